@@ -307,9 +307,10 @@ private:
     bool mGamePaused, mPlayerPaused;
 };
 
-// The first number after key= in the text; fails the test when there is none.
+// The first number after key= in the worker's record (other characters of
+// the island keep waits of their own); fails the test when there is none.
 long long ValueAfter(const std::string& text, const std::string& key) {
-    size_t at = text.find(key + "=");
+    size_t at = text.find(key + "=", text.find("Name=Ben Worker\n"));
     EXPECT_NE(at, std::string::npos) << key;
     return at == std::string::npos ? 0 : std::atoll(text.c_str() + at + key.size() + 1);
 }

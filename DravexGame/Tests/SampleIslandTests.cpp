@@ -1671,6 +1671,33 @@ TEST_F(SampleIslandTest, OldSamFallsAndFadesAwayAndTheSaveSavesAgain) {
     DestroySpecialEffectsGlobals();
 }
 
+// Pip the monkey walks along the east beach onto the grenade mine and waits
+// on its square: the mine goes off under him, and its blast's first square
+// (the mine's own) finds him standing in it.
+TEST_F(SampleIslandTest, PipWalksOntoTheGrenadeMineAndWaitsInItsSquare) {
+    ASSERT_EQ(Load("Island"), 0);
+    auto* pip = dynamic_cast<TEntCharacter*>(FindEntity(1903));
+    TEntity* mine = FindEntity(74001);
+    ASSERT_TRUE(pip && mine);
+    TGridTile* square = WorldToTile(mine->GetPosition());
+    ASSERT_NE(square, nullptr);
+    mine->AddRef();
+    struct TLogCopy : TFormatDebugCopy {
+        void OutputFDString(const char* text) override { mText += text; }
+        std::string mText;
+    } log;
+    GetFormatDebugCopies().AddCopy(&log);
+    PlayFramesWithOrders(900, [&] { return mine->IsDestroyed(); });
+    GetFormatDebugCopies().RemoveCopy(&log);
+    EXPECT_TRUE(mine->IsDestroyed());
+    EXPECT_NE(log.mText.find("Sensor 74001: triggered by 1903\n"), std::string::npos) << log.mText;
+    int inSquare = 0;
+    PlayFramesWithOrders(30, {}, 30.0f, [&] { inSquare += WorldToTile(pip->GetPosition()) == square; });
+    EXPECT_EQ(inSquare, 30) << "he stays in the blast's first square";
+    mine->Release();
+    DestroyAllEntities();
+}
+
 namespace {
 
 // The stacked crates by the south beach wait for three crates: the workers
@@ -2222,6 +2249,72 @@ TEST_F(SecondIslandTest, TheSampleIslandsCharactersArriveOnTheSecondIsland) {
 } // namespace
 
 namespace {
+
+// Two guards on the north shore wait in a fight the level holds, and a
+// valet beside them is kept out of work: they stay put while the story runs.
+// The fight rule the sample run starts from the console lets the guards go
+// at each other; once the fight has called for onlookers the valet is let
+// go and, with no job waiting, cheers at it. A save in the middle reloads to
+// the same bytes, and the level's end takes the valet out of the cheer order
+// it cancels.
+TEST_F(SampleIslandTest, TheFightRuleSetsTheShoreGuardsFightingAndTheValetCheers) {
+    UseBankFilesForModels(); // the fighters' attacks are animations of the model
+    RegisterCrateAnimCallbacks();
+    RegisterAnimCallbacks();
+    CreateMinionOrderManager();
+    ReadTheScripts();
+    ASSERT_EQ(Load("Island"), 0);
+    // As late in the run, when the island's jobs are done or manned: no
+    // money to carry, no free work slot and no agents to fight.
+    EntityHashTable.ForEach([](TEntity* entity) {
+        if (auto* object = dynamic_cast<TEntObject*>(entity))
+            for (int32_t i = 0; i < object->GetSlotCount(); ++i)
+                if (TInteractionSlot* slot = object->GetInteractionSlot(i)) slot->mBlocked = true;
+    });
+    PauseTheRoomSite();
+    HoldTheCrateStack();
+    KeepTheDepotSurplus();
+    TakeAwayTheSpareCrate();
+    UntagTheAgents();
+    RemoveTheKnockedOutAgent();
+    auto* rook = dynamic_cast<TEntMinion*>(FindEntity(1900));
+    auto* dunn = dynamic_cast<TEntMinion*>(FindEntity(1901));
+    auto* nash = dynamic_cast<TEntMinion*>(FindEntity(1902));
+    ASSERT_TRUE(rook && dunn && nash);
+    ASSERT_NE(rook->GetOrder(), nullptr);
+    EXPECT_EQ(rook->GetOrder()->GetOrderType(), 26) << "the level's conversation order holds the fight";
+    EXPECT_EQ(dunn->GetOrder(), rook->GetOrder());
+
+    PlayStory(300);
+    EXPECT_EQ(rook->GetOrder(), dunn->GetOrder()) << "still in the fight, waiting";
+    EXPECT_NE(rook->GetCombatState(), kCombatAttacking);
+    EXPECT_TRUE(rook->IsOrderLocked() && dunn->IsOrderLocked() && nash->IsOrderLocked());
+    EXPECT_EQ(nash->GetOrder(), nullptr) << "the valet is kept out of work";
+
+    GetWorldGrid().StartGameRule(TResource::StrToID("IslandFight"));
+    auto cheering = [&] { return nash->GetOrder() && nash->GetOrder()->GetOrderType() == 34; };
+    PlayStory(600, cheering);
+    ASSERT_TRUE(cheering()) << "the valet cheers the fight";
+    auto* cheer = dynamic_cast<TCheerOrder*>(nash->GetOrder());
+    ASSERT_NE(cheer, nullptr);
+    EXPECT_TRUE(nash->IsWithinRadius2D(cheer->GetCheerPoint(), 20.0f));
+    EXPECT_NEAR(cheer->GetCheerPoint().y, 28.0f, 1.0f) << "at the fight on the shore";
+    PlayStory(30);
+
+    LetGoOfQueuedEvents();
+    ASSERT_EQ(Save("Saves/ShoreFight"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "ShoreFight.lay");
+    EXPECT_NE(first.find("MinionOrderType=34\nAssignedMinion=1902\n"), std::string::npos) << "the cheer is saved";
+    ExpectReloadSavesTheSame("Saves/ShoreFight", first);
+    nash = dynamic_cast<TEntMinion*>(FindEntity(1902));
+    ASSERT_NE(nash, nullptr);
+    ASSERT_TRUE(cheering());
+    GetMinionOrderManager()->CancelLevelOrders();
+    EXPECT_EQ(nash->GetOrder(), nullptr) << "left through the cheer order's cancel";
+    GetATNManager()->ClearEvents();
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
 
 // The marksman's rule, which the sample run starts from the console late in
 // the run, brings a guard out at the boat landing with the rifle in his hands

@@ -5,8 +5,9 @@
 // its first-run options chose and what it put before the renderer. Its
 // scripted input selects and moves the avatar and selects the security camera.
 // A crate burns, a grenade mine goes off and the weather rolls for rain; a
-// guard with a rifle shoots an agent, and a key makes it rain. The strong
-// room blown up from its menu fades out as a ghost.
+// guard with a rifle shoots an agent, two guards fight before a cheering
+// valet, and a key makes it rain. The strong room blown up from its menu
+// fades out as a ghost.
 // Its effects: the mining blast, damage flashes and a wrecked object's scorch
 // mark, saved. The scene draws the models: a halo, a candle, fish and a
 // blueprint. A scripted click on the head-up display raises the alert; the
@@ -387,9 +388,10 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     EXPECT_NEAR(y, 12.0f, 1.0f);
 
     // The burning crate's flames turned to smoke; the grenade mine on the
-    // beach went off under whoever walked onto it, its blast spread over the
-    // squares around it and hurt who stood in the first; the weather rolled
-    // for rain at its minute, and the save keeps whether it rains.
+    // beach went off under the monkey the level walks onto it, its blast
+    // spread over the squares around it and hurt the monkey, which waits on
+    // the mine's square; the weather rolled for rain at its minute, and the
+    // save keeps whether it rains.
     int flames = 0, smoke = 0;
     const size_t fire = log.find("Fire FIRE: ");
     ASSERT_NE(fire, std::string::npos) << log;
@@ -402,7 +404,12 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     ASSERT_NE(blast, std::string::npos) << log;
     ASSERT_EQ(std::sscanf(log.c_str() + log.find("): ", blast), "): %d squares", &squares), 1);
     EXPECT_GT(squares, 1) << "the blast spread beyond its own square";
-    EXPECT_NE(log.find("Explosion: character ", blast), std::string::npos) << "and hurt who stood there";
+    unsigned setOff = 0;
+    const size_t mine = log.find("Sensor 74001: triggered by ");
+    ASSERT_NE(mine, std::string::npos) << "someone walked onto the mine";
+    ASSERT_EQ(std::sscanf(log.c_str() + mine, "Sensor 74001: triggered by %u", &setOff), 1);
+    EXPECT_NE(log.find("Explosion: character " + std::to_string(setOff) + " hit for ", blast), std::string::npos)
+        << "and hurt who set it off";
     EXPECT_NE(log.find("Weather: rain roll at "), std::string::npos);
     EXPECT_NE(save.find("\nRaining="), std::string::npos);
 
@@ -436,6 +443,24 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     EXPECT_GT(told, 0);
     EXPECT_NE(log.find("Scripted input: clicked Alert[2] of m_pMainInterfaceBar"), std::string::npos);
     EXPECT_NE(save.find("\nAlertStatus=2\n"), std::string::npos);
+    // The console let the two guards the level holds in a fight go at each
+    // other late in the run: each fighter's cheer order called onlookers,
+    // and the valet let go beside them cheered at one of them. The run went
+    // on after the fight to the level's end and the program's exit.
+    const size_t fight = log.find("Conversation order: minion ");
+    ASSERT_NE(fight, std::string::npos) << "the guards fought";
+    std::string cheered;
+    for (size_t at = fight; at != std::string::npos; at = log.find("Conversation order: minion ", at + 1)) {
+        unsigned fighter = 0, partner = 0;
+        int cheer = 0;
+        if (std::sscanf(log.c_str() + at, "Conversation order: minion %u attacks minion %u, cheer order %d", &fighter,
+                        &partner, &cheer) == 3 &&
+            log.find("Cheer order " + std::to_string(cheer) + ": minion ", at) != std::string::npos)
+            cheered = std::to_string(cheer);
+    }
+    EXPECT_NE(cheered, "") << "an onlooker cheered the fight";
+    EXPECT_NE(log.find("Game rule IslandFight: Onlookers", fight), std::string::npos);
+    EXPECT_NE(log.find("Game GUI: deleted m_pMainInterfaceBar", fight), std::string::npos) << "the level ended";
     // The henchman low on his scales rejuvenated on a quad he reserved.
     EXPECT_NE(log.find("Recharge order: henchman "), std::string::npos) << "a henchman rejuvenated";
     // The scripted clicks linked the sample sensor (1600) to the trap (1601)

@@ -13,6 +13,7 @@
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -109,6 +110,13 @@ bool TCheerOrder::Place(TEntMinion* minion, const TVector3& point) {
     if (!chosen || !minion->ReserveQuadInTile(chosen, centre)) return false;
     minion->QueueAction(new TCEntityActionMoveTo(centre, 0.0f), 0);
     return true;
+}
+
+void TCheerOrder::OnMinionAssigned(TEntMinion* minion) {
+    TMinionOrder::OnMinionAssigned(minion);
+    const TVector3 point = GetCheerPoint();
+    TracewellDebugPrintf("Cheer order %d: minion %u cheers at (%.1f, %.1f)\n", GetOrderID(), minion->GetEntityID(),
+                         point.x, point.y);
 }
 
 bool TCheerOrder::Process(TEntMinion* minion) {

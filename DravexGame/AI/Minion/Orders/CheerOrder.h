@@ -38,6 +38,7 @@ public:
     float GetSuitability(TEntMinion* minion) override;
     int32_t GetRequiredMinions() override { return kUnlimitedMinions; }
     bool Process(TEntMinion* minion) override;
+    void OnMinionAssigned(TEntMinion* minion) override;
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
     TError PostLoad() override;

@@ -245,6 +245,10 @@ bool TConversationOrder::Fight(TEntMinion* minion, TConversationRecord& record) 
                 // minions point at it, so the record only adds its own.
                 record.SetCheerOrder(new TCheerOrder(minion->GetPosition(), TCheerOrder::kUnlimited, 20.0f,
                                                      TCheerOrder::kApplaud | TCheerOrder::kWhoop, true));
+                TracewellDebugPrintf(
+                    "Conversation order: minion %u attacks minion %u, cheer order %d calls onlookers\n",
+                    minion->GetEntityID(), record.mChattyPartner ? record.mChattyPartner->GetEntityID() : 0u,
+                    record.mCheerOrder->GetOrderID());
             }
         }
         auto* weapon = dynamic_cast<TEntWeapon*>(minion->GetCurrentWeapon());
