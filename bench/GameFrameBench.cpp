@@ -134,14 +134,57 @@ double Fastest(TStep step) {
     return best;
 }
 
-bool ProfileLoads();
-void TellProfiler(const char* command);
+// With PERF_CTL_FIFO set to the control fifo of `perf record --control
+// fifo:<ctl> -D -1`, the profile covers the measured frames only, or, with
+// DRAVEX_BENCH_PROFILE=load, the timed level loads only.
+bool ProfileLoads() {
+    static const char* what = std::getenv("DRAVEX_BENCH_PROFILE");
+    return what && std::string(what) == "load";
+}
+
+void TellProfiler(const char* command) {
+    static const char* fifo = std::getenv("PERF_CTL_FIFO");
+    if (!fifo) return;
+    if (std::FILE* control = std::fopen(fifo, "w")) {
+        std::fputs(command, control);
+        std::fclose(control);
+    }
+}
+
+// With DRAVEX_BENCH_PROFILE_SAVES=<count> beside PERF_CTL_FIFO, the
+// profile covers that many saves of the level in play in place of the
+// frames (a save is a few milliseconds: one alone gives a profiler too few
+// samples).
+int SavesToProfile() {
+    static const char* count = std::getenv("DRAVEX_BENCH_PROFILE_SAVES");
+    return count ? std::atoi(count) : 0;
+}
+
+// The frames are profiled unless the loads or the saves are.
+bool ProfileFrames() { return !ProfileLoads() && SavesToProfile() <= 0; }
+
+void ProfileSaves(const std::string& saveName) {
+    if (SavesToProfile() <= 0) return;
+    TError error;
+    TellProfiler("enable\n");
+    std::vector<double> times;
+    for (int i = 0; i < SavesToProfile(); ++i) {
+        double start = CpuSeconds();
+        GetWorldGrid().SaveLayout(error, saveName.c_str());
+        times.push_back(CpuSeconds() - start);
+    }
+    TellProfiler("disable\n");
+    std::sort(times.begin(), times.end());
+    std::fprintf(stderr, "%d saves profiled: fastest %.3f ms, median %.3f ms of processor time\n", SavesToProfile(),
+                 times.front() * 1e3, times[times.size() / 2] * 1e3);
+}
 
 // Saves, loads and copies the level in play; its save is kept.
 void TimeLevelFile(const fs::path& layouts, const std::string& level, TRunFigures& figures) {
     std::string saveName = "Saves\\" + level + "Bench";
     fs::path saved = layouts / "Saves" / (level + "Bench.lay");
     TError error;
+    ProfileSaves(saveName);
     figures.mSave = Fastest([&] { GetWorldGrid().SaveLayout(error, saveName.c_str()); });
     figures.mSaved = ReadBytes(saved);
     std::vector<char> bytes(figures.mSaved.size() + 1);
@@ -173,23 +216,6 @@ void TimeLevelFile(const fs::path& layouts, const std::string& level, TRunFigure
     if (!loaded) figures.mFailure = "the saved level did not load again";
 }
 
-// With PERF_CTL_FIFO set to the control fifo of `perf record --control
-// fifo:<ctl> -D -1`, the profile covers the measured frames only, or, with
-// DRAVEX_BENCH_PROFILE=load, the timed level loads only.
-bool ProfileLoads() {
-    static const char* what = std::getenv("DRAVEX_BENCH_PROFILE");
-    return what && std::string(what) == "load";
-}
-
-void TellProfiler(const char* command) {
-    static const char* fifo = std::getenv("PERF_CTL_FIFO");
-    if (!fifo) return;
-    if (std::FILE* control = std::fopen(fifo, "w")) {
-        std::fputs(command, control);
-        std::fclose(control);
-    }
-}
-
 // One headless run of a generated island.
 TRunFigures PlayIsland(int size, int measuredFrames, bool timeFiles, bool flushLog) {
     TDataTree& tree = TDataTree::Get();
@@ -205,9 +231,9 @@ TRunFigures PlayIsland(int size, int measuredFrames, bool timeFiles, bool flushL
         if (frame == 0) return true;
         if (!IsLevelInPlay()) return frame < 5000 && !*GetLevelLoadFailure();
         if (++inPlay > kWarmUpFrames) figures.mFrames.push_back(seconds);
-        if (inPlay == kWarmUpFrames && !ProfileLoads()) TellProfiler("enable\n");
+        if (inPlay == kWarmUpFrames && ProfileFrames()) TellProfiler("enable\n");
         if (int(figures.mFrames.size()) < measuredFrames) return true;
-        if (!ProfileLoads()) TellProfiler("disable\n");
+        if (ProfileFrames()) TellProfiler("disable\n");
         if (timeFiles) {
             TimeLevelFile(tree.Layouts(), level, figures);
         } else {

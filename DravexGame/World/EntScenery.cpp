@@ -116,7 +116,7 @@ TEntScenery::TEntScenery(const TVector3& position, const TQuaternion& orientatio
 TEntScenery::~TEntScenery() = default;
 
 TEntSceneryDescription* TEntScenery::GetSceneryDescription() const {
-    return dynamic_cast<TEntSceneryDescription*>(GetDescription());
+    return ClassCast<TEntSceneryDescription>(GetDescription());
 }
 
 bool TEntScenery::ShouldSave() {

@@ -97,23 +97,86 @@ void ReportSaveFailure(const char* directory, const char* name, const char* reas
     TracewellDebugPrintf("TWorldLayout::SaveLayout() FAILED : path=%s file=%s reason=%s\n", directory, name, reason);
 }
 
+// Starts fetching the first lines of an entity, where the tests of whether
+// it is saved read (its class, description and, for a block, its pattern).
+void PrefetchEntity(const TEntity* entity) {
+    const char* bytes = reinterpret_cast<const char*>(entity);
+    for (int line = 0; line < 4; ++line) __builtin_prefetch(bytes + 64 * line);
+}
+
 // The ID a grid cell is saved as.
 uint32_t SavedCellID(const TGridTile& tile) {
     TEntSceneryDescription* d = tile.mDescription;
     if (!d) return 0;
-    if (tile.mBuildingBlock && !tile.mBuildingBlock->ShouldSave() && d->GetConstructedFrom())
+    // The shared description is asked first: most tiles are made from none,
+    // and their blocks (16,384 entities on a large island) stay untouched.
+    if (d->GetConstructedFrom() && tile.mBuildingBlock && !tile.mBuildingBlock->ShouldSave())
         return d->GetConstructedFrom()->GetDescriptionID();
     return d->GetDescriptionID();
 }
 
-std::string GridRowText(TWorldLayout& grid, int row) {
+// Every entry of the table in its iteration order. The chains' nodes lie
+// all over memory: the chains are followed side by side, so that the reads
+// of many chains are under way at once, not one node after the other.
+template <class T>
+std::vector<T*> TableInOrder(const TIDHashTable<T>& table) {
+    using TNode = typename TIDHashTable<T>::TNode;
+    const uint32_t buckets = table.GetBucketCount();
+    std::vector<const TNode*> next(buckets);
+    std::vector<std::vector<T*>> chains(buckets);
+    for (uint32_t i = 0; i < buckets; ++i) next[i] = table.GetBucket(i);
+    for (bool more = true; more;) {
+        more = false;
+        for (uint32_t i = 0; i < buckets; ++i) {
+            if (!next[i]) continue;
+            chains[i].push_back(next[i]->mObject);
+            next[i] = next[i]->mNext;
+            more = more || next[i];
+        }
+    }
+    std::vector<T*> all;
+    all.reserve(table.GetCount());
+    for (const std::vector<T*>& chain : chains) all.insert(all.end(), chain.begin(), chain.end());
+    return all;
+}
+
+// The entities the save writes, in the table's order. Most entities of a
+// large island are ground tiles that are not saved, each in memory of its
+// own: the next ones are fetched while one is asked.
+std::vector<TEntity*> EntitiesToSave() {
+    std::vector<TEntity*> all = TableInOrder(EntityHashTable), saved;
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i + kAhead < all.size()) PrefetchEntity(all[i + kAhead]);
+        if (all[i]->ShouldSave()) saved.push_back(all[i]);
+    }
+    return saved;
+}
+
+// The grid's rows as the file holds them, each followed by a line break;
+// empty when a row is too long for the reader to read back.
+std::string GridText(TWorldLayout& grid) {
     std::string text;
     char cell[16];
-    for (int column = 0; column < grid.GetWidth(); ++column) {
-        if (column > 0) text += ',';
-        char* end = std::to_chars(cell, cell + sizeof cell, SavedCellID(*grid.GetTile(column, row))).ptr;
-        text.append(cell, end);
-        text += 'A';
+    // The blocks a tile's cell asks about are fetched a few tiles ahead.
+    constexpr int kAhead = 8;
+    const TGridTile* tiles = grid.GetTiles();
+    for (int row = 0; row < grid.GetHeight(); ++row) {
+        size_t start = text.size();
+        for (int column = 0; column < grid.GetWidth(); ++column) {
+            int index = row * grid.GetWidth() + column;
+            if (index + kAhead < grid.GetNumTiles()) {
+                const TGridTile& ahead = tiles[index + kAhead];
+                if (ahead.mBuildingBlock && ahead.mDescription && ahead.mDescription->GetConstructedFrom())
+                    PrefetchEntity(ahead.mBuildingBlock);
+            }
+            if (column > 0) text += ',';
+            char* end = std::to_chars(cell, cell + sizeof cell, SavedCellID(*grid.GetTile(column, row))).ptr;
+            *end++ = 'A';
+            text.append(cell, end);
+        }
+        if (text.size() - start > size_t(kMaxKeywordLineLength)) return std::string();
+        text += '\n';
     }
     return text;
 }
@@ -231,12 +294,12 @@ bool IsSafeLayoutName(const char* name) {
 
 class TLayoutFile {
 public:
-    static void WriteSections(TWorldLayout& layout, TAsciiOutFilter& out);
+    static void WriteSections(TWorldLayout& layout, const std::string& gridText, TAsciiOutFilter& out);
     static TError ReadGrid(TWorldLayout& layout, TAsciiInFilter& in);
     static TError ReadEntityList(TAsciiInFilter& in, std::vector<TEntity*>& loaded);
 };
 
-void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
+void TLayoutFile::WriteSections(TWorldLayout& layout, const std::string& gridText, TAsciiOutFilter& out) {
     SYSTEMTIME now{};
     GetSystemTime(&now);
     out.SPrintf("// System Date: %u:%u on %u/%u/%u\n", now.wMinute, now.wHour, now.wDay, now.wMonth, now.wYear);
@@ -279,7 +342,7 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
     out.SPrintf("DateAndTime=%s\n\n", FormatGameClockDate(GetGameClock().GetDate()).GetData());
 
     out.SPrintf("GridDimensions=%d,%d\n", layout.mWidth, layout.mHeight);
-    for (int row = 0; row < layout.mHeight; ++row) WriteText(out, GridRowText(layout, row) + "\n");
+    WriteText(out, gridText);
     out.SPrintf("\n");
 
     out.SPrintf("DynamicATNData\n");
@@ -292,10 +355,7 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
     camera.WriteViews(out);
 
     out.SPrintf("StartEntityList\n");
-    std::vector<TEntity*> saved;
-    EntityHashTable.ForEach([&saved](TEntity* entity) {
-        if (entity->ShouldSave()) saved.push_back(entity);
-    });
+    std::vector<TEntity*> saved = EntitiesToSave();
     // Each bucket's chain runs newest first and a load inserts at the head:
     // written oldest first, a bucket comes back in the order it had, so a
     // saved level saves again to the same bytes.
@@ -350,11 +410,11 @@ TError TWorldLayout::SaveLayout(TError& error, const char* name) {
         return error;
     }
     // Every row must fit in one line of the reader.
-    for (int row = 0; row < mHeight; ++row)
-        if (static_cast<int>(GridRowText(*this, row).size()) > kMaxKeywordLineLength) {
-            ReportSaveFailure(directory.GetData(), name, "grid rows too long to read back");
-            return error;
-        }
+    const std::string gridText = GridText(*this);
+    if (gridText.empty()) {
+        ReportSaveFailure(directory.GetData(), name, "grid rows too long to read back");
+        return error;
+    }
 
     ULARGE_INTEGER available{};
     if (!GetDiskFreeSpaceExA(directory.GetData(), &available, nullptr, nullptr)) {
@@ -381,7 +441,7 @@ TError TWorldLayout::SaveLayout(TError& error, const char* name) {
 
     TAsciiOutFilter out;
     out.Open(writer.GetFile());
-    TLayoutFile::WriteSections(*this, out);
+    TLayoutFile::WriteSections(*this, gridText, out);
     out.CloseLayer();
     if (!writer.Commit()) {
         ReportSaveFailure(directory.GetData(), name, "the file could not be written");

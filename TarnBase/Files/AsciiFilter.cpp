@@ -1,4 +1,5 @@
 #include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Files/PlainFormat.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -404,44 +405,42 @@ TIOTypedOutput& TAsciiOutFilter::operator<<(signed char value) { return *this <<
 TIOTypedOutput& TAsciiOutFilter::operator<<(unsigned char value) { return *this << static_cast<char>(value); }
 TIOTypedOutput& TAsciiOutFilter::operator<<(bool value) { return *this << (value ? '1' : '0'); }
 
-TIOTypedOutput& TAsciiOutFilter::operator<<(short value) {
-    mScratch.SPrintf("%d", value);
-    return PutScratch();
-}
+// Numbers are formatted on the stack as "%d", "%u", "%f" and "%g" write
+// them (a save writes tens of thousands), then go out as text does.
+TIOTypedOutput& TAsciiOutFilter::operator<<(short value) { return *this << static_cast<int>(value); }
 
-TIOTypedOutput& TAsciiOutFilter::operator<<(unsigned short value) {
-    mScratch.SPrintf("%u", value);
-    return PutScratch();
-}
+TIOTypedOutput& TAsciiOutFilter::operator<<(unsigned short value) { return *this << static_cast<unsigned int>(value); }
 
 TIOTypedOutput& TAsciiOutFilter::operator<<(int value) {
-    mScratch.SPrintf("%d", value);
-    return PutScratch();
+    char text[16];
+    *FormatPlainInt(text, value) = 0;
+    return *this << static_cast<const char*>(text);
 }
 
 TIOTypedOutput& TAsciiOutFilter::operator<<(unsigned int value) {
-    mScratch.SPrintf("%u", value);
-    return PutScratch();
+    char text[16];
+    *FormatPlainUnsigned(text, value) = 0;
+    return *this << static_cast<const char*>(text);
 }
 
 TIOTypedOutput& TAsciiOutFilter::operator<<(int64_t value) {
-    mScratch.SPrintf("%d", static_cast<int>(static_cast<int32_t>(value))); // the low 32 bits
-    return PutScratch();
+    return *this << static_cast<int>(static_cast<int32_t>(value)); // the low 32 bits
 }
 
 TIOTypedOutput& TAsciiOutFilter::operator<<(uint64_t value) {
-    mScratch.SPrintf("%u", static_cast<unsigned int>(value)); // the low 32 bits
-    return PutScratch();
+    return *this << static_cast<unsigned int>(value); // the low 32 bits
 }
 
 TIOTypedOutput& TAsciiOutFilter::operator<<(float value) {
-    mScratch.SPrintf("%f", static_cast<double>(value));
-    return PutScratch();
+    char text[kPlainFixedRoom + 1];
+    *FormatPlainFixed(text, static_cast<double>(value)) = 0;
+    return *this << static_cast<const char*>(text);
 }
 
 TIOTypedOutput& TAsciiOutFilter::operator<<(double value) {
-    mScratch.SPrintf("%g", value);
-    return PutScratch();
+    char text[33];
+    *FormatPlainGeneral(text, value) = 0;
+    return *this << static_cast<const char*>(text);
 }
 
 TIOTypedOutput& TAsciiOutFilter::operator<<(TTime value) {
@@ -452,8 +451,8 @@ TAsciiOutFilter& TAsciiOutFilter::WriteFloats(const float* values, int count) {
     mScratch = "";
     for (int i = 0; i < count; ++i) {
         if (i > 0) mScratch.Append(mDelimiter ? mDelimiter : "");
-        char number[64];
-        std::snprintf(number, sizeof number, "%f", static_cast<double>(values[i]));
+        char number[kPlainFixedRoom + 1];
+        *FormatPlainFixed(number, static_cast<double>(values[i])) = 0;
         mScratch.Append(number);
     }
     return PutScratch();
@@ -509,9 +508,10 @@ TAsciiOutFilter& TAsciiOutFilter::SPrintf(const char* format, ...) {
     char buffer[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    int length = FormatPlainText(buffer, sizeof buffer, format, args);
     va_end(args);
-    *this << static_cast<const char*>(buffer);
+    Write_WithLocalProcessing(buffer, length);
+    if (mAppendChar != kNoAppendChar) Write_WithLocalProcessing(&mAppendChar, 1);
     return *this;
 }
 

@@ -139,6 +139,16 @@ TEST_F(TTextOutTest, TypedItemsAndTheAppendCharacter) {
     EXPECT_EQ(Text(), "5 17x1.52.000000-3");
 }
 
+TEST_F(TTextOutTest, SPrintfWritesAtMost511CharactersAndTheAppendCharacter) {
+    mOut.SetAppendChar(';');
+    mOut.SPrintf("Cash=%d,%s\n", -5, "Keeper");
+    mOut.SetAppendChar(TAsciiOutFilter::kNoAppendChar);
+    std::string wide(600, 'w');
+    mOut.SPrintf("%s%f", wide.c_str(), 1.0);
+    mOut.SPrintf("|%5.1f", 2.25);
+    EXPECT_EQ(Text(), "Cash=-5,Keeper\n;" + std::string(511, 'w') + "|  2.2");
+}
+
 TEST_F(TTextOutTest, WindowsLineEndingsAndPrefix) {
     mOut.SetWindowsStyleLineEndings(true);
     mOut << "a\nb";
