@@ -166,7 +166,9 @@ TEntity* TEntDravex::GetTransferDepot() const {
 
 void TEntDravex::AddToGame(TPlayer* player) {
     TEntCharacter::AddToGame(player);
-    ReserveQuadAt(mPosition);
+    // A loaded avatar keeps the quad its record holds: on its way somewhere
+    // it is not the one it stands on.
+    if (!HasQuadReservation()) ReserveQuadAt(mPosition);
     mAccessLevel = 2;
 }
 

@@ -804,6 +804,28 @@ TEST_F(AvatarBaseTest, TheIdleAvatarKeepsAQuadOfItsOwnAndWaits) {
     avatar->ClearActions(0);
 }
 
+TEST_F(AvatarBaseTest, ALoadedAvatarKeepsTheQuadItsRecordHoldsAndANewOneTakesItsOwn) {
+    TEntDravex* fresh = AddAvatar(At(3, 3));
+    ASSERT_TRUE(fresh->HasQuadReservation());
+    EXPECT_EQ(fresh->GetQuadReservationPosition().x, At(3, 3).x) << "a new avatar holds where it stands";
+
+    // Saved on its way, its reservation is where it goes, not where it is.
+    auto* walker = dynamic_cast<TEntDravex*>(Make(kAvatarDescription, At(6, 6)));
+    walker->ReserveQuadAt(At(9, 9));
+    std::string text = chartest::WriteText([&](TAsciiOutFilter& out) { walker->Save(out); });
+    walker->ReleaseQuadReservation();
+    auto* loaded = dynamic_cast<TEntDravex*>(Make(kAvatarDescription, At(6, 6)));
+    chartest::ReadText(text, [&](TAsciiInFilter& in) { loaded->Load(in); });
+    loaded->AddToGame(nullptr);
+    loaded->PostLoad();
+    EXPECT_EQ(loaded->GetQuadReservationPosition().x, At(9, 9).x);
+    EXPECT_EQ(loaded->GetQuadReservationPosition().y, At(9, 9).y);
+    EXPECT_NE(chartest::WriteText([&](TAsciiOutFilter& out) {
+                  loaded->Save(out);
+              }).find("\nQuadReservation=18.000000, 18.000000, 0.000000\n"),
+              std::string::npos);
+}
+
 TEST_F(AvatarBaseTest, InAnInnerSanctumTheIdleAvatarPacesToAFreeQuadAndStaysThere) {
     TEntRoom* sanctum = MakeRoom(1014, "InnerSanctum", 0, 7, 0, 7);
     AddDepot(At(1, 1));
