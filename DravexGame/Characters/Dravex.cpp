@@ -166,9 +166,10 @@ TEntity* TEntDravex::GetTransferDepot() const {
 
 void TEntDravex::AddToGame(TPlayer* player) {
     TEntCharacter::AddToGame(player);
-    // A loaded avatar keeps the quad its record holds: on its way somewhere
-    // it is not the one it stands on.
-    if (!HasQuadReservation()) ReserveQuadAt(mPosition);
+    // The avatar holds the quad it stands on. One read from a level holds
+    // what its record holds: on its way somewhere that is another quad, and
+    // out of the game (leaving or arriving) none.
+    if (!HasQuadReservation() && IsInGame()) ReserveQuadAt(mPosition);
     mAccessLevel = 2;
 }
 

@@ -824,6 +824,16 @@ TEST_F(AvatarBaseTest, ALoadedAvatarKeepsTheQuadItsRecordHoldsAndANewOneTakesIts
                   loaded->Save(out);
               }).find("\nQuadReservation=18.000000, 18.000000, 0.000000\n"),
               std::string::npos);
+
+    // Saved out of the game holding none, it holds none when read again.
+    walker->MarkRemovedFromGame();
+    text = chartest::WriteText([&](TAsciiOutFilter& out) { walker->Save(out); });
+    auto* away = dynamic_cast<TEntDravex*>(Make(kAvatarDescription, At(6, 6)));
+    chartest::ReadText(text, [&](TAsciiInFilter& in) { away->Load(in); });
+    away->AddToGame(nullptr);
+    away->PostLoad();
+    EXPECT_FALSE(away->IsInGame());
+    EXPECT_FALSE(away->HasQuadReservation());
 }
 
 TEST_F(AvatarBaseTest, InAnInnerSanctumTheIdleAvatarPacesToAFreeQuadAndStaysThere) {
