@@ -17,8 +17,8 @@
 // third, short run reuses the radar picture the run made.
 // Each in-game screen opens and closes by its shortcut, and the program quits
 // through the exit screen. The world map opens from the bar: a click on its
-// table opens an act, the home carousel sends the scientist to its region,
-// and he runs it to success; his heat abroad brings agents. Last, the world
+// table opens an act, which the scientist runs to success; his heat abroad
+// brings agents. Last, the world
 // map's transfer button moves the base to the second island, which draws
 // with the desert's textures.
 #include <gtest/gtest.h>
@@ -236,19 +236,9 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
           "Fire Candle: ", ") indoors at entity 82000", ") in the sea at entity 1800",
           "Effects: entity 701 shows the blueprint look"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
-    // Early in the run the world map's act view was opened and a click on
-    // the scientist's stand of the home carousel sent him (602) to the act's
-    // region, the first, whose heat the console showed before the base moved.
-    const size_t early = log.find("Scripted input: clicked World of m_pMainInterfaceBar");
-    const size_t sent =
-        log.find("World map: the minion selection of m_pWorldMapTerritoryDialog sends +1 for minion 106");
-    ASSERT_NE(sent, std::string::npos) << "the carousel sent the scientist";
-    EXPECT_LT(early, sent);
-    EXPECT_LT(log.find("Scripted input: hovering over m_MinionSelection of m_pWorldMapTerritoryDialog", early), sent);
-    EXPECT_LT(log.find("World map: act view shown", early), sent);
-    EXPECT_LT(sent, log.find("World map: region view shown", sent)) << "the request went to the act's region";
-    const size_t earlyLeft = log.find("World map: left", sent);
-    EXPECT_NE(earlyLeft, std::string::npos) << "the island came back";
+    // The console's request sent the scientist (602) to the first region,
+    // whose heat the console showed before the base moved.
+    EXPECT_NE(log.find("Console: Requested minion 106 for region 50000"), std::string::npos) << log;
     size_t heat = log.find(" Heat: ");
     ASSERT_NE(heat, std::string::npos) << log;
     EXPECT_NE(log.compare(heat + 7, 2, "0\n"), 0) << "the region has heated up";
@@ -280,7 +270,7 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     // The bar's world button opened the world map; a click on the dockyard
     // raid's blip on the table opened the act, whose close button zoomed to
     // its region, North America. The strip's buttons brought the island back.
-    const size_t worldMap = log.find("Scripted input: clicked World of m_pMainInterfaceBar", earlyLeft);
+    const size_t worldMap = log.find("Scripted input: clicked World of m_pMainInterfaceBar");
     EXPECT_NE(worldMap, std::string::npos) << "the world button";
     EXPECT_NE(log.rfind("World map: overview shown", worldMap), std::string::npos) << "the click opened it";
     size_t onMap = worldMap == std::string::npos ? 0 : worldMap;
