@@ -185,10 +185,11 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
 
     // As `make run` does on a fresh clone: a one-frame run compiles the sample
     // waves, then the run itself plays them. A hang at exit ends the run here
-    // rather than the test suite. Its instance lock is its own, so other runs
-    // of the program do not stop it.
+    // rather than the test suite; the limit leaves room for a sanitizer build
+    // on a crowded two-core machine, where the run takes about 300 s. Its
+    // instance lock is its own, so other runs of the program do not stop it.
     std::string command = "cd '" + (data / "bin").string() + "' && DRAVEX_MUTEX_DIR='" + dir.Path() +
-                          "' timeout 300 '" + game.string() + "' >/dev/null 2>&1";
+                          "' timeout 660 '" + game.string() + "' >/dev/null 2>&1";
     for (int run = 1; run <= 2; ++run) {
         std::string line = command;
         if (run == 1) line.insert(line.find(" >/dev/null"), " --cfg Debug FramesToRun 1");

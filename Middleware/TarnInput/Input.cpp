@@ -1,13 +1,18 @@
 #include "Middleware/TarnInput/Input.h"
 
+#include "Platform/Win32/Win32Timer.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 
 bool TInput::ms_FailInitialise = false;
 
+TInput::~TInput() { SetFrameTime(0.0f); }
+
 void TInput::Poll() {
     ++mFrame;
+    if (mFrameTicks > 0) Win32AdvancePerformanceCounter(mFrameTicks);
     while (mScriptAt < mScript.size() && mScript[mScriptAt].Frame <= mFrame) Play(mScript[mScriptAt++]);
     mKeyboard.Poll();
     mMouse.Poll();
@@ -97,6 +102,11 @@ bool TInput::AddScriptLine(const std::string& line, std::string& error) {
         entry.Kind = 7;
         entry.Text = rest;
         good = !rest.empty();
+    } else if (action == "frametime") {
+        entry.Kind = 8;
+        float milliseconds = 0.0f;
+        good = ToFloat(a, milliseconds) && milliseconds >= 0.0f && milliseconds <= 1000.0f && b.empty();
+        entry.A = int(milliseconds * 1000.0f);
     } else if (action == "point") {
         entry.Kind = 6;
         int id = 0;
@@ -133,8 +143,19 @@ void TInput::Play(const TScripted& action) {
     case 5: mClickedControls.push_back(action.Text); break;
     case 6: mPointTargets.push_back(action.Point); break;
     case 7: mHoveredControls.push_back(action.Text); break;
+    case 8: SetFrameTime(float(action.A) / 1000.0f); break;
     default: mTypedLines.push_back(action.Text); break;
     }
+}
+
+void TInput::SetFrameTime(float milliseconds) {
+    LARGE_INTEGER frequency;
+    int64_t ticks = 0;
+    if (milliseconds > 0.0f && QueryPerformanceFrequency(&frequency))
+        ticks = int64_t(double(milliseconds) * double(frequency.QuadPart) / 1000.0);
+    if (ticks > 0 && mFrameTicks == 0) Win32FreezePerformanceCounter();
+    if (ticks == 0 && mFrameTicks > 0) Win32ThawPerformanceCounter();
+    mFrameTicks = ticks;
 }
 
 std::vector<std::string> TInput::TakeClickedControls() {

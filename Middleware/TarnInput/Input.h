@@ -12,6 +12,7 @@
 class TInput {
 public:
     explicit TInput(void* window) : mWindow(window) {}
+    ~TInput();
     TInput(const TInput&) = delete;
     TInput& operator=(const TInput&) = delete;
 
@@ -43,6 +44,11 @@ public:
     //   point <x> <y> <z>        world point) shows through the game camera
     //   hover <control name>     the mouse onto the middle of the named
     //                            control of the screen in front
+    //   frametime <milliseconds> from this frame on the performance counter
+    //                            no longer runs by itself: each frame moves
+    //                            it on by this much (0: real time again), so
+    //                            a script plays the same game time on a fast
+    //                            or a crowded machine
     // Blank lines and lines starting with "#" say nothing. False, with the
     // reason, for a line that is none of these (it is left out).
     bool AddScriptLine(const std::string& line, std::string& error);
@@ -64,16 +70,18 @@ public:
 private:
     struct TScripted {
         int Frame;
-        int Kind; // 0 move, 1 wheel, 2 button, 3 key, 4 type, 5 click, 6 point, 7 hover
+        int Kind; // 0 move, 1 wheel, 2 button, 3 key, 4 type, 5 click, 6 point, 7 hover, 8 frametime
         int A, B;
         std::string Text;
         TPointAt Point;
     };
     void Play(const TScripted& action);
+    void SetFrameTime(float milliseconds);
 
     std::vector<TScripted> mScript;
     size_t mScriptAt = 0;
     int mFrame = 0;
+    int64_t mFrameTicks = 0; // the counter's step a frame; 0 while it runs by itself
     std::vector<std::string> mTypedLines;
     std::vector<std::string> mClickedControls;
     std::vector<TPointAt> mPointTargets;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Middleware/TarnInput/TarnInput.h"
+#include "Platform/Win32/Win32Time.h"
+#include "Platform/Win32/Win32Timer.h"
 
 namespace {
 
@@ -195,6 +197,8 @@ TEST(TInput, AScriptPlaysEachLineAtItsFrameAndRefusesBadLines) {
                {"5 point 1 2 3 4", "bad arguments for \"point\": \"1 2 3 4\""},
                {"5 point 1 x 3", "bad arguments for \"point\": \"1 x 3\""},
                {"5 point 1 2 nan", "bad arguments for \"point\": \"1 2 nan\""},
+               {"5 frametime -1", "bad arguments for \"frametime\": \"-1\""},
+               {"5 frametime 2000", "bad arguments for \"frametime\": \"2000\""},
                {"2 wheel 1", "frame 2 comes before the frame of the line above"}};
     for (const TBad& b : bad) {
         EXPECT_FALSE(input.AddScriptLine(b.Line, error)) << b.Line;
@@ -225,6 +229,41 @@ TEST(TInput, AScriptPlaysEachLineAtItsFrameAndRefusesBadLines) {
     EXPECT_TRUE(input.GetMouse()->ButtonReleased(2));
     EXPECT_FALSE(input.GetKeyboard()->IsKeyDown(KEY_NEXT));
     EXPECT_EQ(input.GetFrame(), 4);
+}
+
+// The counter's value in milliseconds.
+double CounterMilliseconds() {
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return double(count.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+TEST(TInput, AScriptsFrameTimeMovesTheCounterOnByItsStepEachFrameUntilItEnds) {
+    double before = 0.0;
+    {
+        TInput input(nullptr);
+        std::string error;
+        for (const char* line : {"2 frametime 6.5", "4 frametime 0"}) ASSERT_TRUE(input.AddScriptLine(line, error));
+        input.Poll();
+        input.Poll(); // the step is taken from the next frame on
+        before = CounterMilliseconds();
+        Sleep(20);
+        EXPECT_EQ(CounterMilliseconds(), before) << "the counter no longer runs by itself";
+        input.Poll();
+        EXPECT_NEAR(CounterMilliseconds() - before, 6.5, 1e-6);
+        input.Poll(); // real time again from here
+        const double thawed = CounterMilliseconds();
+        Sleep(5);
+        EXPECT_GT(CounterMilliseconds(), thawed);
+        EXPECT_GE(thawed, before + 6.5) << "the counter never goes back";
+        ASSERT_TRUE(input.AddScriptLine("5 frametime 10", error));
+        input.Poll();
+        before = CounterMilliseconds();
+    }
+    // An input taken down mid-script leaves the counter running.
+    Sleep(5);
+    EXPECT_GT(CounterMilliseconds(), before);
 }
 
 TEST(TKeyboardEvents, PressesAndReleasesArriveInOrderWithTheModifiers) {
