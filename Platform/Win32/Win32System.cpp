@@ -2,6 +2,7 @@
 
 #include "Platform/Win32/Win32Error.h"
 #include "Platform/Win32/Win32Path.h"
+#include "Platform/Win32/Win32Thread.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,13 +42,6 @@ TSystemOverrides& Overrides() {
 HANDLE const kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 
 DWORD Clamp32(unsigned long long value) { return value > 0xFFFFFFFFull ? 0xFFFFFFFFu : DWORD(value); }
-
-DWORD_PTR MaskOf(const cpu_set_t& set) {
-    DWORD_PTR mask = 0;
-    for (unsigned bit = 0; bit < sizeof(DWORD_PTR) * 8; ++bit)
-        if (CPU_ISSET(bit, &set)) mask |= DWORD_PTR(1) << bit;
-    return mask;
-}
 
 DWORD_PTR HostSystemMask() {
     long count = sysconf(_SC_NPROCESSORS_ONLN);
@@ -223,10 +217,7 @@ BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR s
             return TRUE;
         }
     }
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (pthread_getaffinity_np(pthread_self(), sizeof set, &set) != 0) return FALSE;
-    *processMask = MaskOf(set);
+    *processMask = Win32GetThreadAffinity();
     *systemMask = HostSystemMask() | *processMask;
     return TRUE;
 }
@@ -248,11 +239,7 @@ BOOL SetProcessAffinityMask(HANDLE process, DWORD_PTR mask) {
             return TRUE;
         }
     }
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (unsigned bit = 0; bit < sizeof(DWORD_PTR) * 8; ++bit)
-        if (mask & (DWORD_PTR(1) << bit)) CPU_SET(bit, &set);
-    if (pthread_setaffinity_np(pthread_self(), sizeof set, &set) != 0) {
+    if (!Win32SetThreadAffinity(mask, nullptr)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }

@@ -383,22 +383,49 @@ int GetThreadPriority(HANDLE thread) {
     return record->priority;
 }
 
+namespace {
+
+thread_local bool tAffinityRead = false;
+thread_local DWORD_PTR tAffinity = 0;
+
+DWORD_PTR OnlineProcessorMask() {
+    long count = sysconf(_SC_NPROCESSORS_ONLN);
+    if (count <= 0) count = 1;
+    if (count >= long(sizeof(DWORD_PTR) * 8)) return ~DWORD_PTR(0);
+    return (DWORD_PTR(1) << count) - 1;
+}
+
+} // namespace
+
+DWORD_PTR Win32GetThreadAffinity() {
+    if (!tAffinityRead) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        tAffinity = 0;
+        if (pthread_getaffinity_np(pthread_self(), sizeof set, &set) == 0)
+            for (unsigned bit = 0; bit < sizeof(DWORD_PTR) * 8; ++bit)
+                if (CPU_ISSET(bit, &set)) tAffinity |= DWORD_PTR(1) << bit;
+        if (tAffinity == 0) tAffinity = OnlineProcessorMask();
+        tAffinityRead = true;
+    }
+    return tAffinity;
+}
+
+bool Win32SetThreadAffinity(DWORD_PTR mask, DWORD_PTR* previous) {
+    if ((mask & OnlineProcessorMask()) == 0) return false;
+    DWORD_PTR old = Win32GetThreadAffinity();
+    tAffinity = mask;
+    if (previous) *previous = old;
+    return true;
+}
+
 DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
     if (thread != kCurrentThread && (tSelfGone || ThreadOf(thread) != SelfSlot())) return 0;
-    cpu_set_t previous;
-    CPU_ZERO(&previous);
-    if (pthread_getaffinity_np(pthread_self(), sizeof previous, &previous) != 0) return 0;
-    cpu_set_t wanted;
-    CPU_ZERO(&wanted);
-    for (unsigned bit = 0; bit < sizeof(DWORD_PTR) * 8; ++bit)
-        if (mask & (DWORD_PTR(1) << bit)) CPU_SET(bit, &wanted);
-    if (CPU_COUNT(&wanted) == 0 || pthread_setaffinity_np(pthread_self(), sizeof wanted, &wanted) != 0) {
+    DWORD_PTR old = 0;
+    if (!Win32SetThreadAffinity(mask, &old)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    DWORD_PTR old = 0;
-    for (unsigned bit = 0; bit < sizeof(DWORD_PTR) * 8; ++bit)
-        if (CPU_ISSET(bit, &previous)) old |= DWORD_PTR(1) << bit;
     return old;
 }
 

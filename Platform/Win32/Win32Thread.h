@@ -51,6 +51,14 @@ BOOL SetThreadPriority(HANDLE thread, int priority);
 int GetThreadPriority(HANDLE thread);
 // Only the calling thread's mask can be set. Returns the previous mask, 0 on failure.
 DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask);
+// The calling thread's affinity as last set (at first, the processors it may
+// run on), and setting it (false for a mask of no processor of this machine).
+// Masks are recorded, not applied: the game pins its threads to the first
+// processor, which on a shared machine put every running copy of the game on
+// one processor, and the counters pinning kept consistent there are the same
+// on every processor here.
+DWORD_PTR Win32GetThreadAffinity();
+bool Win32SetThreadAffinity(DWORD_PTR mask, DWORD_PTR* previous);
 
 // Exceptions: without a debugger the stand-in has no handler to search; the
 // debugger's thread-naming exception 0x406D1388 continues (and names the

@@ -91,7 +91,7 @@ TEST(GetLocalComputerName, FitsTheSixteenCharacterBuffer) {
     EXPECT_STRNE(name.GetData(), "unset");
 }
 
-TEST(SetThreadAffinity, PinsTheCallingThreadToTheMask) {
+TEST(SetThreadAffinity, TheCallingThreadTakesTheMaskAsked) {
     DWORD_PTR process = 0, system = 0;
     ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
     DWORD_PTR lowest = process & (~process + 1);

@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "Platform/Tracewell/Tracewell.h"
+#include "Platform/Win32/Win32Thread.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/General/CPU.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
@@ -72,7 +72,7 @@ protected:
         mManager.SetUseSourceResources(true);
         mManager.SetStoreAutocompiledResources(false);
         mSavedFeatures = TCPU::Features;
-        sched_getaffinity(0, sizeof mSavedAffinity, &mSavedAffinity);
+        mSavedAffinity = Win32GetThreadAffinity();
         mOutput.mOutputEnabled = false;
         gRefreshes = 0;
     }
@@ -83,7 +83,7 @@ protected:
         mManager.Shutdown();
         for (TResourceFactory* factory : Factories()) mManager.UnregisterFactory(factory);
         TCPU::Features = mSavedFeatures;
-        sched_setaffinity(0, sizeof mSavedAffinity, &mSavedAffinity);
+        Win32SetThreadAffinity(mSavedAffinity, nullptr);
     }
     static std::vector<TResourceFactory*> Factories() {
         return {&TIniFile::mFactory, &TSfxPropsBank::mFactory, &TSubBandResource::mFactory};
@@ -122,7 +122,7 @@ protected:
     TSfxManagerOutputConfiguration mOutput;
     std::string mReport;
     uint32_t mSavedFeatures = 0;
-    cpu_set_t mSavedAffinity;
+    DWORD_PTR mSavedAffinity = 0;
 };
 
 TEST_F(SfxManagerTest, OpensWithBanksPollsAndCloses) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 
 namespace {
@@ -128,6 +130,37 @@ TEST(Win32System, ComputerNameBufferIsChecked) {
     version.dwOSVersionInfoSize = sizeof version;
     EXPECT_TRUE(GetVersionExA(&version));
     EXPECT_EQ(version.dwPlatformId, DWORD(VER_PLATFORM_WIN32_NT));
+}
+
+// Affinity is recorded for the thread that asks, and the thread keeps running
+// on every processor it could: many copies of the game each pinning itself to
+// the first processor would share that one.
+TEST(Win32Thread, AffinityIsRecordedForTheCallerAndDoesNotPinIt) {
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof before, &before), 0);
+    DWORD_PTR process = 0, system = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+    const DWORD_PTR lowest = process & (~process + 1);
+    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), lowest), process);
+    DWORD_PTR now = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &now, &system));
+    EXPECT_EQ(now, lowest);
+    std::thread other([&] {
+        DWORD_PTR theirs = 0, all = 0;
+        GetProcessAffinityMask(GetCurrentProcess(), &theirs, &all);
+        EXPECT_EQ(theirs, process) << "another thread keeps its own mask";
+    });
+    other.join();
+    cpu_set_t after;
+    CPU_ZERO(&after);
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof after, &after), 0);
+    EXPECT_TRUE(CPU_EQUAL(&before, &after)) << "the thread is not pinned";
+    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), 0), 0u) << "a mask of no processor";
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process));
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &now, &system));
+    EXPECT_EQ(now, process);
 }
 
 } // namespace
