@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Platform/Tracewell/Tracewell.h"
-#include "Platform/Win32/Win32Thread.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/General/CPU.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
