@@ -6,6 +6,8 @@
 #include <cstdint>
 
 class TImageSet;
+template <class T>
+class TCVar;
 class TWorldGuiController;
 
 class TClickAction {
@@ -47,3 +49,10 @@ TClickAction& GetDeselectAction();
 TClickAction& GetSelectAction();
 TClickAction& GetOrderAction();
 TClickAction& GetBuildRoomAction();
+TClickAction& GetBuildObjectAction();
+// A left click on a tag marker; a right click on a site's marker.
+TClickAction& GetActivatePickAction();
+TClickAction& GetTagContextMenuAction();
+
+// Whether a left click on a site's marker pauses or resumes the site.
+extern TCVar<bool> df_AllowTagPausing;

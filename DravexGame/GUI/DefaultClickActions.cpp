@@ -12,15 +12,18 @@
 #include "DravexGame/GUI/LinkModeState.h"
 #include "DravexGame/GUI/SecurityIcon.h"
 #include "DravexGame/GUI/SelectionManager.h"
+#include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/World/BuildOrder.h"
 #include "DravexGame/World/EntScenery.h"
+#include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/RoomDescription.h"
 #include "DravexGame/World/SecurityNetworks.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/TagManager.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnGUI/Framework/GuiMessage.h"
@@ -28,6 +31,7 @@
 #include <string>
 
 TCVar<bool> df_AllowZoomToEntity("df_AllowZoomToEntity", "", true);
+TCVar<bool> df_AllowTagPausing("df_AllowTagPausing", "", true);
 
 namespace {
 
@@ -42,6 +46,35 @@ void SendUser(TWorldGuiController* controller, uint32_t userType, void* data) {
 TEntity* UnderCursor() {
     TWorldGuiController* controller = GetGameGuiController();
     return controller ? controller->GetEntityUnderCursor() : nullptr;
+}
+
+// The entity tagged by the marker under the cursor, or null.
+TEntity* PickedEntity(TWorldGuiController* controller) {
+    return controller ? controller->GetCursorPickResult().mTaggedEntity : nullptr;
+}
+
+// The entity under the cursor, a tag marker standing for the entity it tags.
+TEntity* UnderCursorOrPicked(TWorldGuiController* controller) {
+    TEntity* entity = UnderCursor();
+    return Is(entity, ET_TagManager) ? PickedEntity(controller) : entity;
+}
+
+// The live marker of the picked entity: a site's own, else the first the
+// tag manager lists for it.
+TTagIcon* PickedTag(TWorldGuiController* controller) {
+    TEntity* entity = PickedEntity(controller);
+    if (!entity) return nullptr;
+    if (auto* site = dynamic_cast<TEntBuildOrder*>(entity)) return site->GetTag();
+    if (const TEntTagManager* manager = TEntTagManager::GetCurrent())
+        for (const TEntTagManager::TEntry& entry : manager->GetTags())
+            if (entry.mTag && entry.mTag->GetEntity() == entity) return entry.mTag;
+    return nullptr;
+}
+
+TSelectionManager* Deselected() {
+    TSelectionManager* selection = GetSelectionManager();
+    if (selection) selection->DeselectAll();
+    return selection;
 }
 
 // A cursor family's three labels ("Cursor_<name>_Default_01", "_Pressed_01",
@@ -147,15 +180,27 @@ public:
     }
 };
 
+// A left click on a tag marker: a site's marker pauses or resumes the
+// site; any other selects what it tags.
+class TActivatePickAction : public TClickAction {
+public:
+    void Execute(TWorldGuiController* controller) override {
+        TEntity* entity = PickedEntity(controller);
+        if (!entity) return;
+        if (auto* site = dynamic_cast<TEntBuildOrder*>(entity)) {
+            if (site->IsActive() && df_AllowTagPausing) site->SetPaused(!site->IsPaused());
+            return;
+        }
+        if (!IsSelectable(entity)) return;
+        if (TSelectionManager* selection = Deselected()) selection->Select(entity, false);
+    }
+};
+
 class TSelectAndShowStatsAction : public TClickAction {
 public:
     void Execute(TWorldGuiController* controller) override {
-        TEntity* entity = UnderCursor();
-        if (Is(entity, ET_TagManager) && controller) entity = controller->GetCursorPickResult().mTaggedEntity;
-        if (TSelectionManager* selection = GetSelectionManager()) {
-            selection->DeselectAll();
-            selection->Select(entity, false);
-        }
+        TEntity* entity = UnderCursorOrPicked(controller);
+        if (TSelectionManager* selection = Deselected()) selection->Select(entity, false);
         static TEntityStatsRequest request;
         request = {entity, 3u};
         SendUser(controller, UserEntityStats, &request);
@@ -193,15 +238,38 @@ private:
     TCursorFamily mCursor{"BuildRoom"};
 };
 
+// The room menu's record for what a tag marker tags: a site with the
+// pattern set of the block on its first planned square, or a room.
+TRoomContextRequest RequestForTagged(TEntity* tagged) {
+    if (auto* site = dynamic_cast<TEntBuildOrder*>(tagged)) {
+        const TEntBuildOrder::TFloorPlan& plan = site->GetFloorPlan();
+        TGridTile* first = plan.empty() ? nullptr : plan.front().mTile;
+        TEntSceneryDescription* block = first ? first->mDescription : nullptr;
+        return {site, nullptr, block ? block->GetPatternSet() : nullptr};
+    }
+    if (auto* room = dynamic_cast<TEntRoom*>(tagged)) return {nullptr, room, room->GetPatternSet()};
+    return {};
+}
+
+// The room menu's record for the first square an entity covers: its site,
+// its room and the room's pattern set, or without a room the entity's own.
+TRoomContextRequest RequestForSquare(TEntity* entity) {
+    TGridTile* tile = FirstCoveredTile(entity);
+    if (!tile) return {};
+    TEntRoom* room = tile->mRoom;
+    auto* own = entity ? dynamic_cast<TEntSceneryDescription*>(entity->GetDescription()) : nullptr;
+    TPatternSet* patterns = room ? room->GetPatternSet() : own ? own->GetPatternSet() : nullptr;
+    return {FindBuildOrderForTile(tile), room, patterns};
+}
+
 class TBuildObjectAction : public TClickAction {
 public:
     int GetCursor(int cursorIndex, const TImageSet* images) override { return mCursor.Get(cursorIndex, images); }
     void Execute(TWorldGuiController* controller) override {
-        if (TSelectionManager* selection = GetSelectionManager()) selection->DeselectAll();
-        TGridTile* tile = FirstCoveredTile(UnderCursor());
+        Deselected();
+        TEntity* entity = UnderCursor();
         static TRoomContextRequest request;
-        TEntRoom* room = tile ? tile->mRoom : nullptr;
-        request = {tile ? FindBuildOrderForTile(tile) : nullptr, room, room ? room->GetPatternSet() : nullptr};
+        request = Is(entity, ET_TagManager) ? RequestForTagged(PickedEntity(controller)) : RequestForSquare(entity);
         SendUser(controller, UserRoomContextMenu, &request);
     }
 
@@ -214,9 +282,7 @@ public:
     TContextMenuAction(const char* cursor, uint32_t userType) : mCursor(cursor), mUserType(userType) {}
     int GetCursor(int cursorIndex, const TImageSet* images) override { return mCursor.Get(cursorIndex, images); }
     void Execute(TWorldGuiController* controller) override {
-        TEntity* entity = UnderCursor();
-        if (Is(entity, ET_TagManager) && controller) entity = controller->GetCursorPickResult().mTaggedEntity;
-        SendUser(controller, mUserType, entity);
+        SendUser(controller, mUserType, UnderCursorOrPicked(controller));
     }
 
 private:
@@ -224,8 +290,17 @@ private:
     uint32_t mUserType;
 };
 
+// The small menu of a site's marker: the marker itself goes to its state.
+class TTagContextMenuAction : public TClickAction {
+public:
+    void Execute(TWorldGuiController* controller) override {
+        if (TTagIcon* tag = PickedTag(controller)) SendUser(controller, UserTagContextMenu, tag);
+    }
+};
+
 TDeselectAction g_Deselect;
 TSelectAction g_Select;
+TActivatePickAction g_ActivatePick;
 TSecurityIconAction g_SecurityIcon;
 TSelectAndShowStatsAction g_SelectAndShowStats;
 TOrderAction g_Order;
@@ -233,6 +308,7 @@ TBuildRoomAction g_BuildRoom;
 TBuildObjectAction g_BuildObject;
 TContextMenuAction g_CharacterMenu("ContextMenuCharacter", UserCharacterContextMenu);
 TContextMenuAction g_ObjectMenu("ContextMenuObject", UserObjectContextMenu);
+TTagContextMenuAction g_TagMenu;
 
 // The right button's choice for an entity when no commandable character
 // is selected.
@@ -264,6 +340,7 @@ TClickActionChoice TDefaultUIState::GetClickAction(int button) {
     if (button == 0) {
         if (FindSecurityIconAt(MousePoint())) return {&g_SecurityIcon, HasNetworksToChoose()};
         if (!entity || !entity->IsActive() || !entity->IsInGame()) return {&g_Deselect, true};
+        if (Is(entity, ET_TagManager)) return {&g_ActivatePick, true};
         if (IsSelectable(entity)) return {&g_Select, true};
         return {&g_Deselect, true};
     }
@@ -276,15 +353,15 @@ TClickActionChoice TDefaultUIState::GetClickAction(int button) {
         return {&g_Order, order.mEnabled};
     }
     if (!Is(entity, ET_TagManager)) return ContextChoice(entity);
-    TWorldGuiController* controller = GetGameGuiController();
-    TEntity* tagged = controller ? controller->GetCursorPickResult().mTaggedEntity : nullptr;
-    return tagged ? ContextChoice(tagged) : TClickActionChoice{&GetNullClickAction(), true};
+    TEntity* tagged = PickedEntity(GetGameGuiController());
+    if (!tagged) return {&GetNullClickAction(), true};
+    auto* site = dynamic_cast<TEntBuildOrder*>(tagged);
+    if (site && site->GetBuildRoomOrder()) return {&g_TagMenu, true};
+    return ContextChoice(tagged);
 }
 
 TClickActionChoice TDefaultUIState::GetDoubleClickAction(int button) {
-    TEntity* entity = button == 0 ? UnderCursor() : nullptr;
-    TWorldGuiController* controller = GetGameGuiController();
-    if (Is(entity, ET_TagManager) && controller) entity = controller->GetCursorPickResult().mTaggedEntity;
+    TEntity* entity = button == 0 ? UnderCursorOrPicked(GetGameGuiController()) : nullptr;
     if (entity && IsSelectable(entity)) return {&g_SelectAndShowStats, df_AllowZoomToEntity};
     return {&GetNullClickAction(), true};
 }
@@ -293,3 +370,6 @@ TClickAction& GetDeselectAction() { return g_Deselect; }
 TClickAction& GetSelectAction() { return g_Select; }
 TClickAction& GetOrderAction() { return g_Order; }
 TClickAction& GetBuildRoomAction() { return g_BuildRoom; }
+TClickAction& GetBuildObjectAction() { return g_BuildObject; }
+TClickAction& GetActivatePickAction() { return g_ActivatePick; }
+TClickAction& GetTagContextMenuAction() { return g_TagMenu; }

@@ -311,6 +311,10 @@ protected:
             AdvancePlanningQueue();
             if (GetMinionOrderManager()) GetMinionOrderManager()->Process();
             ProcessEntities();
+            // The game's task pass lets go of the entities handed over for
+            // destruction during the frame: a briefcase paid in must not lie
+            // on for its return order to pay it in again.
+            GetGameTaskManager()->Destroy(TSafeEntityDestroy::CLASS_ID);
             if (eachFrame) eachFrame();
         }
         // The clock stays still until the test ends (the fixture thaws it):
@@ -630,15 +634,18 @@ TEST_F(SampleIslandTest, TheSpareCrateIsCarriedBackToTheDepotAndRefunded) {
     KeepTheDepotSurplus();
     UntagTheAgents();
     auto* depot = dynamic_cast<TEntDepot*>(FindEntity(kDepotID));
-    TEntity* crate = FindEntity(kSpareCrateID);
+    auto* crate = dynamic_cast<TEntItem*>(FindEntity(kSpareCrateID));
     ASSERT_TRUE(depot && crate);
+    crate->AddRef();
     int32_t refunded = 0;
     PlayFramesWithOrders(1800, [&] {
         refunded = depot->GetCancelledMoney();
         return refunded > 0;
     });
     EXPECT_EQ(refunded, TEntDepot::GetComponentCost(13000)) << "the workbench it would have brought";
-    EXPECT_EQ(dynamic_cast<TEntItem*>(crate)->GetCarrier(), nullptr) << "handed over at the depot";
+    EXPECT_EQ(crate->GetCarrier(), nullptr) << "handed over at the depot";
+    EXPECT_TRUE(crate->IsDestroyed()) << "and gone with the frame";
+    crate->Release();
 }
 
 TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersSaveAgain) {
@@ -1430,7 +1437,7 @@ TEST_F(SampleIslandTest, TheWorkerBuildsTheRoomThenUnpacksTheLatheAcrossASave) {
 }
 
 // As in the play: the worker first builds the level's own site and unpacks
-// its lathe. The storeroom painted on the dug-out floor beside the depot
+// its lathe, and carries the spare crate's refund home. The storeroom painted on the dug-out floor beside the depot
 // then starts paused with another lathe placed in it; once started, the
 // worker builds it with dynamite of its own, then buys that lathe at the
 // depot and unpacks it there. A save taken while the room is being dug
@@ -1441,7 +1448,6 @@ TEST_F(SampleIslandTest, TheStoreroomPaintedInThePlayIsBuiltAndItsLatheDelivered
     KeepTheDepotSurplus();
     HoldTheCrateStack();
     UntagTheAgents();
-    TakeAwayTheSpareCrate();
     auto* firstLathe = dynamic_cast<TEntObject*>(FindEntity(701));
     ASSERT_NE(firstLathe, nullptr);
     PlayFramesWithOrders(4000, [&] { return firstLathe->GetStatus() == 0; });

@@ -1,0 +1,155 @@
+// Clicks on the tag markers that float over sites, rooms and characters:
+// the left button pauses or resumes a site or selects what is tagged, the
+// right button opens a site's own small menu, and building objects through
+// a marker takes the site or room it tags.
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/GUI/ClickAction.h"
+#include "DravexGame/GUI/SelectionManager.h"
+#include "DravexGame/GUI/TagIcon.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/Scripts/ATNManager.h"
+#include "DravexGame/Tests/RoomTestSupport.h"
+#include "DravexGame/Tests/SelectionTestSupport.h"
+#include "DravexGame/World/BuildOrder.h"
+#include "DravexGame/WorldMap/TagManager.h"
+#include "TarnBase/General/ConsoleVar.h"
+
+namespace {
+
+using namespace roomtest;
+
+constexpr uint32_t kSite = 700;
+
+class TagMarkerClickTest : public TRoomFixture {
+protected:
+    void SetUp() override {
+        MakeGrid(12, 12);
+        worldtest::AddDescription(kSite, "BuildOrder", "Site");
+        worldtest::AddDescription(TEntTagManager::kDescriptionID, "TagManager", "Tags");
+        GetATNManager()->ClearEvents();
+        CreateGameTaskManager();
+        CreateMinionOrderManager();
+        selectiontest::UseSelectionManager();
+        SetGameGuiController(&mController);
+    }
+    void TearDown() override {
+        df_AllowTagPausing = true;
+        SetGameGuiController(nullptr);
+        DestroyAllEntities();
+        selectiontest::EndSelectionManager();
+        DestroyMinionOrderManager();
+        GetGameTaskManager()->DestroyAll();
+        DestroyGameTaskManager();
+        GetATNManager()->ClearEvents();
+        TRoomFixture::TearDown();
+    }
+    TEntBuildOrder* Site(int x0, int x1, int y0, int y1) {
+        auto* site =
+            dynamic_cast<TEntBuildOrder*>(CreateEntity(kSite, TVector3(0, 0, 0), kIdentityOrientation, NewEntityID()));
+        site->AddToGame(Player());
+        TEntBuildOrder::TFloorPlan plan;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) plan.push_back({Tile(x, y), mFloor});
+        site->SetFloorPlan(plan, static_cast<TEntRoomDescription*>(FindEntityDescription(kRoomDescription)));
+        return site;
+    }
+    // The cursor on the marker of the entity: the ray hits the tag manager,
+    // and the pick names what the marker tags.
+    void PointAtMarkerOf(TEntity* tagged) {
+        ASSERT_NE(TEntTagManager::GetCurrent(), nullptr);
+        mController.mEntityUnderCursor = TEntTagManager::GetCurrent();
+        mController.mCursorPick = TCursorPickResult();
+        mController.mCursorPick.mTaggedEntity = tagged;
+    }
+    TClickActionChoice Click(int button) { return GetDefaultUIState().GetClickAction(button); }
+    const TWorldGuiController::TUserMessage* LastMessage() const {
+        return mController.mImmediateUserMessages.empty() ? nullptr : &mController.mImmediateUserMessages.back();
+    }
+    TWorldGuiController mController{true};
+};
+
+TEST_F(TagMarkerClickTest, ALeftClickOnASitesMarkerPausesOrResumesItWhileTagPausingIsAllowed) {
+    TEntBuildOrder* site = Site(2, 3, 2, 3);
+    ASSERT_TRUE(site->IsPaused()) << "a new site waits for its start";
+    PointAtMarkerOf(site);
+    TClickActionChoice left = Click(0);
+    ASSERT_EQ(left.mAction, &GetActivatePickAction());
+    EXPECT_TRUE(left.mEnabled);
+    left.mAction->Execute(&mController);
+    EXPECT_FALSE(site->IsPaused()) << "resumed";
+    PointAtMarkerOf(site); // resuming gave the site its turning marker
+    Click(0).mAction->Execute(&mController);
+    EXPECT_TRUE(site->IsPaused()) << "paused again";
+
+    df_AllowTagPausing = false;
+    Click(0).mAction->Execute(&mController);
+    EXPECT_TRUE(site->IsPaused()) << "pausing through the marker is switched off";
+
+    // A marker that tags nothing any more does nothing.
+    mController.mCursorPick = TCursorPickResult();
+    Click(0).mAction->Execute(&mController);
+    EXPECT_EQ(GetFirstSelectedEntity(), nullptr);
+}
+
+TEST_F(TagMarkerClickTest, ALeftClickOnACharactersMarkerSelectsTheCharacter) {
+    TTestWalker* walker = new TTestWalker(Tile(5, 5)->mCentre, NewEntityID());
+    walker->AddToGame(Player());
+    TTagIcon* tag = new TTagIcon(walker, 7);
+    TEntBuildOrder* other = Site(8, 8, 8, 8);
+    GetSelectionManager()->Select(other, false);
+    PointAtMarkerOf(walker);
+    TClickActionChoice left = Click(0);
+    ASSERT_EQ(left.mAction, &GetActivatePickAction());
+    left.mAction->Execute(&mController);
+    EXPECT_EQ(GetFirstSelectedEntity(), walker);
+    tag->Stop();
+    tag->Release();
+}
+
+// A right click on the marker of a site with its build order opens the
+// site's small menu with that marker; a site without the order offers the
+// room menu instead. Building objects through the marker names the site
+// and the pattern set of the block on its first planned square, or the
+// room a marker tags.
+TEST_F(TagMarkerClickTest, ARightClickOnASitesMarkerOpensItsMenuAndBuildingObjectsTakesWhatItTags) {
+    TPatternSet* blocks = ReadSet("TilePattern=1,1 for 500\n*\n", "Blocks");
+    mWall->SetPatternSet(blocks);
+    Tile(2, 2)->mDescription = mWall;
+    TEntBuildOrder* site = Site(2, 3, 2, 3);
+    ASSERT_NE(site->GetBuildRoomOrder(), nullptr);
+    PointAtMarkerOf(site);
+    TClickActionChoice right = Click(1);
+    ASSERT_EQ(right.mAction, &GetTagContextMenuAction());
+    EXPECT_TRUE(right.mEnabled);
+    right.mAction->Execute(&mController);
+    ASSERT_NE(LastMessage(), nullptr);
+    EXPECT_EQ(LastMessage()->ID, uint32_t(UserTagContextMenu));
+    EXPECT_EQ(LastMessage()->Data, site->GetTag()) << "the marker under the cursor";
+
+    GetBuildObjectAction().Execute(&mController);
+    ASSERT_EQ(LastMessage()->ID, uint32_t(UserRoomContextMenu));
+    auto* request = static_cast<const TRoomContextRequest*>(LastMessage()->Data);
+    EXPECT_EQ(request->mBuildOrder, site);
+    EXPECT_EQ(request->mRoom, nullptr);
+    EXPECT_EQ(request->mPatternSet, blocks);
+
+    TEntRoom* room = MakeRoom(6, 8, 6, 8);
+    ASSERT_NE(room, nullptr);
+    PointAtMarkerOf(room);
+    GetBuildObjectAction().Execute(&mController);
+    request = static_cast<const TRoomContextRequest*>(LastMessage()->Data);
+    EXPECT_EQ(request->mBuildOrder, nullptr);
+    EXPECT_EQ(request->mRoom, room);
+    EXPECT_EQ(request->mPatternSet, room->GetPatternSet());
+
+    // A site without its order (one not yet in the game) offers the room
+    // menu.
+    auto* unordered = CreateEntity(kSite, TVector3(0, 0, 0), kIdentityOrientation, NewEntityID());
+    PointAtMarkerOf(unordered);
+    EXPECT_EQ(Click(1).mAction, &GetBuildObjectAction());
+    mController.mCursorPick = TCursorPickResult();
+    EXPECT_EQ(Click(1).mAction, &GetNullClickAction()) << "a marker that tags nothing";
+}
+
+} // namespace
