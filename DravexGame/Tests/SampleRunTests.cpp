@@ -362,9 +362,8 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     for (const char* line :
          {"Effects: damage flash on entity ", "Effects: object 622 leaves a scorch mark of damage 1.00"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
-    // The run is paced by the clock, so on a busy machine the site may not
-    // reach its detonation before the last frame; once it does, the blast
-    // follows it.
+    // The island's one worker may be held up, so the site may not reach its
+    // detonation before the last frame; once it does, the blast follows it.
     const size_t detonated = log.find("Build room order: site 700 detonated");
     if (detonated != std::string::npos) {
         EXPECT_NE(log.find("Effects: mining blast at (", detonated), std::string::npos) << "the detonation's blast";
@@ -595,9 +594,9 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     // The minions built the storeroom: they fetched the dynamite's money,
     // blew the rock and dug it out. Then the lathe was bought: the depot
     // handed its crate to a minion, who carried it to the lathe and unpacked
-    // it. The run is paced by the clock, and the island's one worker may be
-    // held up by other work: until the room is built the save keeps its
-    // site's floor plan.
+    // it. The island's one worker may be held up by other work (the run's
+    // game clock is held to the frames, but the sound and animation clocks
+    // are not): until the room is built the save keeps its site's floor plan.
     const std::string siteText = std::to_string(site), latheText = std::to_string(lathe);
     const bool built = log.find("Construction site " + siteText + ": the room is built\n") != std::string::npos;
     size_t work = step;
@@ -620,6 +619,14 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     for (size_t at = 44; at + 1 < capture.size(); at += 2)
         heard += int16_t(uint8_t(capture[at]) | (uint8_t(capture[at + 1]) << 8)) != 0;
     EXPECT_GT(heard, 1000u) << "the capture holds sound, not silence";
+
+    // A failed check keeps the run's log for a look.
+    if (HasFailure()) {
+        const fs::path kept = fs::temp_directory_path() / "SampleRun-debug.log";
+        std::error_code ignored;
+        fs::copy_file(data / "temp/debug.log", kept, fs::copy_options::overwrite_existing, ignored);
+        std::printf("The run's log is kept in %s\n", kept.c_str());
+    }
 
     // The run made the island's radar picture on the minimap's first need; a
     // short third run into the island finds it and makes none.
