@@ -14,12 +14,28 @@
 #include "DravexGame/Tests/WorldMapTestSupport.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/WorldMap/WorldAttrition.h"
+#include "TarnBase/General/Console.h"
 
+#include <map>
 #include <vector>
 
 namespace {
 
 using namespace worldmaptest;
+
+// The capture asks the configuration for the next level: a test without one
+// gets one of its own for its length.
+struct TOwnConfig {
+    TOwnConfig() {
+        if (mOwn) SetGameConfig(new TGameConfig(TString("absent.cfg"), TString("")));
+    }
+    ~TOwnConfig() {
+        if (mOwn) ReleaseGameConfig();
+    }
+    TOwnConfig(const TOwnConfig&) = delete;
+    TOwnConfig& operator=(const TOwnConfig&) = delete;
+    const bool mOwn = GetGameConfig() == nullptr;
+};
 
 class IslandTransferTest : public TWorldMapFixture {
 protected:
@@ -186,16 +202,7 @@ TEST_F(IslandTransferTest, ANewIslandWithoutAManagerKeepsOnlyTheCapturedRegions)
 // evacuation: his departure captures the base and asks for the destination,
 // once. Without an evacuation under way he leaves nothing behind.
 TEST_F(IslandTransferTest, TheAvatarsDepartureCapturesTheEvacuationOnceAndAsksForTheDestination) {
-    // The capture asks the configuration for the next level.
-    struct TOwnConfig {
-        TOwnConfig() {
-            if (mOwn) SetGameConfig(new TGameConfig(TString("absent.cfg"), TString("")));
-        }
-        ~TOwnConfig() {
-            if (mOwn) ReleaseGameConfig();
-        }
-        const bool mOwn = GetGameConfig() == nullptr;
-    } own;
+    TOwnConfig own;
     TGameConfig* config = GetGameConfig();
     config->StatePending = false;
     TIslandTransfer& transfer = GetIslandTransfer();
@@ -334,6 +341,25 @@ TEST_F(IslandTransferTest, ACharacterNoSpawnPointTakesInStillArrives) {
     ASSERT_EQ(arrived.size(), 1u);
     EXPECT_TRUE(arrived[0]->IsInGame()) << "in the base, not in limbo";
     EXPECT_TRUE(transfer.GetRecords().empty());
+}
+
+// The console's transfer records each of the player's characters once: the
+// avatar, whom the capture records itself, too.
+TEST_F(IslandTransferTest, TheConsoleTransferRecordsTheAvatarOnce) {
+    TOwnConfig own;
+    constexpr uint32_t kAvatar = 80005;
+    AddMinion(kAvatar, "");
+    TEntity* avatar = Make(kAvatar);
+    avatar->AddToGame(mPlayer);
+    mPlayer->SetDravexEntityID(avatar->GetEntityID());
+    Make(kGuard)->AddToGame(mPlayer);
+    const TCCmd* command = TCCmd::Get("TransferIsland");
+    ASSERT_NE(command, nullptr);
+    const_cast<TCCmd*>(command)->Execute("Desert Two.lay");
+    ASSERT_TRUE(GetIslandTransfer().IsPending());
+    std::map<uint32_t, int> counts;
+    for (const auto& record : GetIslandTransfer().GetRecords()) ++counts[record->mDescriptionID];
+    EXPECT_EQ(counts, (std::map<uint32_t, int>{{kGuard, 1}, {kAvatar, 1}}));
 }
 
 TEST_F(IslandTransferTest, ABlockListsABoundedNumberOfRecords) {
