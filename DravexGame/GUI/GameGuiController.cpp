@@ -127,6 +127,15 @@ void TraceDialog(const TControl* dialog, bool created) {
     TracewellDebugPrintf("Game GUI: %s %s\n", created ? "made" : "deleted", name);
     if (g_DialogTrace) g_DialogTrace(name, created);
 }
+
+// The game's first message names the local player's avatar, the character
+// its text greets.
+TGameEvent WelcomeEvent() {
+    TGameSession* session = GetGameSession();
+    TPlayer* player = session ? session->GetLocalPlayer() : nullptr;
+    TEntity* avatar = player && player->GetDravexEntityID() ? FindEntity(player->GetDravexEntityID()) : nullptr;
+    return avatar ? TGameEvent(EVENT_BEGINGAME, avatar, nullptr) : TGameEvent(EVENT_BEGINGAME);
+}
 } // namespace
 
 void TGameGuiController::SetDialogTrace(TDialogTrace trace) { g_DialogTrace = trace; }
@@ -182,7 +191,7 @@ void TGameGuiController::CreateInGameInterface() {
     mViewMode = ViewWorld;
     df_ShowPauseCursor = true;
     mOrderConfirmationTime = 0.0f;
-    PostGameEvent(TGameEvent(EVENT_BEGINGAME));
+    PostGameEvent(WelcomeEvent());
     TracewellDebugPrintf("Game GUI: in-game interface built, EVENT_BEGINGAME posted\n");
     mAutoSaveCountdown = float(GetGameOptions().MinutesPerAutoSave) * 60.0f;
 }
