@@ -11,6 +11,7 @@
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/System/GameConfig.h"
+#include "DravexGame/Tests/LevelRequestTestSupport.h"
 #include "DravexGame/Tests/WorldMapTestSupport.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/WorldMap/WorldAttrition.h"
@@ -50,22 +51,12 @@ protected:
         AddDescription(kStrongRoom, "StrongRoom");
         AddMinion(kGuard, "");
         mPlayer = GetGameSession()->GetLocalPlayer();
-        if (TGameConfig* config = GetGameConfig()) {
-            mStartLevel = config->StartLevel;
-            mRequestedState = config->RequestedState;
-            mStatePending = config->StatePending;
-            mPendingDifficulty = config->PendingDifficulty;
-        }
+        mLevelRequest.Keep();
     }
     void TearDown() override {
         ResetIslandTransfer();
         // The capture asked for the next level; no test loads it.
-        if (TGameConfig* config = GetGameConfig()) {
-            config->StartLevel = mStartLevel;
-            config->RequestedState = mRequestedState;
-            config->StatePending = mStatePending;
-            config->PendingDifficulty = mPendingDifficulty;
-        }
+        mLevelRequest.PutBack();
         TWorldMapFixture::TearDown();
     }
 
@@ -89,10 +80,7 @@ protected:
     }
 
     TPlayer* mPlayer = nullptr;
-    TString mStartLevel;
-    int mRequestedState = 0;
-    bool mStatePending = false;
-    int mPendingDifficulty = 0;
+    leveltest::TKeptLevelRequest mLevelRequest;
 };
 
 TEST_F(IslandTransferTest, TheCapturedStateIsRebuiltOnTheNewIslandAndItsOwnBlockIgnored) {
