@@ -129,12 +129,15 @@ void TraceDialog(const TControl* dialog, bool created) {
 }
 
 // The game's first message names the local player's avatar, the character
-// its text greets.
+// its text greets; a glossary entry of its own keeps the message its link.
 TGameEvent WelcomeEvent() {
+    TGameEvent event(EVENT_BEGINGAME);
     TGameSession* session = GetGameSession();
     TPlayer* player = session ? session->GetLocalPlayer() : nullptr;
     TEntity* avatar = player && player->GetDravexEntityID() ? FindEntity(player->GetDravexEntityID()) : nullptr;
-    return avatar ? TGameEvent(EVENT_BEGINGAME, avatar, nullptr) : TGameEvent(EVENT_BEGINGAME);
+    if (avatar && event.GetContextType() == TGameEvent::ContextNone)
+        return TGameEvent(EVENT_BEGINGAME, avatar, nullptr);
+    return event;
 }
 } // namespace
 
