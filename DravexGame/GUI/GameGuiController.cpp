@@ -127,6 +127,18 @@ void TraceDialog(const TControl* dialog, bool created) {
     TracewellDebugPrintf("Game GUI: %s %s\n", created ? "made" : "deleted", name);
     if (g_DialogTrace) g_DialogTrace(name, created);
 }
+
+// The game's first message names the local player's avatar, the character
+// its text greets; a glossary entry of its own keeps the message its link.
+TGameEvent WelcomeEvent() {
+    TGameEvent event(EVENT_BEGINGAME);
+    TGameSession* session = GetGameSession();
+    TPlayer* player = session ? session->GetLocalPlayer() : nullptr;
+    TEntity* avatar = player && player->GetDravexEntityID() ? FindEntity(player->GetDravexEntityID()) : nullptr;
+    if (avatar && event.GetContextType() == TGameEvent::ContextNone)
+        return TGameEvent(EVENT_BEGINGAME, avatar, nullptr);
+    return event;
+}
 } // namespace
 
 void TGameGuiController::SetDialogTrace(TDialogTrace trace) { g_DialogTrace = trace; }
@@ -182,7 +194,7 @@ void TGameGuiController::CreateInGameInterface() {
     mViewMode = ViewWorld;
     df_ShowPauseCursor = true;
     mOrderConfirmationTime = 0.0f;
-    PostGameEvent(TGameEvent(EVENT_BEGINGAME));
+    PostGameEvent(WelcomeEvent());
     TracewellDebugPrintf("Game GUI: in-game interface built, EVENT_BEGINGAME posted\n");
     mAutoSaveCountdown = float(GetGameOptions().MinutesPerAutoSave) * 60.0f;
 }

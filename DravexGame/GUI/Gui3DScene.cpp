@@ -53,6 +53,12 @@ public:
 
 // --- TGui3DModel ---
 
+TElementClump* LoadClump(const char* modelName) {
+    auto* clump = new TElementClump;
+    clump->AddGeometry(modelName, 0);
+    return clump;
+}
+
 TGui3DModel::TGui3DModel(TGui3DScene* scene, TElementClump* clump, const char* name)
     : mClump(clump), mScene(scene), mNameID(TResource::StrToID(name ? name : "")) {
     if (mScene) mScene->mModels[mClump] = this;

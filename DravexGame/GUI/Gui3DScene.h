@@ -32,6 +32,9 @@ class TLightingBase;
 
 struct TLine;
 
+// A new clump of the named model's geometry, for a model of a scene to own.
+TElementClump* LoadClump(const char* modelName);
+
 class TGui3DModel : public TRefCount {
 public:
     enum TPickMode : int32_t { PickNone = 0, Pickable = 1, PickableFirstFlag = 2 };

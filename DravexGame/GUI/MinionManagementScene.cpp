@@ -52,12 +52,6 @@ constexpr float kFigurineTilt = 0.3926991f;
 
 TMinionManagementScene* g_Scene = nullptr;
 
-TElementClump* LoadClump(const char* name) {
-    auto* clump = new TElementClump;
-    clump->AddGeometry(name, 0);
-    return clump;
-}
-
 TPlayer* LocalPlayer() {
     TGameSession* session = GetGameSession();
     return session ? session->GetLocalPlayer() : nullptr;

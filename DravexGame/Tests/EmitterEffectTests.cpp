@@ -23,7 +23,11 @@
 #include "DravexGame/Visuals/SpecialEffects/EntityEffects.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityMovers.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
+#include "TarnBase/Resources/ResourceBank_I.h"
+#include "TarnBase/Resources/TypedResource.h"
+#include "TestSupport/ScratchDir.h"
 #include "DravexGame/World/GridTile.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +161,34 @@ TEST_F(EmitterEffectTest, TheGasRingDropsItsOldestAndAPausedGameFreezesIt) {
     EXPECT_EQ(gas->Particle(gas->m_iFirst).position.z, before.z);
     EXPECT_EQ(gas->LiveCount(), TGasPhysics::kRingSize) << "no creation while the clock stands";
     GetGameTimer().PlayerUnpause();
+}
+
+// A gas holds its puffs' image set once, whatever its Setups, and lets it
+// go when it is taken down.
+TEST_F(EmitterEffectTest, AGasLetsGoOfItsImageSetWhenItGoes) {
+    TScratchDir root;
+    root.WriteFile("rules.rre", "PATHRULE \"./<Puffs.is>\" Tag=\"$1\" Type=\"TImageSet\"\n");
+    root.WriteFile("tree/Puffs.is", "Puff_01 puffs.tga 0 0 0.5 0.5 32 32\n");
+    GetResourceManager().RegisterFactory(TImageSet::mFactory);
+    TResourceBank_I* bank =
+        GetResourceManager().AddBank(0, TResource::TName((root / "tree").c_str()),
+                                     TResource::TName((root / "rules.rre").c_str()), true, TResource::TName());
+    ASSERT_NE(bank, nullptr);
+    TImageSet* images = GetResourceAs<TImageSet>("Puffs.is");
+    ASSERT_NE(images, nullptr);
+    const uint32_t held = images->GetRefCount();
+    TGasParameters parameters;
+    parameters.fnGasImageSet = "Puffs.is";
+    auto* gas = Make<TGas>(parameters, TileCentre(4, 4));
+    ASSERT_EQ(gas->m_pImageSet, images);
+    gas->Setup();
+    EXPECT_EQ(images->GetRefCount(), held + 1) << "one hold, however often it is set up";
+    gas->SetFinished();
+    ParticleSystemManager->Process(); // lets the finished gas go
+    EXPECT_EQ(images->GetRefCount(), held);
+    images->ReleaseRef();
+    GetResourceManager().RemoveBank(bank);
+    GetResourceManager().UnregisterFactory(TImageSet::mFactory);
 }
 
 TEST_F(EmitterEffectTest, GasFadesBelowItsDyingEnergyAndVanishesWhenThatIsZero) {

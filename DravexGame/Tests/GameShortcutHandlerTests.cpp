@@ -18,12 +18,12 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
+#include "DravexGame/Tests/ShortcutFileTestSupport.h"
 #include "MinionTestSupport.h"
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TestSupport/ScratchDir.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -47,19 +47,9 @@ protected:
     void SetUp() override {
         TMinionFixture::SetUp();
         OpenGrid(32, 32);
-        mManager.Initialise();
-        RegisterShortcutResourceTypes();
-        mManager.SetUseSourceResources(true);
-        mDir.WriteFile("rules.rre", "PATHRULE \"\"(?:.*[/\\\\])?([^/\\\\]*\\.ksb)\"\" Tag=\"$1\" "
-                                    "Type=\"TKeyboardShortcutBindings\"\n"
-                                    "PATHRULE \"./<*.con>\" Tag=\"$1\" Type=\"TConsoleShortcutBank\"\n");
+        shortcuttest::BeginShortcutFiles(mDir);
         mDir.WriteFile("Resource/Default.con", "");
-        std::filesystem::create_directories(mDir / "DynamicResources/Config");
-        auto* config = new TGameConfig(TString("absent.cfg"), TString(""));
-        config->m_ResourcePath = (mDir / "Resource").c_str();
-        SetGameConfig(config);
-        for (const char* bank : {"Resource", "DynamicResources"})
-            mManager.AddBank(0, TName((mDir / bank).c_str()), TName((mDir / "rules.rre").c_str()), true, TName());
+        shortcuttest::MountShortcutFiles(mDir);
         RegisterGameShortcuts();
         SetGameGuiController(&mController);
         mController.PushUIState(&GetDefaultUIState(), -1);
@@ -70,10 +60,7 @@ protected:
         SetGameGuiController(nullptr);
         selectiontest::EndSelectionManager();
         DestroyShortcutManager();
-        ReleaseGameConfig();
-        mManager.Shutdown();
-        UnregisterShortcutResourceTypes();
-        ResetKeywordLine();
+        shortcuttest::EndShortcutFiles();
         TMinionFixture::TearDown();
     }
     static void Run(const char* name) {
@@ -91,9 +78,7 @@ protected:
     }
     TEntity* First() const { return GetSelectionManager()->GetFirstSelectedEntity(); }
 
-    typedef TResourceManager_I::TName TName;
     TScratchDir mDir;
-    TResourceManager& mManager = static_cast<TResourceManager&>(GetResourceManager());
     TWorldGuiController mController{true};
 };
 

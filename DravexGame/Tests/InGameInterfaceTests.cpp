@@ -1,9 +1,11 @@
 // The game controller's in-game interface: the dialog set made and deleted
 // in its order, the transient dialogs, the caption hook.
+#include "DravexGame/Characters/Character.h"
 #include "DravexGame/GUI/DebugCommands.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/GUI/Dialogs/ItemListPane.h"
+#include "DravexGame/GUI/Dialogs/MessageText.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/PlacingObjectState.h"
 #include "DravexGame/GUI/SelectionManager.h"
@@ -185,6 +187,35 @@ TEST_F(InGameInterfaceTest, TheSetIsMadeInItsOrderBeginsTheGameAndIsDeletedInIts
     EXPECT_TRUE(GetTransientDialogs().empty());
     EXPECT_EQ(mController.GetUIState(-1), &GetMainMenuUIState()) << "back to the main menu";
     EXPECT_NE(mController.GetInputFlags() & TWorldGuiController::InputStopFollowing, 0u);
+}
+
+// The first message greets the local player's avatar by name; without an
+// avatar it still begins the game.
+TEST_F(InGameInterfaceTest, TheWelcomeNamesTheLocalPlayersAvatar) {
+    mStrings->Insert(TResource::StrToID("EVENT_BEGINGAME"), "Welcome to your island, {Char}.");
+    TPlayer* player = MakeLocalPlayer();
+    AddDescription(80010, "Minion");
+    auto* avatar = dynamic_cast<TEntCharacter*>(Make(80010));
+    ASSERT_NE(avatar, nullptr);
+    avatar->SetName("The Keeper");
+    avatar->AddToGame(player);
+    struct Case {
+        uint32_t avatarID;
+        const char* text;
+    };
+    for (const Case& c : {Case{avatar->GetEntityID(), "Welcome to your island, The Keeper."},
+                          Case{0, "Welcome to your island, !!!."}}) {
+        player->SetDravexEntityID(c.avatarID);
+        TakeEvents();
+        mController.CreateInGameInterface();
+        const auto& events = GetATNManager()->GetPendingEvents();
+        ASSERT_EQ(events.size(), 1u) << c.text;
+        std::string text;
+        GetMessageText(true, events.front(), text);
+        EXPECT_EQ(text, c.text);
+        mController.CloseInterface(true);
+    }
+    TakeEvents();
 }
 
 TEST_F(InGameInterfaceTest, AVoiceOversLinesShowInTheSubtitleLineAndIDZeroHidesIt) {

@@ -11,15 +11,32 @@
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/System/GameConfig.h"
+#include "DravexGame/Tests/LevelRequestTestSupport.h"
 #include "DravexGame/Tests/WorldMapTestSupport.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/WorldMap/WorldAttrition.h"
+#include "TarnBase/General/Console.h"
 
+#include <map>
 #include <vector>
 
 namespace {
 
 using namespace worldmaptest;
+
+// The capture asks the configuration for the next level: a test without one
+// gets one of its own for its length.
+struct TOwnConfig {
+    TOwnConfig() {
+        if (mOwn) SetGameConfig(new TGameConfig(TString("absent.cfg"), TString("")));
+    }
+    ~TOwnConfig() {
+        if (mOwn) ReleaseGameConfig();
+    }
+    TOwnConfig(const TOwnConfig&) = delete;
+    TOwnConfig& operator=(const TOwnConfig&) = delete;
+    const bool mOwn = GetGameConfig() == nullptr;
+};
 
 class IslandTransferTest : public TWorldMapFixture {
 protected:
@@ -34,22 +51,12 @@ protected:
         AddDescription(kStrongRoom, "StrongRoom");
         AddMinion(kGuard, "");
         mPlayer = GetGameSession()->GetLocalPlayer();
-        if (TGameConfig* config = GetGameConfig()) {
-            mStartLevel = config->StartLevel;
-            mRequestedState = config->RequestedState;
-            mStatePending = config->StatePending;
-            mPendingDifficulty = config->PendingDifficulty;
-        }
+        mLevelRequest.Keep();
     }
     void TearDown() override {
         ResetIslandTransfer();
         // The capture asked for the next level; no test loads it.
-        if (TGameConfig* config = GetGameConfig()) {
-            config->StartLevel = mStartLevel;
-            config->RequestedState = mRequestedState;
-            config->StatePending = mStatePending;
-            config->PendingDifficulty = mPendingDifficulty;
-        }
+        mLevelRequest.PutBack();
         TWorldMapFixture::TearDown();
     }
 
@@ -73,10 +80,7 @@ protected:
     }
 
     TPlayer* mPlayer = nullptr;
-    TString mStartLevel;
-    int mRequestedState = 0;
-    bool mStatePending = false;
-    int mPendingDifficulty = 0;
+    leveltest::TKeptLevelRequest mLevelRequest;
 };
 
 TEST_F(IslandTransferTest, TheCapturedStateIsRebuiltOnTheNewIslandAndItsOwnBlockIgnored) {
@@ -186,16 +190,7 @@ TEST_F(IslandTransferTest, ANewIslandWithoutAManagerKeepsOnlyTheCapturedRegions)
 // evacuation: his departure captures the base and asks for the destination,
 // once. Without an evacuation under way he leaves nothing behind.
 TEST_F(IslandTransferTest, TheAvatarsDepartureCapturesTheEvacuationOnceAndAsksForTheDestination) {
-    // The capture asks the configuration for the next level.
-    struct TOwnConfig {
-        TOwnConfig() {
-            if (mOwn) SetGameConfig(new TGameConfig(TString("absent.cfg"), TString("")));
-        }
-        ~TOwnConfig() {
-            if (mOwn) ReleaseGameConfig();
-        }
-        const bool mOwn = GetGameConfig() == nullptr;
-    } own;
+    TOwnConfig own;
     TGameConfig* config = GetGameConfig();
     config->StatePending = false;
     TIslandTransfer& transfer = GetIslandTransfer();
@@ -334,6 +329,25 @@ TEST_F(IslandTransferTest, ACharacterNoSpawnPointTakesInStillArrives) {
     ASSERT_EQ(arrived.size(), 1u);
     EXPECT_TRUE(arrived[0]->IsInGame()) << "in the base, not in limbo";
     EXPECT_TRUE(transfer.GetRecords().empty());
+}
+
+// The console's transfer records each of the player's characters once: the
+// avatar, whom the capture records itself, too.
+TEST_F(IslandTransferTest, TheConsoleTransferRecordsTheAvatarOnce) {
+    TOwnConfig own;
+    constexpr uint32_t kAvatar = 80005;
+    AddMinion(kAvatar, "");
+    TEntity* avatar = Make(kAvatar);
+    avatar->AddToGame(mPlayer);
+    mPlayer->SetDravexEntityID(avatar->GetEntityID());
+    Make(kGuard)->AddToGame(mPlayer);
+    const TCCmd* command = TCCmd::Get("TransferIsland");
+    ASSERT_NE(command, nullptr);
+    const_cast<TCCmd*>(command)->Execute("Desert Two.lay");
+    ASSERT_TRUE(GetIslandTransfer().IsPending());
+    std::map<uint32_t, int> counts;
+    for (const auto& record : GetIslandTransfer().GetRecords()) ++counts[record->mDescriptionID];
+    EXPECT_EQ(counts, (std::map<uint32_t, int>{{kGuard, 1}, {kAvatar, 1}}));
 }
 
 TEST_F(IslandTransferTest, ABlockListsABoundedNumberOfRecords) {

@@ -339,6 +339,27 @@ TEST_F(LevelFileInputTest, ASaveLoadsAndSavesToTheSameBytesWithTheGameClockHeld)
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
 }
 
+TEST_F(LevelFileInputTest, ALevelReadIntoARunningGameReplacesItsPlayers) {
+    Start();
+    ASSERT_EQ(Load("Island"), 0);
+    const size_t players = GetGameSession()->GetPlayers().size();
+    TPlayer* first = GetGameSession()->GetLocalPlayer();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->GetPlayerID(), 1);
+    // The save, then the level again, read straight into the game in play.
+    ASSERT_EQ(Save("Saves/Island"), 0);
+    mDebug.clear();
+    for (const char* name : {"Saves/Island", "Island"}) {
+        ASSERT_EQ(worldtest::LoadLayout(name), 0) << name;
+        EXPECT_EQ(GetGameSession()->GetPlayers().size(), players) << name;
+        TPlayer* local = GetGameSession()->GetLocalPlayer();
+        ASSERT_NE(local, nullptr) << name;
+        EXPECT_EQ(GetGameSession()->FindPlayer(1), local) << name << ": the level's own player, not an earlier one";
+        EXPECT_EQ(GetGameSession()->FindPlayer(0), GetGameSession()->GetNeutralPlayer()) << name;
+    }
+    EXPECT_EQ(mDebug.find("exists already"), std::string::npos) << mDebug;
+}
+
 TEST_F(LevelFileInputTest, WithTheRealClockARelativeTimeShiftsByAtMostTheLargestStepEachLoad) {
     // The load reads the time against the frame before it and updates the
     // timers once at its end: the load's own time, up to the largest step,

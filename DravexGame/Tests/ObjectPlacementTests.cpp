@@ -391,25 +391,41 @@ TEST_F(PlacingModeTest, AnObjectInDeliveryIsPlacedAgainAsANewBlueprintThatTakesO
         return found;
     };
 
-    {
-        SCOPED_TRACE("an object being moved");
-        TEntObject* old = place(1, 2);
-        TEntObject* greenprint = place(3, 2);
+    // A greenprint moved again whose partner is the object it replaces: the
+    // old greenprint gives way, unless the partner is in build state 8, when
+    // the partner goes and the blueprint takes its state.
+    struct TPartnerCase {
+        const char* what;
+        int row;
+        int32_t partnerStatus;
+        int targetRow;
+        bool partnerGoes;
+    };
+    for (const TPartnerCase& c : {TPartnerCase{"an object being moved", 2, 2, 5, false},
+                                  TPartnerCase{"an object whose partner is in build state 8", 6, 8, 3, true}}) {
+        SCOPED_TRACE(c.what);
+        TEntObject* old = place(1, c.row);
+        TEntObject* greenprint = place(3, c.row);
         ASSERT_TRUE(old && greenprint);
         greenprint->SetMovePartner(old);
         old->SetMovePartner(greenprint);
         greenprint->SetStatus(7);
-        old->SetStatus(2);
-        ASSERT_EQ(TDeliveryMover::HeldFor(greenprint), old);
-        TEntObject* blueprint = moveTo(greenprint, 5, 5);
+        old->SetStatus(c.partnerStatus);
+        ASSERT_EQ(TDeliveryMover::HeldFor(greenprint), old) << "the mover works on the partner";
+        TEntObject* blueprint = moveTo(greenprint, 5, c.targetRow);
         ASSERT_NE(blueprint, nullptr);
-        EXPECT_TRUE(greenprint->IsDestroyed()) << "the old blueprint gives way";
-        EXPECT_FALSE(old->IsDestroyed());
-        EXPECT_EQ(blueprint->GetStatus(), 7);
-        EXPECT_EQ(old->GetStatus(), 2);
-        EXPECT_EQ(blueprint->GetMovePartner(), old);
-        EXPECT_EQ(old->GetMovePartner(), blueprint);
-        old->Destroy();
+        EXPECT_NE(blueprint, old);
+        TEntObject* gone = c.partnerGoes ? old : greenprint;
+        TEntObject* kept = c.partnerGoes ? greenprint : old;
+        EXPECT_TRUE(gone->IsDestroyed());
+        EXPECT_FALSE(kept->IsDestroyed());
+        EXPECT_EQ(blueprint->GetStatus(), c.partnerGoes ? 8 : 7);
+        if (!c.partnerGoes) {
+            EXPECT_EQ(old->GetStatus(), 2);
+            EXPECT_EQ(blueprint->GetMovePartner(), old);
+            EXPECT_EQ(old->GetMovePartner(), blueprint);
+        }
+        kept->Destroy();
         blueprint->Destroy();
     }
     {
@@ -428,25 +444,6 @@ TEST_F(PlacingModeTest, AnObjectInDeliveryIsPlacedAgainAsANewBlueprintThatTakesO
         EXPECT_EQ(blueprint->GetMovePartner(), crate);
         EXPECT_EQ(crate->GetEarmarkedForEntityID(), blueprint->GetEntityID());
         blueprint->Destroy();
-    }
-    {
-        SCOPED_TRACE("an object whose partner is in build state 8");
-        TEntObject* old = place(1, 6);
-        TEntObject* greenprint = place(3, 6);
-        ASSERT_TRUE(old && greenprint);
-        greenprint->SetMovePartner(old);
-        old->SetMovePartner(greenprint);
-        greenprint->SetStatus(7);
-        old->SetStatus(8);
-        ASSERT_EQ(TDeliveryMover::HeldFor(greenprint), old) << "the mover works on the partner";
-        TEntObject* blueprint = moveTo(greenprint, 5, 3);
-        ASSERT_NE(blueprint, nullptr);
-        EXPECT_NE(blueprint, old);
-        EXPECT_EQ(blueprint->GetStatus(), 8);
-        EXPECT_TRUE(old->IsDestroyed()) << "the old object goes after state 8";
-        EXPECT_FALSE(greenprint->IsDestroyed());
-        blueprint->Destroy();
-        greenprint->Destroy();
     }
     {
         SCOPED_TRACE("an object built at once");

@@ -71,6 +71,7 @@
 #include "DravexGame/Visuals/SpecialEffects/WeaponEffects.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/LevelRequestTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Entities/GoldStack.h"
@@ -2147,20 +2148,12 @@ class SecondIslandTest : public SampleIslandTest {
 protected:
     void SetUp() override {
         SampleIslandTest::SetUp();
-        if (TGameConfig* config = GetGameConfig()) {
-            mStartLevel = config->StartLevel;
-            mRequestedState = config->RequestedState;
-            mStatePending = config->StatePending;
-        }
+        mLevelRequest.Keep();
     }
     // A transfer the test left pending would take the next test's level.
     void TearDown() override {
         ResetIslandTransfer();
-        if (TGameConfig* config = GetGameConfig()) {
-            config->StartLevel = mStartLevel;
-            config->RequestedState = mRequestedState;
-            config->StatePending = mStatePending;
-        }
+        mLevelRequest.PutBack();
         SampleIslandTest::TearDown();
     }
     void CopySecondIsland() {
@@ -2169,9 +2162,7 @@ protected:
                  Layouts() / "Island_Two_Objectives.lay");
     }
 
-    TString mStartLevel;
-    int mRequestedState = 0;
-    bool mStatePending = false;
+    leveltest::TKeptLevelRequest mLevelRequest;
 };
 
 // Its two guards have fallen out: their fight draws the valet to cheer, a

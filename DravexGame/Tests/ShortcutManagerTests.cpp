@@ -6,6 +6,7 @@
 #include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Tests/ShortcutFileTestSupport.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
@@ -204,31 +205,9 @@ namespace {
 
 class ShortcutFileTest : public ShortcutTest {
 protected:
-    typedef TResourceManager_I::TName TName;
-    void SetUp() override {
-        mManager.Initialise();
-        RegisterShortcutResourceTypes();
-        mManager.SetUseSourceResources(true);
-        mDir.WriteFile("rules.rre", "PATHRULE \"\"(?:.*[/\\\\])?([^/\\\\]*\\.ksb)\"\" Tag=\"$1\" "
-                                    "Type=\"TKeyboardShortcutBindings\"\n"
-                                    "PATHRULE \"./<*.con>\" Tag=\"$1\" Type=\"TConsoleShortcutBank\"\n");
-        std::filesystem::create_directories(mDir / "Resource");
-        std::filesystem::create_directories(mDir / "DynamicResources/Config");
-        auto* config = new TGameConfig(TString("absent.cfg"), TString(""));
-        config->m_ResourcePath = (mDir / "Resource").c_str();
-        SetGameConfig(config);
-    }
-    void TearDown() override {
-        ReleaseGameConfig();
-        mManager.Shutdown();
-        UnregisterShortcutResourceTypes();
-        ResetKeywordLine();
-    }
-    void Mount() {
-        mManager.AddBank(0, TName((mDir / "Resource").c_str()), TName((mDir / "rules.rre").c_str()), true, TName());
-        mManager.AddBank(0, TName((mDir / "DynamicResources").c_str()), TName((mDir / "rules.rre").c_str()), true,
-                         TName());
-    }
+    void SetUp() override { shortcuttest::BeginShortcutFiles(mDir); }
+    void TearDown() override { shortcuttest::EndShortcutFiles(); }
+    void Mount() { shortcuttest::MountShortcutFiles(mDir); }
     bool Load(const char* name) {
         TResource* resource = mManager.GetResource(name, 0);
         if (resource) resource->ReleaseRef();

@@ -501,6 +501,17 @@ void ReleaseAll(std::vector<TEntity*>& entities) {
     entities.clear();
 }
 
+// A level read into a game that already holds one replaces its players: the
+// session goes back to the three players the game systems make, as before
+// the first level, so the new level's players are not added beside the old.
+void DropPlayersOfEarlierLevel() {
+    TGameSession* session = GetGameSession();
+    const TLibVector<TPlayer*>& players = session->GetPlayers();
+    if (std::none_of(players.begin(), players.end(), [](TPlayer* player) { return player->IsFull(); })) return;
+    session->DestroyPlayers();
+    session->CreatePlayers();
+}
+
 } // namespace
 
 void SetEntitiesJustRead(const std::vector<TEntity*>* entities) { gEntitiesJustRead = entities; }
@@ -584,6 +595,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         return error = TError(LayoutFileNotFound);
     }
     Reset();
+    DropPlayersOfEarlierLevel();
     gLoadFailure.clear();
     TGameConfig* config = GetGameConfig();
     if (config) {

@@ -592,9 +592,13 @@ public:
             return;
         }
         TPlayer* player = LocalPlayer();
+        // The capture records the avatar itself: a second record would bring
+        // a second avatar ashore, and the last one restored destroys the first.
+        const uint32_t avatarID = player ? player->GetDravexEntityID() : 0u;
         std::vector<TEntity*> characters;
         EntityHashTable.ForEach([&](TEntity* entity) {
-            if (entity->IsActive() && entity->GetPlayer() == player && dynamic_cast<TEntCharacter*>(entity))
+            if (entity->IsActive() && entity->GetPlayer() == player && dynamic_cast<TEntCharacter*>(entity) &&
+                (avatarID == 0 || entity->GetEntityID() != avatarID))
                 characters.push_back(entity);
         });
         for (TEntity* character : characters) transfer.RecordEntity(character);

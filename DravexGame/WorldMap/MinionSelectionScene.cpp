@@ -27,12 +27,6 @@ constexpr const char* kBigNumberModel = "WorldMap_MinionSelect_NumberDisplay_Big
 constexpr const char* kSmallNumberModel = "WorldMap_MinionSelect_NumberDisplay_Small.GR2";
 constexpr const char* kDigitStem = "Numbers_D";
 
-TElementClump* LoadClump(const char* name) {
-    auto* clump = new TElementClump;
-    clump->AddGeometry(name, 0);
-    return clump;
-}
-
 // The camera of the row. Its view-projection is the view alone: the lens
 // is the projection the scene sets for the control's rectangle, so a ray
 // under the mouse goes back through what the control shows.

@@ -73,12 +73,6 @@ std::string IDText(const TEntity* entity) {
     return entity ? std::to_string(entity->GetDescription()->GetDescriptionID()) : std::string();
 }
 
-TElementClump* LoadClump(const char* name) {
-    auto* clump = new TElementClump;
-    clump->AddGeometry(name, 0);
-    return clump;
-}
-
 bool IsTutorial() { return GetWorldGrid().IsTutorialLevel(); }
 
 } // namespace

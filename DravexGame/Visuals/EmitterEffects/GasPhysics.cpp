@@ -201,10 +201,17 @@ void TGasParameters::RegisterParameters() {
 
 TGasPhysics::TGasPhysics() { m_fPriority = 100.0f; }
 
+TGasPhysics::~TGasPhysics() {
+    if (m_pImageSet) m_pImageSet->ReleaseRef();
+}
+
 void TGasPhysics::Setup() {
     m_pGasParameters = dynamic_cast<TGasPhysicsParameters*>(m_pParameters);
     if (m_pGasParameters && !m_pGasParameters->fnGasTex.IsEmpty())
         m_uTextureID = TResource::StrToID(m_pGasParameters->fnGasTex.GetData());
+    // A second Setup (a restarted cloud) holds the set once.
+    if (m_pImageSet) m_pImageSet->ReleaseRef();
+    m_pImageSet = nullptr;
     if (m_pGasParameters && !m_pGasParameters->fnGasImageSet.IsEmpty())
         m_pImageSet = GetResourceAs<TImageSet>(m_pGasParameters->fnGasImageSet.GetData());
     m_fStartTime = Now();

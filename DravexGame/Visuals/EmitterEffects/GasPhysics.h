@@ -149,7 +149,7 @@ public:
     int32_t LiveCount() const { return m_iNext - m_iFirst; }
 
     uint32_t m_uTextureID = 0;
-    TImageSet* m_pImageSet = nullptr;
+    TImageSet* m_pImageSet = nullptr; // counted
     int32_t m_iFirst = 0;
     int32_t m_iNext = 0;
     TGasParticle m_Particles[kRingSize];
@@ -158,7 +158,8 @@ public:
     TEmitterAttractor m_Attractor;
 
 protected:
-    ~TGasPhysics() override = default;
+    // Lets go of the image set Setup took.
+    ~TGasPhysics() override;
     // The sprite template and texture for a pass, then one sprite.
     void PrepareTemplate(TSpriteFactory3D& batch);
     void SetFrame(TSpriteFactory3D& batch, int32_t frame);
