@@ -355,6 +355,12 @@ TEST_F(WorldMapScreenTest, AnAvailableActStandsOnTheTableWhereAClickOpensItUntil
     mController.ProcessMessages();
     EXPECT_EQ(Top(), &GetWorldMapActUIState());
     EXPECT_EQ(GetWorldMapParts().mAct->GetAct(), act);
+    // A right click on a model of the table returns to the overview.
+    blip->OnMouseButtonDown(1);
+    EXPECT_EQ(Top(), &GetWorldMapUIState());
+    blip->OnMouseButtonDown(0);
+    mController.ProcessMessages();
+    ASSERT_EQ(Top(), &GetWorldMapActUIState());
 
     // Without a model of its own the act has nothing to show in a detail
     // view; back on the overview its blip returns, and it goes once the
