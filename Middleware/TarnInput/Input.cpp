@@ -1,6 +1,6 @@
 #include "Middleware/TarnInput/Input.h"
 
-#include "Platform/Win32/Win32Timer.h"
+#include "Platform/Win32/windows.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Middleware/TarnInput/TarnInput.h"
-#include "Platform/Win32/Win32Time.h"
-#include "Platform/Win32/Win32Timer.h"
+#include "Platform/Win32/windows.h"
 
 namespace {
 
