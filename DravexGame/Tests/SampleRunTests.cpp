@@ -17,8 +17,8 @@
 // third, short run reuses the radar picture the run made.
 // Each in-game screen opens and closes by its shortcut, and the program quits
 // through the exit screen. The world map opens from the bar: a click on its
-// table opens an act, which the scientist runs to success; his heat abroad
-// brings agents. Last, the world
+// table opens an act, the home carousel sends the scientist to its region,
+// and he runs it to success; his heat abroad brings agents. Last, the world
 // map's transfer button moves the base to the second island, which draws
 // with the desert's textures.
 #include <gtest/gtest.h>
@@ -237,9 +237,26 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
           "Fire Candle: ", ") indoors at entity 82000", ") in the sea at entity 1800",
           "Effects: entity 701 shows the blueprint look"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
-    // The console's request sent the scientist (602) to the first region,
-    // whose heat the console showed before the base moved.
-    EXPECT_NE(log.find("Console: Requested minion 106 for region 50000"), std::string::npos) << log;
+    // Early in the run the world map's act view was opened and a click on
+    // the scientist's stand of the home carousel sent him (602) to the act's
+    // region, the first, whose heat the console showed before the base moved.
+    // Back on the island the view stood still: the avatar was clicked and
+    // sent to his square.
+    const size_t early = log.find("Scripted input: clicked World of m_pMainInterfaceBar");
+    const size_t sent =
+        log.find("World map: the minion selection of m_pWorldMapTerritoryDialog sends +1 for minion 106");
+    ASSERT_NE(sent, std::string::npos) << "the carousel sent the scientist";
+    EXPECT_LT(early, sent);
+    EXPECT_LT(log.find("Scripted input: hovering over m_MinionSelection of m_pWorldMapTerritoryDialog", early), sent);
+    EXPECT_LT(log.find("World map: act view shown", early), sent);
+    EXPECT_NE(log.find("World map: region view shown", sent), std::string::npos)
+        << "the request went to the act's region";
+    const size_t earlyLeft = log.find("World map: left", sent);
+    ASSERT_NE(earlyLeft, std::string::npos) << "the island came back";
+    const size_t avatarMoved = log.find("Move command: entity 651 to ", earlyLeft);
+    ASSERT_NE(avatarMoved, std::string::npos) << "the avatar was sent to his square";
+    EXPECT_LT(log.find("Selected entity 651", earlyLeft), avatarMoved) << "once clicked";
+    EXPECT_EQ(log.substr(earlyLeft, avatarMoved - earlyLeft).find("is not on the screen"), std::string::npos);
     size_t heat = log.find(" Heat: ");
     ASSERT_NE(heat, std::string::npos) << log;
     EXPECT_NE(log.compare(heat + 7, 2, "0\n"), 0) << "the region has heated up";
@@ -271,7 +288,7 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     // The bar's world button opened the world map; a click on the dockyard
     // raid's blip on the table opened the act, whose close button zoomed to
     // its region, North America. The strip's buttons brought the island back.
-    const size_t worldMap = log.find("Scripted input: clicked World of m_pMainInterfaceBar");
+    const size_t worldMap = log.find("Scripted input: clicked World of m_pMainInterfaceBar", earlyLeft);
     EXPECT_NE(worldMap, std::string::npos) << "the world button";
     EXPECT_NE(log.rfind("World map: overview shown", worldMap), std::string::npos) << "the click opened it";
     size_t onMap = worldMap == std::string::npos ? 0 : worldMap;
@@ -282,18 +299,14 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
         if (found != std::string::npos) onMap = found;
     }
     // The act's go button is there once the scientist has reached the
-    // region. The run is paced by the clock, so on a fast machine he may
-    // still be on his way; once he is there, the go button sends him on the
-    // act, which succeeds and sends its reward home in a briefcase.
+    // region. The run is paced by frames, so on any machine he is there by
+    // then, and the go button sends him on the act, which succeeds and sends
+    // its reward home in a briefcase.
     const size_t go = log.find("Scripted input: clicked m_Go of m_pWorldMapActDialog");
     if (go == std::string::npos) {
-        EXPECT_NE(log.find("Scripted input: no control m_Go is shown to click"), std::string::npos);
+        ADD_FAILURE() << "no go button: the scientist was not in the act's region";
     } else if (log.rfind(" begun in region 50000 with 1 minions", go) == std::string::npos) {
-        // The button also shows while he is still on his way, and then no
-        // act begins: he reached the region (the plotting rule saw him
-        // there) only after the click.
-        const size_t plotted = log.find("Game rule IslandPlotting: Plot");
-        EXPECT_TRUE(plotted == std::string::npos || plotted > go) << "the act began once the scientist was there";
+        ADD_FAILURE() << "the go button began no act: the scientist was still on his way";
     } else {
         const size_t succeeded = log.find(" succeeded (completion 1), reward $5000", go);
         EXPECT_NE(succeeded, std::string::npos) << "the act ran to success";

@@ -7,6 +7,7 @@
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/Dialogs/WorldMapDialogs.h"
 #include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GuiCamera.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/System/GameTask.h"
@@ -123,6 +124,11 @@ TEST_F(WorldMapScreenTest, TheWorldButtonOpensTheOverviewOnceAndItsCloseButtonLe
     EXPECT_EQ(Top(), &GetWorldMapUIState());
     EXPECT_EQ(mController.GetViewMode(), TGameGuiController::ViewWorldMap);
     EXPECT_FALSE(GetWorldMapParts().mTerritory->IsHidden());
+    // The island's camera takes no requests while the map shows.
+    TGameCamera& camera = mController.GetCamera();
+    mController.SetInputFlags(TGameCamera::FlyToAvatar);
+    mController.Update();
+    EXPECT_EQ(camera.GetMode(), TGameCamera::ModeFree);
     // A second press while the overview shows changes nothing.
     Send(UserWorldMap, nullptr);
     EXPECT_EQ(Top(), &GetWorldMapUIState());
@@ -133,6 +139,9 @@ TEST_F(WorldMapScreenTest, TheWorldButtonOpensTheOverviewOnceAndItsCloseButtonLe
     EXPECT_EQ(Top(), &GetDefaultUIState());
     EXPECT_EQ(mController.GetViewMode(), TGameGuiController::ViewWorld);
     EXPECT_TRUE(GetWorldMapParts().mTerritory->IsHidden());
+    mController.SetInputFlags(TGameCamera::FlyToAvatar);
+    mController.Update();
+    EXPECT_EQ(camera.GetMode(), TGameCamera::ModeFly) << "back on the island it does";
 }
 
 TEST_F(WorldMapScreenTest, TwoQueuedRecordsAreReplayedUntilAKeyRestoresEveryRegionAndEmptiesTheLog) {
@@ -355,6 +364,12 @@ TEST_F(WorldMapScreenTest, AnAvailableActStandsOnTheTableWhereAClickOpensItUntil
     mController.ProcessMessages();
     EXPECT_EQ(Top(), &GetWorldMapActUIState());
     EXPECT_EQ(GetWorldMapParts().mAct->GetAct(), act);
+    // A right click on a model of the table returns to the overview.
+    blip->OnMouseButtonDown(1);
+    EXPECT_EQ(Top(), &GetWorldMapUIState());
+    blip->OnMouseButtonDown(0);
+    mController.ProcessMessages();
+    ASSERT_EQ(Top(), &GetWorldMapActUIState());
 
     // Without a model of its own the act has nothing to show in a detail
     // view; back on the overview its blip returns, and it goes once the
