@@ -486,10 +486,13 @@ void TEntForest::GenerateAndSaveTrees(const char* levelName) {
 }
 
 void TEntForest::CopyGeneratedTrees(const char* fromLevel, const char* toLevel) {
-    std::string from = GetTreeCachePath(fromLevel), to = GetTreeCachePath(toLevel);
-    if (from.empty() || to.empty() || from == to) return;
+    // Most levels have no generated trees: the target is worked out only
+    // when there is a file to copy (every save of the level asks).
+    std::string from = GetTreeCachePath(fromLevel);
     std::error_code error;
-    if (!fs::exists(from, error)) return;
+    if (from.empty() || !fs::exists(from, error)) return;
+    std::string to = GetTreeCachePath(toLevel);
+    if (to.empty() || from == to) return;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
     if (error) TracewellDebugPrintf("TEntForest::CopyGeneratedTrees() - could not write %s\n", to.c_str());
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +22,20 @@ public:
         if (length > room) length = room;
         std::memcpy(mNext, text, length);
         mNext += length;
+    }
+    // Text up to its terminator or the next '%', copied as it is read (the
+    // runs of a format and its strings are mostly a few characters: a
+    // search and a copy of each cost more); returns where it stopped.
+    const char* PutUntilPercent(const char* text) {
+        while (*text && *text != '%') {
+            if (mNext == mEnd) return text + std::strcspn(text, "%");
+            *mNext++ = *text++;
+        }
+        return text;
+    }
+    // A string argument whole.
+    void PutString(const char* text) {
+        while (*text && mNext != mEnd) *mNext++ = *text++;
     }
     int Finish() {
         *mNext = 0;
@@ -51,13 +66,9 @@ bool ReadPrecision(const char*& format, int& precision) {
 bool FormatConversions(TPlainOutput& output, const char* format, va_list args) {
     char number[kPlainFixedRoom];
     for (;;) {
-        const char* percent = std::strchr(format, '%');
-        if (!percent) {
-            output.Put(format, std::strlen(format));
-            return true;
-        }
-        output.Put(format, size_t(percent - format));
-        format = percent + 1;
+        format = output.PutUntilPercent(format);
+        if (!*format) return true;
+        ++format;
         int precision = 6;
         bool precise = ReadPrecision(format, precision);
         char conversion = *format++;
@@ -75,7 +86,7 @@ bool FormatConversions(TPlainOutput& output, const char* format, va_list args) {
         case 's': {
             const char* text = va_arg(args, const char*);
             if (!text) return false;
-            output.Put(text, std::strlen(text));
+            output.PutString(text);
             break;
         }
         case 'f': output.Put(number, size_t(FormatPlainFixed(number, va_arg(args, double), precision) - number)); break;
@@ -113,9 +124,41 @@ char* FormatPlainInt(char* out, int value) { return std::to_chars(out, out + 16,
 
 char* FormatPlainUnsigned(char* out, unsigned int value) { return std::to_chars(out, out + 16, value).ptr; }
 
+namespace {
+
+constexpr int kMostExactFloatPrecision = 6;
+constexpr double kPowersOfTen[kMostExactFloatPrecision + 1] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+// A float's value times 10^precision, for a precision of at most 6, is exact
+// in a double (24 bits of the float times 5^6, under 2^14, times a power of
+// two): rounded to an integer as printf rounds (to the nearest, ties to
+// even, in the default rounding mode) it gives printf's digits. Most numbers
+// a save writes are floats; this is much quicker than the general routine.
+// Null when the value is not such a float or too large.
+char* FormatFloatFixed(char* out, double value, int precision) {
+    if (precision < 0 || precision > kMostExactFloatPrecision) return nullptr;
+    double magnitude = std::fabs(value);
+    if (!(magnitude < 0x1p53 / kPowersOfTen[precision]) || double(float(value)) != value) return nullptr;
+    uint64_t scaled = uint64_t(std::nearbyint(magnitude * kPowersOfTen[precision]));
+    uint64_t unit = uint64_t(kPowersOfTen[precision]);
+    if (std::signbit(value)) *out++ = '-';
+    out = std::to_chars(out, out + 20, scaled / unit).ptr;
+    if (precision == 0) return out;
+    *out++ = '.';
+    uint64_t fraction = scaled % unit;
+    for (int digit = precision - 1; digit >= 0; --digit) {
+        out[digit] = char('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return out + precision;
+}
+
+} // namespace
+
 // std::to_chars with a precision writes what printf writes in the "C" locale.
 char* FormatPlainFixed(char* out, double value, int precision) {
     if (!std::isfinite(value)) return FormatThroughPrintf(out, "%.*f", precision, value);
+    if (char* end = FormatFloatFixed(out, value, precision)) return end;
     return std::to_chars(out, out + kPlainFixedRoom, value, std::chars_format::fixed, precision).ptr;
 }
 

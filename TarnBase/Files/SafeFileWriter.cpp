@@ -2,13 +2,15 @@
 
 #include "Platform/Win32/windows.h"
 
+#include <cstring>
+
 bool TSafeFileWriter::TCheckedFilter::Open(TFileObj* inner) {
     if (!WriteFilterOpenValid(inner)) return HandleOpenFailed(inner);
     AttachTo(inner, FlagWriteable);
     mInner = inner;
     mFailed = false;
-    mBuffer.clear();
-    mBuffer.reserve(kBufferBytes);
+    if (!mBuffer) mBuffer = std::make_unique<char[]>(kBufferBytes);
+    mUsed = 0;
     return true;
 }
 
@@ -17,26 +19,29 @@ bool TSafeFileWriter::TCheckedFilter::Write(const void* src, int count) {
         mFailed = true;
         return false;
     }
-    if (int(mBuffer.size()) + count > kBufferBytes) Drain();
+    if (mUsed + count > kBufferBytes) Drain();
     if (count >= kBufferBytes) {
         bool ok = mInner->Write(src, count);
         if (!ok) mFailed = true;
         return ok;
     }
-    const char* bytes = static_cast<const char*>(src);
-    mBuffer.insert(mBuffer.end(), bytes, bytes + count);
+    std::memcpy(mBuffer.get() + mUsed, src, size_t(count));
+    mUsed += count;
     return !mFailed;
 }
 
 void TSafeFileWriter::TCheckedFilter::Drain() {
-    if (mBuffer.empty()) return;
-    if (!mInner || !mInner->Write(mBuffer.data(), int(mBuffer.size()))) mFailed = true;
-    mBuffer.clear();
+    if (mUsed == 0) return;
+    if (!mInner || !mInner->Write(mBuffer.get(), mUsed)) mFailed = true;
+    mUsed = 0;
 }
 
+// Only what is buffered goes to the file: the temporary file counts for
+// nothing until Commit, which syncs it once. (Passed down, every flush of the
+// layers above, each CloseLayer among them, would sync the file again.)
 bool TSafeFileWriter::TCheckedFilter::Flush() {
     Drain();
-    return TFilter::Flush();
+    return !mFailed;
 }
 
 bool TSafeFileWriter::TCheckedFilter::Close() {
@@ -49,7 +54,7 @@ bool TSafeFileWriter::TCheckedFilter::Seek(int offset, TSeekMode mode) {
     return TFilter::Seek(offset, mode);
 }
 
-int TSafeFileWriter::TCheckedFilter::GetPos() { return TFilter::GetPos() + int(mBuffer.size()); }
+int TSafeFileWriter::TCheckedFilter::GetPos() { return TFilter::GetPos() + mUsed; }
 
 int TSafeFileWriter::TCheckedFilter::Length() {
     Drain();

@@ -13,7 +13,7 @@
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/General/Strings/StringInt.h"
 
-#include <vector>
+#include <memory>
 
 class TSafeFileWriter {
 public:
@@ -44,7 +44,8 @@ public:
 private:
     // Passes writes to the file below in blocks of kBufferBytes and
     // remembers whether any failed. Flush, Seek, Length, Close and CloseLayer
-    // write what is buffered first; GetPos counts it.
+    // write what is buffered first; GetPos counts it. Flush does not sync:
+    // Commit syncs the file, once.
     class TCheckedFilter : public TFilter {
     public:
         static constexpr int kBufferBytes = 64 * 1024;
@@ -64,7 +65,8 @@ private:
     private:
         TFileObj* mInner = nullptr;
         bool mFailed = false;
-        std::vector<char> mBuffer;
+        std::unique_ptr<char[]> mBuffer;
+        int mUsed = 0; // bytes of mBuffer not yet written
     };
 
     TRealFile mFile;

@@ -54,6 +54,8 @@ TEST(PlainFormat, IntegersStringsAndLiteralTextAsTheCLibrary) {
     EXPECT_AS_LIBC(5, "100%% plain", 0);
 }
 
+// Among them floats whose sixth decimal is a tie (k / 128), and floats at
+// either side of the largest whose digits are made from the float exactly.
 TEST(PlainFormat, FloatingPointAsTheCLibraryWithAndWithoutAPrecision) {
     const double values[] = {0.0,
                              -0.0,
@@ -75,6 +77,12 @@ TEST(PlainFormat, FloatingPointAsTheCLibraryWithAndWithoutAPrecision) {
                              1e16,
                              123456789.0,
                              -4e-5,
+                             0.0078125,
+                             0.0234375,
+                             -0.0390625,
+                             8999999488.0,
+                             9499999232.0,
+                             -1e-7f,
                              INFINITY,
                              -INFINITY,
                              NAN,

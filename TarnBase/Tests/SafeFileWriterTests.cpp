@@ -52,8 +52,11 @@ TEST(SafeFileWriter, SmallAndLargeWritesKeepTheirOrder) {
     EXPECT_TRUE(writer.AllWritten());
     EXPECT_EQ(std::filesystem::file_size(target + ".tmp"), expected.size()) << "AllWritten writes the buffer";
     ASSERT_TRUE(writer.GetFile()->Write("end", 3));
+    EXPECT_TRUE(writer.GetFile()->Flush());
+    EXPECT_EQ(std::filesystem::file_size(target + ".tmp"), expected.size() + 3) << "a flush writes the buffer";
+    ASSERT_TRUE(writer.GetFile()->Write("!", 1));
     EXPECT_TRUE(writer.Commit());
-    EXPECT_EQ(Contents(target), expected + "end");
+    EXPECT_EQ(Contents(target), expected + "end!");
 }
 
 TEST(SafeFileWriter, AnAbandonedOrUnopenedFileLeavesTheOldOne) {

@@ -85,6 +85,40 @@ TEST(Win32ResolvePath, KnownListingsFollowChangesToTheFolder) {
     EXPECT_EQ(Win32ResolvePath((data + "/new.INI").c_str()), data + "/New.ini");
 }
 
+// A folder found under another case is remembered for the names looked for
+// in it, and found again when a folder of the written case is made, or the
+// found one goes or is renamed.
+TEST(Win32ResolvePath, KnownFoldersFollowChangesAboveThem) {
+    TScratchDir dir;
+    dir.WriteFile("data/saves/a.lay", "x");
+    AgeFolder(dir.Path(), 3600);
+    AgeFolder(dir / "data", 3600);
+    std::string written = dir.Path() + "/DATA/Saves/";
+    for (int again = 0; again < 2; ++again) {
+        EXPECT_EQ(Win32ResolvePath((written + "b.tmp").c_str()), dir / "data/saves/b.tmp");
+        EXPECT_EQ(Win32ResolvePath((written + "A.LAY").c_str()), dir / "data/saves/a.lay");
+    }
+
+    // Another case made beside the found one, first in byte order, and the
+    // written case itself.
+    dir.WriteFile("Data/Saves/c.lay", "y");
+    EXPECT_EQ(Win32ResolvePath((written + "b.tmp").c_str()), dir / "Data/Saves/b.tmp");
+    dir.WriteFile("DATA/Saves/c.lay", "y");
+    EXPECT_EQ(Win32ResolvePath((written + "b.tmp").c_str()), dir / "DATA/Saves/b.tmp");
+    std::filesystem::remove_all(dir / "DATA");
+    std::filesystem::remove_all(dir / "Data");
+    EXPECT_EQ(Win32ResolvePath((written + "a.lay").c_str()), dir / "data/saves/a.lay");
+
+    AgeFolder(dir.Path(), 1800);
+    AgeFolder(dir / "data", 1800);
+    EXPECT_EQ(Win32ResolvePath((written + "a.lay").c_str()), dir / "data/saves/a.lay");
+    std::filesystem::rename(dir / "data/saves", dir / "data/old");
+    dir.WriteFile("data/SAVES/d.lay", "z");
+    EXPECT_EQ(Win32ResolvePath((written + "D.lay").c_str()), dir / "data/SAVES/d.lay");
+    // Below a missing folder nothing is looked up.
+    EXPECT_EQ(Win32ResolvePath((dir.Path() + "/Data/None/X.lay").c_str()), dir / "data/None/X.lay");
+}
+
 TEST(Win32ResolvePath, MapsDriveLettersToTheirRoots) {
     TScratchDir dir;
     dir.WriteFile("Game/Data.bin", "x");
