@@ -90,16 +90,9 @@ bool TInput::AddScriptLine(const std::string& line, std::string& error) {
         size_t blank = rest.find_last_of(' ');
         good = blank != std::string::npos && ToDown(rest.substr(blank + 1), entry.B) &&
                (entry.A = TKeyboardBuffer::GetKeyFromName(rest.substr(0, rest.find_last_not_of(' ', blank) + 1))) != 0;
-    } else if (action == "type") {
-        entry.Kind = 4;
-        entry.Text = rest;
-        good = !rest.empty();
-    } else if (action == "click") {
-        entry.Kind = 5;
-        entry.Text = rest;
-        good = !rest.empty();
-    } else if (action == "hover") {
-        entry.Kind = 7;
+    } else if (action == "type" || action == "click" || action == "hover") {
+        // The rest of the line, blanks and all, is the text or control name.
+        entry.Kind = action == "type" ? 4 : action == "click" ? 5 : 7;
         entry.Text = rest;
         good = !rest.empty();
     } else if (action == "frametime") {

@@ -111,15 +111,12 @@ std::shared_ptr<const TListing> CurrentListing(const std::string& dir, const str
 }
 
 // The name on disk for `component` inside `dir` (host path; "" for the
-// current directory) when only its case differs, else empty. The listing
-// that answered is left in *used when asked for.
-std::string FindOtherCase(const std::string& dir, const std::string& component,
-                          std::shared_ptr<const TListing>* used = nullptr) {
+// current directory) when only its case differs, else empty.
+std::string FindOtherCase(const std::string& dir, const std::string& component) {
     std::string host = dir.empty() ? "." : dir;
     struct stat st;
     if (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
     std::shared_ptr<const TListing> listing = CurrentListing(host, st);
-    if (used) *used = listing;
     return listing ? listing->Find(component) : std::string();
 }
 
@@ -137,102 +134,25 @@ std::vector<std::string> SplitComponents(const std::string& path) {
 
 bool IsDots(const std::string& part) { return part == "." || part == ".."; }
 
-// The listings a walk took names of another case from and their folders;
-// `trusted` false when one of them was not, `missing` true when a
-// component was not found.
-struct TWalkWitnesses {
-    std::vector<std::shared_ptr<const TListing>> listings;
-    std::vector<std::string> folders;
-    bool trusted = true;
-    bool missing = false;
-};
-
 // One component after another, each kept when it exists as written, else
 // looked up without regard to case; below a missing component nothing is
 // looked up.
-std::string WalkComponents(const std::string& base, const std::vector<std::string>& parts,
-                           TWalkWitnesses* witnesses = nullptr) {
+std::string WalkComponents(const std::string& base, const std::vector<std::string>& parts) {
     std::string result = base;
     bool resolving = true;
     for (const std::string& part : parts) {
         std::string name = part;
         if (resolving && !IsDots(part) && !PathExists(Join(result, part))) {
-            std::shared_ptr<const TListing> listing;
-            std::string onDisk = FindOtherCase(result, part, &listing);
+            std::string onDisk = FindOtherCase(result, part);
             if (onDisk.empty()) {
                 resolving = false; // nothing below a missing component exists
-                if (witnesses) witnesses->missing = true;
             } else {
                 name = onDisk;
-                if (witnesses) {
-                    witnesses->trusted = witnesses->trusted && listing && listing->trusted;
-                    witnesses->listings.push_back(listing);
-                    witnesses->folders.push_back(result.empty() ? "." : result);
-                }
             }
         }
         result = Join(result, name);
     }
     return result;
-}
-
-// Folders, by their absolute path as written, that do not exist so and were
-// found under another case, with the listings that chose their names. A
-// file saved again and again in such a folder (a level save names the
-// folder as the configuration writes it) would otherwise walk every
-// component each time. The entry holds while the found folder is there and
-// none of those listings' folders has changed since (a name of another
-// case made beside one would change its folder).
-struct TKnownFolder {
-    std::string host;
-    TWalkWitnesses witnesses;
-};
-
-std::mutex gFolderLock;
-std::unordered_map<std::string, TKnownFolder>& KnownFolders() {
-    static std::unordered_map<std::string, TKnownFolder> folders;
-    return folders;
-}
-
-std::string AbsoluteKey(const std::string& written) {
-    if (!written.empty() && written[0] == '/') return written;
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) return std::string();
-    return Join(cwd, written);
-}
-
-bool StillDescribes(const TWalkWitnesses& witnesses) {
-    for (size_t i = 0; i < witnesses.listings.size(); ++i) {
-        struct stat st;
-        if (::stat(witnesses.folders[i].c_str(), &st) != 0 || !witnesses.listings[i]->Describes(st)) return false;
-    }
-    return true;
-}
-
-// The host folder known for `key`, checked against the disk; empty when
-// none is known or the disk changed.
-std::string KnownFolder(const std::string& key) {
-    if (key.empty()) return std::string();
-    TKnownFolder known;
-    {
-        std::lock_guard<std::mutex> lock(gFolderLock);
-        auto found = KnownFolders().find(key);
-        if (found == KnownFolders().end()) return std::string();
-        known = found->second;
-    }
-    struct stat st;
-    if (StillDescribes(known.witnesses) && ::stat(known.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return known.host;
-    std::lock_guard<std::mutex> lock(gFolderLock);
-    KnownFolders().erase(key);
-    return std::string();
-}
-
-void RememberFolder(const std::string& key, const std::string& host, const TWalkWitnesses& witnesses) {
-    if (key.empty() || !witnesses.trusted || witnesses.missing || witnesses.listings.empty()) return;
-    std::lock_guard<std::mutex> lock(gFolderLock);
-    if (KnownFolders().size() >= kMaxListings) KnownFolders().clear();
-    KnownFolders()[key] = TKnownFolder{host, witnesses};
 }
 
 } // namespace
@@ -344,24 +264,7 @@ std::string Win32ResolvePath(const char* path, struct stat* info, bool* found) {
         std::string onDisk = listing ? listing->Find(last) : std::string();
         return split.Finish(Join(parent, onDisk.empty() ? last : onDisk));
     }
-    // The folder is found under another case: known from an earlier walk, or
-    // walked now. The last name is then looked for in it as a walk of the
-    // whole path would: not at all below a missing component or in what is
-    // not a folder.
-    std::string key = AbsoluteKey(parentHost);
-    std::string folder = KnownFolder(key);
-    if (folder.empty()) {
-        TWalkWitnesses witnesses;
-        std::vector<std::string> folderParts(split.parts.begin(), split.parts.end() - 1);
-        folder = WalkComponents(split.base, folderParts, &witnesses);
-        if (witnesses.missing || ::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return split.Finish(Join(folder, last));
-        RememberFolder(key, folder, witnesses);
-    }
-    std::string inFolder = Join(folder, last);
-    if (PathExists(inFolder)) return split.Finish(inFolder);
-    std::string onDisk = FindOtherCase(folder, last);
-    return split.Finish(Join(folder, onDisk.empty() ? last : onDisk));
+    return split.Finish(WalkComponents(split.base, split.parts));
 }
 
 bool Win32MatchWildcard(const char* pattern, const char* name) {

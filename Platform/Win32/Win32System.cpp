@@ -43,13 +43,6 @@ HANDLE const kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1
 
 DWORD Clamp32(unsigned long long value) { return value > 0xFFFFFFFFull ? 0xFFFFFFFFu : DWORD(value); }
 
-DWORD_PTR HostSystemMask() {
-    long count = sysconf(_SC_NPROCESSORS_ONLN);
-    if (count <= 0) count = 1;
-    if (count >= long(sizeof(DWORD_PTR) * 8)) return ~DWORD_PTR(0);
-    return (DWORD_PTR(1) << count) - 1;
-}
-
 // The drive letter of a root such as "c:\", or 0.
 char DriveOf(LPCSTR rootPath) {
     if (!rootPath || !std::isalpha(static_cast<unsigned char>(rootPath[0])) || rootPath[1] != ':') return 0;
@@ -170,7 +163,7 @@ void GetSystemInfo(LPSYSTEM_INFO info) {
         info->dwActiveProcessorMask = overrides.systemMask;
         return;
     }
-    DWORD_PTR mask = HostSystemMask();
+    DWORD_PTR mask = Win32OnlineProcessorMask();
     info->dwActiveProcessorMask = mask;
     info->dwNumberOfProcessors = DWORD(__builtin_popcountll(mask));
 }
@@ -218,7 +211,7 @@ BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR s
         }
     }
     *processMask = Win32GetThreadAffinity();
-    *systemMask = HostSystemMask() | *processMask;
+    *systemMask = Win32OnlineProcessorMask() | *processMask;
     return TRUE;
 }
 

@@ -388,14 +388,14 @@ namespace {
 thread_local bool tAffinityRead = false;
 thread_local DWORD_PTR tAffinity = 0;
 
-DWORD_PTR OnlineProcessorMask() {
+} // namespace
+
+DWORD_PTR Win32OnlineProcessorMask() {
     long count = sysconf(_SC_NPROCESSORS_ONLN);
     if (count <= 0) count = 1;
     if (count >= long(sizeof(DWORD_PTR) * 8)) return ~DWORD_PTR(0);
     return (DWORD_PTR(1) << count) - 1;
 }
-
-} // namespace
 
 DWORD_PTR Win32GetThreadAffinity() {
     if (!tAffinityRead) {
@@ -405,14 +405,14 @@ DWORD_PTR Win32GetThreadAffinity() {
         if (pthread_getaffinity_np(pthread_self(), sizeof set, &set) == 0)
             for (unsigned bit = 0; bit < sizeof(DWORD_PTR) * 8; ++bit)
                 if (CPU_ISSET(bit, &set)) tAffinity |= DWORD_PTR(1) << bit;
-        if (tAffinity == 0) tAffinity = OnlineProcessorMask();
+        if (tAffinity == 0) tAffinity = Win32OnlineProcessorMask();
         tAffinityRead = true;
     }
     return tAffinity;
 }
 
 bool Win32SetThreadAffinity(DWORD_PTR mask, DWORD_PTR* previous) {
-    if ((mask & OnlineProcessorMask()) == 0) return false;
+    if ((mask & Win32OnlineProcessorMask()) == 0) return false;
     DWORD_PTR old = Win32GetThreadAffinity();
     tAffinity = mask;
     if (previous) *previous = old;

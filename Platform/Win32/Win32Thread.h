@@ -58,6 +58,8 @@ DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask);
 // one processor, and the counters pinning kept consistent there are the same
 // on every processor here.
 DWORD_PTR Win32GetThreadAffinity();
+// One bit for each processor of this machine that is online.
+DWORD_PTR Win32OnlineProcessorMask();
 bool Win32SetThreadAffinity(DWORD_PTR mask, DWORD_PTR* previous);
 
 // Exceptions: without a debugger the stand-in has no handler to search; the
