@@ -122,6 +122,11 @@ bool TInput::AddScriptLine(const std::string& line, std::string& error) {
     return true;
 }
 
+void TInput::ClearScript() {
+    mScript.clear();
+    mScriptAt = 0;
+}
+
 void TInput::Play(const TScripted& action) {
     switch (action.Kind) {
     case 0: mMouse.ScriptMove(action.A, action.B, 0); break;

@@ -52,6 +52,10 @@ public:
     // Blank lines and lines starting with "#" say nothing. False, with the
     // reason, for a line that is none of these (it is left out).
     bool AddScriptLine(const std::string& line, std::string& error);
+    // Drops the actions not played yet: a run that drives the game itself
+    // (the island generator's, the frame bench's) plays none of the sample
+    // script the configuration names.
+    void ClearScript();
     int GetFrame() const { return mFrame; }
     // The console lines typed since the last call.
     std::vector<std::string> TakeTypedLines();

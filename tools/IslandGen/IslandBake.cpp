@@ -5,6 +5,7 @@
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/Game/LevelLoading.h"
 #include "DravexGame/Game/Program.h"
+#include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Win32/windows.h"
@@ -48,6 +49,9 @@ void StepHeldClock(int frame) {
         Win32AdvancePerformanceCounter(kStepTicks);
         return;
     }
+    // The run is this frame observer's: the sample script the configuration
+    // names would click, type and hold the counter too.
+    if (TGameInput* input = GetGameInput(); input && input->mInput) input->mInput->ClearScript();
     // Start-up measured the processor against the real counter, so it is
     // held only from here on.
     Win32FreezePerformanceCounter();

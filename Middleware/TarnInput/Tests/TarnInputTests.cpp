@@ -265,6 +265,25 @@ TEST(TInput, AScriptsFrameTimeMovesTheCounterOnByItsStepEachFrameUntilItEnds) {
     EXPECT_GT(CounterMilliseconds(), before);
 }
 
+TEST(TInput, AClearedScriptPlaysNothingMoreAndLeavesTheCounterRunning) {
+    TInput input(nullptr);
+    std::string error;
+    for (const char* line : {"1 type first", "2 type second", "2 frametime 6"})
+        ASSERT_TRUE(input.AddScriptLine(line, error));
+    input.Poll();
+    EXPECT_EQ(input.TakeTypedLines(), std::vector<std::string>{"first"});
+    input.ClearScript();
+    input.Poll();
+    input.Poll();
+    EXPECT_TRUE(input.TakeTypedLines().empty());
+    const double before = CounterMilliseconds();
+    Sleep(5);
+    EXPECT_GT(CounterMilliseconds(), before) << "the cleared frame time never held the counter";
+    ASSERT_TRUE(input.AddScriptLine("4 type later", error));
+    input.Poll();
+    EXPECT_EQ(input.TakeTypedLines(), std::vector<std::string>{"later"}) << "lines added afterwards still play";
+}
+
 TEST(TKeyboardEvents, PressesAndReleasesArriveInOrderWithTheModifiers) {
     TKeyboard keyboard;
     TKeyboardBuffer buffer(&keyboard);
