@@ -11,6 +11,7 @@
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/System/GameConfig.h"
+#include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/LevelRequestTestSupport.h"
 #include "DravexGame/Tests/WorldMapTestSupport.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
@@ -348,6 +349,22 @@ TEST_F(IslandTransferTest, TheConsoleTransferRecordsTheAvatarOnce) {
     std::map<uint32_t, int> counts;
     for (const auto& record : GetIslandTransfer().GetRecords()) ++counts[record->mDescriptionID];
     EXPECT_EQ(counts, (std::map<uint32_t, int>{{kGuard, 1}, {kAvatar, 1}}));
+}
+
+// A second console transfer before the first is carried out is refused: it
+// neither records the characters again nor changes the destination.
+TEST_F(IslandTransferTest, TheConsoleRefusesASecondTransferWhileOneIsPending) {
+    TOwnConfig own;
+    consoletest::TConsoleTyping console;
+    Make(kGuard)->AddToGame(mPlayer);
+    console.Type("TransferIsland Desert Two.lay");
+    ASSERT_TRUE(GetIslandTransfer().IsPending());
+    const size_t records = GetIslandTransfer().GetRecords().size();
+    EXPECT_EQ(console.TypeOne("TransferIsland Other.lay"),
+              "TransferIsland: a move to Desert Two.lay is already pending");
+    EXPECT_EQ(GetIslandTransfer().GetRecords().size(), records);
+    EXPECT_STREQ(GetIslandTransfer().GetDestinationIslandName().GetData(), "Desert Two.lay");
+    EXPECT_STREQ(GetGameConfig()->StartLevel.GetData(), "Desert Two.lay");
 }
 
 TEST_F(IslandTransferTest, ABlockListsABoundedNumberOfRecords) {

@@ -583,8 +583,17 @@ public:
         : TCCmd("TransferIsland",
                 "Transfers all your characters and loot to another island. Syntax: TransferIsland <layout name>") {}
     void Execute(const TText& arguments) override {
-        ConsolePrint("---Transferring to another island---");
         TIslandTransfer& transfer = GetIslandTransfer();
+        // A second capture before the first is carried out would record the
+        // characters again and send the move elsewhere.
+        if (transfer.IsPending()) {
+            const char* destination = transfer.GetDestinationIslandName().GetData();
+            std::string line =
+                std::string("TransferIsland: a move to ") + (destination ? destination : "") + " is already pending";
+            ConsolePrint(line.c_str());
+            return;
+        }
+        ConsolePrint("---Transferring to another island---");
         transfer.SetTargetLevel(arguments.GetData());
         // No file name left (none given, or only a directory): no level to go to.
         if (transfer.GetDestinationIslandName().IsEmpty()) {
