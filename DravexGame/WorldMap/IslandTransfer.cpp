@@ -25,6 +25,7 @@
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridPlacement.h"
+#include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "Platform/Tracewell/Tracewell.h"
@@ -594,12 +595,20 @@ public:
             return;
         }
         ConsolePrint("---Transferring to another island---");
-        transfer.SetTargetLevel(arguments.GetData());
         // No file name left (none given, or only a directory): no level to go to.
-        if (transfer.GetDestinationIslandName().IsEmpty()) {
+        const TString destination = FileNamePart(arguments.GetData());
+        if (destination.IsEmpty()) {
             ConsolePrint("TransferIsland: give a layout name");
             return;
         }
+        // The capture ends this island: a level that cannot be loaded would
+        // leave the player with neither.
+        if (!LayoutFileExists(destination.GetData())) {
+            std::string line = std::string("TransferIsland: the layout ") + destination.GetData() + " was not found";
+            ConsolePrint(line.c_str());
+            return;
+        }
+        transfer.SetTargetLevel(destination.GetData());
         TPlayer* player = LocalPlayer();
         // The capture records the avatar itself: a second record would bring
         // a second avatar ashore, and the last one restored destroys the first.
