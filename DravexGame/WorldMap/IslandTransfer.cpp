@@ -31,6 +31,7 @@
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/Console.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -457,11 +458,24 @@ void TIslandTransfer::Load(TAsciiInFilter& in) {
             break;
         }
         case 3: mAvailable = KeywordValue() == "true"; break;
-        case 4: HoldEvacuation(dynamic_cast<TEvacuateIslandOrder*>(KeywordOrder())); break;
+        case 4:
+            if (TMinionOrder* order = KeywordOrder()) {
+                if (auto* evacuation = dynamic_cast<TEvacuateIslandOrder*>(order))
+                    HoldEvacuation(evacuation);
+                else
+                    ReportKeywordError("order %d is not an evacuation; line ignored", int(order->GetOrderID()));
+            }
+            break;
         case 5:
-            if (auto* order = dynamic_cast<TMoveObjectToDepotOrder*>(KeywordOrder());
-                order && mMoveOrders.size() < kMaxRecords)
-                HoldMoveOrder(order);
+            if (TMinionOrder* order = KeywordOrder()) {
+                auto* move = dynamic_cast<TMoveObjectToDepotOrder*>(order);
+                if (!move)
+                    ReportKeywordError("order %d is not a move to a depot; line ignored", int(order->GetOrderID()));
+                else if (std::find(mMoveOrders.begin(), mMoveOrders.end(), move) != mMoveOrders.end())
+                    ReportKeywordError("order %d is listed twice; line ignored", int(order->GetOrderID()));
+                else if (mMoveOrders.size() < kMaxRecords)
+                    HoldMoveOrder(move);
+            }
             break;
         default: break;
         }
