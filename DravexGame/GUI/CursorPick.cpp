@@ -8,6 +8,7 @@
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/LiveEntities.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/SelectionManager.h"
@@ -168,6 +169,12 @@ const TVector3* TWorldGuiController::UpdateCursorPick() {
     if (mPickedHit && mPickedHit->IsDestroyed()) {
         HoldPick(nullptr, nullptr);
         mCursorPick = TCursorPickResult();
+    }
+    // The record holds no reference on what a marker tags: once that is
+    // gone, a still cursor picks anew rather than keep its address.
+    if (TEntity* tagged = mCursorPick.mTaggedEntity; tagged && (!IsLiveEntity(tagged) || tagged->IsDestroyed())) {
+        DropPick();
+        mLastPickFrame = -1;
     }
     if (!IsMainWorldVisible() || BlocksPick(GetLastGuiControlUnderMouse())) {
         DropPick();

@@ -262,9 +262,7 @@ void TGui3DModelGroup::AddModel(TGui3DModel* model) {
 }
 
 TGui3DModel* TGui3DModelGroup::CreateModel(TGui3DScene* scene, const char* geometry) {
-    auto* clump = new TElementClump;
-    clump->AddGeometry(geometry, 0);
-    auto* model = new TGui3DModel(scene, clump, "");
+    auto* model = new TGui3DModel(scene, LoadClump(geometry), "");
     AddModel(model);
     model->SetPickMode(TGui3DModel::PickNone);
     return model;

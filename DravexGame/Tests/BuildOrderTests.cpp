@@ -1,14 +1,12 @@
 // Construction sites: their price in dynamite crates, the entrance workers
 // use, deliveries and surplus deliveries, entities holding the work up,
 // construction sounds, cancelling and the site's record.
-#include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/WorldMap/TagManager.h"
-#include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/System/GameTimer.h"
@@ -16,55 +14,22 @@
 #include "TarnBase/Resources/Resource.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
-#include "DravexGame/Tests/RoomTestSupport.h"
-#include "DravexGame/World/BuildOrder.h"
+#include "DravexGame/Tests/SiteTestSupport.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/PatternSet.h"
 
 namespace {
 
 using namespace roomtest;
+using sitetest::kSite;
 
-constexpr uint32_t kSite = 700;
-
-class BuildOrderTest : public TRoomFixture {
+class BuildOrderTest : public sitetest::TSiteFixture {
 protected:
-    void SetUp() override {
-        MakeGrid(12, 12);
-        worldtest::AddDescription(kSite, "BuildOrder", "Site");
-        mRoom = static_cast<TEntRoomDescription*>(GetEntityDescriptions()->Find(kRoomDescription));
-        GetATNManager()->ClearEvents();
-        CreateGameTaskManager();
-        CreateMinionOrderManager();
-    }
-    void TearDown() override {
-        DestroyAllEntities();
-        DestroyMinionOrderManager();
-        GetGameTaskManager()->DestroyAll();
-        DestroyGameTaskManager();
-        GetDepotPoints().clear();
-        GetATNManager()->ClearEvents();
-        TRoomFixture::TearDown();
-    }
-    TEntBuildOrder* Site() {
-        auto* site =
-            dynamic_cast<TEntBuildOrder*>(CreateEntity(kSite, TVector3(0, 0, 0), kIdentityOrientation, NewEntityID()));
-        site->AddToGame(Player());
-        return site;
-    }
-    TEntBuildOrder::TFloorPlan Plan(int x0, int x1, int y0, int y1) {
-        TEntBuildOrder::TFloorPlan plan;
-        // Planned tiles turn solid: the plan takes them all the same.
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) plan.push_back({Tile(x, y), mFloor});
-        return plan;
-    }
     size_t CountEvents(const TEventID& event) {
         size_t count = 0;
         for (const TGameEvent& queued : GetATNManager()->GetPendingEvents()) count += queued.GetEvent() == event;
         return count;
     }
-    TEntRoomDescription* mRoom = nullptr;
 };
 
 TEST_F(BuildOrderTest, ThePriceIsPaidInCratesOfFiveThousand) {

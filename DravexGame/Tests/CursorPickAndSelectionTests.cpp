@@ -19,6 +19,8 @@
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/TagIcon.h"
+#include "DravexGame/WorldMap/TagManager.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/Screen.h"
@@ -224,7 +226,7 @@ protected:
     CursorPickTest() : mBuffer(&mKeyboard) {}
     void SetUp() override {
         TElementClump::SetModelSource([](const char* name, std::string& text) {
-            if (std::string(name) == "case.gr2") {
+            if (std::string(name) == "case.gr2" || std::string(name) == "Indicator_Tag_A.COL") {
                 text = "Bounds=-0.5,-0.5,0,0.5,0.5,1\n";
                 return true;
             }
@@ -338,6 +340,22 @@ TEST_F(CursorPickTest, ACarriedItemPicksItsCarrier) {
     NextFrame();
     EXPECT_EQ(mController.GetEntityUnderCursor(), carrier);
     static_cast<TEntItem*>(item)->SetCarrier(nullptr);
+}
+
+// The pick does not hold what a marker tags: a pick resting on a marker
+// finds what lies under the cursor anew once the tagged entity is gone.
+TEST_F(CursorPickTest, APickRestingOnAMarkerLetsGoOfTheTaggedEntityOnceItIsGone) {
+    worldtest::AddDescription(TEntTagManager::kDescriptionID, "TagManager", "Tags");
+    TEntAgent* agent = agenttest::MakeAgent(TVector3(6.0f, 6.0f, 0.0f));
+    auto* tag = new TTagIcon(agent, 7);
+    MoveMouse(0.01f);
+    NextFrame();
+    ASSERT_EQ(mController.GetEntityUnderCursor(), TEntTagManager::GetCurrent());
+    ASSERT_EQ(mController.GetCursorPickResult().mTaggedEntity, agent);
+    tag->Release();
+    agent->Destroy();
+    EXPECT_EQ(mController.GetEntityUnderCursor(), mGround);
+    EXPECT_EQ(mController.GetCursorPickResult().mTaggedEntity, nullptr);
 }
 
 // --- The "Default" state's clicks and a player-controlled agent's commands ---

@@ -11,6 +11,8 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
+#include "Platform/Win32/windows.h"
 
 #include "MinionTestSupport.h"
 
@@ -138,6 +140,31 @@ TEST_F(IslandEvacuationTest, UnworkedMoveOrdersTakeMinionsFromTheEvacuationEvery
     EXPECT_TRUE(transfer.GetMoveOrders().empty());
     EXPECT_EQ(Manager().FindOrder(evacuationID), nullptr);
     EXPECT_EQ(Manager().FindOrder(moveID), nullptr);
+}
+
+// The level file's block names each order by its kind: an order of another
+// kind, or one named twice, is reported with its line and not held.
+TEST_F(IslandEvacuationTest, TheBlocksOrderLinesOfTheWrongKindOrNamedTwiceAreReportedAndLeft) {
+    auto* evacuation = new TEvacuateIslandOrder;
+    auto* move = new TMoveObjectToDepotOrder(Placed(kLoot, 8.0f, 8.0f), mDepot);
+    const std::string evacuationID = std::to_string(evacuation->GetOrderID());
+    const std::string moveID = std::to_string(move->GetOrderID());
+    std::string errors;
+    const int hook = Win32AddDebugOutputHook([&](const char* text) { errors += text; });
+    enttest::TTextSource source("EvacuateOrderID=" + moveID + "\nMoveObjectOrderID=" + evacuationID +
+                                "\nMoveObjectOrderID=" + moveID + "\nMoveObjectOrderID=" + moveID + "\n");
+    TIslandTransfer& transfer = GetIslandTransfer();
+    transfer.Load(source.Filter());
+    Win32RemoveDebugOutputHook(hook);
+    EXPECT_EQ(transfer.GetEvacuationOrder(), nullptr);
+    ASSERT_EQ(transfer.GetMoveOrders().size(), 1u);
+    EXPECT_EQ(transfer.GetMoveOrders().front(), move);
+    EXPECT_NE(errors.find("at line 1: order " + moveID + " is not an evacuation"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("at line 2: order " + evacuationID + " is not a move to a depot"), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("at line 4: order " + moveID + " is listed twice"), std::string::npos) << errors;
+    evacuation->Cancel();
+    move->Cancel();
 }
 
 } // namespace

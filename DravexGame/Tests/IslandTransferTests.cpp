@@ -11,11 +11,13 @@
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/System/GameConfig.h"
+#include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/LevelRequestTestSupport.h"
 #include "DravexGame/Tests/WorldMapTestSupport.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/WorldMap/WorldAttrition.h"
 #include "TarnBase/General/Console.h"
+#include "TestSupport/ScratchDir.h"
 
 #include <map>
 #include <vector>
@@ -25,17 +27,30 @@ namespace {
 using namespace worldmaptest;
 
 // The capture asks the configuration for the next level: a test without one
-// gets one of its own for its length.
+// gets one of its own for its length. The console's transfer goes only to a
+// level that exists: the configuration's layout folder is a scratch folder
+// holding "Desert Two.lay" meanwhile.
 struct TOwnConfig {
     TOwnConfig() {
         if (mOwn) SetGameConfig(new TGameConfig(TString("absent.cfg"), TString("")));
+        TGameConfig* config = GetGameConfig();
+        mResourcePath = config->m_ResourcePath;
+        mLayoutPath = config->UserLayoutPath;
+        config->m_ResourcePath = (mDir / "Resource").c_str();
+        config->UserLayoutPath = "..\\Layouts\\";
+        std::filesystem::create_directories(mDir / "Resource");
+        mDir.WriteFile("Layouts/Desert Two.lay", "a level\n");
     }
     ~TOwnConfig() {
+        GetGameConfig()->m_ResourcePath = mResourcePath;
+        GetGameConfig()->UserLayoutPath = mLayoutPath;
         if (mOwn) ReleaseGameConfig();
     }
     TOwnConfig(const TOwnConfig&) = delete;
     TOwnConfig& operator=(const TOwnConfig&) = delete;
     const bool mOwn = GetGameConfig() == nullptr;
+    TScratchDir mDir;
+    TString mResourcePath, mLayoutPath;
 };
 
 class IslandTransferTest : public TWorldMapFixture {
@@ -348,6 +363,37 @@ TEST_F(IslandTransferTest, TheConsoleTransferRecordsTheAvatarOnce) {
     std::map<uint32_t, int> counts;
     for (const auto& record : GetIslandTransfer().GetRecords()) ++counts[record->mDescriptionID];
     EXPECT_EQ(counts, (std::map<uint32_t, int>{{kGuard, 1}, {kAvatar, 1}}));
+}
+
+// A second console transfer before the first is carried out is refused: it
+// neither records the characters again nor changes the destination.
+TEST_F(IslandTransferTest, TheConsoleRefusesASecondTransferWhileOneIsPending) {
+    TOwnConfig own;
+    consoletest::TConsoleTyping console;
+    Make(kGuard)->AddToGame(mPlayer);
+    console.Type("TransferIsland Desert Two.lay");
+    ASSERT_TRUE(GetIslandTransfer().IsPending());
+    const size_t records = GetIslandTransfer().GetRecords().size();
+    EXPECT_EQ(console.TypeOne("TransferIsland Other.lay"),
+              "TransferIsland: a move to Desert Two.lay is already pending");
+    EXPECT_EQ(GetIslandTransfer().GetRecords().size(), records);
+    EXPECT_STREQ(GetIslandTransfer().GetDestinationIslandName().GetData(), "Desert Two.lay");
+    EXPECT_STREQ(GetGameConfig()->StartLevel.GetData(), "Desert Two.lay");
+}
+
+// A layout that is not there is refused before anything is captured: the
+// island stays in play.
+TEST_F(IslandTransferTest, TheConsoleRefusesATransferToALayoutThatIsNotThere) {
+    TOwnConfig own;
+    consoletest::TConsoleTyping console;
+    Make(kGuard)->AddToGame(mPlayer);
+    GetIslandTransfer().SetTargetLevel("Desert Two.lay");
+    const std::vector<std::string> lines = console.Type("TransferIsland Desert Tow.lay");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "TransferIsland: the layout Desert Tow.lay was not found");
+    EXPECT_FALSE(GetIslandTransfer().IsPending());
+    EXPECT_TRUE(GetIslandTransfer().GetRecords().empty());
+    EXPECT_STREQ(GetIslandTransfer().GetDestinationIslandName().GetData(), "Desert Two.lay") << "left as it was";
 }
 
 TEST_F(IslandTransferTest, ABlockListsABoundedNumberOfRecords) {

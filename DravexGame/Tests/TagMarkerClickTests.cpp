@@ -2,34 +2,26 @@
 // the left button pauses or resumes a site or selects what is tagged, the
 // right button opens a site's own small menu, and building objects through
 // a marker takes the site or room it tags.
-#include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/GUI/ClickAction.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
-#include "DravexGame/Scripts/ATNManager.h"
-#include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
-#include "DravexGame/World/BuildOrder.h"
+#include "DravexGame/Tests/SiteTestSupport.h"
 #include "DravexGame/WorldMap/TagManager.h"
 #include "TarnBase/General/ConsoleVar.h"
 
 namespace {
 
 using namespace roomtest;
+using sitetest::kSite;
 
-constexpr uint32_t kSite = 700;
-
-class TagMarkerClickTest : public TRoomFixture {
+class TagMarkerClickTest : public sitetest::TSiteFixture {
 protected:
     void SetUp() override {
-        MakeGrid(12, 12);
-        worldtest::AddDescription(kSite, "BuildOrder", "Site");
+        TSiteFixture::SetUp();
         worldtest::AddDescription(TEntTagManager::kDescriptionID, "TagManager", "Tags");
-        GetATNManager()->ClearEvents();
-        CreateGameTaskManager();
-        CreateMinionOrderManager();
         selectiontest::UseSelectionManager();
         SetGameGuiController(&mController);
     }
@@ -38,21 +30,7 @@ protected:
         SetGameGuiController(nullptr);
         DestroyAllEntities();
         selectiontest::EndSelectionManager();
-        DestroyMinionOrderManager();
-        GetGameTaskManager()->DestroyAll();
-        DestroyGameTaskManager();
-        GetATNManager()->ClearEvents();
-        TRoomFixture::TearDown();
-    }
-    TEntBuildOrder* Site(int x0, int x1, int y0, int y1) {
-        auto* site =
-            dynamic_cast<TEntBuildOrder*>(CreateEntity(kSite, TVector3(0, 0, 0), kIdentityOrientation, NewEntityID()));
-        site->AddToGame(Player());
-        TEntBuildOrder::TFloorPlan plan;
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) plan.push_back({Tile(x, y), mFloor});
-        site->SetFloorPlan(plan, static_cast<TEntRoomDescription*>(FindEntityDescription(kRoomDescription)));
-        return site;
+        TSiteFixture::TearDown();
     }
     // The cursor on the marker of the entity: the ray hits the tag manager,
     // and the pick names what the marker tags.

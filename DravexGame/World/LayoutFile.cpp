@@ -588,6 +588,12 @@ TError TLayoutFile::ReadEntityList(TAsciiInFilter& in, std::vector<TEntity*>& lo
     }
 }
 
+bool LayoutFileExists(const char* name) {
+    if (!IsSafeLayoutName(name)) return false;
+    TOpenLayout file;
+    return file.Open(GetLayoutDirectory(), LayoutFileNameForReading(name));
+}
+
 TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     TLayoutString fileName = LayoutFileNameForReading(name ? name : "");
     if (!IsSafeLayoutName(name)) {

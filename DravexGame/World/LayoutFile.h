@@ -20,6 +20,9 @@ TLayoutString LayoutFileNameForWriting(const char* name);
 TLayoutString LayoutNameOf(const char* fileName);
 // False for an empty, absolute or ".."-holding name.
 bool IsSafeLayoutName(const char* name);
+// Whether a load of the name would find its file: a safe name whose file is
+// in the layout directory or among the resources.
+bool LayoutFileExists(const char* name);
 
 // The longest grid row the reader takes back: a wider grid is refused at
 // save; "GridDimensions" beyond these are refused at load.

@@ -10,6 +10,7 @@
 
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/GUI/Gui3DScene.h"
 #include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/WorldMap/ActFigureParts.h"
@@ -36,12 +37,6 @@ constexpr const char* kObjectiveBlipModel = "Mission_FigureBase_Objective_C.GR2"
 constexpr const char* kProgressTexture = "MissionProgress_A_01.tga";
 const TVector3 kIconOffset(1.0f, 0.0f, 3.0f);
 
-TElementClump* LoadModel(const char* name) {
-    auto* clump = new TElementClump;
-    clump->AddGeometry(name, 0);
-    return clump;
-}
-
 } // namespace
 
 void TEntActOfInfamy::AddToWorld() {
@@ -52,13 +47,13 @@ void TEntActOfInfamy::AddToWorld() {
     const bool flag = mState == Finished && !mReplayShown;
     TElementClump* clump = nullptr;
     if (flag)
-        clump = LoadModel(kFlagModel);
+        clump = LoadClump(kFlagModel);
     else if (mBuiltForOverview)
-        clump = LoadModel(description && description->mBlipStyle == TEntActOfInfamyDescription::BlipObjective
+        clump = LoadClump(description && description->mBlipStyle == TEntActOfInfamyDescription::BlipObjective
                               ? kObjectiveBlipModel
                               : kNormalBlipModel);
     else if (description && !description->GetModelFiles().empty())
-        clump = LoadModel(description->GetModelFiles()[0]->mFileName.GetData());
+        clump = LoadClump(description->GetModelFiles()[0]->mFileName.GetData());
     if (!clump) return;
     const bool objective = description && description->mBlipStyle == TEntActOfInfamyDescription::BlipObjective;
     if (flag)

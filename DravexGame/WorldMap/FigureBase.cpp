@@ -34,8 +34,7 @@ TMatrix4 DummyWorldTransform(const TElementClump& clump, int32_t dummy) {
 
 // --- The pedestal of one entity ---
 
-TFigureBase::TFigureBase(TEntity* entity, const char* modelName) : mEntity(entity), mClump(new TElementClump) {
-    mClump->AddGeometry(modelName, 0);
+TFigureBase::TFigureBase(TEntity* entity, const char* modelName) : mEntity(entity), mClump(LoadClump(modelName)) {
     Place();
     AddToTableWorld(mClump);
     if (TElementClump* figure = entity ? entity->GetClump() : nullptr) mClump->SetLighting(figure->GetLighting());
@@ -80,9 +79,7 @@ TGuiFigureStack::TGuiFigureStack(TGui3DScene* scene, uint32_t minionDescriptionI
     if (!figure) figure = new TElementClump;
     mFigure = makeModel(figure, TGui3DModel::PickableFirstFlag);
     for (int32_t i = 0; i < count; ++i) {
-        auto* clump = new TElementClump;
-        clump->AddGeometry(kMinionPedestalModel, 0);
-        mPedestals.push_back(makeModel(clump, TGui3DModel::Pickable));
+        mPedestals.push_back(makeModel(LoadClump(kMinionPedestalModel), TGui3DModel::Pickable));
     }
 }
 

@@ -25,11 +25,13 @@
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridPlacement.h"
+#include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/Console.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -456,11 +458,24 @@ void TIslandTransfer::Load(TAsciiInFilter& in) {
             break;
         }
         case 3: mAvailable = KeywordValue() == "true"; break;
-        case 4: HoldEvacuation(dynamic_cast<TEvacuateIslandOrder*>(KeywordOrder())); break;
+        case 4:
+            if (TMinionOrder* order = KeywordOrder()) {
+                if (auto* evacuation = dynamic_cast<TEvacuateIslandOrder*>(order))
+                    HoldEvacuation(evacuation);
+                else
+                    ReportKeywordError("order %d is not an evacuation; line ignored", int(order->GetOrderID()));
+            }
+            break;
         case 5:
-            if (auto* order = dynamic_cast<TMoveObjectToDepotOrder*>(KeywordOrder());
-                order && mMoveOrders.size() < kMaxRecords)
-                HoldMoveOrder(order);
+            if (TMinionOrder* order = KeywordOrder()) {
+                auto* move = dynamic_cast<TMoveObjectToDepotOrder*>(order);
+                if (!move)
+                    ReportKeywordError("order %d is not a move to a depot; line ignored", int(order->GetOrderID()));
+                else if (std::find(mMoveOrders.begin(), mMoveOrders.end(), move) != mMoveOrders.end())
+                    ReportKeywordError("order %d is listed twice; line ignored", int(order->GetOrderID()));
+                else if (mMoveOrders.size() < kMaxRecords)
+                    HoldMoveOrder(move);
+            }
             break;
         default: break;
         }
@@ -583,14 +598,31 @@ public:
         : TCCmd("TransferIsland",
                 "Transfers all your characters and loot to another island. Syntax: TransferIsland <layout name>") {}
     void Execute(const TText& arguments) override {
-        ConsolePrint("---Transferring to another island---");
         TIslandTransfer& transfer = GetIslandTransfer();
-        transfer.SetTargetLevel(arguments.GetData());
+        // A second capture before the first is carried out would record the
+        // characters again and send the move elsewhere.
+        if (transfer.IsPending()) {
+            const char* destination = transfer.GetDestinationIslandName().GetData();
+            std::string line =
+                std::string("TransferIsland: a move to ") + (destination ? destination : "") + " is already pending";
+            ConsolePrint(line.c_str());
+            return;
+        }
+        ConsolePrint("---Transferring to another island---");
         // No file name left (none given, or only a directory): no level to go to.
-        if (transfer.GetDestinationIslandName().IsEmpty()) {
+        const TString destination = FileNamePart(arguments.GetData());
+        if (destination.IsEmpty()) {
             ConsolePrint("TransferIsland: give a layout name");
             return;
         }
+        // The capture ends this island: a level that cannot be loaded would
+        // leave the player with neither.
+        if (!LayoutFileExists(destination.GetData())) {
+            std::string line = std::string("TransferIsland: the layout ") + destination.GetData() + " was not found";
+            ConsolePrint(line.c_str());
+            return;
+        }
+        transfer.SetTargetLevel(destination.GetData());
         TPlayer* player = LocalPlayer();
         // The capture records the avatar itself: a second record would bring
         // a second avatar ashore, and the last one restored destroys the first.

@@ -1,5 +1,6 @@
 #include "TarnBase/General/CPU.h"
 #include "TarnBase/General/CPUID.h"
+#include "TarnBase/General/CounterWait.h"
 
 #include "Platform/Win32/windows.h"
 
@@ -581,15 +582,11 @@ void TCPU::QuerySpeed() {
     SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
     SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS);
     Sleep(0);
-    LARGE_INTEGER frequency, start, now;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
+    TCounterWait wait(4);
     uint64_t t0 = gSource->ReadTimeStamp();
-    do {
-        QueryPerformanceCounter(&now);
-    } while (now.QuadPart < start.QuadPart + frequency.QuadPart / 4);
+    wait.Run();
     uint64_t t1 = gSource->ReadTimeStamp();
-    Speed = (t1 - t0) * 4;
+    Speed = wait.PerSecond(t1 - t0);
     SetPriorityClass(GetCurrentProcess(), priorityClass);
     SetThreadPriority(thread, priority);
 }

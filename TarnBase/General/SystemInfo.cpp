@@ -2,6 +2,7 @@
 
 #include "TarnBase/General/CPU.h"
 #include "TarnBase/General/CPUID.h"
+#include "TarnBase/General/CounterWait.h"
 
 #include "Platform/Win32/windows.h"
 
@@ -145,17 +146,13 @@ void TSystemInfo::IdentifyCPUSpeed() {
     DWORD priorityClass = GetPriorityClass(GetCurrentProcess());
     SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
     SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS);
-    LARGE_INTEGER frequency, start, now;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
+    TCounterWait wait(8);
     uint64_t t0 = GetRDTSC();
-    do {
-        QueryPerformanceCounter(&now);
-    } while (now.QuadPart < start.QuadPart + frequency.QuadPart / 8);
+    wait.Run();
     uint64_t t1 = GetRDTSC();
     SetPriorityClass(GetCurrentProcess(), priorityClass);
     SetThreadPriority(thread, priority);
-    mMeasuredClock = float(double(t1 - t0) * 8.0 / 1000000.0);
+    mMeasuredClock = float(double(wait.PerSecond(t1 - t0)) / 1000000.0);
 }
 
 void TSystemInfo::IdentifyMemory() {

@@ -19,6 +19,7 @@ public:
     std::vector<std::string> testsRun;
     bool apicIdFromAffinity = false;
     uint64_t timeStamp = 1000;
+    bool movesCounter = true;
 
     void CPUID(uint32_t leaf, uint32_t registers[4]) override {
         auto found = leaves.find(leaf);
@@ -32,7 +33,7 @@ public:
     // Each reading moves the frozen performance counter on by a quarter of a
     // second, so the clock measurement ends at once: 2 GHz.
     uint64_t ReadTimeStamp() override {
-        Win32AdvancePerformanceCounter(250000000);
+        if (movesCounter) Win32AdvancePerformanceCounter(250000000);
         return timeStamp += 500000000;
     }
     int RunFeatureTest(const char* feature, bool (*test)()) override {
@@ -116,6 +117,18 @@ TEST_F(TCPUTest, NamesAPentiumIIIKatmai) {
     EXPECT_NE(report.find("\nClockSpeed: 2000 Mhz (GenuineIntel)\n"), std::string::npos);
     EXPECT_NE(report.find(" INTEL-SSE\n INTEL-CMOVcc\n INTEL-FCMOVcc\n INTEL-FTZ\n"), std::string::npos);
     EXPECT_NE(report.find("Architecture: Pentium III (Katmai)\nPackage: Slot 1\nProcess: 0.25\n\n"), std::string::npos);
+}
+
+// A counter held for the whole measurement (a run paced by frames) leaves the
+// tick count to end it: identification returns with a clock measured by that.
+TEST_F(TCPUTest, AHeldCounterDoesNotHoldTheClockMeasurement) {
+    cpu.movesCounter = false;
+    cpu.SetVendor("GenuineIntel", 2, 0x80000000);
+    cpu.SetSignature(6, 7, 3, 0, kFPU | kTSC);
+    TCPU::Identify();
+    ASSERT_TRUE(TCPU::m_bInitialised);
+    EXPECT_GT(TCPU::GetSpeed(), 0u);
+    EXPECT_LE(TCPU::GetSpeed(), 1000000000u); // 500 million counted over at least half a second
 }
 
 TEST_F(TCPUTest, ModelTableRows) {

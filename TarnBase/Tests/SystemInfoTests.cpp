@@ -22,6 +22,7 @@ public:
     char vendor[13] = "GenuineIntel";
     uint32_t edx = (1u << 4) | (1u << 25); // time-stamp counter, SSE
     uint64_t stamp = 0;
+    bool movesCounter = true;
     void CPUID(uint32_t leaf, uint32_t r[4]) override {
         r[0] = r[1] = r[2] = r[3] = 0;
         if (leaf == 0) {
@@ -42,7 +43,7 @@ public:
     // Each reading moves the frozen performance counter an eighth of a
     // second on: the measured clock is 1000 MHz.
     uint64_t ReadTimeStamp() override {
-        Win32AdvancePerformanceCounter(125000000);
+        if (movesCounter) Win32AdvancePerformanceCounter(125000000);
         return stamp += 125000000;
     }
 };
@@ -152,6 +153,14 @@ TEST_F(TSystemInfoTest, SignatureFollowsTheMachine) {
     TSystemInfo bigger;
     bigger.Init();
     EXPECT_NE(bigger.GetSignature(), first.GetSignature());
+}
+
+TEST_F(TSystemInfoTest, AHeldCounterDoesNotHoldTheClockMeasurement) {
+    cpu.movesCounter = false;
+    TSystemInfo info;
+    info.Init();
+    EXPECT_GT(info.GetProcessorClockMHz(false), 0.0f);
+    EXPECT_LE(info.GetProcessorClockMHz(false), 500.0f); // 125 million counted over at least a quarter second
 }
 
 TEST_F(TSystemInfoTest, NoTimeStampCounterMeansNoMeasuredClock) {
