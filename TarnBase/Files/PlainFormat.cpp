@@ -33,6 +33,11 @@ public:
         }
         return text;
     }
+    // Where a conversion of at most `most` characters can be written in
+    // place; null when the buffer has less room left (it goes through a
+    // number buffer then, and is cut).
+    char* Room(int most) { return mEnd - mNext >= most ? mNext : nullptr; }
+    void Advance(char* end) { mNext = end; }
     // A string argument whole.
     void PutString(const char* text) {
         while (*text && mNext != mEnd) *mNext++ = *text++;
@@ -61,6 +66,20 @@ bool ReadPrecision(const char*& format, int& precision) {
     return true;
 }
 
+constexpr int kIntegerRoom = 16;
+constexpr int kGeneralRoom = 32;
+
+// A number written in place when the buffer has room for the longest the
+// conversion writes, else in `number` and copied as far as it fits.
+template <class TFormat>
+void PutNumber(TPlainOutput& output, char* number, int most, TFormat format) {
+    if (char* at = output.Room(most)) {
+        output.Advance(format(at));
+        return;
+    }
+    output.Put(number, size_t(format(number) - number));
+}
+
 // Formats the plain conversions; false at the first other one (the
 // arguments are then partly used).
 bool FormatConversions(TPlainOutput& output, const char* format, va_list args) {
@@ -76,22 +95,32 @@ bool FormatConversions(TPlainOutput& output, const char* format, va_list args) {
         switch (conversion) {
         case '%': output.Put("%", 1); break;
         case 'd':
-        case 'i': output.Put(number, size_t(FormatPlainInt(number, va_arg(args, int)) - number)); break;
-        case 'u': output.Put(number, size_t(FormatPlainUnsigned(number, va_arg(args, unsigned int)) - number)); break;
-        case 'x': {
-            char* end = std::to_chars(number, number + sizeof number, va_arg(args, unsigned int), 16).ptr;
-            output.Put(number, size_t(end - number));
+        case 'i':
+            PutNumber(output, number, kIntegerRoom,
+                      [v = va_arg(args, int)](char* at) { return FormatPlainInt(at, v); });
             break;
-        }
+        case 'u':
+            PutNumber(output, number, kIntegerRoom,
+                      [v = va_arg(args, unsigned int)](char* at) { return FormatPlainUnsigned(at, v); });
+            break;
+        case 'x':
+            PutNumber(output, number, kIntegerRoom, [v = va_arg(args, unsigned int)](char* at) {
+                return std::to_chars(at, at + kIntegerRoom, v, 16).ptr;
+            });
+            break;
         case 's': {
             const char* text = va_arg(args, const char*);
             if (!text) return false;
             output.PutString(text);
             break;
         }
-        case 'f': output.Put(number, size_t(FormatPlainFixed(number, va_arg(args, double), precision) - number)); break;
+        case 'f':
+            PutNumber(output, number, kPlainFixedRoom,
+                      [v = va_arg(args, double), precision](char* at) { return FormatPlainFixed(at, v, precision); });
+            break;
         case 'g':
-            output.Put(number, size_t(FormatPlainGeneral(number, va_arg(args, double), precision) - number));
+            PutNumber(output, number, kGeneralRoom,
+                      [v = va_arg(args, double), precision](char* at) { return FormatPlainGeneral(at, v, precision); });
             break;
         default: return false;
         }
@@ -120,14 +149,19 @@ int FormatPlainText(char* buffer, int size, const char* format, va_list args) {
     return length;
 }
 
-char* FormatPlainInt(char* out, int value) { return std::to_chars(out, out + 16, value).ptr; }
+char* FormatPlainInt(char* out, int value) { return std::to_chars(out, out + kIntegerRoom, value).ptr; }
 
-char* FormatPlainUnsigned(char* out, unsigned int value) { return std::to_chars(out, out + 16, value).ptr; }
+char* FormatPlainUnsigned(char* out, unsigned int value) { return std::to_chars(out, out + kIntegerRoom, value).ptr; }
 
 namespace {
 
 constexpr int kMostExactFloatPrecision = 6;
 constexpr double kPowersOfTen[kMostExactFloatPrecision + 1] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+// x (0 <= x < 2^53) rounded to an integer in the current rounding mode, as
+// std::nearbyint does, without the call: at 2^52 and above a double has no
+// bits below the units, so adding 2^52 rounds and taking it away is exact.
+double RoundToInteger(double x) { return x < 0x1p52 ? (x + 0x1p52) - 0x1p52 : x; }
 
 // A float's value times 10^precision, for a precision of at most 6, is exact
 // in a double (24 bits of the float times 5^6, under 2^14, times a power of
@@ -139,7 +173,7 @@ char* FormatFloatFixed(char* out, double value, int precision) {
     if (precision < 0 || precision > kMostExactFloatPrecision) return nullptr;
     double magnitude = std::fabs(value);
     if (!(magnitude < 0x1p53 / kPowersOfTen[precision]) || double(float(value)) != value) return nullptr;
-    uint64_t scaled = uint64_t(std::nearbyint(magnitude * kPowersOfTen[precision]));
+    uint64_t scaled = uint64_t(RoundToInteger(magnitude * kPowersOfTen[precision]));
     uint64_t unit = uint64_t(kPowersOfTen[precision]);
     if (std::signbit(value)) *out++ = '-';
     out = std::to_chars(out, out + 20, scaled / unit).ptr;
@@ -164,5 +198,5 @@ char* FormatPlainFixed(char* out, double value, int precision) {
 
 char* FormatPlainGeneral(char* out, double value, int precision) {
     if (!std::isfinite(value)) return FormatThroughPrintf(out, "%.*g", precision, value);
-    return std::to_chars(out, out + 32, value, std::chars_format::general, precision).ptr;
+    return std::to_chars(out, out + kGeneralRoom, value, std::chars_format::general, precision).ptr;
 }

@@ -30,6 +30,18 @@ bool TSafeFileWriter::TCheckedFilter::Write(const void* src, int count) {
     return !mFailed;
 }
 
+char* TSafeFileWriter::TCheckedFilter::ReserveBlock(int least, int& room) {
+    if (!IsOpen() || !mInner || least < 0 || least > kBufferBytes) return nullptr;
+    if (kBufferBytes - mUsed < least) Drain();
+    room = kBufferBytes - mUsed;
+    return mBuffer.get() + mUsed;
+}
+
+bool TSafeFileWriter::TCheckedFilter::CommitBlock(const char* end) {
+    mUsed = int(end - mBuffer.get());
+    return !mFailed;
+}
+
 void TSafeFileWriter::TCheckedFilter::Drain() {
     if (mUsed == 0) return;
     if (!mInner || !mInner->Write(mBuffer.get(), mUsed)) mFailed = true;

@@ -9,6 +9,7 @@
 //
 //   TSafeFileWriter writer;
 //   if (writer.Open(path)) { ...write through writer.GetFile()...; ok = writer.Commit(); }
+#include "TarnBase/Files/BlockSink.h"
 #include "TarnBase/Files/Filter.h"
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/General/Strings/StringInt.h"
@@ -45,8 +46,9 @@ private:
     // Passes writes to the file below in blocks of kBufferBytes and
     // remembers whether any failed. Flush, Seek, Length, Close and CloseLayer
     // write what is buffered first; GetPos counts it. Flush does not sync:
-    // Commit syncs the file, once.
-    class TCheckedFilter : public TFilter {
+    // Commit syncs the file, once. The text filter formats into the block
+    // itself (TBlockSink).
+    class TCheckedFilter : public TFilter, public TBlockSink {
     public:
         static constexpr int kBufferBytes = 64 * 1024;
 
@@ -58,6 +60,8 @@ private:
         bool Seek(int offset, TSeekMode mode) override;
         int GetPos() override;
         int Length() override;
+        char* ReserveBlock(int least, int& room) override;
+        bool CommitBlock(const char* end) override;
         bool Failed() const { return mFailed; }
         // Writes what is buffered to the file below.
         void Drain();
