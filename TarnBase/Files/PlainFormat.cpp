@@ -25,12 +25,20 @@ public:
     }
     // Text up to its terminator or the next '%', copied as it is read (the
     // runs of a format and its strings are mostly a few characters: a
-    // search and a copy of each cost more); returns where it stopped.
+    // search and a copy of each cost more); returns where it stopped. The
+    // loops work on a local copy of the next place: kept in the object,
+    // every character stored would make the compiler load it again.
     const char* PutUntilPercent(const char* text) {
+        char* next = mNext;
+        char* end = mEnd;
         while (*text && *text != '%') {
-            if (mNext == mEnd) return text + std::strcspn(text, "%");
-            *mNext++ = *text++;
+            if (next == end) {
+                mNext = next;
+                return text + std::strcspn(text, "%");
+            }
+            *next++ = *text++;
         }
+        mNext = next;
         return text;
     }
     // Where a conversion of at most `most` characters can be written in
@@ -40,7 +48,10 @@ public:
     void Advance(char* end) { mNext = end; }
     // A string argument whole.
     void PutString(const char* text) {
-        while (*text && mNext != mEnd) *mNext++ = *text++;
+        char* next = mNext;
+        char* end = mEnd;
+        while (*text && next != end) *next++ = *text++;
+        mNext = next;
     }
     int Finish() {
         *mNext = 0;
@@ -138,15 +149,19 @@ char* FormatThroughPrintf(char* out, const char* format, int precision, double v
 int FormatPlainText(char* buffer, int size, const char* format, va_list args) {
     va_list again;
     va_copy(again, args);
-    TPlainOutput output(buffer, size);
-    bool plain = FormatConversions(output, format, args);
-    int length = output.Finish();
-    if (!plain) {
+    int length = FormatPlainTextOnly(buffer, size, format, args);
+    if (length < 0) {
         std::vsnprintf(buffer, size_t(size), format, again);
         length = int(std::strlen(buffer));
     }
     va_end(again);
     return length;
+}
+
+int FormatPlainTextOnly(char* buffer, int size, const char* format, va_list args) {
+    TPlainOutput output(buffer, size);
+    if (!FormatConversions(output, format, args)) return -1;
+    return output.Finish();
 }
 
 char* FormatPlainInt(char* out, int value) { return std::to_chars(out, out + kIntegerRoom, value).ptr; }
@@ -163,6 +178,22 @@ constexpr double kPowersOfTen[kMostExactFloatPrecision + 1] = {1, 10, 100, 1000,
 // bits below the units, so adding 2^52 rounds and taking it away is exact.
 double RoundToInteger(double x) { return x < 0x1p52 ? (x + 0x1p52) - 0x1p52 : x; }
 
+// The digits of scaled / 10^kPrecision with kPrecision decimals. A
+// precision known when compiling makes every division a multiplication.
+template <int kPrecision>
+char* PutScaled(char* out, uint64_t scaled) {
+    constexpr uint64_t kUnit = uint64_t(kPowersOfTen[kPrecision]);
+    out = std::to_chars(out, out + 20, scaled / kUnit).ptr;
+    if constexpr (kPrecision == 0) return out;
+    *out++ = '.';
+    uint32_t fraction = uint32_t(scaled % kUnit);
+    for (int digit = kPrecision - 1; digit >= 0; --digit) {
+        out[digit] = char('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return out + kPrecision;
+}
+
 // A float's value times 10^precision, for a precision of at most 6, is exact
 // in a double (24 bits of the float times 5^6, under 2^14, times a power of
 // two): rounded to an integer as printf rounds (to the nearest, ties to
@@ -174,17 +205,16 @@ char* FormatFloatFixed(char* out, double value, int precision) {
     double magnitude = std::fabs(value);
     if (!(magnitude < 0x1p53 / kPowersOfTen[precision]) || double(float(value)) != value) return nullptr;
     uint64_t scaled = uint64_t(RoundToInteger(magnitude * kPowersOfTen[precision]));
-    uint64_t unit = uint64_t(kPowersOfTen[precision]);
     if (std::signbit(value)) *out++ = '-';
-    out = std::to_chars(out, out + 20, scaled / unit).ptr;
-    if (precision == 0) return out;
-    *out++ = '.';
-    uint64_t fraction = scaled % unit;
-    for (int digit = precision - 1; digit >= 0; --digit) {
-        out[digit] = char('0' + fraction % 10);
-        fraction /= 10;
+    switch (precision) {
+    case 0: return PutScaled<0>(out, scaled);
+    case 1: return PutScaled<1>(out, scaled);
+    case 2: return PutScaled<2>(out, scaled);
+    case 3: return PutScaled<3>(out, scaled);
+    case 4: return PutScaled<4>(out, scaled);
+    case 5: return PutScaled<5>(out, scaled);
+    default: return PutScaled<6>(out, scaled);
     }
-    return out + precision;
 }
 
 } // namespace

@@ -57,20 +57,21 @@ private:
         bool Write(const void* src, int count) override;
         bool Flush() override;
         bool Close() override;
+        void CloseLayer() override;
         bool Seek(int offset, TSeekMode mode) override;
         int GetPos() override;
         int Length() override;
-        char* ReserveBlock(int least, int& room) override;
-        bool CommitBlock(const char* end) override;
-        bool Failed() const { return mFailed; }
+        bool Failed() const { return mBlockFailed; }
         // Writes what is buffered to the file below.
         void Drain();
 
     private:
+        char* MakeRoom(int least, int& room) override;
+        // Bytes of mBuffer not yet written.
+        int Used() const { return int(mBlockNext - mBuffer.get()); }
+
         TFileObj* mInner = nullptr;
-        bool mFailed = false;
-        std::unique_ptr<char[]> mBuffer;
-        int mUsed = 0; // bytes of mBuffer not yet written
+        std::unique_ptr<char[]> mBuffer; // the block, from mBlockNext on free
     };
 
     TRealFile mFile;

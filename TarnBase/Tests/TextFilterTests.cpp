@@ -221,7 +221,8 @@ void WriteEveryKindOfItem(TAsciiOutFilter& out, int round) {
         << (round % 2 == 0) << static_cast<int64_t>(-round) << "\n";
     out.SetAppendChar(round % 3 == 0 ? ',' : '\n');
     out << TString("a string") << 7 << TVector3(1.0f, float(round), -0.5f);
-    out.SPrintf("%s", std::string(600, 'w').c_str()); // cut at 511
+    out.SPrintf("%s", std::string(600, 'w').c_str());                    // cut at 511
+    out.SPrintf("|%5.1f%c%s", 2.25, 'z', std::string(600, 'v').c_str()); // through the C library, cut
     out.SetAppendChar(TAsciiOutFilter::kNoAppendChar);
     if (round % 7 == 3) {
         out << "x\r"; // the CR LF begun here is not doubled below
