@@ -1,13 +1,16 @@
 // The text writer on the lines a level save is made of (keys with integers,
 // floats written as "%f" writes them, names, separators), into a block of
-// memory, beside snprintf of the same lines into the same block. One
-// iteration writes one character-sized record, some forty lines.
+// memory and through the safe writer a level save uses (whose block the
+// text is formatted into), beside snprintf of the same lines into a block.
+// One iteration writes one character-sized record, some forty lines.
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/MemoryFile.h"
+#include "TarnBase/Files/SafeFileWriter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -40,8 +43,32 @@ private:
     TAsciiOutFilter mOut;
 };
 
-void Record_TAsciiOutFilter(benchmark::State& state) {
-    TFilterSink sink;
+// The safe writer on a temporary file, abandoned and opened again before
+// the file grows past the block size above.
+class TSafeWriterSink {
+public:
+    TSafeWriterSink() : mPath((std::filesystem::temp_directory_path() / "TextWriterBench.txt").string()) { Restart(); }
+    ~TSafeWriterSink() {
+        mOut.CloseLayer();
+        mWriter.Abandon();
+    }
+    void Restart() {
+        if (mOut.IsOpen()) mOut.CloseLayer();
+        mWriter.Open(mPath.c_str());
+        mOut.Open(mWriter.GetFile());
+    }
+    int Used() { return mWriter.GetFile()->GetPos(); }
+    TAsciiOutFilter& Out() { return mOut; }
+
+private:
+    std::string mPath;
+    TSafeFileWriter mWriter;
+    TAsciiOutFilter mOut;
+};
+
+template <class TSink>
+void WriteRecords(benchmark::State& state) {
+    TSink sink;
     uint32_t id = 1000;
     for (auto _ : state) {
         TAsciiOutFilter& out = sink.Out();
@@ -61,7 +88,12 @@ void Record_TAsciiOutFilter(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+void Record_TAsciiOutFilter(benchmark::State& state) { WriteRecords<TFilterSink>(state); }
 BENCHMARK(Record_TAsciiOutFilter);
+
+void Record_TAsciiOutFilterOnSafeWriter(benchmark::State& state) { WriteRecords<TSafeWriterSink>(state); }
+BENCHMARK(Record_TAsciiOutFilterOnSafeWriter);
 
 class TPrintfSink {
 public:

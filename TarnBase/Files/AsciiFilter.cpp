@@ -1,6 +1,8 @@
 #include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Files/BlockSink.h"
 #include "TarnBase/Files/PlainFormat.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -344,6 +346,7 @@ TIOTypedInput& TAsciiInFilter::operator>>(TIOBinaryBlock& block) {
 bool TAsciiOutFilter::Open(TFileObj* inner) {
     if (!WriteFilterOpenValid(inner)) return HandleOpenFailed(inner);
     AttachTo(inner, FlagWriteable);
+    mSink = dynamic_cast<TBlockSink*>(inner);
     mLastChar = 0;
     return true;
 }
@@ -375,29 +378,80 @@ bool TAsciiOutFilter::Write_WithLocalProcessing(const char* data, int count) {
     return ok;
 }
 
-TAsciiOutFilter& TAsciiOutFilter::PutScratch() {
-    if (mAppendChar != kNoAppendChar) mScratch.Append(mAppendChar);
-    Write_WithLocalProcessing(mScratch.GetData(), mScratch.GetLength());
-    return *this;
+// A level save writes tens of thousands of items: each is formatted where
+// it goes, in the block of the file below, instead of on the stack and then
+// copied there through a call per item. Line processing needs the whole
+// text first, so with it on the item is formatted at local and processed.
+char* TAsciiOutFilter::PlaceFor(char* local, int most, int* room) {
+    if (!mSink || !mInnerFile || mWindowsLineEndings || !mLinePrefix.IsEmpty()) return local;
+    int free = 0;
+    char* place = mSink->ReserveBlock(most, free);
+    if (!place) return local;
+    if (room) *room = free;
+    return place;
 }
 
-// Written straight from the caller's text: a level's save writes tens of
-// thousands of lines, and copying each into the scratch string first took
-// more time than writing it.
+bool TAsciiOutFilter::PutItem(char* local, char* place, char* end) {
+    if (mAppendChar != kNoAppendChar) *end++ = mAppendChar;
+    if (place == local) return Write_WithLocalProcessing(local, int(end - local));
+    if (end != place) mLastChar = end[-1];
+    return mSink->CommitBlock(end);
+}
+
+bool TAsciiOutFilter::PutText(const char* text) {
+    char local[2];
+    int room = 2;
+    char* place = PlaceFor(local, 2, &room);
+    if (place == local) {
+        bool ok = !text || Write_WithLocalProcessing(text, static_cast<int>(std::strlen(text)));
+        if (mAppendChar != kNoAppendChar) ok = Write_WithLocalProcessing(&mAppendChar, 1) && ok;
+        return ok;
+    }
+    // Copied as it is read (most texts are a few characters); when the
+    // block fills, what is copied goes and the rest starts a new block.
+    // One byte is always kept for the append character.
+    char* out = place;
+    char* last = out + room - 1;
+    while (text && *text) {
+        if (out == last) {
+            if (out != place) mLastChar = out[-1];
+            mSink->CommitBlock(out);
+            place = out = mSink->ReserveBlock(2, room);
+            last = out + room - 1;
+        }
+        *out++ = *text++;
+    }
+    return PutItem(nullptr, place, out);
+}
+
+bool TAsciiOutFilter::PutBytes(const char* data, int count) {
+    constexpr int kMostInPlace = 4096;
+    char local[2];
+    char* place = count < kMostInPlace ? PlaceFor(local, count + 1) : local;
+    if (place == local) {
+        bool ok = Write_WithLocalProcessing(data, count);
+        if (mAppendChar != kNoAppendChar) ok = Write_WithLocalProcessing(&mAppendChar, 1) && ok;
+        return ok;
+    }
+    if (count > 0) std::memcpy(place, data, size_t(count));
+    return PutItem(local, place, place + count);
+}
+
 TIOTypedOutput& TAsciiOutFilter::operator<<(const char* text) {
-    if (text) Write_WithLocalProcessing(text, static_cast<int>(std::strlen(text)));
-    if (mAppendChar != kNoAppendChar) Write_WithLocalProcessing(&mAppendChar, 1);
+    PutText(text);
     return *this;
 }
 
 TIOTypedOutput& TAsciiOutFilter::operator<<(const TString& value) {
-    mScratch = value;
-    return PutScratch();
+    PutBytes(value.GetData(), value.GetLength());
+    return *this;
 }
 
 TIOTypedOutput& TAsciiOutFilter::operator<<(char value) {
-    char text[2] = {value, mAppendChar};
-    Write_WithLocalProcessing(text, mAppendChar != kNoAppendChar ? 2 : 1);
+    char local[2];
+    char* place = PlaceFor(local, 2);
+    *place = value;
+    PutItem(local, place, place + 1);
     return *this;
 }
 
@@ -405,22 +459,23 @@ TIOTypedOutput& TAsciiOutFilter::operator<<(signed char value) { return *this <<
 TIOTypedOutput& TAsciiOutFilter::operator<<(unsigned char value) { return *this << static_cast<char>(value); }
 TIOTypedOutput& TAsciiOutFilter::operator<<(bool value) { return *this << (value ? '1' : '0'); }
 
-// Numbers are formatted on the stack as "%d", "%u", "%f" and "%g" write
-// them (a save writes tens of thousands), then go out as text does.
+// Numbers are formatted as "%d", "%u", "%f" and "%g" write them.
 TIOTypedOutput& TAsciiOutFilter::operator<<(short value) { return *this << static_cast<int>(value); }
 
 TIOTypedOutput& TAsciiOutFilter::operator<<(unsigned short value) { return *this << static_cast<unsigned int>(value); }
 
 TIOTypedOutput& TAsciiOutFilter::operator<<(int value) {
-    char text[16];
-    *FormatPlainInt(text, value) = 0;
-    return *this << static_cast<const char*>(text);
+    char local[17];
+    char* place = PlaceFor(local, sizeof local);
+    PutItem(local, place, FormatPlainInt(place, value));
+    return *this;
 }
 
 TIOTypedOutput& TAsciiOutFilter::operator<<(unsigned int value) {
-    char text[16];
-    *FormatPlainUnsigned(text, value) = 0;
-    return *this << static_cast<const char*>(text);
+    char local[17];
+    char* place = PlaceFor(local, sizeof local);
+    PutItem(local, place, FormatPlainUnsigned(place, value));
+    return *this;
 }
 
 TIOTypedOutput& TAsciiOutFilter::operator<<(int64_t value) {
@@ -432,30 +487,49 @@ TIOTypedOutput& TAsciiOutFilter::operator<<(uint64_t value) {
 }
 
 TIOTypedOutput& TAsciiOutFilter::operator<<(float value) {
-    char text[kPlainFixedRoom + 1];
-    *FormatPlainFixed(text, static_cast<double>(value)) = 0;
-    return *this << static_cast<const char*>(text);
+    char local[kPlainFixedRoom + 1];
+    char* place = PlaceFor(local, sizeof local);
+    PutItem(local, place, FormatPlainFixed(place, static_cast<double>(value)));
+    return *this;
 }
 
 TIOTypedOutput& TAsciiOutFilter::operator<<(double value) {
-    char text[33];
-    *FormatPlainGeneral(text, value) = 0;
-    return *this << static_cast<const char*>(text);
+    char local[33];
+    char* place = PlaceFor(local, sizeof local);
+    PutItem(local, place, FormatPlainGeneral(place, value));
+    return *this;
 }
 
 TIOTypedOutput& TAsciiOutFilter::operator<<(TTime value) {
     return *this << static_cast<int64_t>(value.GetInt64MicroSeconds());
 }
 
+// The numbers of a vector or matrix (at most 16) with the delimiter
+// between them, as one item.
 TAsciiOutFilter& TAsciiOutFilter::WriteFloats(const float* values, int count) {
-    mScratch = "";
-    for (int i = 0; i < count; ++i) {
-        if (i > 0) mScratch.Append(mDelimiter ? mDelimiter : "");
-        char number[kPlainFixedRoom + 1];
-        *FormatPlainFixed(number, static_cast<double>(values[i])) = 0;
-        mScratch.Append(number);
+    constexpr int kMostValues = 16;
+    constexpr int kMostDelimiter = 8;
+    const char* delimiter = mDelimiter ? mDelimiter : "";
+    size_t delimiterLength = std::strlen(delimiter);
+    if (count > kMostValues || delimiterLength > size_t(kMostDelimiter)) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0) text += delimiter;
+            char number[kPlainFixedRoom];
+            text.append(number, FormatPlainFixed(number, static_cast<double>(values[i])));
+        }
+        PutBytes(text.data(), static_cast<int>(text.size()));
+        return *this;
     }
-    return PutScratch();
+    char local[kMostValues * (kPlainFixedRoom + kMostDelimiter) + 1];
+    char* place = PlaceFor(local, count * (kPlainFixedRoom + int(delimiterLength)) + 1);
+    char* end = place;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) end = std::copy(delimiter, delimiter + delimiterLength, end);
+        end = FormatPlainFixed(end, static_cast<double>(values[i]));
+    }
+    PutItem(local, place, end);
+    return *this;
 }
 
 #define TARN_WRITE_FLOATS(Type)                                                                                        \
@@ -504,14 +578,23 @@ TIOTypedOutput& TAsciiOutFilter::operator<<(const TIOBinaryBlock& block) {
     return *this;
 }
 
+// At most 511 characters, as a 512-byte buffer holds, then the append
+// character.
 TAsciiOutFilter& TAsciiOutFilter::SPrintf(const char* format, ...) {
-    char buffer[512];
+    constexpr int kMostText = 512;
+    char local[kMostText + 1];
+    char* place = PlaceFor(local, sizeof local);
     va_list args;
     va_start(args, format);
-    int length = FormatPlainText(buffer, sizeof buffer, format, args);
+    int length = FormatPlainTextOnly(place, kMostText, format, args);
     va_end(args);
-    Write_WithLocalProcessing(buffer, length);
-    if (mAppendChar != kNoAppendChar) Write_WithLocalProcessing(&mAppendChar, 1);
+    if (length < 0) {
+        va_start(args, format);
+        std::vsnprintf(place, size_t(kMostText), format, args);
+        va_end(args);
+        length = static_cast<int>(std::strlen(place));
+    }
+    PutItem(local, place, place + length);
     return *this;
 }
 

@@ -5,10 +5,13 @@
 // TAsciiOutFilter writes typed values as text, with an optional character
 // after every item, a delimiter between the numbers of vectors and
 // matrices, optional Windows line endings and an optional prefix after
-// every line break.
+// every line break. When the file below gathers writes in a block of its
+// own (TBlockSink), items are formatted straight into that block.
 #include "TarnBase/Files/Filter.h"
 #include "TarnBase/Files/TypedIO.h"
 #include "TarnBase/General/Strings/StringInt.h"
+
+class TBlockSink;
 
 class TAsciiInFilter : public TFilter, public TIOTypedInput {
 public:
@@ -172,12 +175,22 @@ public:
 
 private:
     bool Write_WithLocalProcessing(const char* data, int count);
-    // Writes the scratch text plus the append character.
-    TAsciiOutFilter& PutScratch();
+    // Where an item of at most `most` bytes is formatted: in the block of
+    // the file below when it offers one and no line processing is on, else
+    // at local (which has room for `most`). room, when given, gets the
+    // bytes free in the block.
+    char* PlaceFor(char* local, int most, int* room = nullptr);
+    // The item formatted at place (from PlaceFor) up to end, the append
+    // character added when there is one, goes to the file.
+    bool PutItem(char* local, char* place, char* end);
+    // A zero-terminated text plus the append character.
+    bool PutText(const char* text);
+    // Bytes plus the append character.
+    bool PutBytes(const char* data, int count);
     TAsciiOutFilter& WriteFloats(const float* values, int count);
     void WriteTabs(int count);
 
-    TFileName mScratch;
+    TBlockSink* mSink = nullptr; // the file below, when it offers a block
     char mAppendChar = kNoAppendChar;
     const char* mDelimiter = ms_pszDelimEmpty;
     bool mWindowsLineEndings = false;

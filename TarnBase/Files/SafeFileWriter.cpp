@@ -8,32 +8,40 @@ bool TSafeFileWriter::TCheckedFilter::Open(TFileObj* inner) {
     if (!WriteFilterOpenValid(inner)) return HandleOpenFailed(inner);
     AttachTo(inner, FlagWriteable);
     mInner = inner;
-    mFailed = false;
+    mBlockFailed = false;
     if (!mBuffer) mBuffer = std::make_unique<char[]>(kBufferBytes);
-    mUsed = 0;
+    mBlockNext = mBuffer.get();
+    mBlockEnd = mBuffer.get() + kBufferBytes;
     return true;
 }
 
 bool TSafeFileWriter::TCheckedFilter::Write(const void* src, int count) {
     if (!mInner || count < 0 || (count > 0 && !src)) {
-        mFailed = true;
+        mBlockFailed = true;
         return false;
     }
-    if (mUsed + count > kBufferBytes) Drain();
+    if (Used() + count > kBufferBytes) Drain();
     if (count >= kBufferBytes) {
         bool ok = mInner->Write(src, count);
-        if (!ok) mFailed = true;
+        if (!ok) mBlockFailed = true;
         return ok;
     }
-    std::memcpy(mBuffer.get() + mUsed, src, size_t(count));
-    mUsed += count;
-    return !mFailed;
+    std::memcpy(mBlockNext, src, size_t(count));
+    mBlockNext += count;
+    return !mBlockFailed;
+}
+
+char* TSafeFileWriter::TCheckedFilter::MakeRoom(int least, int& room) {
+    if (!IsOpen() || !mInner || least < 0 || least > kBufferBytes) return nullptr;
+    if (mBlockEnd - mBlockNext < least) Drain();
+    room = int(mBlockEnd - mBlockNext);
+    return mBlockNext;
 }
 
 void TSafeFileWriter::TCheckedFilter::Drain() {
-    if (mUsed == 0) return;
-    if (!mInner || !mInner->Write(mBuffer.get(), mUsed)) mFailed = true;
-    mUsed = 0;
+    if (!mBuffer || Used() == 0) return;
+    if (!mInner || !mInner->Write(mBuffer.get(), Used())) mBlockFailed = true;
+    mBlockNext = mBuffer.get();
 }
 
 // Only what is buffered goes to the file: the temporary file counts for
@@ -41,12 +49,19 @@ void TSafeFileWriter::TCheckedFilter::Drain() {
 // layers above, each CloseLayer among them, would sync the file again.)
 bool TSafeFileWriter::TCheckedFilter::Flush() {
     Drain();
-    return !mFailed;
+    return !mBlockFailed;
 }
 
+// A closed layer offers no block: reserving goes to MakeRoom, which refuses.
 bool TSafeFileWriter::TCheckedFilter::Close() {
     Drain();
+    mBlockEnd = mBlockNext;
     return TFilter::Close();
+}
+
+void TSafeFileWriter::TCheckedFilter::CloseLayer() {
+    TFilter::CloseLayer(); // flushes first
+    mBlockEnd = mBlockNext;
 }
 
 bool TSafeFileWriter::TCheckedFilter::Seek(int offset, TSeekMode mode) {
@@ -54,7 +69,7 @@ bool TSafeFileWriter::TCheckedFilter::Seek(int offset, TSeekMode mode) {
     return TFilter::Seek(offset, mode);
 }
 
-int TSafeFileWriter::TCheckedFilter::GetPos() { return TFilter::GetPos() + mUsed; }
+int TSafeFileWriter::TCheckedFilter::GetPos() { return TFilter::GetPos() + Used(); }
 
 int TSafeFileWriter::TCheckedFilter::Length() {
     Drain();

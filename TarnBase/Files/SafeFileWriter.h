@@ -9,6 +9,7 @@
 //
 //   TSafeFileWriter writer;
 //   if (writer.Open(path)) { ...write through writer.GetFile()...; ok = writer.Commit(); }
+#include "TarnBase/Files/BlockSink.h"
 #include "TarnBase/Files/Filter.h"
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/General/Strings/StringInt.h"
@@ -45,8 +46,9 @@ private:
     // Passes writes to the file below in blocks of kBufferBytes and
     // remembers whether any failed. Flush, Seek, Length, Close and CloseLayer
     // write what is buffered first; GetPos counts it. Flush does not sync:
-    // Commit syncs the file, once.
-    class TCheckedFilter : public TFilter {
+    // Commit syncs the file, once. The text filter formats into the block
+    // itself (TBlockSink).
+    class TCheckedFilter : public TFilter, public TBlockSink {
     public:
         static constexpr int kBufferBytes = 64 * 1024;
 
@@ -55,18 +57,21 @@ private:
         bool Write(const void* src, int count) override;
         bool Flush() override;
         bool Close() override;
+        void CloseLayer() override;
         bool Seek(int offset, TSeekMode mode) override;
         int GetPos() override;
         int Length() override;
-        bool Failed() const { return mFailed; }
+        bool Failed() const { return mBlockFailed; }
         // Writes what is buffered to the file below.
         void Drain();
 
     private:
+        char* MakeRoom(int least, int& room) override;
+        // Bytes of mBuffer not yet written.
+        int Used() const { return int(mBlockNext - mBuffer.get()); }
+
         TFileObj* mInner = nullptr;
-        bool mFailed = false;
-        std::unique_ptr<char[]> mBuffer;
-        int mUsed = 0; // bytes of mBuffer not yet written
+        std::unique_ptr<char[]> mBuffer; // the block, from mBlockNext on free
     };
 
     TRealFile mFile;

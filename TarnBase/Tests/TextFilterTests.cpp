@@ -1,11 +1,16 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/MemoryFile.h"
+#include "TarnBase/Files/SafeFileWriter.h"
 #include "TarnBase/General/Time.h"
 #include "TarnBase/Maths/Vector.h"
+#include "TestSupport/ScratchDir.h"
 
 namespace {
 
@@ -201,4 +206,71 @@ TEST_F(TTextInTest, ABlockWhoseSizeTheDataDoesNotBackIsBad) {
     EXPECT_TRUE(mIn.IsBad());
     EXPECT_EQ(block.mData, nullptr);
     EXPECT_EQ(block.mSize, 0u);
+}
+
+namespace {
+
+// Every kind of item, the append character on and off, line processing
+// switched on and off between items, texts longer than a line buffer and
+// than the safe writer's block.
+void WriteEveryKindOfItem(TAsciiOutFilter& out, int round) {
+    const std::string huge(70000 + round, char('a' + round % 26));
+    out.SPrintf("Key%d=%u,%s,%f,%.2f,%g,%x\n", round, 4000000000u + unsigned(round), "Name", 0.1f * float(round),
+                -1.005, 1e-7 * round, unsigned(round) * 2654435761u);
+    out << "Text=" << round << ' ' << unsigned(round) << ' ' << 1.5f * float(round) << ' ' << 0.25 * round << ' '
+        << (round % 2 == 0) << static_cast<int64_t>(-round) << "\n";
+    out.SetAppendChar(round % 3 == 0 ? ',' : '\n');
+    out << TString("a string") << 7 << TVector3(1.0f, float(round), -0.5f);
+    out.SPrintf("%s", std::string(600, 'w').c_str());                    // cut at 511
+    out.SPrintf("|%5.1f%c%s", 2.25, 'z', std::string(600, 'v').c_str()); // through the C library, cut
+    out.SetAppendChar(TAsciiOutFilter::kNoAppendChar);
+    if (round % 7 == 3) {
+        out << "x\r"; // the CR LF begun here is not doubled below
+        out.SetWindowsStyleLineEndings(true);
+        out.SetLinePrefix("> ");
+        out << "\na\nb\r\n" << 5;
+        out.SPrintf("c\nd%d\n", round);
+        out.SetLinePrefix("");
+        out.SetWindowsStyleLineEndings(false);
+    }
+    if (round % 50 == 10) {
+        out << huge.c_str() << "|" << TString(huge.c_str());
+        out.Write(huge.data(), int(huge.size()));
+    }
+    out.Write("raw\n", 4);
+}
+
+} // namespace
+
+// Through the safe writer the text is formatted straight into its block:
+// the file gets the very bytes a memory file gets, the position counts all
+// of them and a flush writes them out.
+TEST(TextOutOnSafeWriter, TheFileHoldsTheBytesAMemoryFileGets) {
+    TManagedFileBuf memory;
+    ASSERT_TRUE(memory.Open(4, 0));
+    TAsciiOutFilter toMemory;
+    ASSERT_TRUE(toMemory.Open(&memory));
+    TScratchDir dir;
+    std::string target = dir / "items.txt";
+    TSafeFileWriter writer;
+    ASSERT_TRUE(writer.Open(target.c_str()));
+    TAsciiOutFilter toFile;
+    ASSERT_TRUE(toFile.Open(writer.GetFile()));
+    for (int round = 0; round < 400; ++round) {
+        WriteEveryKindOfItem(toMemory, round);
+        WriteEveryKindOfItem(toFile, round);
+        ASSERT_EQ(toFile.GetPos(), memory.GetPos()) << "round " << round;
+    }
+    EXPECT_TRUE(toFile.Flush());
+    EXPECT_EQ(std::filesystem::file_size(target + ".tmp"), size_t(memory.GetPos()));
+    toFile << "end";
+    toFile.CloseLayer();
+    toMemory << "end";
+    ASSERT_TRUE(writer.Commit());
+    std::ifstream in(target, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string expected(reinterpret_cast<const char*>(memory.GetBuffer()), size_t(memory.Length()));
+    EXPECT_GT(expected.size(), 3u * 65536u) << "the text fills several blocks";
+    EXPECT_TRUE(text.str() == expected) << "the file differs from the memory file";
 }
