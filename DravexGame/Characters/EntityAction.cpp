@@ -6,6 +6,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
+#include "DravexGame/System/RecordText.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <array>
@@ -317,10 +318,10 @@ TCEntityAction* TCEntityActionQueue::FindActionOfType(int32_t type) const {
 TError TCEntityActionQueue::Save(TAsciiOutFilter& out) {
     TError result(kErrOk);
     for (TCEntityAction* action : mActions) {
-        out.SPrintf("EntityActionType=%d\n", action->GetType());
+        TRecordText(out) << "EntityActionType=" << int(action->GetType()) << '\n';
         result = action->Save(out);
     }
-    out.SPrintf("EndEntityActionQueue\n");
+    TRecordText(out) << "EndEntityActionQueue\n";
     return result;
 }
 

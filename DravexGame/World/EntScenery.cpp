@@ -19,6 +19,7 @@
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "DravexGame/System/RecordText.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/Console.h"
@@ -134,8 +135,7 @@ TError TEntScenery::Save(TAsciiOutFilter& filter) {
         filter << "PatternMatchData\n";
         mPatternMatchData.Save(filter);
     }
-    filter.SPrintf("Status=%d\n", mStatus);
-    filter << "---\n";
+    TRecordText(filter) << "Status=" << int(mStatus) << "\n---\n";
     return result;
 }
 

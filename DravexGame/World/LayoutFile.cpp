@@ -28,6 +28,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/System/ProgressBar.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/Visuals/Core/ModelRecord.h"
@@ -62,6 +63,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -117,26 +119,31 @@ uint32_t SavedCellID(const TGridTile& tile) {
 
 // Every entry of the table in its iteration order. The chains' nodes lie
 // all over memory: the chains are followed side by side, so that the reads
-// of many chains are under way at once, not one node after the other.
+// of many chains are under way at once, not one node after the other. Each
+// entry is noted with its bucket as it is reached, then the entries are
+// placed bucket by bucket (a counting sort keeps each chain's order).
 template <class T>
 std::vector<T*> TableInOrder(const TIDHashTable<T>& table) {
     using TNode = typename TIDHashTable<T>::TNode;
     const uint32_t buckets = table.GetBucketCount();
     std::vector<const TNode*> next(buckets);
-    std::vector<std::vector<T*>> chains(buckets);
+    std::vector<uint32_t> starts(buckets + 1, 0);
+    std::vector<std::pair<uint32_t, T*>> reached;
+    reached.reserve(table.GetCount());
     for (uint32_t i = 0; i < buckets; ++i) next[i] = table.GetBucket(i);
     for (bool more = true; more;) {
         more = false;
         for (uint32_t i = 0; i < buckets; ++i) {
             if (!next[i]) continue;
-            chains[i].push_back(next[i]->mObject);
+            reached.emplace_back(i, next[i]->mObject);
+            ++starts[i + 1];
             next[i] = next[i]->mNext;
             more = more || next[i];
         }
     }
-    std::vector<T*> all;
-    all.reserve(table.GetCount());
-    for (const std::vector<T*>& chain : chains) all.insert(all.end(), chain.begin(), chain.end());
+    for (uint32_t i = 0; i < buckets; ++i) starts[i + 1] += starts[i];
+    std::vector<T*> all(reached.size());
+    for (const auto& [bucket, object] : reached) all[starts[bucket]++] = object;
     return all;
 }
 
@@ -145,7 +152,7 @@ std::vector<T*> TableInOrder(const TIDHashTable<T>& table) {
 // own: the next ones are fetched while one is asked.
 std::vector<TEntity*> EntitiesToSave() {
     std::vector<TEntity*> all = TableInOrder(EntityHashTable), saved;
-    constexpr size_t kAhead = 8;
+    constexpr size_t kAhead = 32;
     for (size_t i = 0; i < all.size(); ++i) {
         if (i + kAhead < all.size()) PrefetchEntity(all[i + kAhead]);
         if (all[i]->ShouldSave()) saved.push_back(all[i]);
@@ -368,10 +375,13 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, const std::string& gridTex
         first = last;
     }
     for (TEntity* entity : saved) {
-        out.SPrintf("EntityDescriptionID=%u\n", entity->GetDescription()->GetDescriptionID());
-        out.SPrintf("EntityID=%u\n", entity->GetEntityID());
+        {
+            TRecordText text(out);
+            text << "EntityDescriptionID=" << unsigned(entity->GetDescription()->GetDescriptionID())
+                 << "\nEntityID=" << unsigned(entity->GetEntityID()) << '\n';
+        }
         entity->Save(out);
-        out.SPrintf("\n");
+        out.Write("\n", 1);
     }
     out.SPrintf("EndEntityList\n\n");
 

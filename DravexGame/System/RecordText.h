@@ -1,0 +1,55 @@
+#pragma once
+// A record's lines gathered in a block of its own and handed to the level
+// file's filter in one write. The busiest records (every entity's position,
+// orientation and attribute scales) are a dozen pieces a line; written
+// piece by piece, each piece went through the filter chain on its own.
+// The values are formatted as the filter formats them ("%d", "%u", "%f"),
+// so the bytes are those the filter would have written. The filter must
+// have no append character (a level file's has none): the pieces are not
+// followed by one.
+#include <cstddef>
+#include <cstdint>
+
+class TAsciiOutFilter;
+
+class TRecordText {
+public:
+    explicit TRecordText(TAsciiOutFilter& out) : mOut(out) {}
+    ~TRecordText() { Flush(); }
+    TRecordText(const TRecordText&) = delete;
+    TRecordText& operator=(const TRecordText&) = delete;
+
+    TRecordText& operator<<(const char* text);
+    TRecordText& operator<<(char c);
+    TRecordText& operator<<(int value);
+    TRecordText& operator<<(unsigned int value);
+    // As "%f" writes it (and as the filter writes a float).
+    TRecordText& operator<<(float value);
+    // A double as "%f" writes it (the filter's own << of a double is "%g").
+    TRecordText& Fixed(double value);
+    // The filter writes these otherwise ("true", the low 32 bits, "%g"):
+    // the caller says which form it means.
+    TRecordText& operator<<(bool) = delete;
+    TRecordText& operator<<(double) = delete;
+    TRecordText& operator<<(long) = delete;
+    TRecordText& operator<<(unsigned long) = delete;
+    TRecordText& operator<<(long long) = delete;
+    TRecordText& operator<<(unsigned long long) = delete;
+    TRecordText& operator<<(signed char) = delete;
+    TRecordText& operator<<(unsigned char) = delete;
+    // Hands the gathered text to the filter.
+    void Flush();
+
+private:
+    // Room kept free for one formatted number ("%f" of the largest double).
+    static constexpr size_t kCapacity = 2048;
+    static constexpr size_t kNumberRoom = 340;
+    char* Room(size_t needed) {
+        if (mLength + needed > kCapacity) Flush();
+        return mText + mLength;
+    }
+
+    TAsciiOutFilter& mOut;
+    size_t mLength = 0;
+    char mText[kCapacity];
+};
