@@ -123,8 +123,10 @@ TEntSceneryDescription* TEntScenery::GetSceneryDescription() const {
 bool TEntScenery::ShouldSave() {
     TEntSceneryDescription* d = GetSceneryDescription();
     if (!d || d->mIsSpecial) return true;
-    if (HasPatternMatchData() && mPatternMatchData.GetPattern()->IsOverlay()) return false;
-    return d->GetConstructedFrom() == nullptr;
+    // A block made from another description is not saved, overlay or not:
+    // the grid's blocks are answered from the description alone.
+    if (d->GetConstructedFrom()) return false;
+    return !HasPatternMatchData() || !mPatternMatchData.GetPattern()->IsOverlay();
 }
 
 // --- Record ---

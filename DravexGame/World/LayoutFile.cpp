@@ -99,11 +99,13 @@ void ReportSaveFailure(const char* directory, const char* name, const char* reas
     TracewellDebugPrintf("TWorldLayout::SaveLayout() FAILED : path=%s file=%s reason=%s\n", directory, name, reason);
 }
 
-// Starts fetching the first lines of an entity, where the tests of whether
-// it is saved read (its class, description and, for a block, its pattern).
+// Starts fetching the start of an entity, where the test of whether it is
+// saved reads (its class and description; a ground block needs no more).
+// The first 48 bytes may lie across two lines.
 void PrefetchEntity(const TEntity* entity) {
     const char* bytes = reinterpret_cast<const char*>(entity);
-    for (int line = 0; line < 4; ++line) __builtin_prefetch(bytes + 64 * line);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 47);
 }
 
 // The ID a grid cell is saved as.
