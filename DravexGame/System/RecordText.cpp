@@ -3,6 +3,7 @@
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/PlainFormat.h"
 
+#include <charconv>
 #include <cstring>
 
 static_assert(kPlainFixedRoom <= 340, "a number must fit the room kept for it");
@@ -49,5 +50,11 @@ TRecordText& TRecordText::operator<<(float value) { return Fixed(static_cast<dou
 TRecordText& TRecordText::Fixed(double value) {
     char* at = Room(kNumberRoom);
     mLength += size_t(FormatPlainFixed(at, value) - at);
+    return *this;
+}
+
+TRecordText& TRecordText::Int64(int64_t value) {
+    char* at = Room(kNumberRoom);
+    mLength += size_t(std::to_chars(at, at + kNumberRoom, value).ptr - at);
     return *this;
 }

@@ -27,6 +27,9 @@ public:
     TRecordText& operator<<(float value);
     // A double as "%f" writes it (the filter's own << of a double is "%g").
     TRecordText& Fixed(double value);
+    // All 64 bits in decimal, as "%" PRId64 writes them (the filter's own <<
+    // of an int64_t writes the low 32 bits).
+    TRecordText& Int64(int64_t value);
     // The filter writes these otherwise ("true", the low 32 bits, "%g"):
     // the caller says which form it means.
     TRecordText& operator<<(bool) = delete;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cinttypes>
 #include <climits>
 #include <string>
 
@@ -34,6 +35,11 @@ TEST(RecordTextTest, ValuesAreWrittenAsTheFilterWritesThem) {
         for (unsigned value : unsigneds) {
             expected.Filter() << "U=" << value << "\n";
             text << "U=" << value << '\n';
+        }
+        for (int64_t value : {int64_t(0), int64_t(-5), int64_t(1) << 40, INT64_MIN, INT64_MAX}) {
+            expected.Filter().SPrintf("L=%" PRId64 "\n", value);
+            text << "L=";
+            text.Int64(value) << '\n';
         }
     }
     EXPECT_EQ(gathered.Text(), expected.Text());
