@@ -119,13 +119,15 @@ uint32_t SavedCellID(const TGridTile& tile) {
     return d->GetDescriptionID();
 }
 
-// Every entry of the table in its iteration order. The chains' nodes lie
-// all over memory: the chains are followed side by side, so that the reads
-// of many chains are under way at once, not one node after the other. Each
-// entry is noted with its bucket as it is reached, then the entries are
-// placed bucket by bucket (a counting sort keeps each chain's order).
+// Every entry of the table, bucket by bucket, each bucket's chain oldest
+// first. A chain runs newest first and a load inserts at the head: written
+// oldest first, a bucket comes back in the order it had, so a saved level
+// saves again to the same bytes. The chains' nodes lie all over memory: the
+// chains are followed side by side, so that the reads of many chains are
+// under way at once, not one node after the other. Each entry is noted with
+// its bucket as it is reached, then placed from its bucket's end backwards.
 template <class T>
-std::vector<T*> TableInOrder(const TIDHashTable<T>& table) {
+std::vector<T*> TableOldestFirst(const TIDHashTable<T>& table) {
     using TNode = typename TIDHashTable<T>::TNode;
     const uint32_t buckets = table.GetBucketCount();
     std::vector<const TNode*> next(buckets);
@@ -145,15 +147,15 @@ std::vector<T*> TableInOrder(const TIDHashTable<T>& table) {
     }
     for (uint32_t i = 0; i < buckets; ++i) starts[i + 1] += starts[i];
     std::vector<T*> all(reached.size());
-    for (const auto& [bucket, object] : reached) all[starts[bucket]++] = object;
+    for (const auto& [bucket, object] : reached) all[--starts[bucket + 1]] = object;
     return all;
 }
 
-// The entities the save writes, in the table's order. Most entities of a
+// The entities the save writes, in the order above. Most entities of a
 // large island are ground tiles that are not saved, each in memory of its
 // own: the next ones are fetched while one is asked.
 std::vector<TEntity*> EntitiesToSave() {
-    std::vector<TEntity*> all = TableInOrder(EntityHashTable), saved;
+    std::vector<TEntity*> all = TableOldestFirst(EntityHashTable), saved;
     constexpr size_t kAhead = 32;
     for (size_t i = 0; i < all.size(); ++i) {
         if (i + kAhead < all.size()) PrefetchEntity(all[i + kAhead]);
@@ -364,19 +366,7 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, const std::string& gridTex
     camera.WriteViews(out);
 
     out.SPrintf("StartEntityList\n");
-    std::vector<TEntity*> saved = EntitiesToSave();
-    // Each bucket's chain runs newest first and a load inserts at the head:
-    // written oldest first, a bucket comes back in the order it had, so a
-    // saved level saves again to the same bytes.
-    for (size_t first = 0; first < saved.size();) {
-        size_t last = first + 1;
-        while (last < saved.size() && EntityHashTable.BucketOf(saved[last]->GetEntityID()) ==
-                                          EntityHashTable.BucketOf(saved[first]->GetEntityID()))
-            ++last;
-        std::reverse(saved.begin() + long(first), saved.begin() + long(last));
-        first = last;
-    }
-    for (TEntity* entity : saved) {
+    for (TEntity* entity : EntitiesToSave()) {
         {
             TRecordText text(out);
             text << "EntityDescriptionID=" << unsigned(entity->GetDescription()->GetDescriptionID())
