@@ -44,8 +44,8 @@ public:
     void Flush();
 
 private:
-    // Room kept free for one formatted number ("%f" of the largest double).
     static constexpr size_t kCapacity = 2048;
+    // Room made for one formatted number ("%f" of the largest double).
     static constexpr size_t kNumberRoom = 340;
     char* Room(size_t needed) {
         if (mLength + needed > kCapacity) Flush();
