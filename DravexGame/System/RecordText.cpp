@@ -14,22 +14,16 @@ void TRecordText::Flush() {
     mLength = 0;
 }
 
-TRecordText& TRecordText::operator<<(const char* text) {
-    if (!text) return *this;
-    const size_t length = std::strlen(text);
+// Text that does not fit what is left of the block: the block is handed
+// on first, and text longer than a whole block goes straight through.
+TRecordText& TRecordText::AppendLong(const char* text, size_t length) {
+    Flush();
     if (length > kCapacity) {
-        Flush();
         mOut.Write(text, static_cast<int>(length));
         return *this;
     }
-    std::memcpy(Room(length), text, length);
-    mLength += length;
-    return *this;
-}
-
-TRecordText& TRecordText::operator<<(char c) {
-    *Room(1) = c;
-    ++mLength;
+    std::memcpy(mText, text, length);
+    mLength = length;
     return *this;
 }
 

@@ -9,6 +9,7 @@
 // followed by one.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class TAsciiOutFilter;
 
@@ -19,8 +20,20 @@ public:
     TRecordText(const TRecordText&) = delete;
     TRecordText& operator=(const TRecordText&) = delete;
 
-    TRecordText& operator<<(const char* text);
-    TRecordText& operator<<(char c);
+    // Inline, so that the length of a literal key is known when compiled.
+    TRecordText& operator<<(const char* text) {
+        if (!text) return *this;
+        const size_t length = std::strlen(text);
+        if (length > kCapacity - mLength) return AppendLong(text, length);
+        std::memcpy(mText + mLength, text, length);
+        mLength += length;
+        return *this;
+    }
+    TRecordText& operator<<(char c) {
+        *Room(1) = c;
+        ++mLength;
+        return *this;
+    }
     TRecordText& operator<<(int value);
     TRecordText& operator<<(unsigned int value);
     // As "%f" writes it (and as the filter writes a float).
@@ -47,6 +60,7 @@ private:
     static constexpr size_t kCapacity = 2048;
     // Room made for one formatted number ("%f" of the largest double).
     static constexpr size_t kNumberRoom = 340;
+    TRecordText& AppendLong(const char* text, size_t length);
     char* Room(size_t needed) {
         if (mLength + needed > kCapacity) Flush();
         return mText + mLength;
