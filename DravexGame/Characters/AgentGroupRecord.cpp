@@ -6,6 +6,7 @@
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
@@ -81,42 +82,44 @@ int32_t ReadInteger() {
 
 TError TEntAgentGroup::Save(TAsciiOutFilter& out) {
     TError result = TEntity::Save(out);
-    for (TEntAgent* member : mMembers) out.SPrintf("AgentID=%u\n", member->GetEntityID());
-    out.SPrintf("MissionTime=%f\n", mMissionTime);
-    out.SPrintf("GroupState=%d\n", mGroupState);
-    out.SPrintf("OperationSet=%u\n", mOperationSet);
-    out.SPrintf("CollectedHeat=%f\n", mCollectedHeat);
+    TRecordText text(out);
+    for (TEntAgent* member : mMembers) text << "AgentID=" << unsigned(member->GetEntityID()) << '\n';
+    text << "MissionTime=" << mMissionTime << "\nGroupState=" << int(mGroupState)
+         << "\nOperationSet=" << unsigned(mOperationSet) << "\nCollectedHeat=" << mCollectedHeat << '\n';
+    text.Flush();
     out.SPrintf("StartDate=%s\n", FormatGameClockDate(mStartDate).GetData());
-    out.SPrintf("Thresholds=%f,%f,%f,%f,\n", mThresholds[0], mThresholds[1], mThresholds[2], mThresholds[3]);
-    for (uint32_t id : mInterestingItems) out.SPrintf("InterestingItem=%u\n", id);
-    out.SPrintf("TemporaryHeat=%f\n", mTemporaryHeat);
-    out.SPrintf("TemporaryTimer=%f\n", mTemporaryTimer);
-    if (mEscapeSpawn) out.SPrintf("EscapeSpawn=%u\n", mEscapeSpawn->GetEntityID());
+    text << "Thresholds=" << mThresholds[0] << ',' << mThresholds[1] << ',' << mThresholds[2] << ',' << mThresholds[3]
+         << ",\n";
+    for (uint32_t id : mInterestingItems) text << "InterestingItem=" << unsigned(id) << '\n';
+    text << "TemporaryHeat=" << mTemporaryHeat << "\nTemporaryTimer=" << mTemporaryTimer << '\n';
+    if (mEscapeSpawn) text << "EscapeSpawn=" << unsigned(mEscapeSpawn->GetEntityID()) << '\n';
     if (mPreferedObjectID)
-        out.SPrintf("PreferedObjectID=%u\nPreferedObjectInteractionReason=%d\n", mPreferedObjectID,
-                    mPreferedObjectInteractionReason);
-    if (mPreferedRoomType != -1) out.SPrintf("PreferedRoomType=%d\n", mPreferedRoomType);
-    out.SPrintf("MaxSize=%d\n", mMaxSize);
-    if (mLeader) out.SPrintf("Leader=%u\n", mLeader->GetEntityID());
-    out.SPrintf("UpdateTimer=%f\n", mUpdateTimer);
-    out.SPrintf("LOSTimer=%f\n", mLOSTimer);
-    out.SPrintf("LeaveWhenExplored=%s\n", mLeaveWhenExplored ? "true" : "false");
-    out.SPrintf("MustLeave=%s\n", mMustLeave ? "true" : "false");
+        text << "PreferedObjectID=" << unsigned(mPreferedObjectID)
+             << "\nPreferedObjectInteractionReason=" << int(mPreferedObjectInteractionReason) << '\n';
+    if (mPreferedRoomType != -1) text << "PreferedRoomType=" << int(mPreferedRoomType) << '\n';
+    text << "MaxSize=" << int(mMaxSize) << '\n';
+    if (mLeader) text << "Leader=" << unsigned(mLeader->GetEntityID()) << '\n';
+    text << "UpdateTimer=" << mUpdateTimer << "\nLOSTimer=" << mLOSTimer
+         << "\nLeaveWhenExplored=" << (mLeaveWhenExplored ? "true" : "false")
+         << "\nMustLeave=" << (mMustLeave ? "true" : "false") << '\n';
     if (IsActive()) {
-        out.SPrintf("AGMemory\n");
+        text << "AGMemory\n";
         if (mMemory) {
+            text.Flush();
             TError memoryResult = mMemory->Save(out);
             if (result) result = memoryResult;
         }
         for (size_t first = 0; first < mExploredTiles.size(); first += kWordsPerLine) {
-            out.SPrintf("AGVisiblity=");
+            text << "AGVisiblity=";
             size_t last = std::min(mExploredTiles.size(), first + kWordsPerLine);
-            for (size_t word = first; word < last; ++word)
-                out.SPrintf(word == first ? "%u" : " %u", mExploredTiles[word]);
-            out.SPrintf("\n");
+            for (size_t word = first; word < last; ++word) {
+                if (word != first) text << ' ';
+                text << unsigned(mExploredTiles[word]);
+            }
+            text << '\n';
         }
     }
-    out.SPrintf("---\n");
+    text << "---\n";
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <cstdlib>
@@ -54,24 +55,23 @@ void ReadPair(long& first, const char*& rest) {
 
 TError TEntAgent::Save(TAsciiOutFilter& out) {
     TError result = TEntCharacter::Save(out);
-    out.SPrintf("AttackingForce=%f\n", mAttackingForce);
-    out.SPrintf("TimeUntilNextEscapeAttempt=%f\n", mTimeUntilNextEscapeAttempt);
-    out.SPrintf("TimeBetweenEscapeAttempts=%f\n", mTimeBetweenEscapeAttempts);
-    out.SPrintf("NumEscapeAttemptsRemaining=%d\n", mNumEscapeAttemptsRemaining);
-    out.SPrintf("InteractionTimer=%f\n", mInteractionTimer);
+    TRecordText text(out);
+    text << "AttackingForce=" << mAttackingForce << "\nTimeUntilNextEscapeAttempt=" << mTimeUntilNextEscapeAttempt
+         << "\nTimeBetweenEscapeAttempts=" << mTimeBetweenEscapeAttempts
+         << "\nNumEscapeAttemptsRemaining=" << int(mNumEscapeAttemptsRemaining)
+         << "\nInteractionTimer=" << mInteractionTimer << '\n';
     if (mAgentFlags & kAgentDesiredPositionValid)
-        out.SPrintf("DesiredPosition=%f, %f, %f\n", mDesiredPosition.x, mDesiredPosition.y, mDesiredPosition.z);
-    out.SPrintf("AgentFlags=%u\n", mAgentFlags);
-    out.SPrintf("BehaveTimer=%f\n", mBehaveTimer);
+        text << "DesiredPosition=" << mDesiredPosition.x << ", " << mDesiredPosition.y << ", " << mDesiredPosition.z
+             << '\n';
+    text << "AgentFlags=" << unsigned(mAgentFlags) << "\nBehaveTimer=" << mBehaveTimer << '\n';
     if (mCurrentBehaviour) {
-        out.SPrintf("BeginBehaviour=%d, %d\n", mCurrentBehaviourKind, GetVariant());
+        text << "BeginBehaviour=" << int(mCurrentBehaviourKind) << ", " << int(GetVariant()) << '\n';
+        text.Flush();
         TError behaviourResult = mCurrentBehaviour->Save(out);
         if (result) result = behaviourResult;
     }
-    for (const auto& [id, seconds] : mCoolingInfo) out.SPrintf("CoolingInfo=%u,%f\n", id, seconds);
-    out.SPrintf("PanicReason=%d\n", mPanicReason);
-    out.SPrintf("PanicEntity=%u\n", mPanicEntity);
-    out.SPrintf("-----\n");
+    for (const auto& [id, seconds] : mCoolingInfo) text << "CoolingInfo=" << unsigned(id) << ',' << seconds << '\n';
+    text << "PanicReason=" << int(mPanicReason) << "\nPanicEntity=" << unsigned(mPanicEntity) << "\n-----\n";
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/PlayingAnimations.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -102,9 +103,9 @@ void ReadFloats(float* values, int count) {
     for (int i = 0; i < count; ++i) line.ReadNextNumber(&values[i], &next, next);
 }
 
-void WriteReferenceKey(TAsciiOutFilter& out, const char* key, const TEntity* entity, uint32_t pendingID) {
+void WriteReferenceKey(TRecordText& text, const char* key, const TEntity* entity, uint32_t pendingID) {
     uint32_t id = entity ? entity->GetEntityID() : pendingID;
-    if (id) out.SPrintf("%s=%u\n", key, id);
+    if (id) text << key << '=' << unsigned(id) << '\n';
 }
 
 // Turns a saved ID into the entity, taking a reference when counted.
@@ -122,54 +123,56 @@ void ResolveID(T*& field, uint32_t& id, bool counted) {
 TError TEntCharacter::Save(TAsciiOutFilter& out) {
     TEntItem::Save(out);
     out.SPrintf("Name=%s\n", mName.GetData());
+    TRecordText text(out);
     for (TEntItem* item : mInventory) {
-        out.SPrintf("InventoryItemDataBlock\n");
-        out.SPrintf("Item=%u\n", item->GetEntityID());
-        out.SPrintf("State=%u\n", uint32_t(item->GetCarryState()));
-        if (item == mCurrentWeapon) out.SPrintf("IsCurrentWeapon\n");
+        text << "InventoryItemDataBlock\nItem=" << unsigned(item->GetEntityID())
+             << "\nState=" << unsigned(item->GetCarryState()) << '\n';
+        if (item == mCurrentWeapon) text << "IsCurrentWeapon\n";
+        text.Flush();
         SaveItemAttachment(item, out);
     }
-    if (mCharacterTag != 0) out.SPrintf("CharacterTag=%d\n", mCharacterTag);
+    if (mCharacterTag != 0) text << "CharacterTag=" << int(mCharacterTag) << '\n';
     const TEntCharacterDescription* description = GetCharacterDescription();
     if (!description || mImmortalityType != description->mImmortalityType)
-        out.SPrintf("ImmortalityType=%d\n", mImmortalityType);
-    out.SPrintf("EntityActionQueue\n");
+        text << "ImmortalityType=" << int(mImmortalityType) << '\n';
+    text << "EntityActionQueue\n";
+    text.Flush();
     TError result = mActionQueue->Save(out);
     if (IsInteracting() || mInteractionObjectID) {
-        WriteReferenceKey(out, "InteractionObject", mInteractionObject, mInteractionObjectID);
-        out.SPrintf("InteractionSlotIndex=%d\n", mInteractionSlotIndex);
-        out.SPrintf("InteractionTermReq=%u\n", mInteractionTermReq);
+        WriteReferenceKey(text, "InteractionObject", mInteractionObject, mInteractionObjectID);
+        text << "InteractionSlotIndex=" << int(mInteractionSlotIndex)
+             << "\nInteractionTermReq=" << unsigned(mInteractionTermReq) << '\n';
     }
-    out.SPrintf("CombatState=%d\n", mCombatState);
-    out.SPrintf("CombatPhase=%d\n", mCombatPhase);
-    out.SPrintf("MovementFlags=%u\n", mMovementFlags);
-    WriteReferenceKey(out, "Target", mTarget, mTargetID);
-    if (!IsActive()) out.SPrintf("IsDead\n");
-    if (!mConscious) out.SPrintf("IsUnconscious\n");
+    text << "CombatState=" << int(mCombatState) << "\nCombatPhase=" << int(mCombatPhase)
+         << "\nMovementFlags=" << unsigned(mMovementFlags) << '\n';
+    WriteReferenceKey(text, "Target", mTarget, mTargetID);
+    if (!IsActive()) text << "IsDead\n";
+    if (!mConscious) text << "IsUnconscious\n";
     if (mIsIncapacitated) {
-        out.SPrintf("IsIncapacitated\n");
+        text << "IsIncapacitated\n";
         if (mIncapacitatingScale >= 0 && mIncapacitatingScale < kScaleCount)
-            out.SPrintf("IncapacitatingScale=%s\n", TEntBuildingBlock::AttributeName(mIncapacitatingScale));
+            text << "IncapacitatingScale=" << TEntBuildingBlock::AttributeName(mIncapacitatingScale) << '\n';
     }
-    if (mIncapacitatedOrderID) out.SPrintf("IncapacitatedOrderID=%u\n", mIncapacitatedOrderID);
-    WriteReferenceKey(out, "TortureObject", mTortureObject, mTortureObjectID);
-    if (mResetIncapacitatedOrder) out.SPrintf("ResetIncapacitatedOrder\n");
-    if (mIsCaptured) out.SPrintf("IsCaptured\n");
-    if (mCannotRecoverCapacity) out.SPrintf("CannotRecoverCapacity\n");
-    if (mIsPrisonerForLife) out.SPrintf("IsPrisonerForLife\n");
-    out.SPrintf("Modifiers=%f,%f,%f,\n", mModifiers[0], mModifiers[1], mModifiers[2]);
-    out.SPrintf("AccessLevel=%d\n", mAccessLevel);
+    if (mIncapacitatedOrderID) text << "IncapacitatedOrderID=" << unsigned(mIncapacitatedOrderID) << '\n';
+    WriteReferenceKey(text, "TortureObject", mTortureObject, mTortureObjectID);
+    if (mResetIncapacitatedOrder) text << "ResetIncapacitatedOrder\n";
+    if (mIsCaptured) text << "IsCaptured\n";
+    if (mCannotRecoverCapacity) text << "CannotRecoverCapacity\n";
+    if (mIsPrisonerForLife) text << "IsPrisonerForLife\n";
+    text << "Modifiers=" << mModifiers[0] << ',' << mModifiers[1] << ',' << mModifiers[2]
+         << ",\nAccessLevel=" << int(mAccessLevel) << '\n';
     for (int scale = 0; scale < kScaleCount; ++scale)
-        out.SPrintf("MaxScaleMod=%s,%f\n", TEntBuildingBlock::AttributeName(scale), mMaxScaleMod[scale]);
-    out.SPrintf("BehaviourDisabledCount=%d\n", mBehaviourDisabledCount);
+        text << "MaxScaleMod=" << TEntBuildingBlock::AttributeName(scale) << ',' << mMaxScaleMod[scale] << '\n';
+    text << "BehaviourDisabledCount=" << int(mBehaviourDisabledCount) << '\n';
     if (mHasQuadReservation)
-        out.SPrintf("QuadReservation=%f, %f, %f\n", mQuadReservation.x, mQuadReservation.y, mQuadReservation.z);
-    WriteReferenceKey(out, "AvoidingSensor", mAvoidingSensor, mAvoidingSensorID);
-    if (mAvoidingTrap) out.SPrintf("AvoidingTrap\n");
-    out.SPrintf("WeaponLocked=%s\n", mWeaponLocked ? "true" : "false");
-    WriteReferenceKey(out, "StaticTarget", mStaticTarget, mStaticTargetID);
-    if (mTrapComboCount != 0) out.SPrintf("TrapComboCount=%d\n", mTrapComboCount);
-    out.SPrintf("-----\n");
+        text << "QuadReservation=" << mQuadReservation.x << ", " << mQuadReservation.y << ", " << mQuadReservation.z
+             << '\n';
+    WriteReferenceKey(text, "AvoidingSensor", mAvoidingSensor, mAvoidingSensorID);
+    if (mAvoidingTrap) text << "AvoidingTrap\n";
+    text << "WeaponLocked=" << (mWeaponLocked ? "true" : "false") << '\n';
+    WriteReferenceKey(text, "StaticTarget", mStaticTarget, mStaticTargetID);
+    if (mTrapComboCount != 0) text << "TrapComboCount=" << int(mTrapComboCount) << '\n';
+    text << "-----\n";
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
+#include "DravexGame/System/RecordText.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <array>
@@ -37,45 +38,52 @@ TTime FrameTime() { return GetGameTimer().GetFrameTime(); }
 
 class TFieldWriter : public TActionFieldVisitor {
 public:
-    explicit TFieldWriter(TAsciiOutFilter& out) : mOut(out) {}
-    void Int(const char* key, int32_t& value) override { mOut.SPrintf("%s=%d\n", key, value); }
-    void UInt(const char* key, uint32_t& value) override { mOut.SPrintf("%s=%u\n", key, value); }
-    void Float(const char* key, float& value) override { mOut.SPrintf("%s=%f\n", key, value); }
-    void Bool(const char* key, bool& value) override { mOut.SPrintf("%s=%s\n", key, value ? "true" : "false"); }
-    void Vector(const char* key, TVector3& value) override { WriteRecordVector(mOut, key, value); }
+    explicit TFieldWriter(TAsciiOutFilter& out) : mText(out) {}
+    TRecordText& Text() { return mText; }
+    void Int(const char* key, int32_t& value) override { mText << key << '=' << int(value) << '\n'; }
+    void UInt(const char* key, uint32_t& value) override { mText << key << '=' << unsigned(value) << '\n'; }
+    void Float(const char* key, float& value) override { mText << key << '=' << value << '\n'; }
+    void Bool(const char* key, bool& value) override { mText << key << '=' << (value ? "true" : "false") << '\n'; }
+    void Vector(const char* key, TVector3& value) override { WriteVector(key, value); }
     void Quaternion(const char* key, TQuaternion& value) override {
-        mOut.SPrintf("%s=%f,%f,%f,%f\n", key, value.w, value.x, value.y, value.z);
+        mText << key << '=' << value.w << ',' << value.x << ',' << value.y << ',' << value.z << '\n';
     }
     void Duration(const char* key, TTime& value) override {
-        mOut.SPrintf("%s=%" PRId64 "\n", key, value.GetInt64MilliSeconds());
+        mText << key << '=';
+        mText.Int64(value.GetInt64MilliSeconds()) << '\n';
     }
     void TimePoint(const char* key, TTime& value) override {
-        mOut.SPrintf("%s=%" PRId64 "\n", key, (value - FrameTime()).GetInt64MilliSeconds());
+        mText << key << '=';
+        mText.Int64((value - FrameTime()).GetInt64MilliSeconds()) << '\n';
     }
     void Entity(const char* key, TActionEntityRef& value) override {
-        if (uint32_t id = value.GetSavedID()) mOut.SPrintf("%s=%u\n", key, id);
+        if (uint32_t id = value.GetSavedID()) mText << key << '=' << unsigned(id) << '\n';
     }
     void EntityID(const char* key, uint32_t& value) override {
-        if (value) mOut.SPrintf("%s=%u\n", key, value);
+        if (value) mText << key << '=' << unsigned(value) << '\n';
     }
     void Flag(const char* key, bool& value) override {
-        if (value) mOut.SPrintf("%s\n", key);
+        if (value) mText << key << '\n';
     }
     void ScaleName(const char* key, int32_t& value) override {
-        mOut.SPrintf("%s=%s\n", key, TEntBuildingBlock::AttributeName(value));
+        mText << key << '=' << TEntBuildingBlock::AttributeName(value) << '\n';
     }
     void Tile(const char* key, TGridTile*& value) override {
         if (!value) return;
         int column = 0, row = 0;
         value->GetCoords(column, row);
-        mOut.SPrintf("%s=%d,%d\n", key, column, row);
+        mText << key << '=' << column << ',' << row << '\n';
     }
     void VectorList(const char* key, std::vector<TVector3>& value) override {
-        for (const TVector3& point : value) WriteRecordVector(mOut, key, point);
+        for (const TVector3& point : value) WriteVector(key, point);
     }
 
 private:
-    TAsciiOutFilter& mOut;
+    // As the records write a vector ("%f,%f,%f").
+    void WriteVector(const char* key, const TVector3& value) {
+        mText << key << '=' << value.x << ',' << value.y << ',' << value.z << '\n';
+    }
+    TRecordText mText;
 };
 
 // Collects the keys (with their "=") so that one MatchKeyword call can
@@ -216,8 +224,8 @@ TError TCEntityAction::Load(TAsciiInFilter& filter) {
 }
 
 TError TCEntityAction::Save(TAsciiOutFilter& out) {
-    out.SPrintf("EntityActionState=%d\n", mEntityActionState);
     TFieldWriter writer(out);
+    writer.Text() << "EntityActionState=" << int(mEntityActionState) << '\n';
     VisitFields(writer);
     return TError(kErrOk);
 }
@@ -317,10 +325,10 @@ TCEntityAction* TCEntityActionQueue::FindActionOfType(int32_t type) const {
 TError TCEntityActionQueue::Save(TAsciiOutFilter& out) {
     TError result(kErrOk);
     for (TCEntityAction* action : mActions) {
-        out.SPrintf("EntityActionType=%d\n", action->GetType());
+        TRecordText(out) << "EntityActionType=" << int(action->GetType()) << '\n';
         result = action->Save(out);
     }
-    out.SPrintf("EndEntityActionQueue\n");
+    TRecordText(out) << "EndEntityActionQueue\n";
     return result;
 }
 

@@ -20,6 +20,7 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
+#include "DravexGame/System/RecordText.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <cmath>
@@ -381,15 +382,15 @@ void TEntMinion::CompleteAdvancement(uint32_t descriptionID) {
 
 TError TEntMinion::Save(TAsciiOutFilter& out) {
     TError result = TEntCharacter::Save(out);
+    TRecordText text(out);
     for (const TAdvancementProgress& entry : mAdvancementProgress)
-        out.SPrintf("AdvancementProgress=%f,%u\n", double(entry.mProgress), entry.mScheme);
-    if (mOrder) out.SPrintf("MinionOrderID=%d\n", mOrder->GetOrderID());
-    out.SPrintf("CurrentAdvancementScheme=%d\n", mCurrentAdvancementScheme);
-    out.SPrintf("SecondsUntilProcessSightings=%f\n", double(mSecondsUntilProcessSightings));
-    out.SPrintf("OrderPreconditionsSatisfied=%s\n", mOrderPreconditionsSatisfied ? "true" : "false");
-    out.SPrintf("OrderLocked=%s\n", mOrderLocked ? "true" : "false");
-    out.SPrintf("ForceDesert=%s\n", mForceDesert ? "true" : "false");
-    out.SPrintf("-----\n");
+        text << "AdvancementProgress=" << entry.mProgress << ',' << unsigned(entry.mScheme) << '\n';
+    if (mOrder) text << "MinionOrderID=" << int(mOrder->GetOrderID()) << '\n';
+    text << "CurrentAdvancementScheme=" << int(mCurrentAdvancementScheme)
+         << "\nSecondsUntilProcessSightings=" << mSecondsUntilProcessSightings
+         << "\nOrderPreconditionsSatisfied=" << (mOrderPreconditionsSatisfied ? "true" : "false")
+         << "\nOrderLocked=" << (mOrderLocked ? "true" : "false")
+         << "\nForceDesert=" << (mForceDesert ? "true" : "false") << "\n-----\n";
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -332,17 +333,24 @@ void TEntBuildingBlock::UpdateTransform() { TEntBaseEntity::UpdateTransform(); }
 
 TError TEntBuildingBlock::Save(TAsciiOutFilter& filter) {
     TError result = TEntBaseEntity::Save(filter);
-    for (int i = 0; i < kAttributeCount; ++i) filter << "Scale=" << kAttributeNames[i] << "," << mScales[i] << "\n";
-    if (IsBurning()) filter << "IsOnFire=true\n";
+    {
+        TRecordText text(filter);
+        for (int i = 0; i < kAttributeCount; ++i) text << "Scale=" << kAttributeNames[i] << ',' << mScales[i] << '\n';
+        if (IsBurning()) text << "IsOnFire=true\n";
+    }
     if (mAreaEffect) {
         filter << "AreaEffect\n";
         mAreaEffect->Save(filter);
     }
-    const TEntBuildingBlockDescription* block = GetBlockDescription();
-    if (mLevels[0] != block->mEvidenceRating || mLevels[1] != block->mValueRating || mLevels[2] != block->mThreatRating)
-        filter << "Levels=" << mLevels[0] << "," << mLevels[1] << "," << mLevels[2] << "\n";
-    for (const TSpecialEffectRecord& record : mSpecialEffects) filter << "SpecialEffect=" << record.mID << "\n";
-    if (mHeatGenerated != block->mHeatGenerated) filter << "HeatGenerated=" << mHeatGenerated << "\n";
+    {
+        TRecordText text(filter);
+        const TEntBuildingBlockDescription* block = GetBlockDescription();
+        if (mLevels[0] != block->mEvidenceRating || mLevels[1] != block->mValueRating ||
+            mLevels[2] != block->mThreatRating)
+            text << "Levels=" << mLevels[0] << ',' << mLevels[1] << ',' << mLevels[2] << '\n';
+        for (const TSpecialEffectRecord& record : mSpecialEffects) text << "SpecialEffect=" << record.mID << '\n';
+        if (mHeatGenerated != block->mHeatGenerated) text << "HeatGenerated=" << mHeatGenerated << '\n';
+    }
     SavePlayingAnimations(this, filter);
     filter << "-----\n";
     return result;

@@ -21,6 +21,7 @@
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/RoomDescription.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -431,12 +432,12 @@ void TEntItem::Destroy() {
 
 TError TEntItem::Save(TAsciiOutFilter& filter) {
     TError result = TEntBuildingBlock::Save(filter);
-    filter << "ItemData=" << mItemData << "\n";
-    filter << "EarmarkedForEntityID=" << mEarmarkedForEntityID << "\n";
-    if (mCreatedByEquipmentStorage) filter << "CreatedByEquipmentStorage\n";
-    if (mRefundOrder) filter << "RefundItemOrderID=" << mRefundOrder.GetOrderID() << "\n";
-    if (mStoreOrder) filter << "StoreInStrongroomOrderID=" << mStoreOrder.GetOrderID() << "\n";
-    filter << "---\n";
+    TRecordText text(filter);
+    text << "ItemData=" << mItemData << "\nEarmarkedForEntityID=" << mEarmarkedForEntityID << '\n';
+    if (mCreatedByEquipmentStorage) text << "CreatedByEquipmentStorage\n";
+    if (mRefundOrder) text << "RefundItemOrderID=" << mRefundOrder.GetOrderID() << '\n';
+    if (mStoreOrder) text << "StoreInStrongroomOrderID=" << mStoreOrder.GetOrderID() << '\n';
+    text << "---\n";
     return result;
 }
 

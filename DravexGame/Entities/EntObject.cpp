@@ -27,6 +27,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <algorithm>
@@ -694,20 +695,25 @@ bool TEntObject::GetDebugText(TString& out) {
 
 TError TEntObject::Save(TAsciiOutFilter& filter) {
     TError result = TEntScenery::Save(filter);
-    filter << "NumInteractionSlots=" << mSlotCount << "\n";
-    for (TInteractionSlot* slot : mSlots) slot->Save(filter);
-    filter << "FreeInteractionSlots=" << mFreeInteractionSlots << "\n";
-    filter << "InteractionSlotsInUse=" << mInteractionSlotsInUse << "\n";
-    filter << "BlockedInteractionSlots=" << mBlockedInteractionSlots << "\n";
-    if (mManipulationOrder) filter << "ManipulationOrderID=" << mManipulationOrder->mOrderID << "\n";
-    if (mMaintenanceOrder) filter << "MaintenanceOrderID=" << mMaintenanceOrder->mOrderID << "\n";
-    filter << "PowerStoredInCapacitor=" << mPowerStoredInCapacitor << "\n";
-    if (mMovePartner) filter << "MovePartnerID=" << mMovePartner->GetEntityID() << "\n";
-    filter << "SecurityID=" << mSecurityID << "\n";
-    if (mTrapNetworkNode) mTrapNetworkNode->SaveLinks(filter, "LinkedTo");
-    filter << "BlockingPaths=" << (mBlockingPaths ? "true" : "false") << "\n";
-    filter << "DamageCheckTimer=" << mDamageCheckTimer << "\n";
-    filter << "---\n";
+    TRecordText text(filter);
+    text << "NumInteractionSlots=" << mSlotCount << '\n';
+    if (!mSlots.empty()) {
+        text.Flush();
+        for (TInteractionSlot* slot : mSlots) slot->Save(filter);
+    }
+    text << "FreeInteractionSlots=" << mFreeInteractionSlots << "\nInteractionSlotsInUse=" << mInteractionSlotsInUse
+         << "\nBlockedInteractionSlots=" << mBlockedInteractionSlots << '\n';
+    if (mManipulationOrder) text << "ManipulationOrderID=" << mManipulationOrder->mOrderID << '\n';
+    if (mMaintenanceOrder) text << "MaintenanceOrderID=" << mMaintenanceOrder->mOrderID << '\n';
+    text << "PowerStoredInCapacitor=" << mPowerStoredInCapacitor << '\n';
+    if (mMovePartner) text << "MovePartnerID=" << mMovePartner->GetEntityID() << '\n';
+    text << "SecurityID=" << mSecurityID << '\n';
+    if (mTrapNetworkNode) {
+        text.Flush();
+        mTrapNetworkNode->SaveLinks(filter, "LinkedTo");
+    }
+    text << "BlockingPaths=" << (mBlockingPaths ? "true" : "false") << "\nDamageCheckTimer=" << mDamageCheckTimer
+         << "\n---\n";
     return result;
 }
 

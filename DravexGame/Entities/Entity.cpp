@@ -1,5 +1,6 @@
 #include "DravexGame/Entities/Entity.h"
 
+#include "DravexGame/Entities/ClassCast.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityRenderClump.h"
@@ -13,6 +14,7 @@
 #include "DravexGame/Scripts/ATNResources.h"
 #include "TarnBase/General/Runtime/RootHash.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnSound/Managers/SfxManager.h"
 
@@ -91,21 +93,22 @@ void TEntity::Release() {
 bool TEntity::ShouldSave() { return true; }
 
 TError TEntity::Save(TAsciiOutFilter& filter) {
-    filter << "Position=" << mPosition.x << "," << mPosition.y << "," << mPosition.z << "\n";
-    filter << "Orientation=" << mOrientation.w << "," << mOrientation.x << "," << mOrientation.y << ","
-           << mOrientation.z << "\n";
+    TRecordText text(filter);
+    text << "Position=" << mPosition.x << ',' << mPosition.y << ',' << mPosition.z << '\n';
+    text << "Orientation=" << mOrientation.w << ',' << mOrientation.x << ',' << mOrientation.y << ',' << mOrientation.z
+         << '\n';
     if (mLockSet) {
-        filter << "LockSet\n";
-        for (uint32_t id : *mLockSet) filter << "CurrentLock=" << id << "\n";
+        text << "LockSet\n";
+        for (uint32_t id : *mLockSet) text << "CurrentLock=" << id << '\n';
     }
-    if (mPlayer && mPlayer->GetPlayerID() != 0) filter << "PlayerID=" << int(mPlayer->GetPlayerID()) << "\n";
-    if (IsDestroyed()) filter << "Destroyed\n";
-    if (!IsInGame()) filter << "NotInGame\n";
-    if (mClump && !mClump->IsInWorld()) filter << "NotInWorld\n";
+    if (mPlayer && mPlayer->GetPlayerID() != 0) text << "PlayerID=" << int(mPlayer->GetPlayerID()) << '\n';
+    if (IsDestroyed()) text << "Destroyed\n";
+    if (!IsInGame()) text << "NotInGame\n";
+    if (mClump && !mClump->IsInWorld()) text << "NotInWorld\n";
     if (IsKindOf(ET_BuildingBlock))
-        if (auto* render = dynamic_cast<TEntityRenderClump*>(mClump); render && render->AreReflectionsSwitchedOff())
-            filter << "DisabledReflections\n";
-    filter << "---\n";
+        if (auto* render = ClassCast<TEntityRenderClump>(mClump); render && render->AreReflectionsSwitchedOff())
+            text << "DisabledReflections\n";
+    text << "---\n";
     return TError(kErrOk);
 }
 

@@ -486,8 +486,10 @@ void TEntForest::GenerateAndSaveTrees(const char* levelName) {
 }
 
 void TEntForest::CopyGeneratedTrees(const char* fromLevel, const char* toLevel) {
-    // Most levels have no generated trees: the target is worked out only
-    // when there is a file to copy (every save of the level asks).
+    // Every save of a level asks. A level without forests has no trees to
+    // carry over: no path is looked up for it.
+    if (Instances().GetCount() == 0) return;
+    // The target is worked out only when there is a file to copy.
     std::string from = GetTreeCachePath(fromLevel);
     std::error_code error;
     if (from.empty() || !fs::exists(from, error)) return;

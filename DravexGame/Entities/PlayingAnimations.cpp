@@ -4,6 +4,7 @@
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "Middleware/Granny/GrannyControls.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -57,20 +58,21 @@ void SavePlayingAnimations(TEntity* entity, TAsciiOutFilter& out) {
     TAnimationModel* model = AnimationModelOf(entity);
     if (!model) return;
     granny_model_instance* instance = model->GetModelInstance();
+    TRecordText text(out);
     for (granny_model_control_binding* binding = GrannyModelControlsBegin(instance);
          binding != GrannyModelControlsEnd(instance); binding = GrannyModelControlsNext(binding)) {
         granny_control* control = GrannyGetControlFromBinding(binding);
         if (std::fabs(GrannyGetControlWeight(control) - 1.0f) > 0.01f) continue;
         int32_t loopCount = GrannyGetControlLoopCount(control);
         float speed = GrannyGetControlSpeed(control);
-        out << "PlayingAnimationData\n";
-        out.SPrintf("PlayingAnimation=%d\n", int32_t(AnimationOfControl(model, control)));
-        if (loopCount != 1) out.SPrintf("LoopCount=%d\n", loopCount);
-        if (loopCount != 1 && loopCount != 0) out.SPrintf("LoopIndex=%d\n", GrannyGetControlLoopIndex(control));
-        if (loopCount != 0 && !GrannyGetControlCompletionCheckFlag(control)) out << "HoldAtEnd\n";
-        if (std::fabs(speed - 1.0f) > 0.01f) out << "Speed=" << speed << "\n";
-        out << "Position=" << GrannyGetControlRawLocalClock(control) << "\n";
-        out << "-----\n";
+        text << "PlayingAnimationData\n";
+        text << "PlayingAnimation=" << int32_t(AnimationOfControl(model, control)) << '\n';
+        if (loopCount != 1) text << "LoopCount=" << loopCount << '\n';
+        if (loopCount != 1 && loopCount != 0) text << "LoopIndex=" << GrannyGetControlLoopIndex(control) << '\n';
+        if (loopCount != 0 && !GrannyGetControlCompletionCheckFlag(control)) text << "HoldAtEnd\n";
+        if (std::fabs(speed - 1.0f) > 0.01f) text << "Speed=" << speed << '\n';
+        text << "Position=" << GrannyGetControlRawLocalClock(control) << '\n';
+        text << "-----\n";
     }
 }
 

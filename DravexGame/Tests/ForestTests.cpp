@@ -294,6 +294,16 @@ TEST_F(ForestTest, SavingUnderANewNameCopiesTheCacheOverTheOldOne) {
     EXPECT_EQ(worldtest::ReadWholeFile(CacheFile("Copy")), worldtest::ReadWholeFile(CacheFile("Island")));
 }
 
+TEST_F(ForestTest, ALevelWithoutForestsCarriesNoTreesToItsSave) {
+    fs::create_directories(CacheFile("Island").parent_path());
+    std::ofstream(CacheFile("Island"), std::ios::binary) << "left from another run";
+    TEntForest::CopyGeneratedTrees("Island", "Saves/Copy");
+    EXPECT_FALSE(fs::exists(CacheFile("Copy")));
+    Forest(0, 3);
+    TEntForest::CopyGeneratedTrees("Island", "Saves/Copy");
+    EXPECT_TRUE(fs::exists(CacheFile("Copy"))) << "with a forest the cache goes along";
+}
+
 TEST_F(ForestTest, BeachCliffsAndWavesGetTheirOwnSortValues) {
     auto* beach = dynamic_cast<TEntBeach*>(Forest(4, 5, kBeach));
     ASSERT_NE(beach, nullptr);

@@ -38,6 +38,12 @@ TEST_F(WorldGridTest, TilesAndBoundsFollowTheGrid) {
     tile->GetCoords(column, row);
     EXPECT_EQ(column, 3);
     EXPECT_EQ(row, 2);
+    // A tile that is not one of the grid's says where its centre is.
+    TGridTile loose;
+    loose.mCentre = TVector3(2.0f, 3.9f, 0.0f);
+    loose.GetCoords(column, row);
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(row, 2);
     EXPECT_EQ(Grid().GetTile(4, 0), nullptr);
     EXPECT_FLOAT_EQ(Grid().GetMaxBound().x, 7.0f);
     EXPECT_FLOAT_EQ(Grid().GetMaxBound().y, 5.0f);

@@ -19,6 +19,7 @@
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "DravexGame/System/RecordText.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/Console.h"
@@ -122,8 +123,10 @@ TEntSceneryDescription* TEntScenery::GetSceneryDescription() const {
 bool TEntScenery::ShouldSave() {
     TEntSceneryDescription* d = GetSceneryDescription();
     if (!d || d->mIsSpecial) return true;
-    if (HasPatternMatchData() && mPatternMatchData.GetPattern()->IsOverlay()) return false;
-    return d->GetConstructedFrom() == nullptr;
+    // A block made from another description is not saved, overlay or not:
+    // the grid's blocks are answered from the description alone.
+    if (d->GetConstructedFrom()) return false;
+    return !HasPatternMatchData() || !mPatternMatchData.GetPattern()->IsOverlay();
 }
 
 // --- Record ---
@@ -134,8 +137,7 @@ TError TEntScenery::Save(TAsciiOutFilter& filter) {
         filter << "PatternMatchData\n";
         mPatternMatchData.Save(filter);
     }
-    filter.SPrintf("Status=%d\n", mStatus);
-    filter << "---\n";
+    TRecordText(filter) << "Status=" << int(mStatus) << "\n---\n";
     return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -23,6 +24,16 @@ TGridTile::TGridTile()
 
 void TGridTile::GetCoords(int& column, int& row) const {
     TWorldLayout& grid = GetWorldGrid();
+    // A tile of the grid is where its coordinates put it: its index says
+    // them without a read of the tile (a save asks for every room's tiles).
+    const auto first = reinterpret_cast<uintptr_t>(grid.GetTiles());
+    const auto at = reinterpret_cast<uintptr_t>(this);
+    if (first && at >= first && at < first + size_t(grid.GetNumTiles()) * sizeof(TGridTile)) {
+        const int index = int((at - first) / sizeof(TGridTile));
+        column = index % grid.GetWidth();
+        row = index / grid.GetWidth();
+        return;
+    }
     column = grid.WorldXToColumn(mCentre.x);
     row = grid.WorldYToRow(mCentre.y);
 }

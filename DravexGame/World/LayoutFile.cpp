@@ -28,6 +28,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/System/ProgressBar.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/Visuals/Core/ModelRecord.h"
@@ -62,6 +63,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -97,11 +99,13 @@ void ReportSaveFailure(const char* directory, const char* name, const char* reas
     TracewellDebugPrintf("TWorldLayout::SaveLayout() FAILED : path=%s file=%s reason=%s\n", directory, name, reason);
 }
 
-// Starts fetching the first lines of an entity, where the tests of whether
-// it is saved read (its class, description and, for a block, its pattern).
+// Starts fetching the start of an entity, where the test of whether it is
+// saved reads (its class and description; a ground block needs no more).
+// The first 48 bytes may lie across two lines.
 void PrefetchEntity(const TEntity* entity) {
     const char* bytes = reinterpret_cast<const char*>(entity);
-    for (int line = 0; line < 4; ++line) __builtin_prefetch(bytes + 64 * line);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 47);
 }
 
 // The ID a grid cell is saved as.
@@ -115,37 +119,44 @@ uint32_t SavedCellID(const TGridTile& tile) {
     return d->GetDescriptionID();
 }
 
-// Every entry of the table in its iteration order. The chains' nodes lie
-// all over memory: the chains are followed side by side, so that the reads
-// of many chains are under way at once, not one node after the other.
+// Every entry of the table, bucket by bucket, each bucket's chain oldest
+// first. A chain runs newest first and a load inserts at the head: written
+// oldest first, a bucket comes back in the order it had, so a saved level
+// saves again to the same bytes. The chains' nodes lie all over memory: the
+// chains are followed side by side, so that the reads of many chains are
+// under way at once, not one node after the other. Each entry is noted with
+// its bucket as it is reached, then placed from its bucket's end backwards.
 template <class T>
-std::vector<T*> TableInOrder(const TIDHashTable<T>& table) {
+std::vector<T*> TableOldestFirst(const TIDHashTable<T>& table) {
     using TNode = typename TIDHashTable<T>::TNode;
     const uint32_t buckets = table.GetBucketCount();
     std::vector<const TNode*> next(buckets);
-    std::vector<std::vector<T*>> chains(buckets);
+    std::vector<uint32_t> starts(buckets + 1, 0);
+    std::vector<std::pair<uint32_t, T*>> reached;
+    reached.reserve(table.GetCount());
     for (uint32_t i = 0; i < buckets; ++i) next[i] = table.GetBucket(i);
     for (bool more = true; more;) {
         more = false;
         for (uint32_t i = 0; i < buckets; ++i) {
             if (!next[i]) continue;
-            chains[i].push_back(next[i]->mObject);
+            reached.emplace_back(i, next[i]->mObject);
+            ++starts[i + 1];
             next[i] = next[i]->mNext;
             more = more || next[i];
         }
     }
-    std::vector<T*> all;
-    all.reserve(table.GetCount());
-    for (const std::vector<T*>& chain : chains) all.insert(all.end(), chain.begin(), chain.end());
+    for (uint32_t i = 0; i < buckets; ++i) starts[i + 1] += starts[i];
+    std::vector<T*> all(reached.size());
+    for (const auto& [bucket, object] : reached) all[--starts[bucket + 1]] = object;
     return all;
 }
 
-// The entities the save writes, in the table's order. Most entities of a
+// The entities the save writes, in the order above. Most entities of a
 // large island are ground tiles that are not saved, each in memory of its
 // own: the next ones are fetched while one is asked.
 std::vector<TEntity*> EntitiesToSave() {
-    std::vector<TEntity*> all = TableInOrder(EntityHashTable), saved;
-    constexpr size_t kAhead = 8;
+    std::vector<TEntity*> all = TableOldestFirst(EntityHashTable), saved;
+    constexpr size_t kAhead = 32;
     for (size_t i = 0; i < all.size(); ++i) {
         if (i + kAhead < all.size()) PrefetchEntity(all[i + kAhead]);
         if (all[i]->ShouldSave()) saved.push_back(all[i]);
@@ -355,23 +366,14 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, const std::string& gridTex
     camera.WriteViews(out);
 
     out.SPrintf("StartEntityList\n");
-    std::vector<TEntity*> saved = EntitiesToSave();
-    // Each bucket's chain runs newest first and a load inserts at the head:
-    // written oldest first, a bucket comes back in the order it had, so a
-    // saved level saves again to the same bytes.
-    for (size_t first = 0; first < saved.size();) {
-        size_t last = first + 1;
-        while (last < saved.size() && EntityHashTable.BucketOf(saved[last]->GetEntityID()) ==
-                                          EntityHashTable.BucketOf(saved[first]->GetEntityID()))
-            ++last;
-        std::reverse(saved.begin() + long(first), saved.begin() + long(last));
-        first = last;
-    }
-    for (TEntity* entity : saved) {
-        out.SPrintf("EntityDescriptionID=%u\n", entity->GetDescription()->GetDescriptionID());
-        out.SPrintf("EntityID=%u\n", entity->GetEntityID());
+    for (TEntity* entity : EntitiesToSave()) {
+        {
+            TRecordText text(out);
+            text << "EntityDescriptionID=" << unsigned(entity->GetDescription()->GetDescriptionID())
+                 << "\nEntityID=" << unsigned(entity->GetEntityID()) << '\n';
+        }
         entity->Save(out);
-        out.SPrintf("\n");
+        out.Write("\n", 1);
     }
     out.SPrintf("EndEntityList\n\n");
 

@@ -36,6 +36,7 @@
 #include "DravexGame/Entities/FreezerRack.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/System/RecordText.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <algorithm>
@@ -851,21 +852,22 @@ TError TEntRoom::Save(TAsciiOutFilter& out) {
     TError result = TEntBaseEntity::Save(out);
     if (!result) return result;
     out.SPrintf("TileSet=%s\n", mTileSet ? mTileSet->GetName().GetData() : "");
-    out.SPrintf("AccessLevel=%d\n", mAccessLevel);
+    TRecordText text(out);
+    text << "AccessLevel=" << int(mAccessLevel) << '\n';
+    // Ten tiles a line.
     for (size_t i = 0; i < mTiles.size(); ++i) {
         int column, row;
         TileCoords(mTiles[i], column, row);
-        out.SPrintf(i % 10 == 0 ? "GridTiles=%d,%d" : ",%d,%d", column, row);
-        if (i % 10 == 9) out.SPrintf("\n");
+        text << (i % 10 == 0 ? "GridTiles=" : ",") << column << ',' << row;
+        if (i % 10 == 9) text << '\n';
     }
-    if (!mTiles.empty()) out.SPrintf("\n");
-    out.SPrintf("Staff=%d,%d\n", GetStaffCount(), IsStaffed() ? 1 : 0);
-    if (mDeletionPending) {
-        out.SPrintf("RoomDeletionOrderID=%u\n", mDeletionOrderID);
-        out.SPrintf("RoomDeletionCost=%d\n", mDeletionCost);
-    }
-    if (mUnminedState) out.SPrintf("UnminedStateDescriptionID=%u\n", mUnminedState->GetDescriptionID());
-    out.SPrintf("---\n");
+    if (!mTiles.empty()) text << '\n';
+    text << "Staff=" << int(GetStaffCount()) << ',' << (IsStaffed() ? 1 : 0) << '\n';
+    if (mDeletionPending)
+        text << "RoomDeletionOrderID=" << unsigned(mDeletionOrderID) << "\nRoomDeletionCost=" << int(mDeletionCost)
+             << '\n';
+    if (mUnminedState) text << "UnminedStateDescriptionID=" << unsigned(mUnminedState->GetDescriptionID()) << '\n';
+    text << "---\n";
     return TError(kErrOk);
 }
 

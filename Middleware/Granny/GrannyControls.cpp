@@ -22,14 +22,14 @@ struct granny_control {
     float EaseOutStart = 0.0f, EaseOutEnd = -1.0f;
 };
 
+// A binding is an entry of the instance's list of controls: walking the
+// bindings reads the list as it is, with nothing made for the walk.
 struct granny_model_control_binding {
-    granny_model_instance* Instance;
-    size_t Index;
+    granny_control* Control;
 };
 
 struct granny_model_instance {
-    std::vector<granny_control*> Controls;
-    std::vector<granny_model_control_binding> Bindings;
+    std::vector<granny_model_control_binding> Controls;
     granny_skeleton* Skeleton = nullptr;
     float LocalPoseFillThreshold = 0.0f;
     float Clock = 0.0f;
@@ -43,7 +43,7 @@ granny_model_instance* GrannyInstantiateModelStandIn() {
 
 void GrannyFreeModelInstance(granny_model_instance* instance) {
     if (!instance) return;
-    for (granny_control* control : instance->Controls) delete control;
+    for (granny_model_control_binding binding : instance->Controls) delete binding.Control;
     GrannyFreeSkeletonStandIn(instance->Skeleton);
     delete instance;
 }
@@ -69,21 +69,25 @@ granny_control* GrannyPlayControlledAnimationStandIn(float startTime, float dura
     control->LastTime = startTime;
     control->EaseInStart = control->EaseInEnd = startTime;
     control->Instance = instance;
-    instance->Controls.push_back(control);
+    instance->Controls.push_back({control});
     return control;
 }
 
 void GrannyFreeControl(granny_control* control) {
     if (!control) return;
-    std::vector<granny_control*>& controls = control->Instance->Controls;
-    controls.erase(std::remove(controls.begin(), controls.end(), control), controls.end());
+    std::vector<granny_model_control_binding>& controls = control->Instance->Controls;
+    controls.erase(
+        std::remove_if(controls.begin(), controls.end(),
+                       [control](granny_model_control_binding binding) { return binding.Control == control; }),
+        controls.end());
     delete control;
 }
 
 void GrannySetModelClock(granny_model_instance* instance, float time) {
     if (!instance) return;
     instance->Clock = time;
-    for (granny_control* control : instance->Controls) {
+    for (granny_model_control_binding binding : instance->Controls) {
+        granny_control* control = binding.Control;
         control->RawLocalClock += (time - control->LastTime) * control->Speed;
         control->LastTime = time;
         if (control->LocalDuration > 0.0f && control->RawLocalClock >= 0.0f) {
@@ -94,15 +98,11 @@ void GrannySetModelClock(granny_model_instance* instance, float time) {
 }
 
 granny_model_control_binding* GrannyModelControlsBegin(granny_model_instance* instance) {
-    if (!instance) return nullptr;
-    instance->Bindings.assign(instance->Controls.size() + 1, granny_model_control_binding{instance, 0});
-    for (size_t i = 0; i < instance->Bindings.size(); ++i) instance->Bindings[i].Index = i;
-    return instance->Bindings.data();
+    return instance ? instance->Controls.data() : nullptr;
 }
 
 granny_model_control_binding* GrannyModelControlsEnd(granny_model_instance* instance) {
-    if (!instance || instance->Bindings.empty()) return nullptr;
-    return &instance->Bindings.back();
+    return instance ? instance->Controls.data() + instance->Controls.size() : nullptr;
 }
 
 granny_model_control_binding* GrannyModelControlsNext(granny_model_control_binding* binding) {
@@ -110,8 +110,7 @@ granny_model_control_binding* GrannyModelControlsNext(granny_model_control_bindi
 }
 
 granny_control* GrannyGetControlFromBinding(granny_model_control_binding* binding) {
-    if (!binding || binding->Index >= binding->Instance->Controls.size()) return nullptr;
-    return binding->Instance->Controls[binding->Index];
+    return binding ? binding->Control : nullptr;
 }
 
 float GrannyGetControlSpeed(const granny_control* c) { return c ? c->Speed : 0.0f; }

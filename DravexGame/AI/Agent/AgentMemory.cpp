@@ -7,6 +7,7 @@
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/System/RecordText.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <algorithm>
@@ -234,23 +235,26 @@ void TAgentMemory::RemoveSensorEntry(const TEntity* sensor) {
 // --- Record ---
 
 TError TAgentMemory::Save(TAsciiOutFilter& out) const {
+    TRecordText text(out);
     for (const auto& room : mRoomEntries) {
         if (!room->mRoom || !room->mRoom->ShouldSave()) continue;
-        out.SPrintf("AgentRoomMemoryEntry\nRoomID=%u\n", room->mRoom->GetEntityID());
+        text << "AgentRoomMemoryEntry\nRoomID=" << unsigned(room->mRoom->GetEntityID()) << '\n';
         for (const auto& entry : room->mObjectEntries) {
-            out.SPrintf("ObjectEntry\nObjectID=%u\n", entry->mObject ? entry->mObject->GetEntityID() : 0u);
-            if (entry->mInvestigated) out.SPrintf("Investigated\n");
-            if (entry->mInterested) out.SPrintf("Interested\n");
-            out.SPrintf("WaitTimer=%f\nNumberOfAttempts=%u\n", entry->mWaitTimer, entry->mNumberOfAttempts);
+            text << "ObjectEntry\nObjectID=" << unsigned(entry->mObject ? entry->mObject->GetEntityID() : 0u) << '\n';
+            if (entry->mInvestigated) text << "Investigated\n";
+            if (entry->mInterested) text << "Interested\n";
+            text << "WaitTimer=" << entry->mWaitTimer << "\nNumberOfAttempts=" << unsigned(entry->mNumberOfAttempts)
+                 << '\n';
         }
-        out.SPrintf("---\n");
+        text << "---\n";
     }
     for (const auto& entry : mCharacterEntries) {
         const TVector3& p = entry->mLastPosition;
-        out.SPrintf("AgentCharacterMemoryEntry\nCharID=%u\nLastPosition=%f,%f,%f\n",
-                    entry->mCharacter ? entry->mCharacter->GetEntityID() : 0u, p.x, p.y, p.z);
-        if (entry->mInSight) out.SPrintf("InSight\n");
-        out.SPrintf("TimeSinceSighting=%f\n---\n", entry->mTimeSinceSighting);
+        text << "AgentCharacterMemoryEntry\nCharID="
+             << unsigned(entry->mCharacter ? entry->mCharacter->GetEntityID() : 0u) << "\nLastPosition=" << p.x << ','
+             << p.y << ',' << p.z << '\n';
+        if (entry->mInSight) text << "InSight\n";
+        text << "TimeSinceSighting=" << entry->mTimeSinceSighting << "\n---\n";
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "DravexGame/System/StringTable.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
+#include "DravexGame/System/RecordText.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <algorithm>
@@ -157,13 +158,13 @@ TError TMinionOrder::Load(TAsciiInFilter& filter) {
 }
 
 TError TMinionOrder::Save(TAsciiOutFilter& out) {
-    for (TEntMinion* minion : mAssignedMinions) out.SPrintf("AssignedMinion=%u\n", minion->GetEntityID());
-    for (uint32_t id : mLoadedMinionIDs) out.SPrintf("AssignedMinion=%u\n", id);
-    out.SPrintf("FailDelay=%d\n", mFailDelay.GetIntMilliSeconds());
-    out.SPrintf("StartDelay=%d\n", mStartDelay.GetIntMilliSeconds());
-    out.SPrintf("OrderID=%d\n", mOrderID);
-    if (mDeleted) out.SPrintf("Deleted\n");
-    if (mIsBoosted) out.SPrintf("IsBoosted\n");
+    TRecordText text(out);
+    for (TEntMinion* minion : mAssignedMinions) text << "AssignedMinion=" << unsigned(minion->GetEntityID()) << '\n';
+    for (uint32_t id : mLoadedMinionIDs) text << "AssignedMinion=" << unsigned(id) << '\n';
+    text << "FailDelay=" << int(mFailDelay.GetIntMilliSeconds())
+         << "\nStartDelay=" << int(mStartDelay.GetIntMilliSeconds()) << "\nOrderID=" << int(mOrderID) << '\n';
+    if (mDeleted) text << "Deleted\n";
+    if (mIsBoosted) text << "IsBoosted\n";
     return TError(0);
 }
 

@@ -10,6 +10,7 @@
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/ConsoleVar.h"
 
@@ -355,7 +356,7 @@ TError TMinionOrderManager::Save(TAsciiOutFilter& out) {
         first = last;
     }
     for (TMinionOrder* order : orders) {
-        out.SPrintf("MinionOrderType=%d\n", order->GetOrderType());
+        TRecordText(out) << "MinionOrderType=" << int(order->GetOrderType()) << '\n';
         result = order->Save(out);
     }
     return result;

@@ -19,6 +19,7 @@
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/RoomDescription.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/System/RecordText.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -279,12 +280,13 @@ bool TConversationOrder::Fight(TEntMinion* minion, TConversationRecord& record) 
 
 TError TConversationOrder::Save(TAsciiOutFilter& out) {
     TError result = TMinionOrder::Save(out);
+    TRecordText text(out);
     for (const TConversationRecord* record : mRecords) {
-        out.SPrintf("ConversationData\n");
-        if (record->mChattyMinion) out.SPrintf("ChattyMinion=%u\n", record->mChattyMinion->GetEntityID());
-        if (record->mChattyPartner) out.SPrintf("ChattyPartner=%u\n", record->mChattyPartner->GetEntityID());
-        if (record->mCheerOrder) out.SPrintf("CheerOrder=%d\n", record->mCheerOrder->GetOrderID());
-        out.SPrintf("ConversationState=%d\n", record->mConversationState);
+        text << "ConversationData\n";
+        if (record->mChattyMinion) text << "ChattyMinion=" << unsigned(record->mChattyMinion->GetEntityID()) << '\n';
+        if (record->mChattyPartner) text << "ChattyPartner=" << unsigned(record->mChattyPartner->GetEntityID()) << '\n';
+        if (record->mCheerOrder) text << "CheerOrder=" << int(record->mCheerOrder->GetOrderID()) << '\n';
+        text << "ConversationState=" << int(record->mConversationState) << '\n';
     }
     return result;
 }
