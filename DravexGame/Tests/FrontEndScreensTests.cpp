@@ -117,6 +117,12 @@ TEST_F(FrontEndScreensTest, OptionsApplyGammaAndMipLevelAndListTheAcceptedModes)
     graphics.m_ModeList.GetList().SelectRow(2);
     graphics.m_ModeList.GetList().GetSelectedString(row, 0);
     EXPECT_STREQ(row.GetData(), "1280x1024x32");
+    // Choosing an adapter lists its modes again and takes the first.
+    graphics.m_ModeList.SelectRow(2);
+    TGuiComboListMessage adapter(&graphics.m_AdapterList, 0);
+    graphics.EventHandler(&adapter);
+    EXPECT_EQ(graphics.GetModeKeys(), (std::vector<int32_t>{0, 1, 3}));
+    EXPECT_EQ(graphics.m_ModeList.GetList().GetSelectedRow(), 0);
     EXPECT_EQ(graphics.m_Gamma.GetValue(), 200) << "the screen shows the options";
     graphics.m_Gamma.SetValue(150);
     mController.Update();
@@ -167,6 +173,10 @@ TEST_F(FrontEndScreensTest, TheAdvancedScreenMakesTheDetailCustomOnlyWhenSomethi
     GetGameOptions().AppliedOverallDetail = TGameOptions::DetailHigh;
     mController.PushUIState(&GetAdvancedOptionsUIState(), -1);
     FE_AdvancedOptions& advanced = *Dialogs().AdvancedOptions;
+    const int32_t steps = GetGameOptions().MaxTextureDetail;
+    EXPECT_EQ(advanced.m_TextureDetail.GetMax(), steps);
+    EXPECT_FLOAT_EQ(advanced.m_TextureDetail.GetMaxPos(), float(steps) * advanced.m_TextureDetail.GetSize().x * 0.25f)
+        << "a quarter of the bar a step";
     Click(advanced.m_OK);
     EXPECT_EQ(GetGameOptions().OverallDetail, TGameOptions::DetailHigh);
     const int other = (GetGameOptions().ShadowDetail + 1) % 3;

@@ -399,6 +399,12 @@ void FE_GraphicsOptions::Update() {
 }
 
 bool FE_GraphicsOptions::EventHandler(TGuiMessage* message) {
+    // Another adapter: its modes, the first chosen.
+    if (message->GetMessageID() == TGuiComboListMessage::Type && message->GetFrom() == &m_AdapterList) {
+        FillModeList();
+        if (!mModeKeys.empty()) m_ModeList.SelectRow(0);
+        return false;
+    }
     if (IsClickOn(message, m_Detail[3])) {
         TFrontEndDialog::EventHandler(message);
         Push(GetAdvancedOptionsUIState());
@@ -432,6 +438,8 @@ void FE_AdvancedOptions::AddOptions(TGameOptions& options) {
     AddRadioGroup(m_ShadowDetail, 3, kKeys, options.ShadowDetail);
     AddRadioGroup(m_ReflectionDetail, 3, kKeys, options.ReflectionDetail);
     m_TextureDetail.SetMinMax(0, options.MaxTextureDetail);
+    // Each step of the bar is a quarter of its length.
+    m_TextureDetail.SetMaxPos(float(options.MaxTextureDetail) * m_TextureDetail.GetSize().x * 0.25f);
     AddTrackBar(m_TextureDetail, options.TextureDetail);
 }
 
