@@ -14,6 +14,7 @@
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/StringTable.h"
+#include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "Middleware/TarnGraphics/D3DApplication.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/TextureManager.h"
@@ -24,6 +25,8 @@
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TestSupport/ScratchDir.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -127,6 +130,51 @@ TEST_F(FrontEndScreensTest, OptionsApplyGammaAndMipLevelAndListTheAcceptedModes)
     graphics.m_Gamma.SetValue(150);
     mController.Update();
     EXPECT_EQ(TScreen::GetGamma(), 22) << "the screen follows the bar at once";
+}
+
+// The effects' bar plays a test sound that follows the bar and circles
+// the listener on more than two speakers, fades once the bar has rested for
+// four seconds or another bar moves, and the volumes are kept at once.
+TEST_F(FrontEndScreensTest, TheSoundScreensEffectsBarPlaysATestSoundForAWhile) {
+    TRecordingSound sound;
+    sound.mSpeakers = 6;
+    SetGameAudioSound(&sound);
+    Win32FreezePerformanceCounter();
+    mController.PushUIState(&GetOptionsUIState(), -1);
+    Click(Dialogs().Options->m_SoundOptions);
+    FE_SoundOptions& screen = *Dialogs().SoundOptions;
+    ASSERT_FALSE(screen.IsHidden());
+    Click(screen.m_SpeakerTest);
+    EXPECT_EQ(std::count(sound.mCalls.begin(), sound.mCalls.end(), "StartSpeakerTest"), 1);
+
+    screen.m_SFXVolume.SetValue(64);
+    TGuiTrackBarMessage effects(&screen.m_SFXVolume);
+    screen.EventHandler(&effects);
+    ASSERT_EQ(sound.mPlayed, std::vector<uint32_t>{TResource::StrToID(FE_SoundOptions::kTestSound)});
+    const uint32_t tag = screen.GetTestSoundTag();
+    Step(1.0);
+    ASSERT_FALSE(sound.mVolumes.empty());
+    EXPECT_EQ(sound.mVolumes.back().first, tag);
+    EXPECT_FLOAT_EQ(sound.mVolumes.back().second, std::pow(0.64f, 0.75f));
+    ASSERT_FALSE(sound.mPans.empty());
+    EXPECT_NEAR(sound.mPans.back().second, 0.25f, 1e-3f) << "a quarter turn a second";
+    EXPECT_EQ(GetGameOptions().SfxVolume, 64) << "kept while the screen shows";
+    EXPECT_TRUE(sound.mFades.empty());
+    Step(3.5);
+    ASSERT_EQ(sound.mFades.size(), 1u) << "the bar rested for four seconds";
+    EXPECT_EQ(sound.mFades[0], (std::pair<uint32_t, float>{tag, 2.0f}));
+
+    screen.EventHandler(&effects);
+    const uint32_t again = screen.GetTestSoundTag();
+    EXPECT_NE(again, tag) << "a new test sound";
+    TGuiTrackBarMessage music(&screen.m_MusicVolume);
+    screen.EventHandler(&music);
+    Step(0.1);
+    ASSERT_EQ(sound.mFades.size(), 2u) << "another bar ends the window at once";
+    EXPECT_EQ(sound.mFades[1].first, again);
+    screen.SetHidden(true);
+    EXPECT_EQ(std::count(sound.mCalls.begin(), sound.mCalls.end(), "StopSpeakerTest"), 1);
+    SetGameAudioSound(nullptr);
 }
 
 TEST_F(FrontEndScreensTest, LeavingAChangedScreenAsksAndYesRevertsWhatItShowed) {

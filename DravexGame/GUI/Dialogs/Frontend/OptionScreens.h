@@ -149,6 +149,22 @@ protected:
 
 class FE_SoundOptions : public TFrontEndDialog {
 public:
+    // The test sound's name and how long it stays after a change of the
+    // effects' volume.
+    static constexpr const char* kTestSound = "gui-SFXVolume-test";
+    static constexpr float kTestWindowSeconds = 4.0f;
+
+    using TFrontEndDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    void SetHidden(bool hidden) override;
+    // The test sound follows the effects' bar; the volumes are heard at once.
+    void Update() override;
+    bool EventHandler(TGuiMessage* message) override;
+    // The chosen speaker configuration's picture, from "SpeakerLookup.txt"
+    // and "SpeakerConfig.is"; unchanged when either lacks it.
+    void RefreshSpeakerPicture();
+    uint32_t GetTestSoundTag() const { return mTestTag; }
+
     TStatic m_ScreenTitle, m_MusicLabel, m_SFXLabel, m_QualityLabel;
     TTrackBar m_MusicVolume, m_SFXVolume, m_Quality;
     TCheckBox m_24bit, m_96Khz;
@@ -160,6 +176,13 @@ protected:
     void BindControls(TGuiController* controller) override;
     void AddOptions(TGameOptions& options) override;
     const char* GetBaseName() const override { return "FE_SoundOptions"; }
+
+private:
+    void EffectsVolumeChanged();
+
+    uint32_t mTestTag = 0;
+    float mTestStart = 0.0f;
+    float mTestUntil = 0.0f;
 };
 
 class FE_ControlOptions : public TFrontEndDialog {
