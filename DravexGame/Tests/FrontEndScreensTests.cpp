@@ -177,6 +177,49 @@ TEST_F(FrontEndScreensTest, TheSoundScreensEffectsBarPlaysATestSoundForAWhile) {
     SetGameAudioSound(nullptr);
 }
 
+// The spinner steps through its rows with its two buttons, only from a
+// selected row and never past an end, hides the button that leads nowhere
+// and tells its parent of every selection.
+TEST(SpinnerComboBoxTest, ItsButtonsStepWithinTheRowsAndEachSelectionIsReported) {
+    struct TParent : TControl {
+        int mSelections = 0;
+        bool EventHandler(TGuiMessage* message) override {
+            if (message->GetMessageID() == TGuiUserMessage::Type &&
+                static_cast<TGuiUserMessage*>(message)->GetUserMessageID() == TSpinnerComboBox::kSelectionMessage)
+                ++mSelections;
+            return false;
+        }
+    } parent;
+    TSpinnerComboBox spinner;
+    spinner.Initialize(&parent, nullptr, "m_ModeList", true);
+    for (const char* row : {"800x600x32", "1024x768x32", "1280x1024x32"}) {
+        TControl::TText text(row);
+        spinner.GetList().AddRow(1, &text);
+    }
+    TGuiButtonClickMessage down(&spinner.GetDown()), up(&spinner.GetUp());
+    spinner.EventHandler(&down);
+    EXPECT_EQ(spinner.GetList().GetSelectedRow(), -1) << "nothing selected: nothing to step from";
+    EXPECT_EQ(parent.mSelections, 0);
+    spinner.SelectRow(0);
+    EXPECT_TRUE(spinner.GetUp().IsHidden());
+    EXPECT_FALSE(spinner.GetDown().IsHidden());
+    const struct {
+        TGuiButtonClickMessage* click;
+        int row;
+    } steps[] = {{&down, 1}, {&down, 2}, {&down, 2}, {&up, 1}};
+    for (const auto& step : steps) {
+        spinner.EventHandler(step.click);
+        EXPECT_EQ(spinner.GetList().GetSelectedRow(), step.row);
+    }
+    EXPECT_EQ(parent.mSelections, 5);
+    EXPECT_FALSE(spinner.GetUp().IsHidden());
+    spinner.EventHandler(&down);
+    EXPECT_TRUE(spinner.GetDown().IsHidden()) << "the last row";
+    TGuiKeyMessage key(&spinner, nullptr, TComboBox::KeyReturn);
+    EXPECT_FALSE(spinner.EventHandler(&key)) << "keys are swallowed";
+    parent.RemoveControl(&spinner);
+}
+
 TEST_F(FrontEndScreensTest, LeavingAChangedScreenAsksAndYesRevertsWhatItShowed) {
     GetGameOptions().Gamma = 128;
     mController.PushUIState(&GetOptionsUIState(), -1);

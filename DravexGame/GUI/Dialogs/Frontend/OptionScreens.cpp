@@ -545,8 +545,11 @@ bool FE_SoundOptions::EventHandler(TGuiMessage* message) {
         GetGameAudioSound().StartSpeakerTest();
         return false;
     }
-    if (message->GetMessageID() == TGuiComboListMessage::Type && message->IsFrom(&m_SpeakerConfig))
+    if (message->GetMessageID() == TGuiUserMessage::Type && message->IsFrom(&m_SpeakerConfig) &&
+        static_cast<TGuiUserMessage*>(message)->GetUserMessageID() == TSpinnerComboBox::kSelectionMessage) {
         RefreshSpeakerPicture();
+        return false;
+    }
     if (message->GetMessageID() == TGuiTrackBarMessage::Type) {
         if (message->IsFrom(&m_SFXVolume))
             EffectsVolumeChanged();
