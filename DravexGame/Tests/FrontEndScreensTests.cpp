@@ -387,16 +387,27 @@ TEST_F(FrontEndScreensTest, ChoosingAKeySkipsEscapeTakesAModifierAloneAndSavesOn
 // --- Quitting ---
 
 TEST_F(FrontEndScreensTest, QuitGoesThroughTheExitScreen) {
+    GetGameConfig()->Backdrops[TGameConfig::BackdropExit] = "goodbye";
     Click(Dialogs().MainMenu->Quit);
     TGenericYesNoBox* box = GetMainMenuUIState().GetBox();
     ASSERT_NE(box, nullptr);
     Click(box->GetYesButton());
     ASSERT_EQ(Top(), &GetExitScreenUIState());
+    EXPECT_TRUE(GetExitScreenUIState().IsShowingBackdrop()) << "the configuration names one";
     Step(2.9);
     EXPECT_FALSE(GetGameConfig()->QuitRequested);
     Step(0.2);
     EXPECT_TRUE(GetGameConfig()->QuitRequested);
     EXPECT_EQ(Top(), &GetMainMenuUIState());
+    EXPECT_FALSE(GetExitScreenUIState().IsShowingBackdrop());
+
+    // Without a backdrop the screen stays for the menus' fade time.
+    GetGameConfig()->QuitRequested = false;
+    GetGameConfig()->Backdrops[TGameConfig::BackdropExit] = "";
+    mController.PushUIState(&GetExitScreenUIState(), -1);
+    EXPECT_FALSE(GetExitScreenUIState().IsShowingBackdrop());
+    EXPECT_FLOAT_EQ(GetExitScreenUIState().GetRemaining(), GetGameConfig()->MenuDialogFadeTime);
+    mController.PopUIState();
 }
 
 // --- Leaving a tutorial ---
