@@ -16,6 +16,8 @@
 #include "DravexGame/System/StringTable.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "Middleware/TarnGraphics/D3DApplication.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
+#include "TarnBase/Resources/TypedResource.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/TextureManager.h"
 #include "Middleware/TarnInput/Keyboard.h"
@@ -465,6 +467,49 @@ protected:
     TScratchDir mFiles;
     TGameGuiController mController;
 };
+
+// The sound screen pictures the chosen speaker configuration: its name,
+// blanks made underscores, names the picture in "SpeakerLookup.txt"; a name
+// the file lacks leaves the picture as it was.
+class SpeakerPictureTest : public mgrtest::TManagerFixture {
+protected:
+    void SetUp() override {
+        TManagerFixture::SetUp();
+        mManager.RegisterFactory(TStringTable::mFactory);
+        mManager.RegisterFactory(TImageSet::mFactory);
+        mFiles.WriteFile("rules.rre", "PATHRULE \"./<*.txt>\" Tag=\"$1\" Type=\"TStringTable\"\n"
+                                      "PATHRULE \"./<*.is>\" Tag=\"$1\" Type=\"TImageSet\"\n");
+        mFiles.WriteFile("Resource/SpeakerLookup.txt", "5.1_Surround\n<BEGIN>\nSpeakers_51\n<END>\n");
+        mFiles.WriteFile("Resource/SpeakerConfig.is", "Speakers_51 speakers.tga 0 0 0.5 0.5 64 48\n");
+        mManager.AddBank(0, TName((mFiles / "Resource").c_str()), TName((mFiles / "rules.rre").c_str()), true, TName());
+        SetGameAudioSound(&mSound);
+        mSound.mSpeakerModes = {"Stereo", "5.1 Surround"};
+        mOldIndex = GetGameOptions().SpeakerIndex;
+    }
+    void TearDown() override {
+        GetGameOptions().SpeakerIndex = mOldIndex;
+        SetGameAudioSound(nullptr);
+        mManager.UnregisterFactory(TImageSet::mFactory);
+        mManager.UnregisterFactory(TStringTable::mFactory);
+        TManagerFixture::TearDown();
+    }
+    TScratchDir mFiles;
+    TRecordingSound mSound;
+    int32_t mOldIndex = -1;
+};
+
+TEST_F(SpeakerPictureTest, TheSoundScreenPicturesTheChosenSpeakerConfiguration) {
+    GetGameOptions().SpeakerIndex = 0;
+    FE_SoundOptions screen;
+    screen.Initialize(nullptr, nullptr, "m_pFE_SoundOptionsDialog", false);
+    EXPECT_EQ(screen.m_SpeakerImage.GetFullSize().x, 0.0f) << "Stereo is not in the lookup";
+    screen.SetHidden(true);
+    screen.SetHidden(false);
+    screen.m_SpeakerConfig.SelectRow(1);
+    EXPECT_EQ(screen.m_SpeakerImage.GetFullSize().x, 64.0f);
+    EXPECT_EQ(screen.m_SpeakerImage.GetFullSize().y, 48.0f);
+    screen.SetHidden(true);
+}
 
 TEST_F(FloatingControlsTest, ASubtitleLineShowsItsTextAndIdZeroHidesIt) {
     TFloatingText* subtitle = GetFloatingControls().Subtitle;
