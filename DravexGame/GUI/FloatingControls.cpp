@@ -55,7 +55,11 @@ void CreateSubtitleControl(TGuiController* controller) {
 
 void CreateToolTipAndPauseIcon(TGuiController* controller) {
     if (!controller) return;
-    if (!g_Controls.ToolTip) g_Controls.ToolTip = MakeText(controller, "m_pToolTip", "tooltip.csb", "ToolTipControl");
+    if (!g_Controls.ToolTip) {
+        g_Controls.ToolTip = MakeText(controller, "m_pToolTip", "tooltip.csb", "ToolTipControl");
+        // Only shows text: a click beside the pointer never lands on it.
+        g_Controls.ToolTip->SetTangible(false);
+    }
     if (g_Controls.PauseIcon) return;
     auto* icon = new TSimpleIcon;
     icon->Initialize(controller, controller, TText("m_pauseIcon"), true);

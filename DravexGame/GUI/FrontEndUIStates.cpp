@@ -12,6 +12,7 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/System/GameConfig.h"
@@ -497,14 +498,24 @@ void TChooseKeyUIState::Accept() {
     if (FE_EditKeysDialog* dialog = GetFrontEndDialogs().EditKeys) dialog->FillKeyList();
 }
 
+// The configuration's exit backdrop shows while the screen does; without
+// one the screen stays for the menus' fade time.
 void TExitScreenUIState::Enter(int code) {
     TFrontEndUIState::Enter(code);
-    // The exit backdrop is not drawn headless: the screen stays for the
-    // menus' fade time.
-    if (TGameConfig* config = GetGameConfig()) mRemaining = config->MenuDialogFadeTime;
+    TGameConfig* config = GetGameConfig();
+    if (!config) return;
+    const TString& backdrop = config->Backdrops[TGameConfig::BackdropExit];
+    if (backdrop.IsEmpty()) {
+        mRemaining = config->MenuDialogFadeTime;
+        return;
+    }
+    mBackdropShown = true;
+    if (TGameApplication* application = GetGameApplication()) application->ShowExitBackdrop(backdrop.GetData());
 }
 
 void TExitScreenUIState::Exit(int code) {
+    if (std::exchange(mBackdropShown, false))
+        if (TGameApplication* application = GetGameApplication()) application->ReleaseSplashScreen();
     if (mMode == ModeQuit) {
         TracewellDebugPrintf("Exit screen: quitting\n");
         if (TGameConfig* config = GetGameConfig()) config->QuitRequested = true;

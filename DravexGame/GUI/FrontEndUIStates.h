@@ -194,9 +194,12 @@ public:
     void SetDuration(float seconds) { mRemaining = seconds; }
     float GetRemaining() const { return mRemaining; }
 
+    bool IsShowingBackdrop() const { return mBackdropShown; }
+
 private:
     int mMode = ModeNothing;
     float mRemaining = 3.402823466e+38f;
+    bool mBackdropShown = false;
 };
 
 TOptionsUIState& GetOptionsUIState();

@@ -133,6 +133,19 @@ public:
     // pause and the shortcuts as they were.
     void AskLeaveTutorial();
 
+    // The tooltip: the text of the control under the pointer (or of the
+    // nearest parent that has one), else of the 3D scene's model or the
+    // world entity under it; it goes when the pointer clicks or leaves
+    // what it belongs to.
+    void ShowToolTip() override;
+    bool IsToolTipShowing() const override;
+    void UpdateToolTip() override;
+    void GetToolTipForID(TText& out, const TText& id) const override;
+    // Hides the tooltip when a control is under the pointer and the
+    // control owns the tooltip.
+    void HideToolTipFor(TControl* control);
+    const void* GetToolTipOwner() const { return mToolTipOwner; }
+
 private:
     void CreateScreenDialogs();
     void DestroyInGameParts();
@@ -148,7 +161,12 @@ private:
     // it stops, fades it while the box is clicked away.
     void UpdateRadioVoice();
 
+    // The scene's model, control or entity the tooltip shown belongs to.
+    const void* ToolTipOwnerCandidate();
+    void PlaceToolTipText(const char* text);
+
     int mViewMode = ViewWorld;
+    const void* mToolTipOwner = nullptr;
     float mAutoSaveCountdown = 0.0f;
     TGlossaryManager* mGlossary = nullptr;
     MainInterfaceBarDialog* mMainInterfaceBar = nullptr;

@@ -6,9 +6,11 @@
 #include "DravexGame/GUI/ContextMenuStates.h"
 #include "DravexGame/GUI/Dialogs/NewAlertPopup.h"
 #include "DravexGame/GUI/EntityStatsState.h"
+#include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameShortcuts.h"
 #include "DravexGame/GUI/RoomStates.h"
 #include "DravexGame/GUI/ScreenStates.h"
+#include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/World/EntSceneryDescription.h"
@@ -147,6 +149,12 @@ void ResetMouseButtonTrackers() {
 
 // --- "Default" ---
 
+namespace {
+// The user type that asks to look at an entity (the henchman pane's
+// portrait button sends it with the shown character).
+constexpr uint32_t kFocusOnEntity = 35;
+} // namespace
+
 uint32_t TDefaultUIState::GetStateID() const {
     static const uint32_t id = StrToID("Default");
     return id;
@@ -156,13 +164,25 @@ void TDefaultUIState::Enter(int) { GetGameAudio().SetInGameDefaultMixer(); }
 
 void TDefaultUIState::Exit(int) { ResetMouseButtonTrackers(); }
 
-// Back from "Default" shows the main menu again.
 void TDefaultUIState::Update() { ShowNewAlertPopupIfActive(); }
 
+// Back first drops the selection and only then leaves the game for the
+// menu; a focus request (the henchman pane's portrait) flies the camera to
+// its entity.
 bool TDefaultUIState::HandleMessage(TGuiMessage* message) {
-    if (message && message->GetMessageID() == TGuiUserMessage::Type &&
-        static_cast<TGuiUserMessage*>(message)->GetUserMessageID() == UserBack) {
-        if (TWorldGuiController* controller = GetGameGuiController()) controller->PopUIState();
+    if (!message || message->GetMessageID() != TGuiUserMessage::Type) return HandleUIStateMessage(message);
+    auto* user = static_cast<TGuiUserMessage*>(message);
+    if (user->GetUserMessageID() == UserBack) {
+        TSelectionManager* selection = GetSelectionManager();
+        if (selection && selection->GetFirstSelectedEntity())
+            selection->DeselectAll();
+        else if (TWorldGuiController* controller = GetGameGuiController())
+            controller->PopUIState();
+        return false;
+    }
+    if (user->GetUserMessageID() == kFocusOnEntity) {
+        auto* entity = static_cast<TEntity*>(user->GetUserData());
+        if (entity && GetGameGuiController()) GetGameCamera().FocusOnPoint(entity->GetPosition());
         return false;
     }
     return HandleUIStateMessage(message);

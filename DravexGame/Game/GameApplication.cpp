@@ -60,6 +60,7 @@ constexpr int32_t kMaximumAnimationBindings = 100000;
 constexpr int kSplashFrames = 10;
 constexpr DWORD kLoadingScreenLinger = 250;
 constexpr float kSplashWorldOrder = 7.0f;
+constexpr float kExitBackdropOrder = 1.0f;
 
 TGameApplication* g_Application = nullptr;
 uint32_t g_StartupMemoryInUse = 0;
@@ -424,6 +425,13 @@ void TGameApplication::ShowSplashScreen(const char* backdropName) {
     sprite.SetUVRect({record.mUVRect.XMin, record.mUVRect.YMin, record.mUVRect.XMax, record.mUVRect.YMax});
     if (!sprite.GetRenderState()) sprite.SetRenderState(Sprite2DRenderStateP);
     m_SplashBackdrop = backdropName;
+}
+
+void TGameApplication::ShowExitBackdrop(const char* backdropName) {
+    ShowSplashScreen(backdropName);
+    if (!m_pSplashWorld) return;
+    RemoveRenderWorld(m_pSplashWorld);
+    AddRenderWorld(m_pSplashWorld, kExitBackdropOrder);
 }
 
 TSplashSprite* TGameApplication::EnsureSplashSprite() {

@@ -62,6 +62,9 @@ public:
     // Takes the splash world out of the render list and drops it, the image
     // set and the sprite.
     void ReleaseSplashScreen();
+    // The exit screen's backdrop: the splash backdrop of that name, its
+    // world moved below everything else in the render list (order 1.0).
+    void ShowExitBackdrop(const char* backdropName);
     // The backdrop shown last; empty when none is.
     const TString& GetSplashBackdrop() const { return m_SplashBackdrop; }
     // The splash world; made (and added to the render list) when asked to.

@@ -64,6 +64,13 @@ public:
     void UpdatePos(uint32_t tag, const TVector3& position) override { SfxManager.UpdatePos(tag, position); }
     void SetPan(uint32_t tag, float pan) override { SfxManager.SetPan(tag, pan); }
     void ChangeStartTime(uint32_t tag, float seconds) override { SfxManager.ChangeStartTime(int(tag), seconds); }
+    void SetVolume(uint32_t tag, float volume) override { SfxManager.SetVolume(tag, volume); }
+    bool IsFading(uint32_t tag) override {
+        const TSfxPlayRecord* record = SfxManager.FindSfxFromTag(tag);
+        return record && record->IsFading();
+    }
+    void StartSpeakerTest() override { SfxManager.StartSpeakerTest(); }
+    void StopSpeakerTest() override { SfxManager.StopSpeakerTest(); }
     double GetTimeBase() const override { return SfxManager.GetTimeBase().GetDoubleSeconds(); }
     // Stereo until the mixer has a panner with a speaker array.
     int GetSpeakerCount() const override {

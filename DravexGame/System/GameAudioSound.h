@@ -51,6 +51,12 @@ public:
     virtual void UpdatePos(uint32_t tag, const TVector3& position) = 0;
     virtual void SetPan(uint32_t tag, float pan) = 0;
     virtual void ChangeStartTime(uint32_t tag, float seconds) = 0;
+    virtual void SetVolume(uint32_t tag, float volume) = 0;
+    // The sound fades in or out; false for a tag of no sound.
+    virtual bool IsFading(uint32_t tag) = 0;
+    // The output's test tone that goes round the speakers.
+    virtual void StartSpeakerTest() = 0;
+    virtual void StopSpeakerTest() = 0;
     // The sound manager's time base, in seconds.
     virtual double GetTimeBase() const = 0;
     virtual int GetSpeakerCount() const = 0;

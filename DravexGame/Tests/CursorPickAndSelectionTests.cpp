@@ -26,6 +26,7 @@
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
+#include "TarnGUI/Framework/GuiMessage.h"
 
 #include <algorithm>
 
@@ -500,6 +501,41 @@ TEST_F(DefaultClickTest, APlayerControlledAgentTargetsAndWalksOnRightClicks) {
     auto* move = dynamic_cast<TCEntityActionMoveTo*>(agent->GetActionQueue().GetCurrent());
     ASSERT_NE(move, nullptr) << "a move is queued";
     EXPECT_EQ(PickedTile(move->GetTarget()), GetWorldGrid().GetTile(5, 4));
+}
+
+// Back in the game first drops the selection and only a second back leaves
+// for the menu; a request to look at an entity (type 35) flies the camera
+// there.
+TEST_F(DefaultClickTest, BackDropsTheSelectionBeforeLeavingAndALookRequestFliesToTheEntity) {
+    struct TMenu : TUIState {
+        bool AllowsSaving() const override { return false; }
+    } menu;
+    mController.PushUIState(&menu, -1);
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    TEntAgent* agent = agenttest::MakeAgent(TVector3(5.0f, 3.0f, 0.0f));
+    GetSelectionManager()->Select(agent, false);
+    TGuiUserMessage back(nullptr, UserBack, nullptr);
+    EXPECT_FALSE(mController.GetUIState(-1)->HandleMessage(&back));
+    EXPECT_EQ(GetFirstSelectedEntity(), nullptr);
+    EXPECT_EQ(mController.GetUIState(mController.GetTopUIStateIndex()), &GetDefaultUIState()) << "still in the game";
+    mController.GetUIState(-1)->HandleMessage(&back);
+    EXPECT_EQ(mController.GetUIState(mController.GetTopUIStateIndex()), &menu);
+
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    mController.GetCamera().SetView(TVector3(0.0f, -10.0f, 10.0f), TVector3(0.0f, 0.0f, 0.0f),
+                                    TVector3(0.0f, 0.0f, 1.0f));
+    TGuiUserMessage look(nullptr, 35, agent);
+    EXPECT_FALSE(mController.GetUIState(-1)->HandleMessage(&look));
+    EXPECT_EQ(mController.GetCamera().GetMode(), TGameCamera::ModeFly);
+    TVector3 from, to;
+    mController.GetCamera().GetFlyDestination(from, to);
+    // The camera looks along its heading at the agent's feet.
+    const float t = -from.z / (to.z - from.z);
+    EXPECT_NEAR(from.x + t * (to.x - from.x), 5.0f, 1e-3f);
+    EXPECT_NEAR(from.y + t * (to.y - from.y), 3.0f, 1e-3f);
+    TGuiUserMessage none(nullptr, 35, nullptr);
+    EXPECT_FALSE(mController.GetUIState(-1)->HandleMessage(&none)) << "nothing to look at is still consumed";
+    mController.PopToUIState(nullptr);
 }
 
 } // namespace

@@ -14,7 +14,10 @@
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/StringTable.h"
+#include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "Middleware/TarnGraphics/D3DApplication.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
+#include "TarnBase/Resources/TypedResource.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/TextureManager.h"
 #include "Middleware/TarnInput/Keyboard.h"
@@ -24,6 +27,8 @@
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TestSupport/ScratchDir.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -117,10 +122,104 @@ TEST_F(FrontEndScreensTest, OptionsApplyGammaAndMipLevelAndListTheAcceptedModes)
     graphics.m_ModeList.GetList().SelectRow(2);
     graphics.m_ModeList.GetList().GetSelectedString(row, 0);
     EXPECT_STREQ(row.GetData(), "1280x1024x32");
+    // Choosing an adapter lists its modes again and takes the first.
+    graphics.m_ModeList.SelectRow(2);
+    TGuiComboListMessage adapter(&graphics.m_AdapterList, 0);
+    graphics.EventHandler(&adapter);
+    EXPECT_EQ(graphics.GetModeKeys(), (std::vector<int32_t>{0, 1, 3}));
+    EXPECT_EQ(graphics.m_ModeList.GetList().GetSelectedRow(), 0);
     EXPECT_EQ(graphics.m_Gamma.GetValue(), 200) << "the screen shows the options";
     graphics.m_Gamma.SetValue(150);
     mController.Update();
     EXPECT_EQ(TScreen::GetGamma(), 22) << "the screen follows the bar at once";
+}
+
+// The effects' bar plays a test sound that follows the bar and circles
+// the listener on more than two speakers, fades once the bar has rested for
+// four seconds or another bar moves, and the volumes are kept at once.
+TEST_F(FrontEndScreensTest, TheSoundScreensEffectsBarPlaysATestSoundForAWhile) {
+    TRecordingSound sound;
+    sound.mSpeakers = 6;
+    SetGameAudioSound(&sound);
+    Win32FreezePerformanceCounter();
+    mController.PushUIState(&GetOptionsUIState(), -1);
+    Click(Dialogs().Options->m_SoundOptions);
+    FE_SoundOptions& screen = *Dialogs().SoundOptions;
+    ASSERT_FALSE(screen.IsHidden());
+    Click(screen.m_SpeakerTest);
+    EXPECT_EQ(std::count(sound.mCalls.begin(), sound.mCalls.end(), "StartSpeakerTest"), 1);
+
+    screen.m_SFXVolume.SetValue(64);
+    TGuiTrackBarMessage effects(&screen.m_SFXVolume);
+    screen.EventHandler(&effects);
+    ASSERT_EQ(sound.mPlayed, std::vector<uint32_t>{TResource::StrToID(FE_SoundOptions::kTestSound)});
+    const uint32_t tag = screen.GetTestSoundTag();
+    Step(1.0);
+    ASSERT_FALSE(sound.mVolumes.empty());
+    EXPECT_EQ(sound.mVolumes.back().first, tag);
+    EXPECT_FLOAT_EQ(sound.mVolumes.back().second, std::pow(0.64f, 0.75f));
+    ASSERT_FALSE(sound.mPans.empty());
+    EXPECT_NEAR(sound.mPans.back().second, 0.25f, 1e-3f) << "a quarter turn a second";
+    EXPECT_EQ(GetGameOptions().SfxVolume, 64) << "kept while the screen shows";
+    EXPECT_TRUE(sound.mFades.empty());
+    Step(3.5);
+    ASSERT_EQ(sound.mFades.size(), 1u) << "the bar rested for four seconds";
+    EXPECT_EQ(sound.mFades[0], (std::pair<uint32_t, float>{tag, 2.0f}));
+
+    screen.EventHandler(&effects);
+    const uint32_t again = screen.GetTestSoundTag();
+    EXPECT_NE(again, tag) << "a new test sound";
+    TGuiTrackBarMessage music(&screen.m_MusicVolume);
+    screen.EventHandler(&music);
+    Step(0.1);
+    ASSERT_EQ(sound.mFades.size(), 2u) << "another bar ends the window at once";
+    EXPECT_EQ(sound.mFades[1].first, again);
+    screen.SetHidden(true);
+    EXPECT_EQ(std::count(sound.mCalls.begin(), sound.mCalls.end(), "StopSpeakerTest"), 1);
+    SetGameAudioSound(nullptr);
+}
+
+// The spinner steps through its rows with its two buttons, only from a
+// selected row and never past an end, hides the button that leads nowhere
+// and tells its parent of every selection.
+TEST(SpinnerComboBoxTest, ItsButtonsStepWithinTheRowsAndEachSelectionIsReported) {
+    struct TParent : TControl {
+        int mSelections = 0;
+        bool EventHandler(TGuiMessage* message) override {
+            if (message->GetMessageID() == TGuiUserMessage::Type &&
+                static_cast<TGuiUserMessage*>(message)->GetUserMessageID() == TSpinnerComboBox::kSelectionMessage)
+                ++mSelections;
+            return false;
+        }
+    } parent;
+    TSpinnerComboBox spinner;
+    spinner.Initialize(&parent, nullptr, "m_ModeList", true);
+    for (const char* row : {"800x600x32", "1024x768x32", "1280x1024x32"}) {
+        TControl::TText text(row);
+        spinner.GetList().AddRow(1, &text);
+    }
+    TGuiButtonClickMessage down(&spinner.GetDown()), up(&spinner.GetUp());
+    spinner.EventHandler(&down);
+    EXPECT_EQ(spinner.GetList().GetSelectedRow(), -1) << "nothing selected: nothing to step from";
+    EXPECT_EQ(parent.mSelections, 0);
+    spinner.SelectRow(0);
+    EXPECT_TRUE(spinner.GetUp().IsHidden());
+    EXPECT_FALSE(spinner.GetDown().IsHidden());
+    const struct {
+        TGuiButtonClickMessage* click;
+        int row;
+    } steps[] = {{&down, 1}, {&down, 2}, {&down, 2}, {&up, 1}};
+    for (const auto& step : steps) {
+        spinner.EventHandler(step.click);
+        EXPECT_EQ(spinner.GetList().GetSelectedRow(), step.row);
+    }
+    EXPECT_EQ(parent.mSelections, 5);
+    EXPECT_FALSE(spinner.GetUp().IsHidden());
+    spinner.EventHandler(&down);
+    EXPECT_TRUE(spinner.GetDown().IsHidden()) << "the last row";
+    TGuiKeyMessage key(&spinner, nullptr, TComboBox::KeyReturn);
+    EXPECT_FALSE(spinner.EventHandler(&key)) << "keys are swallowed";
+    parent.RemoveControl(&spinner);
 }
 
 TEST_F(FrontEndScreensTest, LeavingAChangedScreenAsksAndYesRevertsWhatItShowed) {
@@ -167,6 +266,10 @@ TEST_F(FrontEndScreensTest, TheAdvancedScreenMakesTheDetailCustomOnlyWhenSomethi
     GetGameOptions().AppliedOverallDetail = TGameOptions::DetailHigh;
     mController.PushUIState(&GetAdvancedOptionsUIState(), -1);
     FE_AdvancedOptions& advanced = *Dialogs().AdvancedOptions;
+    const int32_t steps = GetGameOptions().MaxTextureDetail;
+    EXPECT_EQ(advanced.m_TextureDetail.GetMax(), steps);
+    EXPECT_FLOAT_EQ(advanced.m_TextureDetail.GetMaxPos(), float(steps) * advanced.m_TextureDetail.GetSize().x * 0.25f)
+        << "a quarter of the bar a step";
     Click(advanced.m_OK);
     EXPECT_EQ(GetGameOptions().OverallDetail, TGameOptions::DetailHigh);
     const int other = (GetGameOptions().ShadowDetail + 1) % 3;
@@ -286,16 +389,27 @@ TEST_F(FrontEndScreensTest, ChoosingAKeySkipsEscapeTakesAModifierAloneAndSavesOn
 // --- Quitting ---
 
 TEST_F(FrontEndScreensTest, QuitGoesThroughTheExitScreen) {
+    GetGameConfig()->Backdrops[TGameConfig::BackdropExit] = "goodbye";
     Click(Dialogs().MainMenu->Quit);
     TGenericYesNoBox* box = GetMainMenuUIState().GetBox();
     ASSERT_NE(box, nullptr);
     Click(box->GetYesButton());
     ASSERT_EQ(Top(), &GetExitScreenUIState());
+    EXPECT_TRUE(GetExitScreenUIState().IsShowingBackdrop()) << "the configuration names one";
     Step(2.9);
     EXPECT_FALSE(GetGameConfig()->QuitRequested);
     Step(0.2);
     EXPECT_TRUE(GetGameConfig()->QuitRequested);
     EXPECT_EQ(Top(), &GetMainMenuUIState());
+    EXPECT_FALSE(GetExitScreenUIState().IsShowingBackdrop());
+
+    // Without a backdrop the screen stays for the menus' fade time.
+    GetGameConfig()->QuitRequested = false;
+    GetGameConfig()->Backdrops[TGameConfig::BackdropExit] = "";
+    mController.PushUIState(&GetExitScreenUIState(), -1);
+    EXPECT_FALSE(GetExitScreenUIState().IsShowingBackdrop());
+    EXPECT_FLOAT_EQ(GetExitScreenUIState().GetRemaining(), GetGameConfig()->MenuDialogFadeTime);
+    mController.PopUIState();
 }
 
 // --- Leaving a tutorial ---
@@ -353,6 +467,49 @@ protected:
     TScratchDir mFiles;
     TGameGuiController mController;
 };
+
+// The sound screen pictures the chosen speaker configuration: its name,
+// blanks made underscores, names the picture in "SpeakerLookup.txt"; a name
+// the file lacks leaves the picture as it was.
+class SpeakerPictureTest : public mgrtest::TManagerFixture {
+protected:
+    void SetUp() override {
+        TManagerFixture::SetUp();
+        mManager.RegisterFactory(TStringTable::mFactory);
+        mManager.RegisterFactory(TImageSet::mFactory);
+        mFiles.WriteFile("rules.rre", "PATHRULE \"./<*.txt>\" Tag=\"$1\" Type=\"TStringTable\"\n"
+                                      "PATHRULE \"./<*.is>\" Tag=\"$1\" Type=\"TImageSet\"\n");
+        mFiles.WriteFile("Resource/SpeakerLookup.txt", "5.1_Surround\n<BEGIN>\nSpeakers_51\n<END>\n");
+        mFiles.WriteFile("Resource/SpeakerConfig.is", "Speakers_51 speakers.tga 0 0 0.5 0.5 64 48\n");
+        mManager.AddBank(0, TName((mFiles / "Resource").c_str()), TName((mFiles / "rules.rre").c_str()), true, TName());
+        SetGameAudioSound(&mSound);
+        mSound.mSpeakerModes = {"Stereo", "5.1 Surround"};
+        mOldIndex = GetGameOptions().SpeakerIndex;
+    }
+    void TearDown() override {
+        GetGameOptions().SpeakerIndex = mOldIndex;
+        SetGameAudioSound(nullptr);
+        mManager.UnregisterFactory(TImageSet::mFactory);
+        mManager.UnregisterFactory(TStringTable::mFactory);
+        TManagerFixture::TearDown();
+    }
+    TScratchDir mFiles;
+    TRecordingSound mSound;
+    int32_t mOldIndex = -1;
+};
+
+TEST_F(SpeakerPictureTest, TheSoundScreenPicturesTheChosenSpeakerConfiguration) {
+    GetGameOptions().SpeakerIndex = 0;
+    FE_SoundOptions screen;
+    screen.Initialize(nullptr, nullptr, "m_pFE_SoundOptionsDialog", false);
+    EXPECT_EQ(screen.m_SpeakerImage.GetFullSize().x, 0.0f) << "Stereo is not in the lookup";
+    screen.SetHidden(true);
+    screen.SetHidden(false);
+    screen.m_SpeakerConfig.SelectRow(1);
+    EXPECT_EQ(screen.m_SpeakerImage.GetFullSize().x, 64.0f);
+    EXPECT_EQ(screen.m_SpeakerImage.GetFullSize().y, 48.0f);
+    screen.SetHidden(true);
+}
 
 TEST_F(FloatingControlsTest, ASubtitleLineShowsItsTextAndIdZeroHidesIt) {
     TFloatingText* subtitle = GetFloatingControls().Subtitle;

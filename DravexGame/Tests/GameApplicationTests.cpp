@@ -2,6 +2,7 @@
 #include "DravexGame/Game/AppStates.h"
 #include "DravexGame/Game/CloseRequest.h"
 #include "DravexGame/Game/GameApplication.h"
+#include "DravexGame/Game/RenderList.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/Tests/GameTreeFixture.h"
 
@@ -36,13 +37,6 @@ void FakeSleep(DWORD milliseconds) {
     if (TGameApplication* app = GetGameApplication()) g_BackdropWhileWaiting = app->GetSplashBackdrop().GetData();
 }
 
-// A sound library that also records the pans sounds were given.
-class TPanRecordingSound : public TRecordingSound {
-public:
-    void SetPan(uint32_t tag, float pan) override { mPans.push_back({tag, pan}); }
-    std::vector<std::pair<uint32_t, float>> mPans;
-};
-
 class GameApplicationTest : public TGameTreeFixture {
 protected:
     void SetUp() override {
@@ -60,7 +54,7 @@ protected:
         EXPECT_EQ(GetGameInput(), nullptr);
     }
     static TGameConfig& Config() { return *GetGameConfig(); }
-    TPanRecordingSound mSound;
+    TRecordingSound mSound;
     // "SplashScreens.is" with one backdrop of that name.
     void WriteSplashScreens(const char* backdrop) {
         Write("dynamicresources/config/resource.rre", "PATHRULE \"./<*.txt>\" Tag=\"$1\" Type=\"TIniFile\"\n"
@@ -112,6 +106,19 @@ TEST_F(GameApplicationTest, MissingIntroListWarnsThenGoesOnToTheGameAfterTheCopy
     EXPECT_EQ(g_Sleeps, 1 + 8);                     // the loading screen lingers, then 2 seconds in steps of 250 ms
     EXPECT_FALSE(TScreen::GetAllowInactiveDraw());
     EXPECT_EQ(GetGameStateFrameCounter(), 3);
+}
+
+// The exit screen's backdrop is the splash backdrop drawn below every other
+// world.
+TEST_F(GameApplicationTest, TheExitBackdropDrawsFirst) {
+    WriteSplashScreens("goodbye");
+    TGameApplication& app = Prepare("");
+    app.ShowExitBackdrop("goodbye");
+    EXPECT_STREQ(app.GetSplashBackdrop().GetData(), "goodbye");
+    ASSERT_NE(app.GetSplashWorld(false), nullptr);
+    EXPECT_EQ(GetRenderWorld(0), app.GetSplashWorld(false));
+    app.ReleaseSplashScreen();
+    EXPECT_EQ(app.GetSplashWorld(false), nullptr);
 }
 
 TEST_F(GameApplicationTest, CopyrightWaitIsBounded) {

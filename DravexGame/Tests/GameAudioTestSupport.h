@@ -95,10 +95,20 @@ public:
     }
     void Stop(uint32_t tag) override { End(tag); }
     void UpdatePos(uint32_t tag, const TVector3& position) override { mMoves.push_back({tag, position}); }
-    void SetPan(uint32_t, float) override {}
+    void SetPan(uint32_t tag, float pan) override { mPans.push_back({tag, pan}); }
     void ChangeStartTime(uint32_t, float) override {}
+    void SetVolume(uint32_t tag, float volume) override { mVolumes.push_back({tag, volume}); }
+    bool IsFading(uint32_t tag) override {
+        for (const auto& fade : mFades)
+            if (fade.first == tag) return true;
+        return false;
+    }
+    void StartSpeakerTest() override { mCalls.push_back("StartSpeakerTest"); }
+    void StopSpeakerTest() override { mCalls.push_back("StopSpeakerTest"); }
+    std::vector<std::pair<uint32_t, float>> mPans, mVolumes;
+    int mSpeakers = 2;
     double GetTimeBase() const override { return mTime; }
-    int GetSpeakerCount() const override { return 2; }
+    int GetSpeakerCount() const override { return mSpeakers; }
     void ListSpeakerModes(std::vector<std::string>& names) const override {
         names.insert(names.end(), mSpeakerModes.begin(), mSpeakerModes.end());
     }

@@ -9,7 +9,10 @@
 #include "DravexGame/GUI/EntityStatsState.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/GUI/GameShortcuts.h"
+#include "DravexGame/GUI/ToolTips.h"
+#include "DravexGame/System/StringTable.h"
 #include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/GUI/ScreenStates.h"
 #include "DravexGame/GUI/UIState.h"
@@ -30,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -593,6 +597,78 @@ TEST_F(GameGuiControllerTest, TheScriptedCursorIsTheMouseWhileActiveAndTakingOve
     EXPECT_FALSE(cursor.IsActive());
     EXPECT_TRUE(mController.IsInputEnabled());
     mController.mGuiRoot = nullptr;
+}
+
+// --- Tooltips ---
+
+// The tooltip takes the text of the nearest control up from the one under
+// the pointer that has one, stands 40 units right of the pointer, stays
+// while the pointer rests on what owns it and goes on a click.
+TEST_F(GameGuiControllerTest, TheTooltipOfThePanelUnderThePointerShowsBesideItAndAClickHidesIt) {
+    TFloatingText* tip = GetFloatingControls().ToolTip;
+    ASSERT_NE(tip, nullptr);
+    auto* strings = new TStringTable;
+    strings->Insert(TResource::StrToID("TT_PANEL"), TString("What the panel does"));
+    SetStringTable(strings);
+    TDialog panel;
+    TStatic label;
+    panel.Initialize(&mController, &mController, "Panel", true);
+    label.Initialize(&panel, &mController, "Label", true);
+    panel.SetSize(TVector2(300.0f, 200.0f));
+    panel.SetControlTrans(TVector2(100.0f, 100.0f), true);
+    label.SetCaption(TString("Go"));
+    label.SetSize(TVector2(100.0f, 100.0f));
+    label.SetControlTrans(TVector2(10.0f, 10.0f), true);
+    panel.SetToolTip(TString("TT_PANEL"));
+    const TVector2 scale = *mController.GetControlScale();
+    const TVector2 onLabel(150.0f * scale.x / 1000.0f, 150.0f * scale.y / 1000.0f);
+    MouseFrame(false, onLabel);
+    ASSERT_EQ(mController.GetLastGuiControlUnderMouse(), &label);
+
+    mController.ShowToolTip();
+    ASSERT_TRUE(mController.IsToolTipShowing());
+    EXPECT_STREQ(tip->GetTitleControl()->GetString().GetData(), "What the panel does");
+    EXPECT_EQ(mController.GetToolTipOwner(), &panel) << "the label has none of its own";
+    // Beside the pointer in GUI units, whatever the screen's size.
+    const TVector2 at = PlaceToolTip(TVector2(150.0f, 150.0f), tip->GetSize(), mController.GetSize());
+    EXPECT_NEAR(tip->GetControlTrans2D().x, std::floor(at.x), 0.01f);
+    EXPECT_NEAR(tip->GetControlTrans2D().y, std::floor(at.y), 0.01f);
+    TVector2 onTip = tip->GetControlTrans2D();
+    EXPECT_EQ(tip->GetPointOver(onTip), nullptr) << "the tooltip never takes the pointer";
+    MouseFrame(false, onLabel);
+    EXPECT_TRUE(mController.IsToolTipShowing()) << "resting on a part of the panel";
+    MouseFrame(true, onLabel);
+    EXPECT_FALSE(mController.IsToolTipShowing());
+    MouseFrame(false, onLabel);
+
+    // A modal control elsewhere keeps the tooltip away.
+    TControl modal;
+    mController.AddControl(&modal);
+    mController.ClaimModalFocus(&modal);
+    mController.ShowToolTip();
+    EXPECT_FALSE(mController.IsToolTipShowing());
+    mController.ReleaseModalFocus(&modal);
+    mController.RemoveControl(&modal);
+    mController.RemoveControl(&panel);
+    SetStringTable(nullptr);
+}
+
+// Where the tooltip stands: right of the pointer, else left of it near the
+// right edge; moved up near the bottom.
+TEST(ToolTipPlacement, ItStaysInsideItsParent) {
+    const TVector2 size(200.0f, 50.0f), parent(1024.0f, 768.0f);
+    const struct {
+        TVector2 mouse, expected;
+    } cases[] = {
+        {{100.0f, 100.0f}, {140.0f, 100.0f}},
+        {{900.0f, 100.0f}, {692.0f, 100.0f}},
+        {{100.0f, 740.0f}, {140.0f, 718.0f}},
+    };
+    for (const auto& c : cases) {
+        const TVector2 at = PlaceToolTip(c.mouse, size, parent);
+        EXPECT_FLOAT_EQ(at.x, c.expected.x) << c.mouse.x;
+        EXPECT_FLOAT_EQ(at.y, c.expected.y) << c.mouse.y;
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "MinionTestSupport.h"
+#include "TarnGUI/Framework/Settings/TrackBarSettings.h"
 
 namespace {
 
@@ -295,6 +296,19 @@ TEST_F(HenchmanTest, ThePaneShowsTheHenchmansAbilitiesAndSlidesHomeWhileSuppress
     EXPECT_EQ(henchman->GetRefCount(), references) << "the pane let go of its reference";
     SetDialogUIStateHooks(TDialogUIStateHooks());
     SetHenchmanPane(nullptr);
+}
+
+TEST(PressedRevealTrackBarTest, ItsSliderShowsPressedAfterItsSettingsAndItsTooltipIsItsOwnText) {
+    TPressedRevealTrackBar bar;
+    bar.Initialize(nullptr, nullptr, "m_Cash", false);
+    EXPECT_FALSE(bar.GetNeedle().IsPressed());
+    TCSTrackBar settings;
+    bar.ApplySettings(&settings);
+    EXPECT_TRUE(bar.GetNeedle().IsPressed());
+    bar.SetToolTip(TControl::TText("Cash to be had"));
+    TControl::TText tip;
+    bar.GetToolTip(tip);
+    EXPECT_STREQ(tip.GetData(), "Cash to be had");
 }
 
 } // namespace

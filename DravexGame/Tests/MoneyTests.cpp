@@ -11,6 +11,8 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/GUI/ToolTips.h"
+#include "DravexGame/System/StringTable.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
@@ -104,6 +106,35 @@ TEST_F(MoneyTest, SurplusMoneyGoesHomeInBriefcasesOfAtMost5000) {
     EXPECT_EQ(briefcase->GetCarrier(), worker);
     depot->CollectSurplusMoney(worker);
     EXPECT_EQ(depot->GetCancelledMoney(), 0);
+}
+
+// The tooltip of a depot lists what lies in it by kind, with a count for
+// more than one; an item and an object give their short names.
+TEST_F(MoneyTest, ADepotsTooltipListsWhatItHoldsByKind) {
+    auto* strings = new TStringTable;
+    strings->Insert(TResource::StrToID("DEPOT_CONTENTS"), TString("In the depot:"));
+    strings->Insert(TResource::StrToID("DEPOT_IS_EMPTY"), TString("Nothing here"));
+    SetStringTable(strings);
+    GetWorldGrid().CreateGrid(8, 8);
+    AddDescription(10020, "Item", "ObjName=Spanner\n---\n---\n---\nItemType=Weapon\n---\n");
+    AddDescription(10021, "Item", "ObjName=Gizmo\n---\n---\n---\nItemType=Weapon\n---\n");
+    TEntDepot* depot = MakeDepot(TVector3(4.0f, 4.0f, 0.0f));
+    EXPECT_EQ(GetEntityToolTipText(depot), "Nothing here");
+    for (uint32_t id : {10020u, 10020u, 10021u, 10020u}) {
+        TEntity* item = Make(id, depot->GetInsidePoint());
+        item->AddToGame(mPlayer);
+        GetWorldGrid().AddEntityToBuckets(item);
+    }
+    const std::string spanner = FindEntityDescription(10020)->GetShortName().GetData();
+    const std::string gizmo = FindEntityDescription(10021)->GetShortName().GetData();
+    EXPECT_EQ(GetEntityToolTipText(depot), "In the depot:\n3 * " + spanner + "\n" + gizmo + "\n");
+    TEntity* loose = Make(10021, TVector3(1.0f, 1.0f, 0.0f));
+    EXPECT_EQ(GetEntityToolTipText(loose), gizmo);
+    EXPECT_EQ(GetEntityToolTipText(Make(kObject)), FindEntityDescription(kObject)->GetShortName().GetData());
+    EXPECT_EQ(GetEntityToolTipText(nullptr), "");
+    SetStringTable(nullptr);
+    DestroyAllEntities();
+    ReleaseWorldGrid();
 }
 
 TEST_F(MoneyTest, AGuardNeverCarriesMoneyOrRefunds) {

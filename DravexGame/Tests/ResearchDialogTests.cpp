@@ -198,6 +198,43 @@ TEST_F(ResearchDialogTest, ForwardStartsACardWithTheChosenMachinesAndClearsTheCh
     EXPECT_STREQ(mDialog.GetStartedTitleName(), "GUI_InGame_Research_HistoryTitle_01");
 }
 
+// The history lists what research has brought, oldest first, five at a
+// time, with no progress shading; it pages apart from the progress list.
+TEST_F(ResearchDialogTest, TheHistoryPagesThroughWhatResearchHasBrought) {
+    Read({"800,13045,,,1,,900", "801,13045,,,1,,901", "802,13045,,,1,,902", "803,13045,,,1,,903", "804,13045,,,1,,904",
+          "805,13045,,,1,,905"});
+    std::vector<TEntResearchCard*> cards;
+    for (uint32_t i = 0; i < 6; ++i) {
+        AddDescription(800 + i, "Object", "ObjName=Subject\n");
+        AddDescription(900 + i, "Object", "ObjName=Result\n");
+        auto* card = new TEntResearchCard(TVector3(0.0f, 0.0f, 0.0f), TQuaternion(),
+                                          FindEntityDescription(ResearchDialog::kCardDescription), NewEntityID());
+        card->SetResearchSubject(800 + i);
+        card->AddResearchFurniture(13045);
+        mResearch->ResolveResearch(card);
+        cards.push_back(card);
+    }
+    ASSERT_EQ(mResearch->GetUnlockedDescIDs().size(), 6u);
+    mDialog.SetHidden(false);
+    Click(mDialog.GetStartedSwap());
+    for (int l = 0; l < ResearchDialog::kStartedRows; ++l) {
+        ASSERT_FALSE(mDialog.GetStartedRow(l).IsHidden()) << l;
+        EXPECT_EQ(mDialog.GetStartedRow(l).GetDescription(), FindEntityDescription(900 + uint32_t(l))) << l;
+        EXPECT_EQ(mDialog.GetStartedRow(l).GetFlags(), TItemButton::FlagHelp) << l;
+        EXPECT_TRUE(mDialog.GetStartedOverlay(l).IsHidden()) << l;
+    }
+    EXPECT_FALSE(mDialog.GetStartedPrev().IsEnabled());
+    ASSERT_TRUE(mDialog.GetStartedNext().IsEnabled()) << "a sixth result";
+    Click(mDialog.GetStartedNext());
+    EXPECT_EQ(mDialog.GetStartedRow(4).GetDescription(), FindEntityDescription(905));
+    EXPECT_TRUE(mDialog.GetStartedPrev().IsEnabled());
+    EXPECT_FALSE(mDialog.GetStartedNext().IsEnabled());
+    Click(mDialog.GetStartedSwap());
+    EXPECT_TRUE(mDialog.GetStartedRow(0).IsHidden()) << "no research in progress";
+    EXPECT_FALSE(mDialog.GetStartedPrev().IsEnabled()) << "the progress list has its own offset";
+    for (TEntResearchCard* card : cards) card->Release();
+}
+
 TEST_F(ResearchDialogTest, ASubjectWithoutItsMachinesNeedsNoneAndNeverGoesForward) {
     Own({13045});
     Read({"700,13082,,,3,,900"});

@@ -38,6 +38,11 @@ void TAbilityButton::ApplySettings(TControlSettings* settings) {
     SetSize(GetSize());
 }
 
+void TPressedRevealTrackBar::ApplySettings(TControlSettings* settings) {
+    TTrackBar::ApplySettings(settings);
+    mNeedle.SetPressed(true);
+}
+
 // --- The pane ---
 
 THenchmanPane::~THenchmanPane() {

@@ -32,6 +32,14 @@ private:
     TTrackBar mProgress;
 };
 
+// A reveal bar of the world-map dialogs whose slider always shows pressed.
+class TPressedRevealTrackBar : public TRevealTrackBar {
+public:
+    void ApplySettings(TControlSettings* settings) override;
+    // The tooltip holds display text, not a text ID.
+    void GetToolTip(TText& out) override { out = GetToolTipID(); }
+};
+
 class THenchmanPane : public TDialog {
 public:
     static constexpr int kAbilities = 3;

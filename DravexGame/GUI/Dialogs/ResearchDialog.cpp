@@ -207,8 +207,8 @@ int32_t ResearchDialog::GetCashIncentiveCost() const {
 
 int32_t ResearchDialog::StartedCount() const {
     TResearchManager* research = Research();
-    if (!research || mHistoryMode) return 0;
-    return int32_t(research->GetResearchCards().size());
+    if (!research) return 0;
+    return int32_t(mHistoryMode ? research->GetUnlockedDescIDs().size() : research->GetResearchCards().size());
 }
 
 // --- Showing ---
@@ -317,9 +317,38 @@ void ResearchDialog::RefreshStartedResearch() {
         TText(mHistoryMode ? "GUI_InGame_Research_HistoryTitle_01" : "GUI_InGame_Research_ProgressTitle_01"), nullptr);
     mStartedTitleName = mHistoryMode ? "GUI_InGame_Research_HistoryTitle_01" : "GUI_InGame_Research_ProgressTitle_01";
     mStartedSwap.SetImages(TText(mHistoryMode ? "StatsObject_ResearchButton_" : "Research_ResearchHistoryButton_"));
+    if (mHistoryMode)
+        RefreshHistoryRows();
+    else
+        RefreshProgressRows();
+    const int32_t offset = StartedOffset();
+    mStartedPrev.SetEnabled(offset != 0);
+    mStartedNext.SetEnabled(offset + kStartedRows < StartedCount());
+}
+
+// What research has brought, oldest first; a row shows a description with
+// its help button and no progress.
+void ResearchDialog::RefreshHistoryRows() {
     TResearchManager* research = Research();
-    // The research manager keeps no list of completed subjects, so the
-    // history shows no rows.
+    const int32_t count = StartedCount();
+    const int32_t offset = StartedOffset();
+    for (int l = 0; l < kStartedRows; ++l) {
+        TItemButton& row = *mStartedRows[l];
+        if (offset + l >= count) {
+            row.SetHidden(true);
+            continue;
+        }
+        row.SetHidden(false);
+        row.SetFlags(TItemButton::FlagHelp);
+        row.SetDescription(FindEntityDescription(research->GetUnlockedDescIDs()[size_t(offset + l)]));
+        mOverlays[l]->SetHidden(true);
+    }
+}
+
+// The research cards, oldest first; each row's overlay covers the share
+// of the work still to do.
+void ResearchDialog::RefreshProgressRows() {
+    TResearchManager* research = Research();
     const int32_t count = StartedCount();
     const int32_t offset = StartedOffset();
     auto card = research ? research->GetResearchCards().begin() : TLibList<TEntResearchCard*>::const_iterator();
@@ -333,6 +362,7 @@ void ResearchDialog::RefreshStartedResearch() {
         }
         TEntResearchCard* shown = *card++;
         row.SetHidden(false);
+        row.SetFlags(0);
         row.SetDescription(FindEntityDescription(shown->GetResearchSubject()));
         float left = shown->GetTimeLeft();
         if (shown->GetCardStatus() == TEntResearchCard::StatusAtFurniture && shown->IsBeingResearched())
@@ -342,8 +372,6 @@ void ResearchDialog::RefreshStartedResearch() {
         mOverlays[l]->SetSize(TVector2(row.GetSize().x, row.GetSize().y * fraction));
         mOverlays[l]->SetHidden(false);
     }
-    mStartedPrev.SetEnabled(offset != 0);
-    mStartedNext.SetEnabled(offset + kStartedRows < count);
 }
 
 // --- Acting ---

@@ -119,6 +119,8 @@ private:
     // One row up or down within the current list.
     void ScrollStarted(bool up);
     int32_t StartedCount() const;
+    void RefreshHistoryRows();
+    void RefreshProgressRows();
     int32_t& StartedOffset() { return mHistoryMode ? mHistoryOffset : mStartedOffset; }
 
     TSimpleButton mClose;

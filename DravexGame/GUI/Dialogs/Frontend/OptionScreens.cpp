@@ -5,7 +5,11 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameOptions.h"
+#include "DravexGame/System/GameAudioSound.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/StringTable.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
+#include "TarnBase/Resources/TypedResource.h"
 #include "Middleware/TarnGraphics/D3DApplication.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "TarnBase/General/ConsoleVar.h"
@@ -13,6 +17,7 @@
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnGUI/Framework/MouseState.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -399,6 +404,12 @@ void FE_GraphicsOptions::Update() {
 }
 
 bool FE_GraphicsOptions::EventHandler(TGuiMessage* message) {
+    // Another adapter: its modes, the first chosen.
+    if (message->GetMessageID() == TGuiComboListMessage::Type && message->GetFrom() == &m_AdapterList) {
+        FillModeList();
+        if (!mModeKeys.empty()) m_ModeList.SelectRow(0);
+        return false;
+    }
     if (IsClickOn(message, m_Detail[3])) {
         TFrontEndDialog::EventHandler(message);
         Push(GetAdvancedOptionsUIState());
@@ -432,6 +443,8 @@ void FE_AdvancedOptions::AddOptions(TGameOptions& options) {
     AddRadioGroup(m_ShadowDetail, 3, kKeys, options.ShadowDetail);
     AddRadioGroup(m_ReflectionDetail, 3, kKeys, options.ReflectionDetail);
     m_TextureDetail.SetMinMax(0, options.MaxTextureDetail);
+    // Each step of the bar is a quarter of its length.
+    m_TextureDetail.SetMaxPos(float(options.MaxTextureDetail) * m_TextureDetail.GetSize().x * 0.25f);
     AddTrackBar(m_TextureDetail, options.TextureDetail);
 }
 
@@ -478,6 +491,104 @@ void FE_SoundOptions::AddOptions(TGameOptions& options) {
     AddCheckBox(m_24bit, options.Wants24Bit);
     AddCheckBox(m_96Khz, options.WantsQuality3);
     AddComboIndex(m_SpeakerConfig, options.SpeakerIndex);
+}
+
+namespace {
+
+float RealSeconds() { return GetRealTimeTimer().GetFrameTimeSeconds(); }
+
+std::string SpeakerModeName(int32_t index) {
+    std::vector<std::string> modes;
+    TGameOptions::ListSpeakerModes(modes);
+    if (index < 0 || size_t(index) >= modes.size()) return "";
+    std::string name = modes[size_t(index)];
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return name;
+}
+
+} // namespace
+
+void FE_SoundOptions::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
+    TFrontEndDialog::Initialize(parent, controller, name, addToParent);
+    RefreshSpeakerPicture();
+}
+
+void FE_SoundOptions::RefreshSpeakerPicture() {
+    const int32_t row = m_SpeakerConfig.GetList().GetSelectedRow();
+    const std::string name = SpeakerModeName(row >= 0 ? row : GetGameOptions().SpeakerIndex);
+    if (name.empty()) return;
+    TStringTable* lookup = GetResourceAs<TStringTable>("SpeakerLookup.txt");
+    const TString* label = FindString(lookup, TResource::StrToID(name.c_str()));
+    TImageSet* images = label ? GetResourceAs<TImageSet>("SpeakerConfig.is") : nullptr;
+    if (images) m_SpeakerImage.Create(TText(label->GetData()), images);
+    if (images) images->ReleaseRef();
+    if (lookup) lookup->ReleaseRef();
+}
+
+// A change of the effects' volume plays the test sound, or lets one that
+// is playing come back up, and keeps it for the window; a change of
+// another bar ends the window.
+void FE_SoundOptions::EffectsVolumeChanged() {
+    TGameAudioSound& sound = GetGameAudioSound();
+    if (!mTestTag || !sound.IsStillPlaying(mTestTag)) {
+        mTestTag = sound.Play(TResource::StrToID(kTestSound));
+        mTestStart = RealSeconds();
+    } else if (!sound.IsFading(mTestTag)) {
+        sound.StartFadeOut(mTestTag, 2.0f, 1.0f, false);
+    }
+    mTestUntil = RealSeconds() + kTestWindowSeconds;
+}
+
+bool FE_SoundOptions::EventHandler(TGuiMessage* message) {
+    if (IsClickOn(message, m_SpeakerTest)) {
+        GetGameAudioSound().StartSpeakerTest();
+        return false;
+    }
+    if (message->GetMessageID() == TGuiUserMessage::Type && message->IsFrom(&m_SpeakerConfig) &&
+        static_cast<TGuiUserMessage*>(message)->GetUserMessageID() == TSpinnerComboBox::kSelectionMessage) {
+        RefreshSpeakerPicture();
+        return false;
+    }
+    if (message->GetMessageID() == TGuiTrackBarMessage::Type) {
+        if (message->IsFrom(&m_SFXVolume))
+            EffectsVolumeChanged();
+        else
+            mTestUntil = RealSeconds();
+    }
+    return TFrontEndDialog::EventHandler(message);
+}
+
+void FE_SoundOptions::Update() {
+    TFrontEndDialog::Update();
+    TGameAudioSound& sound = GetGameAudioSound();
+    if (mTestTag && !sound.IsStillPlaying(mTestTag)) mTestTag = 0;
+    if (mTestTag) {
+        const float now = RealSeconds();
+        if (now > mTestUntil) {
+            if (!sound.IsFading(mTestTag)) sound.StartFadeOut(mTestTag, 2.0f, 0.0f, false);
+        } else {
+            sound.SetVolume(mTestTag, std::pow(float(m_SFXVolume.GetValue()) * 0.01f, 0.75f));
+            // Round the listener once every 4 seconds.
+            if (sound.GetSpeakerCount() > 2) {
+                const float turns = (now - mTestStart) * 1000.0f * 0.00025f;
+                sound.SetPan(mTestTag, turns - std::floor(turns));
+            }
+        }
+    }
+    if (IsHidden()) return;
+    StoreAll();
+    GetGameOptions().ApplyVolumes();
+}
+
+void FE_SoundOptions::SetHidden(bool hidden) {
+    if (hidden && !IsHidden()) {
+        TGameAudioSound& sound = GetGameAudioSound();
+        sound.StopSpeakerTest();
+        if (mTestTag) sound.StartFadeOut(mTestTag, 1.0f, 0.0f, true);
+        mTestTag = 0;
+    }
+    TFrontEndDialog::SetHidden(hidden);
 }
 
 // --- Control options ---

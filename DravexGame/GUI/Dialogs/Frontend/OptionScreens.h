@@ -5,6 +5,7 @@
 // is shown, stores and applies them on OK, and can revert to what it showed
 // last so that leaving without OK loses nothing.
 #include "DravexGame/GUI/Common/MovieDialog.h"
+#include "DravexGame/GUI/Dialogs/Frontend/SpinnerComboBox.h"
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/CheckBox.h"
 #include "TarnGUI/Controls/ComboBox.h"
@@ -95,7 +96,7 @@ public:
 class FE_GameOptions : public TFrontEndDialog {
 public:
     TStatic m_ScreenTitle, m_LanguageLabel, m_SaveFrequencyLabel;
-    TComboBox m_Language;
+    TSpinnerComboBox m_Language;
     TCheckBox m_AutoSave, m_WorldDomEventManager, m_VideoHints;
     TTextEdit m_SaveFrequency;
     TSimpleIcon m_LanguageFrame;
@@ -118,7 +119,7 @@ public:
 
     TStatic m_ScreenTitle, m_ResolutionLabel, m_AdapterLabel, m_SettingsLabel, m_GammaLabel;
     TSimpleIcon m_AdapterBorder, m_ModeBorder;
-    TComboBox m_AdapterList, m_ModeList;
+    TSpinnerComboBox m_AdapterList, m_ModeList;
     TCheckBox m_Fullscreen, m_VSync;
     TSimpleButton m_Detail[4];
     TTrackBar m_Gamma;
@@ -149,10 +150,26 @@ protected:
 
 class FE_SoundOptions : public TFrontEndDialog {
 public:
+    // The test sound's name and how long it stays after a change of the
+    // effects' volume.
+    static constexpr const char* kTestSound = "gui-SFXVolume-test";
+    static constexpr float kTestWindowSeconds = 4.0f;
+
+    using TFrontEndDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    void SetHidden(bool hidden) override;
+    // The test sound follows the effects' bar; the volumes are heard at once.
+    void Update() override;
+    bool EventHandler(TGuiMessage* message) override;
+    // The chosen speaker configuration's picture, from "SpeakerLookup.txt"
+    // and "SpeakerConfig.is"; unchanged when either lacks it.
+    void RefreshSpeakerPicture();
+    uint32_t GetTestSoundTag() const { return mTestTag; }
+
     TStatic m_ScreenTitle, m_MusicLabel, m_SFXLabel, m_QualityLabel;
     TTrackBar m_MusicVolume, m_SFXVolume, m_Quality;
     TCheckBox m_24bit, m_96Khz;
-    TComboBox m_SpeakerConfig;
+    TSpinnerComboBox m_SpeakerConfig;
     TSimpleIcon m_SpeakerImage, m_SpeakerBorder;
     TButton m_SpeakerTest;
 
@@ -160,6 +177,13 @@ protected:
     void BindControls(TGuiController* controller) override;
     void AddOptions(TGameOptions& options) override;
     const char* GetBaseName() const override { return "FE_SoundOptions"; }
+
+private:
+    void EffectsVolumeChanged();
+
+    uint32_t mTestTag = 0;
+    float mTestStart = 0.0f;
+    float mTestUntil = 0.0f;
 };
 
 class FE_ControlOptions : public TFrontEndDialog {
