@@ -67,6 +67,35 @@ std::string ReadBytes(const fs::path& path) {
 // Everything after the first line (the save's wall-clock time).
 std::string AfterFirstLine(const std::string& text) { return text.substr(text.find('\n') + 1); }
 
+// The last lines of a text, for a failure message.
+std::string LastLines(const std::string& text, size_t count) {
+    size_t at = text.size();
+    for (size_t lines = 0; at > 0 && lines <= count; --at)
+        if (text[at - 1] == '\n') ++lines;
+    return text.substr(at);
+}
+
+// A copy of the run's log in the temporary folder, for a look after a
+// failure (the scratch folder goes with the test).
+void KeepLog(const fs::path& data) {
+    const fs::path kept = fs::temp_directory_path() / "SampleRun-debug.log";
+    std::error_code ignored;
+    fs::copy_file(data / "temp/debug.log", kept, fs::copy_options::overwrite_existing, ignored);
+    std::printf("The run's log is kept in %s\n", kept.c_str());
+}
+
+// Runs the game; a run that does not end well shows what the program and
+// the sanitizers printed and the end of its log, and keeps the log.
+void RunGame(const std::string& command, const fs::path& data, const fs::path& output, const char* what) {
+    const int status = std::system((command + " >'" + output.string() + "' 2>&1").c_str());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    KeepLog(data);
+    ADD_FAILURE() << what << " ended with status " << status << " (exit code 124: the program did not exit)\n"
+                  << "Its output:\n"
+                  << LastLines(ReadBytes(output), 80) << "\nThe end of its log:\n"
+                  << LastLines(ReadBytes(data / "temp/debug.log"), 40);
+}
+
 // Empty when the texts are the same, else the first line that differs in
 // each, with its number.
 std::string FirstDifference(const std::string& a, const std::string& b) {
@@ -189,14 +218,12 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     // on a crowded two-core machine, where the run takes about 300 s. Its
     // instance lock is its own, so other runs of the program do not stop it.
     std::string command = "cd '" + (data / "bin").string() + "' && DRAVEX_MUTEX_DIR='" + dir.Path() +
-                          "' timeout 660 '" + game.string() + "' >/dev/null 2>&1";
-    for (int run = 1; run <= 2; ++run) {
-        std::string line = command;
-        if (run == 1) line.insert(line.find(" >/dev/null"), " --cfg Debug FramesToRun 1");
-        int status = std::system(line.c_str());
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), 0) << "run " << run << " (124: the program did not exit)";
-    }
+                          "' timeout 660 '" + game.string() + "'";
+    const fs::path output = fs::path(dir.Path()) / "output.txt";
+    RunGame(command + " --cfg Debug FramesToRun 1", data, output, "The one-frame run");
+    ASSERT_FALSE(HasFailure());
+    RunGame(command, data, output, "The run");
+    ASSERT_FALSE(HasFailure());
     // The run ends on the second island, where the base moved last; the
     // sample island is read from the quick save made just before the move.
     std::string save = ReadBytes(data / "dynamicresources/Layouts/Saves/Island run.lay");
@@ -634,22 +661,14 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     EXPECT_GT(heard, 1000u) << "the capture holds sound, not silence";
 
     // A failed check keeps the run's log for a look.
-    if (HasFailure()) {
-        const fs::path kept = fs::temp_directory_path() / "SampleRun-debug.log";
-        std::error_code ignored;
-        fs::copy_file(data / "temp/debug.log", kept, fs::copy_options::overwrite_existing, ignored);
-        std::printf("The run's log is kept in %s\n", kept.c_str());
-    }
+    if (HasFailure()) KeepLog(data);
 
     // The run made the island's radar picture on the minimap's first need; a
     // short third run into the island finds it and makes none.
     EXPECT_NE(log.find("Saved radar file: "), std::string::npos) << log;
     fs::remove(data / "temp/debug.log");
-    std::string next = command;
-    next.insert(next.find(" >/dev/null"), " --cfg Debug FramesToRun 1000");
-    const int status = std::system(next.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "the third run";
+    RunGame(command + " --cfg Debug FramesToRun 1000", data, output, "The third run");
+    ASSERT_FALSE(HasFailure());
     const std::string third = ReadBytes(data / "temp/debug.log");
     EXPECT_NE(third.find("Mini map: radar picture MiniMap_Background_Island.tga reused"), std::string::npos) << third;
     EXPECT_EQ(third.find("Saved radar file: "), std::string::npos);
