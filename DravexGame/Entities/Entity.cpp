@@ -17,6 +17,7 @@
 #include "TarnSound/Managers/SfxManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 namespace {
@@ -128,6 +129,12 @@ TError TEntity::Load(TAsciiInFilter& filter) {
             for (; found < 4; ++found)
                 if (!line.ReadNextNumber(&values[found], &next, next)) break;
             if (found < 4) ReportKeywordError("four numbers were expected, %d found", found);
+            // A number too large for a float would turn the entity's model
+            // and every direction taken from it into infinities.
+            if (!std::all_of(values, values + 4, [](float value) { return std::isfinite(value); })) {
+                ReportKeywordError("a number of the orientation is out of range; it is left as it was");
+                break;
+            }
             mOrientation = TQuaternion(values[0], values[1], values[2], values[3]);
             break;
         }
