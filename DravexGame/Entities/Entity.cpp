@@ -140,7 +140,12 @@ TError TEntity::Load(TAsciiInFilter& filter) {
         }
         case 3: {
             int32_t id = 0;
-            if (ReadKeywordInteger(id)) SetPlayer(GetGameSession()->FindPlayer(id));
+            if (!ReadKeywordInteger(id)) break;
+            TPlayer* player = GetGameSession()->FindPlayer(id);
+            // The entity is added for the neutral player: said, as a hand
+            // edit or a damaged line would otherwise move it unnoticed.
+            if (!player) ReportKeywordError("there is no player %d; the entity goes to the neutral player", int(id));
+            SetPlayer(player);
             break;
         }
         case 4:
