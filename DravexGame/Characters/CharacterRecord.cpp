@@ -11,6 +11,9 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const char* const kKeys[] = {"---",
@@ -96,10 +99,19 @@ int32_t ReadInteger() {
     return value;
 }
 
-void ReadFloats(float* values, int count) {
+// The values change only when the line holds all of them, each one a float
+// holds: a damaged line is reported and the values stay as they were.
+template <int count>
+void ReadFloats(float (&values)[count]) {
     const TKeywordString& line = GetKeywordLine();
     int next = line.FindSubstring("=") + 1;
-    for (int i = 0; i < count; ++i) line.ReadNextNumber(&values[i], &next, next);
+    float read[count] = {};
+    for (int i = 0; i < count; ++i)
+        if (!line.ReadNextNumber(&read[i], &next, next) || !std::isfinite(read[i])) {
+            ReportKeywordError("%d numbers were expected; number %d is missing or out of range", count, i + 1);
+            return;
+        }
+    std::copy(read, read + count, values);
 }
 
 void WriteReferenceKey(TAsciiOutFilter& out, const char* key, const TEntity* entity, uint32_t pendingID) {
@@ -212,7 +224,7 @@ TError TEntCharacter::Load(TAsciiInFilter& filter) {
         case kKeyTortureObject: mTortureObjectID = ReadRecordUnsigned(); break;
         case kKeyResetIncapacitatedOrder: mResetIncapacitatedOrder = true; break;
         case kKeyMovementFlags: mMovementFlags = ReadRecordUnsigned(); break;
-        case kKeyModifiers: ReadFloats(mModifiers, 3); break;
+        case kKeyModifiers: ReadFloats(mModifiers); break;
         case kKeyIsCaptured: mIsCaptured = true; break;
         case kKeyAccessLevel: {
             int32_t level = ReadInteger();
@@ -237,7 +249,7 @@ TError TEntCharacter::Load(TAsciiInFilter& filter) {
         case kKeyIsPrisonerForLife: mIsPrisonerForLife = true; break;
         case kKeyQuadReservation: {
             float point[3] = {0.0f, 0.0f, 0.0f};
-            ReadFloats(point, 3);
+            ReadFloats(point);
             mQuadReservation = TVector3(point[0], point[1], point[2]);
             mHasQuadReservation = true;
             break;
