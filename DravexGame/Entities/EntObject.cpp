@@ -717,6 +717,10 @@ TError TEntObject::Save(TAsciiOutFilter& filter) {
     return result;
 }
 
+namespace {
+constexpr int32_t kMostSavedSlots = 1024;
+}
+
 TError TEntObject::Load(TAsciiInFilter& filter) {
     TError result = TEntScenery::Load(filter);
     for (;;) {
@@ -729,6 +733,12 @@ TError TEntObject::Load(TAsciiInFilter& filter) {
         case 0: {
             int32_t saved = 0;
             ReadKeywordInteger(saved);
+            // Far more blocks than any object has would read past the record
+            // once per count: a damaged count fails the record.
+            if (saved > kMostSavedSlots) {
+                ReportKeywordError("%d interaction slots is more than %d", int(saved), kMostSavedSlots);
+                return TError(kErrFail);
+            }
             // Blocks beyond the slots the description now defines are read
             // into a slot of no object and dropped.
             for (int32_t i = 0; i < saved; ++i) {

@@ -48,6 +48,9 @@ const char* const kObjectKeys[] = {"---",
                                    "ListOrder"};
 constexpr int kObjectKeyCount = int(sizeof(kObjectKeys) / sizeof(kObjectKeys[0]));
 
+// More interaction slots than any object could use: a count above it is damage.
+constexpr int32_t kMostInteractionSlots = 1024;
+
 // The capability bit of the bare keys from "IsControlConsole" on.
 const uint32_t kCapabilityBits[] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x40, 0x80, 0x100};
 
@@ -77,8 +80,10 @@ TError TEntObjectDescription::ReadAscii(TAsciiInFilter& filter) {
         case 4: {
             int32_t count = 0;
             ReadKeywordInteger(count);
-            if (count < 0) {
-                ReportKeywordError("a slot count of 0 or more was expected");
+            // Far more slots than any object has would make a slot for each
+            // and read on past the file once per slot.
+            if (count < 0 || count > kMostInteractionSlots) {
+                ReportKeywordError("a slot count of 0 to %d was expected", kMostInteractionSlots);
                 count = 0;
             }
             for (TInteractionDescription* interaction : mInteractions) delete interaction;

@@ -19,6 +19,7 @@
 #include "TarnSound/Managers/SfxManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 namespace {
@@ -131,12 +132,23 @@ TError TEntity::Load(TAsciiInFilter& filter) {
             for (; found < 4; ++found)
                 if (!line.ReadNextNumber(&values[found], &next, next)) break;
             if (found < 4) ReportKeywordError("four numbers were expected, %d found", found);
+            // A number too large for a float would turn the entity's model
+            // and every direction taken from it into infinities.
+            if (!std::all_of(values, values + 4, [](float value) { return std::isfinite(value); })) {
+                ReportKeywordError("a number of the orientation is out of range; it is left as it was");
+                break;
+            }
             mOrientation = TQuaternion(values[0], values[1], values[2], values[3]);
             break;
         }
         case 3: {
             int32_t id = 0;
-            if (ReadKeywordInteger(id)) SetPlayer(GetGameSession()->FindPlayer(id));
+            if (!ReadKeywordInteger(id)) break;
+            TPlayer* player = GetGameSession()->FindPlayer(id);
+            // The entity is added for the neutral player: said, as a hand
+            // edit or a damaged line would otherwise move it unnoticed.
+            if (!player) ReportKeywordError("there is no player %d; the entity goes to the neutral player", int(id));
+            SetPlayer(player);
             break;
         }
         case 4:

@@ -5,6 +5,8 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
+#include <cmath>
+
 void TCameraView::Clear() {
     SetEntity(nullptr);
     mKind = Empty;
@@ -52,6 +54,12 @@ void ReadPoint(TVector3& point, const char* key) {
     for (; read < 3; ++read)
         if (!line.ReadNextNumber(&v[read], &next, next)) break;
     if (read < 3) ReportKeywordError("\"%s\" needs three numbers separated by commas", key);
+    // A number too large for a float would aim the camera at infinity when
+    // the view is recalled: the point stays as it was.
+    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) {
+        ReportKeywordError("\"%s\" holds a number out of range", key);
+        return;
+    }
     point = TVector3(v[0], v[1], v[2]);
 }
 

@@ -139,8 +139,12 @@ float ReadGameTimeAge() {
 
 namespace {
 
+// Above this a timer's elapsed microseconds times its rate (the game rate
+// is the real rate times the game speed) could pass what a TTime holds.
+constexpr float kLargestRate = 10000.0f;
+
 // The command's one number, 0 for a number not above 0. False (reported,
-// nothing changed) when the argument is not a number.
+// nothing changed) when the argument is not a number or above kLargestRate.
 bool ReadRateArgument(const char* command, const TCCmd::TText& arguments, float& value) {
     TCCmd::TText text(arguments);
     text.Trim(" \t");
@@ -151,6 +155,12 @@ bool ReadRateArgument(const char* command, const TCCmd::TText& arguments, float&
         return false;
     }
     float x = text.GetFloat();
+    if (!(x <= kLargestRate)) {
+        TCCmd::TText message;
+        message.SPrintf("%s: \"%.200s\" is more than %.0f", command, text.GetData(), double(kLargestRate));
+        TCCmd::Output(message);
+        return false;
+    }
     value = x > 0.0f ? x : 0.0f;
     return true;
 }

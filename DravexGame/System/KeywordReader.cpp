@@ -140,6 +140,12 @@ bool ReadKeywordVector(TVector3* vector) {
     int found = 0;
     for (; found < 3; ++found) {
         if (!line.ReadNextNumber(&values[found], &next, next)) break;
+        // A number too large for a float reads as an infinity, which would
+        // spread through every position worked out from it.
+        if (!std::isfinite(values[found])) {
+            ReportKeywordError("number %d is out of range", found + 1);
+            return false;
+        }
         if (vector) (*vector)[found] = values[found];
     }
     if (found == 3) return true;

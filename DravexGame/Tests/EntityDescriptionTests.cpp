@@ -100,6 +100,7 @@ TEST_F(DescriptionFilesTest, BrokenFilesAreReportedAndLeftOutOthersLoad) {
     Write("a", "12_Unknown.desc", "ObjType=Spaceship\n");
     Write("a", "13_Good.desc", "ObjType=BuildingBlock\nObjName=Good\n---\nHealth=5\n---\n");
     Write("a", "14_Filters.desc", "ObjType=BuildingBlock\n---\nNumFilters=3\nTypeIs=Minion\n");
+    Write("a", "15_Slots.desc", "ObjType=Depot\nObjName=Depot\n---\n---\n---\nNumInteractionSlots=2147483647\n");
     TDebugCapture capture;
     Mount({"a"});
     EXPECT_EQ(FindEntityDescription(10), nullptr);
@@ -110,6 +111,8 @@ TEST_F(DescriptionFilesTest, BrokenFilesAreReportedAndLeftOutOthersLoad) {
     EXPECT_NE(capture.Text().find("11_BadType.desc at line 1: \"Mission\""), std::string::npos) << capture.Text();
     EXPECT_NE(capture.Text().find("12_Unknown.desc at line 1: \"Spaceship\""), std::string::npos);
     EXPECT_NE(capture.Text().find("14_Filters.desc at line 4: 3 entity filters were expected"), std::string::npos)
+        << capture.Text();
+    EXPECT_NE(capture.Text().find("15_Slots.desc at line 6: a slot count of 0 to"), std::string::npos)
         << capture.Text();
 }
 

@@ -2,7 +2,11 @@
 
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/General/Console.h"
+#include "TestSupport/DebugCapture.h"
+
+#include <cmath>
 
 using namespace enttest;
 
@@ -63,6 +67,21 @@ TEST_F(EntityTest, FreshNeutralEntityWritesPositionOrientationAndEnd) {
     EXPECT_EQ(loaded->GetOrientation(), entity->GetOrientation());
     EXPECT_EQ(loaded->GetPlayer(), nullptr) << "no PlayerID line: the loader adds it for the neutral player";
     EXPECT_EQ(loaded->GetFlags(), TEntity::FlagActive | TEntity::FlagInGame);
+}
+
+TEST_F(EntityTest, APositionOrOrientationNoFloatHoldsOrAMissingPlayerIsReported) {
+    TEntity* loaded = CreateEntity(10, TVector3(1.0f, 2.0f, 3.0f), kIdentityOrientation, NewEntityID());
+    TDebugCapture capture;
+    ResetKeywordLine();
+    TTextSource source("Position=4,1e40,6\nOrientation=1,1e40,0,0\nPlayerID=77\n---\n");
+    EXPECT_TRUE(loaded->TEntity::Load(source.Filter()));
+    for (int axis = 0; axis < 3; ++axis) EXPECT_TRUE(std::isfinite(loaded->GetPosition()[axis])) << axis;
+    EXPECT_EQ(loaded->GetOrientation(), kIdentityOrientation);
+    EXPECT_NE(capture.Text().find("at line 1: number 2 is out of range"), std::string::npos) << capture.Text();
+    EXPECT_NE(capture.Text().find("at line 2: a number of the orientation is out of range"), std::string::npos)
+        << capture.Text();
+    EXPECT_EQ(loaded->GetPlayer(), nullptr);
+    EXPECT_NE(capture.Text().find("at line 3: there is no player 77"), std::string::npos) << capture.Text();
 }
 
 TEST_F(EntityTest, LockSetMadeByAQueryIsWrittenEmptyAndLoadsEmpty) {

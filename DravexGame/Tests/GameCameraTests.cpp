@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -225,6 +226,15 @@ TEST_F(GameCameraViewTest, TheCameraBlockWritesAndReadsEveryViewAndSkipsAnIndexO
     third.mCamera.ReadViews(gone.Filter());
     third.mCamera.ResolveUserViews();
     EXPECT_EQ(third.mCamera.GetUserView(4)->mKind, TCameraView::Empty);
+
+    // A number no float holds leaves that point of the view as it was.
+    TCameraFixture fourth;
+    TTextSource huge("UserView=1\nViewFrom=1,2,3\nViewUp=0,0,1e40\n");
+    ResetKeywordLine();
+    fourth.mCamera.ReadViews(huge.Filter());
+    const TCameraView& view = *fourth.mCamera.GetUserView(1);
+    EXPECT_FLOAT_EQ(view.mFrom.z, 3.0f);
+    for (int axis = 0; axis < 3; ++axis) EXPECT_TRUE(std::isfinite(view.mUp[axis])) << axis;
     ResetKeywordLine();
 }
 

@@ -199,10 +199,16 @@ TEST_F(GameTimerTest, ArgumentThatIsNotANumberIsReportedAndChangesNothing) {
     TGameTimer& game = GetGameTimer();
     Run("Speed", "fast");
     Run("Throttle", "");
+    // A rate whose product with the elapsed time no TTime holds.
+    Run("Speed", "99999999999");
+    Run("RealSpeed", "10001");
     EXPECT_FLOAT_EQ(game.GetRate(), 1.0f);
+    EXPECT_FLOAT_EQ(GetRealTimeTimer().GetRate(), 1.0f);
     EXPECT_EQ(game.GetLargestStep(), TTime::Max);
     EXPECT_NE(output.find("Speed: \"fast\" is not a number"), std::string::npos) << output;
     EXPECT_NE(output.find("Throttle: \"\" is not a number"), std::string::npos) << output;
+    EXPECT_NE(output.find("Speed: \"99999999999\" is more than 10000"), std::string::npos) << output;
+    EXPECT_NE(output.find("RealSpeed: \"10001\" is more than 10000"), std::string::npos) << output;
 }
 
 TEST_F(GameTimerTest, GameTimesAreSavedAsAgesAndRestoredAgainstTheClock) {

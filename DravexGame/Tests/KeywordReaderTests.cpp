@@ -119,7 +119,7 @@ TEST_F(KeywordReaderTest, NestedReadersHandLinesOnAtTheirFirstUnknownLine) {
 }
 
 TEST_F(KeywordReaderTest, BrokenValuesAreReportedWithFileAndLine) {
-    Open("Cash=12\n\nCash=abc\nScale=1.5x\nCount=99999999999\nPosition=1,2\nRadius=nan\n");
+    Open("Cash=12\n\nCash=abc\nScale=1.5x\nCount=99999999999\nPosition=1,2\nRadius=nan\nPosition=4,1e40,6\n");
     struct TCase {
         const char* keyword;
         bool isFloat;
@@ -159,6 +159,12 @@ TEST_F(KeywordReaderTest, BrokenValuesAreReportedWithFileAndLine) {
     float radius = 1;
     EXPECT_FALSE(ReadKeywordFloat(radius));
     EXPECT_EQ(radius, 1.0f);
+    // A number no float holds is refused, not kept as an infinity.
+    ASSERT_EQ(MatchKeyword(&mFilter, 1, "Position="), 0);
+    position = TVector3(9, 9, 9);
+    EXPECT_FALSE(ReadKeywordVector(&position));
+    EXPECT_FLOAT_EQ(position.y, 9.0f);
+    EXPECT_NE(capture.Text().find("at line 8: number 2 is out of range"), std::string::npos) << capture.Text();
 }
 
 TEST_F(KeywordReaderTest, ARecordThatNeverClosesIsReported) {

@@ -212,6 +212,13 @@ TEST_F(LevelFileInputTest, LevelsThatAreNotWholeFailWithTheirFileAndLine) {
         {"an entity without its ID", Replaced(save, "EntityID=5000\n", "")},
         {"a damaged grid row", Replaced(save, "21503A,21502A,", "21503A,StartEntityList,")},
         {"camera bounds without numbers", Replaced(save, "CameraBounds -1.000000", "CameraBounds x")},
+        {"a camera bound no float holds", Replaced(save, "CameraBounds -1.000000", "CameraBounds -1e40")},
+        {"a camera position no float holds", Replaced(save, "CameraPosition=", "CameraPosition=1e999,")},
+        {"a piece's cell beyond any grid", Replaced(save, "PatternX=", "PatternX=2147483647\nPatternX=")},
+        {"an object with more interaction slots than any",
+         Replaced(save, "NumInteractionSlots=0", "NumInteractionSlots=2147483647")},
+        {"a lighting number no float holds", Replaced(save, "DaylightLighting=1.000000", "DaylightLighting=1e40")},
+        {"a night lighting number no float holds", Replaced(save, "NightTimeLighting=", "NightTimeLighting=-1e40,")},
         {"two grids", Replaced(save, "DynamicATNData\n", "GridDimensions=1,1\n20000A\nDynamicATNData\n")},
     };
     for (const Case& c : cases) {

@@ -57,12 +57,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -203,13 +205,18 @@ TLayoutString TrimmedValue() {
 bool ValueIsTrue() { return strcasecmp(TrimmedValue().GetData(), "true") == 0; }
 
 // Numbers of the keyword line, each read where the last ended, from after
-// the keyword.
+// the keyword. A number a float cannot hold (an infinity once read) makes
+// the line bad: -1, as the callers would otherwise keep it and the camera
+// or the lighting would carry it into every frame and the next save.
 template <class T>
 int ReadNumbers(T* values, int count, int start) {
     const TKeywordString& line = GetKeywordLine();
     int next = start, read = 0;
-    for (; read < count; ++read)
+    for (; read < count; ++read) {
         if (!line.ReadNextNumber(&values[read], &next, next)) break;
+        if constexpr (std::is_floating_point_v<T>)
+            if (!std::isfinite(values[read])) return -1;
+    }
     return read;
 }
 
@@ -757,7 +764,10 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         case 21:
         case 22: {
             float v[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-            ReadNumbers(v, 8, GetKeywordLine().FindSubstring("=") + 1);
+            if (ReadNumbers(v, 8, GetKeywordLine().FindSubstring("=") + 1) < 0)
+                return fail(RefuseLayout("\"%s\" holds a number out of range",
+                                         keyword == 22 ? "NightTimeLighting" : "DaylightLighting"),
+                            &file);
             SetOutsideLightingRecord(keyword == 22, TColourAlpha(v[0], v[1], v[2], v[3]),
                                      TColourAlpha(v[4], v[5], v[6], v[7]));
             break;

@@ -1,6 +1,7 @@
 #include "DravexGame/World/PatternMatchData.h"
 
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/PatternSet.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
@@ -40,8 +41,19 @@ TError TPatternMatchData::Load(TAsciiInFilter& in) {
         int keyword =
             MatchKeyword(&in, 5, "PatternX", "PatternY", "PatternFilename", "PatternIndex", "PatternRangeIndexUsed");
         switch (keyword) {
-        case 0: ReadKeywordInteger(mColumn); break;
-        case 1: ReadKeywordInteger(mRow); break;
+        case 0:
+        case 1: {
+            // A cell beyond any grid the level may declare: the tiles under
+            // the piece, worked out from it, would overflow.
+            int32_t cell = 0;
+            if (!ReadKeywordInteger(cell)) break;
+            if (cell < -kMaxGridDimension || cell > kMaxGridDimension) {
+                ReportKeywordError("cell %d is outside any grid", int(cell));
+                return TError(kErrFail);
+            }
+            (keyword == 0 ? mColumn : mRow) = cell;
+            break;
+        }
         case 2: {
             TKeywordString name = GetKeywordLine().ReadValue();
             name.TrimLeft(" \t").TrimRight(" \t\r\n");
