@@ -12,6 +12,9 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const char* const kKeys[] = {"---",
@@ -97,10 +100,20 @@ int32_t ReadInteger() {
     return value;
 }
 
-void ReadFloats(float* values, int count) {
+// The values change only when the line holds all of them, each one a float
+// holds: a damaged line is reported and the values stay as they were.
+template <int count>
+bool ReadFloats(float (&values)[count]) {
     const TKeywordString& line = GetKeywordLine();
     int next = line.FindSubstring("=") + 1;
-    for (int i = 0; i < count; ++i) line.ReadNextNumber(&values[i], &next, next);
+    float read[count] = {};
+    for (int i = 0; i < count; ++i)
+        if (!line.ReadNextNumber(&read[i], &next, next) || !std::isfinite(read[i])) {
+            ReportKeywordError("%d numbers were expected; number %d is missing or out of range", count, i + 1);
+            return false;
+        }
+    std::copy(read, read + count, values);
+    return true;
 }
 
 void WriteReferenceKey(TRecordText& text, const char* key, const TEntity* entity, uint32_t pendingID) {
@@ -215,7 +228,7 @@ TError TEntCharacter::Load(TAsciiInFilter& filter) {
         case kKeyTortureObject: mTortureObjectID = ReadRecordUnsigned(); break;
         case kKeyResetIncapacitatedOrder: mResetIncapacitatedOrder = true; break;
         case kKeyMovementFlags: mMovementFlags = ReadRecordUnsigned(); break;
-        case kKeyModifiers: ReadFloats(mModifiers, 3); break;
+        case kKeyModifiers: ReadFloats(mModifiers); break;
         case kKeyIsCaptured: mIsCaptured = true; break;
         case kKeyAccessLevel: {
             int32_t level = ReadInteger();
@@ -239,8 +252,9 @@ TError TEntCharacter::Load(TAsciiInFilter& filter) {
         case kKeyIsDead: mFlags &= uint8_t(~FlagActive); break;
         case kKeyIsPrisonerForLife: mIsPrisonerForLife = true; break;
         case kKeyQuadReservation: {
+            // A damaged line holds no reservation rather than one at the origin.
             float point[3] = {0.0f, 0.0f, 0.0f};
-            ReadFloats(point, 3);
+            if (!ReadFloats(point)) break;
             mQuadReservation = TVector3(point[0], point[1], point[2]);
             mHasQuadReservation = true;
             break;

@@ -349,6 +349,7 @@ TEST_F(CharacterRecordTest, NumbersMissingOrNoFloatHoldsAreReportedAndLeaveTheVa
         Load("---\nModifiers=1,2,3\nModifiers=4,1e40,6\nQuadReservation=1,2\nQuadReservation=1,2,-1e39\n-----\n");
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(character->GetModifier(i), float(i + 1)) << i;
     for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(character->GetQuadReservationPosition()[axis], 0.0f) << axis;
+    EXPECT_FALSE(character->HasQuadReservation()) << "a damaged line holds no reservation";
     for (const char* line : {"line 3:", "line 4:", "line 5:"})
         EXPECT_NE(capture.Text().find(std::string(line) + " 3 numbers were expected"), std::string::npos)
             << line << capture.Text();
