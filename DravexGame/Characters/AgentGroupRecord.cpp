@@ -86,7 +86,6 @@ TError TEntAgentGroup::Save(TAsciiOutFilter& out) {
     for (TEntAgent* member : mMembers) text << "AgentID=" << unsigned(member->GetEntityID()) << '\n';
     text << "MissionTime=" << mMissionTime << "\nGroupState=" << int(mGroupState)
          << "\nOperationSet=" << unsigned(mOperationSet) << "\nCollectedHeat=" << mCollectedHeat << '\n';
-    text.Flush();
     out.SPrintf("StartDate=%s\n", FormatGameClockDate(mStartDate).GetData());
     text << "Thresholds=" << mThresholds[0] << ',' << mThresholds[1] << ',' << mThresholds[2] << ',' << mThresholds[3]
          << ",\n";
@@ -105,7 +104,6 @@ TError TEntAgentGroup::Save(TAsciiOutFilter& out) {
     if (IsActive()) {
         text << "AGMemory\n";
         if (mMemory) {
-            text.Flush();
             TError memoryResult = mMemory->Save(out);
             if (result) result = memoryResult;
         }

@@ -66,7 +66,6 @@ TError TEntAgent::Save(TAsciiOutFilter& out) {
     text << "AgentFlags=" << unsigned(mAgentFlags) << "\nBehaveTimer=" << mBehaveTimer << '\n';
     if (mCurrentBehaviour) {
         text << "BeginBehaviour=" << int(mCurrentBehaviourKind) << ", " << int(GetVariant()) << '\n';
-        text.Flush();
         TError behaviourResult = mCurrentBehaviour->Save(out);
         if (result) result = behaviourResult;
     }

@@ -141,7 +141,6 @@ TError TEntCharacter::Save(TAsciiOutFilter& out) {
         text << "InventoryItemDataBlock\nItem=" << unsigned(item->GetEntityID())
              << "\nState=" << unsigned(item->GetCarryState()) << '\n';
         if (item == mCurrentWeapon) text << "IsCurrentWeapon\n";
-        text.Flush();
         SaveItemAttachment(item, out);
     }
     if (mCharacterTag != 0) text << "CharacterTag=" << int(mCharacterTag) << '\n';
@@ -149,7 +148,6 @@ TError TEntCharacter::Save(TAsciiOutFilter& out) {
     if (!description || mImmortalityType != description->mImmortalityType)
         text << "ImmortalityType=" << int(mImmortalityType) << '\n';
     text << "EntityActionQueue\n";
-    text.Flush();
     TError result = mActionQueue->Save(out);
     if (IsInteracting() || mInteractionObjectID) {
         WriteReferenceKey(text, "InteractionObject", mInteractionObject, mInteractionObjectID);

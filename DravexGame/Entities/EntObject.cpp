@@ -697,10 +697,7 @@ TError TEntObject::Save(TAsciiOutFilter& filter) {
     TError result = TEntScenery::Save(filter);
     TRecordText text(filter);
     text << "NumInteractionSlots=" << mSlotCount << '\n';
-    if (!mSlots.empty()) {
-        text.Flush();
-        for (TInteractionSlot* slot : mSlots) slot->Save(filter);
-    }
+    for (TInteractionSlot* slot : mSlots) slot->Save(filter);
     text << "FreeInteractionSlots=" << mFreeInteractionSlots << "\nInteractionSlotsInUse=" << mInteractionSlotsInUse
          << "\nBlockedInteractionSlots=" << mBlockedInteractionSlots << '\n';
     if (mManipulationOrder) text << "ManipulationOrderID=" << mManipulationOrder->mOrderID << '\n';
@@ -709,7 +706,6 @@ TError TEntObject::Save(TAsciiOutFilter& filter) {
     if (mMovePartner) text << "MovePartnerID=" << mMovePartner->GetEntityID() << '\n';
     text << "SecurityID=" << mSecurityID << '\n';
     if (mTrapNetworkNode) {
-        text.Flush();
         mTrapNetworkNode->SaveLinks(filter, "LinkedTo");
     }
     text << "BlockingPaths=" << (mBlockingPaths ? "true" : "false") << "\nDamageCheckTimer=" << mDamageCheckTimer

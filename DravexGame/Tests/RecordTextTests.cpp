@@ -1,4 +1,4 @@
-// A record's text gathered before it reaches the filter: the same bytes as
+// A record written through the typed front: the same bytes as
 // the filter's own << and SPrintf, in the same order, however long.
 #include "DravexGame/System/RecordText.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
@@ -57,7 +57,6 @@ TEST(RecordTextTest, LongTextKeepsItsOrderWithTheFilterAroundIt) {
         }
         expected.Filter() << longLine.c_str() << "\n";
         text << longLine.c_str() << '\n';
-        text.Flush();
         expected.Filter() << "between\n";
         gathered.Filter() << "between\n";
         expected.Filter() << "Last=" << FLT_MAX << "\n";

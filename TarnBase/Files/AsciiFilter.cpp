@@ -586,14 +586,8 @@ TAsciiOutFilter& TAsciiOutFilter::SPrintf(const char* format, ...) {
     char* place = PlaceFor(local, sizeof local);
     va_list args;
     va_start(args, format);
-    int length = FormatPlainTextOnly(place, kMostText, format, args);
+    int length = FormatPlainText(place, kMostText, format, args);
     va_end(args);
-    if (length < 0) {
-        va_start(args, format);
-        std::vsnprintf(place, size_t(kMostText), format, args);
-        va_end(args);
-        length = static_cast<int>(std::strlen(place));
-    }
     PutItem(local, place, place + length);
     return *this;
 }

@@ -149,19 +149,14 @@ char* FormatThroughPrintf(char* out, const char* format, int precision, double v
 int FormatPlainText(char* buffer, int size, const char* format, va_list args) {
     va_list again;
     va_copy(again, args);
-    int length = FormatPlainTextOnly(buffer, size, format, args);
+    TPlainOutput output(buffer, size);
+    int length = FormatConversions(output, format, args) ? output.Finish() : -1;
     if (length < 0) {
         std::vsnprintf(buffer, size_t(size), format, again);
         length = int(std::strlen(buffer));
     }
     va_end(again);
     return length;
-}
-
-int FormatPlainTextOnly(char* buffer, int size, const char* format, va_list args) {
-    TPlainOutput output(buffer, size);
-    if (!FormatConversions(output, format, args)) return -1;
-    return output.Finish();
 }
 
 char* FormatPlainInt(char* out, int value) { return std::to_chars(out, out + kIntegerRoom, value).ptr; }

@@ -14,11 +14,6 @@
 // args) does: cut to size - 1 characters and terminated. Returns the length
 // of the terminated text.
 int FormatPlainText(char* buffer, int size, const char* format, va_list args);
-// As FormatPlainText for a format of plain conversions only; -1 (the
-// buffer's text unfinished, args partly used) at any other conversion,
-// which the caller then formats with vsnprintf from a fresh va_list. It
-// saves the copy of args a second pass would need.
-int FormatPlainTextOnly(char* buffer, int size, const char* format, va_list args);
 
 // One value as "%d", "%u", "%f" and "%g" write it, at out; returns the end
 // (not terminated). Room needed: 16 characters for the integers,
