@@ -76,10 +76,8 @@ bool TGameGuiController::IsToolTipShowing() const {
 }
 
 const void* TGameGuiController::ToolTipOwnerCandidate() {
-    TControl* under = GetLastGuiControlUnderMouse();
-    if (!under)
-        if (TGui3DScene* scene = ViewScene(mViewMode)) return scene->GetHoveredModel();
-    if (under) return under;
+    if (TControl* under = GetLastGuiControlUnderMouse()) return under;
+    if (TGui3DScene* scene = ViewScene(mViewMode)) return scene->GetHoveredModel();
     return mHoverEntity;
 }
 
@@ -92,7 +90,8 @@ void TGameGuiController::UpdateToolTip() {
     if (mMouseState.GetFlags() == 0) {
         const void* candidate = ToolTipOwnerCandidate();
         if (candidate == mToolTipOwner) return;
-        if (TControl* under = GetLastGuiControlUnderMouse(); under && candidate == under)
+        // With a control under the pointer the candidate is that control.
+        if (TControl* under = GetLastGuiControlUnderMouse())
             for (TGuiElement* element = under; element && !element->IsRoot(); element = element->GetParent())
                 if (element == mToolTipOwner) return;
     }
