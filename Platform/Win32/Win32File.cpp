@@ -1,4 +1,5 @@
 #include "Platform/Win32/Win32File.h"
+#include "Platform/Win32/Win32FileInternal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -351,3 +352,8 @@ BOOL GetDiskFreeSpaceA(LPCSTR rootPath, LPDWORD sectorsPerCluster, LPDWORD bytes
 }
 
 void Win32SetSectorSize(DWORD bytesPerSector) { gSectorSize = bytesPerSector; }
+
+int Win32FileDescriptor(HANDLE file) {
+    Win32FileObject* f = AsFile(file);
+    return f ? f->fd : -1;
+}

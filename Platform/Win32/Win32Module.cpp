@@ -16,6 +16,9 @@ namespace {
 // The classic image base of an executable: a handle no library can have.
 HMODULE const kExecutableModule = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x400000));
 
+// The native layer every process has loaded: no host library stands for it.
+HMODULE const kSystemModule = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x7FF00000));
+
 std::mutex g_lock;
 std::optional<std::string> g_exePathOverride;
 
@@ -83,11 +86,14 @@ std::optional<std::string> ExecutablePath() {
 
 HINSTANCE win32::ExecutableModule() { return kExecutableModule; }
 
+HMODULE win32::SystemModule() { return kSystemModule; }
+
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
     if (!moduleName) return kExecutableModule;
     Search search;
     search.key = WindowsModuleKey(moduleName);
     if (search.key.empty()) return nullptr;
+    if (search.key == "ntdll") return kSystemModule;
     dl_iterate_phdr(VisitObject, &search);
     return search.found ? reinterpret_cast<HMODULE>(search.foundAddress) : nullptr;
 }

@@ -26,5 +26,8 @@ std::shared_ptr<MessageQueue> WindowQueue(HWND window);
 WNDPROC WindowProcOf(HWND window);
 // The module the executable was loaded as (what GetModuleHandleA(null) gives).
 HINSTANCE ExecutableModule();
+// What GetModuleHandleA("ntdll.dll") gives: the system's native layer, whose
+// procedures the stand-in answers itself (Win32Native.cpp).
+HMODULE SystemModule();
 
 } // namespace win32

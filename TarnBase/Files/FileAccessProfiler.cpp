@@ -300,7 +300,18 @@ void TFileProfiler::DumpCSV_FileInfo(const char* fileName) {
     TAsciiOutFilter& out = csv.Out();
     out << "ID,Name,Path,Accesses,Size,SizeOnDisc,Fragments,ClusterHi,ClusterLo\n";
     for (const auto& [id, record] : mFiles) {
-        if (record.runs.empty()) continue;
+        if (record.runs.empty()) {
+            // A file with data but no cluster map: the file system keeps none
+            // (or the system gives none); the row says so rather than vanish.
+            if (record.parent || record.size == 0) continue;
+            out << static_cast<unsigned int>(id);
+            csv.Comma().Out() << record.path.ExtractFileName();
+            csv.Comma().Out() << record.path.ExtractFilePath();
+            csv.Comma().Out() << record.accesses;
+            csv.Comma().Out() << static_cast<unsigned int>(record.size);
+            out << ",0,0,,,no cluster map from the file system\n";
+            continue;
+        }
         LARGE_INTEGER first;
         first.QuadPart = record.runs[0].firstCluster;
         out << static_cast<unsigned int>(id);

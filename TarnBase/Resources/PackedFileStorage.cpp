@@ -437,9 +437,18 @@ void TPackedFileStorage::CommitWrite(TFileObj* file, uint32_t hash) {
     } else if (entry) {
         TracewellDebugPrintf("Error in %s: \"%s\" not written, the archive would reach 2 GB\n", mArchivePath.begin(),
                              FullPath(*entry).begin());
+        // A file that never had data has no place in the directory: an entry
+        // without an offset would make the whole archive unreadable.
+        if (entry->mOffset == kNeverWritten && !IsBeingWritten(hash)) mEntries.erase(hash);
     }
     buffer->Close();
     delete buffer;
+}
+
+bool TPackedFileStorage::IsBeingWritten(uint32_t hash) const {
+    for (const auto& [file, writing] : mOpenWrites)
+        if (writing == hash) return true;
+    return false;
 }
 
 void TPackedFileStorage::CloseFile(TFileObj* file) {
@@ -459,9 +468,7 @@ bool TPackedFileStorage::DeleteFile(const TPath& path) {
     TGuard guard(mLock);
     if (!mOpen || mReadOnly) return false;
     uint32_t hash = HashResourcePath(path);
-    if (!Find(hash)) return false;
-    for (const auto& [file, writing] : mOpenWrites)
-        if (writing == hash) return false;
+    if (!Find(hash) || IsBeingWritten(hash)) return false;
     mEntries.erase(hash);
     mCompactionNeeded = true;
     SetChanged();

@@ -87,6 +87,7 @@ private:
     TEntry MakeEntry(const char* path) const;
     // Closes one memory file handed out by OpenFile and appends its data.
     void CommitWrite(TFileObj* file, uint32_t hash);
+    bool IsBeingWritten(uint32_t hash) const;
 
     TRealFile mFile;
     TPath mArchivePath;

@@ -455,15 +455,13 @@ void TResourceBank::ReleaseAllResources() {
     for (TResource* resource : loaded) resource->ReleaseRef();
 }
 
+// Every entry gets one reference, loaded or not, in identifier order, so
+// that ReleaseAllResources takes back exactly what this gave: a resource
+// someone else holds keeps its count.
 void TResourceBank::LoadAllResources() {
-    // Loading goes through the manager, which runs the bank's import.
-    if (!mManager) return;
     TLibVector<uint32_t> ids;
     for (const auto& [id, entry] : mEntries) ids.push_back(id);
-    for (uint32_t id : ids) {
-        TResourceBankEntry* entry = Entry(id);
-        if (entry && !entry->mResource) mManager->GetResource(id, ResourceLoadNoReference, nullptr, nullptr);
-    }
+    for (uint32_t id : ids) GetResource(id, 0);
 }
 
 // ---- list file ----

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -170,6 +173,39 @@ TEST_F(ConfigInfoTest, FatalExceptionFilterWritesToLogAndHandles) {
               std::string::npos)
         << log;
     EXPECT_NE(log.find("Fatal exception: UNKNOWN_EXCEPTION: \r\n"), std::string::npos);
+}
+
+// A real fault in a process that asked for the filter: the log gets the
+// filter's line, and the signal goes on to what handled it before (a
+// sanitizer's report, or the default action that ends the process).
+TEST_F(ConfigInfoTest, RealFaultReachesTheFatalExceptionFilter) {
+    std::string ini = "[Debug]\nDebug output path=" + mDir.Path() +
+                      "\nDebug output log file=fault.log\n"
+                      "No unhandled exceptions=true\n";
+    std::string errors = mDir / "stderr.txt";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FILE* err = std::freopen(errors.c_str(), "w", stderr);
+        (void)err;
+        auto config = Make(ini);
+        // An address in the null page, read through a pointer the compiler
+        // cannot see is null.
+        static volatile uintptr_t zero = 0;
+        volatile int* address = reinterpret_cast<volatile int*>(zero + 8);
+        int value = *address;
+        _exit(value == 12345 ? 3 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_FALSE(WIFEXITED(status) && (WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 4));
+    std::string log = mDir.ReadFile("fault.log");
+    EXPECT_NE(log.find("Fatal exception: EXCEPTION_ACCESS_VIOLATION: "), std::string::npos) << log;
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_NE(mDir.ReadFile("stderr.txt").find("AddressSanitizer"), std::string::npos);
+#else
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+#endif
 }
 
 TEST_F(ConfigInfoTest, FullTempFilenameUsesDebugOutputPath) {

@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +47,22 @@ public:
         return out = id == TResource::StrToID("walk.anm") ? "walk.anm" : "";
     }
 };
+
+// Whether the host file system gives the file's place on the volume.
+bool HostMapsClusters(const char* path) {
+    const int fd = ::open(path, O_RDONLY);
+    if (fd < 0) return false;
+    alignas(8) unsigned char buffer[sizeof(fiemap) + sizeof(fiemap_extent)] = {};
+    auto* map = reinterpret_cast<fiemap*>(buffer);
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_flags = FIEMAP_FLAG_SYNC;
+    map->fm_extent_count = 1;
+    const bool mapped = ::ioctl(fd, FS_IOC_FIEMAP, map) == 0 && map->fm_mapped_extents == 1 &&
+                        !(map->fm_extents[0].fe_flags & (FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DATA_INLINE |
+                                                         FIEMAP_EXTENT_NOT_ALIGNED | FIEMAP_EXTENT_ENCODED));
+    ::close(fd);
+    return mapped;
+}
 
 class FileProfiler : public testing::Test {
 protected:
@@ -104,9 +126,18 @@ TEST_F(FileProfiler, RecordsComeFromDiskAndFromResourceLocations) {
 
     EXPECT_EQ(mProfiler->AddFile(12345, "unknown.dat"), 0u);
     EXPECT_EQ(mProfiler->GetFileRecord(12345), nullptr);
-    // Without run information there are no fragments and every cluster is 0.
-    EXPECT_EQ(mProfiler->GetNumFrags(hero, nullptr), 0);
-    EXPECT_EQ(mProfiler->GetCluster(hero, 10).QuadPart, 0);
+    // The runs are the host file system's extents where it keeps them; a
+    // file without runs has no fragments and every cluster is 0.
+    const P::TFileRecord* record = mProfiler->GetFileRecord(hero);
+    if (HostMapsClusters("hero.tga")) {
+        ASSERT_EQ(mProfiler->GetNumFrags(hero, nullptr), 1);
+        EXPECT_NE(record->runs[0].firstCluster, 0);
+        EXPECT_EQ(record->clusters, 1u);
+        EXPECT_EQ(mProfiler->GetCluster(hero, 10).QuadPart, record->runs[0].firstCluster);
+    } else {
+        EXPECT_EQ(mProfiler->GetNumFrags(hero, nullptr), 0);
+        EXPECT_EQ(mProfiler->GetCluster(hero, 10).QuadPart, 0);
+    }
     EXPECT_EQ(mProfiler->GetCluster(777, 0).QuadPart, 0);
 }
 
@@ -212,25 +243,44 @@ TEST_F(FileProfiler, DataReports) {
     mProfiler->CloseFile(5, P::SysAsync);
     mProfiler->DumpDataCSV();
 
+    // Where the file system keeps an extent map the model has one run of one
+    // cluster, somewhere on the volume; elsewhere its row says it has none.
+    const bool mapped = HostMapsClusters("model.tga.bin");
+    const int64_t cluster = mapped ? mProfiler->GetFileRecord(5)->runs.at(0).firstCluster : 0;
+    const std::string lo = std::to_string(static_cast<uint32_t>(cluster));
+    const std::string hi = std::to_string(static_cast<int32_t>(cluster >> 32));
     std::vector<std::string> info = Lines("Async_FileInfo.csv");
-    EXPECT_EQ(info, (std::vector<std::string>{"ID,Name,Path,Accesses,Size,SizeOnDisc,Fragments,ClusterHi,ClusterLo"}));
+    ASSERT_EQ(info.size(), 2u);
+    EXPECT_EQ(info[0], "ID,Name,Path,Accesses,Size,SizeOnDisc,Fragments,ClusterHi,ClusterLo");
+    const std::string row = "5,model.tga.bin," + mDir.Path() + "/,1,64,";
+    if (mapped) {
+        EXPECT_NE(cluster, 0);
+        EXPECT_EQ(info[1], row + std::to_string(mProfiler->GetClusterSize()) + ",1," + hi + "," + lo);
+    } else {
+        EXPECT_EQ(info[1], row + "0,0,,,no cluster map from the file system");
+    }
     std::vector<std::string> raw = Lines("Async_RawAccessInfo.csv");
     ASSERT_EQ(raw.size(), 5u);
     EXPECT_EQ(raw[0], "Time,Type,ID,Offset,NumBytes,ClusterLo,ClusterHi");
-    EXPECT_EQ(raw[2].substr(raw[2].find(',')), ",2,5,0,16,0,0");
+    EXPECT_EQ(raw[2].substr(raw[2].find(',')), ",2,5,0,16," + lo + "," + hi);
     std::vector<std::string> cooked = Lines("Async_CookedAccessInfo.csv");
     ASSERT_EQ(cooked.size(), 3u);
     EXPECT_EQ(cooked[0], "StartTime,LoadTime,Seekdistance,ReadBytes,Filesize,StartCluster,FileCluster,Filename");
     std::string second = cooked[2];
     second = second.substr(second.find(',') + 1);
-    EXPECT_EQ(second.substr(second.find(',')), ",0,16,64,0,0,model.tga.bin");
+    EXPECT_EQ(second.substr(second.find(',')), ",0,16,64," + lo + "," + lo + ",model.tga.bin");
 }
 
-TEST_F(FileProfiler, CacheUtilitiesAreNotAvailable) {
-    uint32_t values[5] = {9, 9, 9, 9, 9};
-    EXPECT_FALSE(mProfiler->UtilGetDiskCacheParams(values[0], values[1], values[2], values[3], values[4]));
-    for (uint32_t value : values) EXPECT_EQ(value, 0u);
-    EXPECT_FALSE(mProfiler->UtilFlushDiskCache());
+// The cache's figures are the host's page cache: it always holds something;
+// no working-set limits exist. (Flushing drops the host's whole page cache,
+// so no test asks for it.)
+TEST_F(FileProfiler, CacheParametersComeFromThePageCache) {
+    uint32_t values[5] = {0, 0, 0, 9, 9};
+    ASSERT_TRUE(mProfiler->UtilGetDiskCacheParams(values[0], values[1], values[2], values[3], values[4]));
+    EXPECT_GT(values[0], 0u);
+    EXPECT_GE(values[1], values[0]);
+    EXPECT_EQ(values[3], 0u);
+    EXPECT_EQ(values[4], 0u);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -259,4 +260,28 @@ TEST_F(PackedFileStorageTest, PathsThatLeaveTheArchiveAreRefused) {
     ASSERT_TRUE(archive.Open(Path(), true));
     EXPECT_FALSE(archive.FileExists(TPath("/abs")));
     EXPECT_NE(capture.Text().find("\"/abs\""), std::string::npos) << capture.Text();
+}
+
+// An archive whose directory sits just under the 2 GB limit (a sparse file):
+// a new file whose first write is refused must not leave an entry without
+// data behind, or the archive would no longer open.
+TEST_F(PackedFileStorageTest, ANewFileRefusedAtTheSizeLimitLeavesTheArchiveReadable) {
+    const uint64_t directory = 0x7FFFFF00ull;
+    {
+        std::ofstream out(mDir / "pack.erb", std::ios::binary);
+        out << "KCAP" << U32(2) << U64(directory) << "hello";
+        out.seekp(static_cast<std::streamoff>(directory));
+        out << U32(1) << std::string("./a.txt\0", 8) << U32(5) << U64(16) << U64(0);
+    }
+    {
+        TPackedFileStorage archive;
+        ASSERT_TRUE(archive.Open(Path(), false));
+        EXPECT_TRUE(Put(archive, "./new.bin", std::string(512, 'n')));
+        EXPECT_EQ(Get(archive, "./new.bin"), "<none>");
+        ASSERT_TRUE(archive.Close());
+    }
+    TPackedFileStorage archive;
+    ASSERT_TRUE(archive.Open(Path(), true));
+    EXPECT_EQ(Get(archive, "./a.txt"), "hello");
+    EXPECT_EQ(Get(archive, "./new.bin"), "<none>");
 }

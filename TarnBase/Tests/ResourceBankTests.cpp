@@ -326,3 +326,29 @@ TEST_F(ResourceBankTest, InsertingAndRemovingEntries) {
     EXPECT_EQ(bank->GetNumEntries(), 0);
     EXPECT_FALSE(std::filesystem::exists(mDir / "src/textures/wall.tga"));
 }
+
+// Loading the whole bank and releasing it again gives back exactly the
+// references it took: a resource a user holds stays alive with its count,
+// and one nobody held goes again.
+TEST_F(ResourceBankTest, LoadAllThenReleaseAllLeavesEveryCountAsItWas) {
+    Src("text/held.txt", "held");
+    Src("text/other.txt", "other");
+    auto bank = OpenBank(false, true, false);
+    ASSERT_NE(bank, nullptr);
+    uint32_t held = TResource::StrToID("held"), other = TResource::StrToID("other");
+    TResource* user = bank->GetResource(held, 0);
+    ASSERT_NE(user, nullptr);
+    ASSERT_EQ(user->GetRefCount(), 1u);
+
+    bank->LoadAllResources();
+    EXPECT_EQ(user->GetRefCount(), 2u);
+    ASSERT_TRUE(bank->IsResourceLoaded(other));
+    EXPECT_EQ(bank->GetResource(other, ResourceLoadNoReference)->GetRefCount(), 1u);
+
+    bank->ReleaseAllResources();
+    EXPECT_TRUE(bank->IsResourceLoaded(held));
+    EXPECT_EQ(user->GetRefCount(), 1u);
+    EXPECT_FALSE(bank->IsResourceLoaded(other));
+    user->ReleaseRef();
+    EXPECT_FALSE(bank->IsResourceLoaded(held));
+}

@@ -30,6 +30,26 @@ constexpr float kFar = 1e15f;
 
 // --- TCheckBox ---
 
+TCheckBox::TCheckBox(const TCheckBox& other)
+    : TControl(other), mBox(other.mBox), mLabel(other.mLabel), mUncheckedImage(other.mUncheckedImage),
+      mCheckedImage(other.mCheckedImage), mChecked(other.mChecked) {
+    AdoptCopiedPart(other, other.mBox, mBox);
+    AdoptCopiedPart(other, other.mLabel, mLabel);
+}
+
+TCheckBox& TCheckBox::operator=(const TCheckBox& other) {
+    if (this == &other) return *this;
+    TControl::operator=(other);
+    mBox = other.mBox;
+    mLabel = other.mLabel;
+    mUncheckedImage = other.mUncheckedImage;
+    mCheckedImage = other.mCheckedImage;
+    mChecked = other.mChecked;
+    AdoptCopiedPart(other, other.mBox, mBox);
+    AdoptCopiedPart(other, other.mLabel, mLabel);
+    return *this;
+}
+
 void TCheckBox::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
     TControl::Initialize(parent, controller, name, addToParent);
     mBox.Initialize(this, controller, "Box", true);
@@ -85,8 +105,67 @@ bool TCheckBox::EventHandler(TGuiMessage* message) {
 
 // --- TRadioGroup ---
 
-TRadioGroup::~TRadioGroup() {
-    for (TCheckBox* box : mBoxes) delete box;
+TRadioGroup::TRadioGroup(const TRadioGroup& other)
+    : TControl(other), mBoxes(other.mBoxes), mCurrent(other.mCurrent), mAlwaysOne(other.mAlwaysOne) {
+    ShareWith(other);
+}
+
+TRadioGroup& TRadioGroup::operator=(const TRadioGroup& other) {
+    if (this == &other) return *this;
+    ReleaseBoxes();
+    TControl::operator=(other);
+    mBoxes = other.mBoxes;
+    mCurrent = other.mCurrent;
+    mAlwaysOne = other.mAlwaysOne;
+    ShareWith(other);
+    return *this;
+}
+
+TRadioGroup::~TRadioGroup() { ReleaseBoxes(); }
+
+void TRadioGroup::ShareWith(const TRadioGroup& other) {
+    if (!other.mShare) {
+        other.mShare = std::make_shared<TBoxShare>();
+        other.mShare->mGroups.push_back(const_cast<TRadioGroup*>(&other));
+    }
+    mShare = other.mShare;
+    mShare->mGroups.push_back(this);
+}
+
+void TRadioGroup::ReleaseBoxes() {
+    TLibVector<TCheckBox*> boxes;
+    boxes.swap(mBoxes);
+    if (mShare) {
+        auto& groups = mShare->mGroups;
+        groups.erase(std::remove(groups.begin(), groups.end(), this), groups.end());
+    }
+    for (TCheckBox* box : boxes) {
+        TRadioGroup* keeper = nullptr;
+        if (mShare) {
+            for (TRadioGroup* group : mShare->mGroups)
+                if (std::find(group->mBoxes.begin(), group->mBoxes.end(), box) != group->mBoxes.end()) keeper = group;
+        }
+        if (!keeper) {
+            delete box;
+        } else if (box->GetParent() == this) {
+            box->SetParent(keeper);
+        }
+    }
+    mShare.reset();
+}
+
+// Takes the box out of every group that shares it before deleting it.
+void TRadioGroup::DeleteBox(TCheckBox* box) {
+    if (mShare) {
+        for (TRadioGroup* group : mShare->mGroups) {
+            if (group == this) continue;
+            group->RemoveControl(box);
+            group->mBoxes.erase(std::remove(group->mBoxes.begin(), group->mBoxes.end(), box), group->mBoxes.end());
+        }
+    }
+    RemoveControl(box);
+    if (mParentGC) mParentGC->ClearControlDependencies(box);
+    delete box;
 }
 
 TCheckBox* TRadioGroup::GetBox(int index) const {
@@ -102,10 +181,8 @@ void TRadioGroup::ApplySettings(TControlSettings* settings) {
     const int wanted = std::max(group->mNumBoxes, 0);
     while (GetNumBoxes() > wanted) {
         TCheckBox* last = mBoxes.back();
-        RemoveControl(last);
-        if (mParentGC) mParentGC->ClearControlDependencies(last);
-        delete last;
         mBoxes.pop_back();
+        DeleteBox(last);
     }
     while (GetNumBoxes() < wanted) {
         auto* box = new TCheckBox;

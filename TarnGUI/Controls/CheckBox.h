@@ -4,15 +4,17 @@
 // with a TGuiCheckBoxMessage. TRadioGroup: a row of check boxes it creates
 // from its settings and, with "AlwaysOne", keeps exactly one of them
 // checked.
+#include <memory>
+
 #include "TarnGUI/Controls/Icon.h"
 #include "TarnGUI/Controls/Static.h"
 
 class TCheckBox : public TControl {
 public:
     TCheckBox() = default;
-    // The box and label are children held by value; not copied.
-    TCheckBox(const TCheckBox&) = delete;
-    TCheckBox& operator=(const TCheckBox&) = delete;
+    // Member-wise; the copy's box and label are its own children.
+    TCheckBox(const TCheckBox& other);
+    TCheckBox& operator=(const TCheckBox& other);
     ~TCheckBox() override = default;
 
     TElementType GetElementType() override { return eCheckBox; }
@@ -46,8 +48,11 @@ protected:
 class TRadioGroup : public TControl {
 public:
     TRadioGroup() = default;
-    TRadioGroup(const TRadioGroup&) = delete;
-    TRadioGroup& operator=(const TRadioGroup&) = delete;
+    // Member-wise: a copy shares the boxes of the group it was copied from.
+    // The boxes live while any group sharing them does; the last one deletes
+    // them, and a box whose group goes first is handed to another sharer.
+    TRadioGroup(const TRadioGroup& other);
+    TRadioGroup& operator=(const TRadioGroup& other);
     ~TRadioGroup() override;
 
     TElementType GetElementType() override { return eRadioGroup; }
@@ -64,7 +69,18 @@ public:
     bool IsAlwaysOne() const { return mAlwaysOne; }
 
 private:
+    // The groups that share one set of boxes through copying.
+    struct TBoxShare {
+        TLibVector<TRadioGroup*> mGroups;
+    };
+    void ShareWith(const TRadioGroup& other);
+    // Leaves the share: boxes no other sharer lists are deleted, the rest
+    // that had this group as parent go to another sharer.
+    void ReleaseBoxes();
+    void DeleteBox(TCheckBox* box);
+
     TLibVector<TCheckBox*> mBoxes;
     int mCurrent = -1;
     bool mAlwaysOne = true;
+    mutable std::shared_ptr<TBoxShare> mShare;
 };

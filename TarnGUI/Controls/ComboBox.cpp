@@ -4,6 +4,27 @@
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/MouseState.h"
 
+TComboBox::TComboBox(const TComboBox& other)
+    : TControl(other), mList(other.mList), mField(other.mField), mButton(other.mButton) {
+    AdoptParts(other);
+}
+
+TComboBox& TComboBox::operator=(const TComboBox& other) {
+    if (this == &other) return *this;
+    TControl::operator=(other);
+    mList = other.mList;
+    mField = other.mField;
+    mButton = other.mButton;
+    AdoptParts(other);
+    return *this;
+}
+
+void TComboBox::AdoptParts(const TComboBox& other) {
+    AdoptCopiedPart(other, other.mList, mList);
+    AdoptCopiedPart(other, other.mField, mField);
+    AdoptCopiedPart(other, other.mButton, mButton);
+}
+
 TComboBox::~TComboBox() {
     ShowControl(false);
     mList.ShowControl(false);

@@ -13,8 +13,9 @@ public:
     enum : int { KeyEscape = 1, KeyReturn = 28 };
 
     TComboBox() = default;
-    TComboBox(const TComboBox&) = delete;
-    TComboBox& operator=(const TComboBox&) = delete;
+    // Member-wise; the copy's list, field and button are its own children.
+    TComboBox(const TComboBox& other);
+    TComboBox& operator=(const TComboBox& other);
     ~TComboBox() override;
 
     TElementType GetElementType() override { return eComboBox; }
@@ -38,6 +39,7 @@ public:
     TButton& GetButton() { return mButton; }
 
 private:
+    void AdoptParts(const TComboBox& other);
     void SelectEntry(TControl* row);
     void ToggleState();
 

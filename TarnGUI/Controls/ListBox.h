@@ -115,6 +115,14 @@ public:
     // Rows.
     void AddRow(TControl* row);
     TListEntry* AddRow(int count, const TText* texts);
+    // The same with the cells' texts as arguments; count names how many of
+    // them the row takes.
+    template <class... TMore>
+    TListEntry* AddRow(int count, const TText& first, const TMore&... more) {
+        const TText texts[] = {first, TText(more)...};
+        const int given = static_cast<int>(1 + sizeof...(more));
+        return AddRow(count < given ? count : given, texts);
+    }
     TListEntry* AddRow(TLibVector<TAddRowData>& cells);
     void ReplaceRow(int row, TControl* control);
     void ReplaceRow(int row, int count, const TText* texts);

@@ -47,6 +47,8 @@ void TTextEditToken::UpdateMesh(TFont* font, TPackColour colour) {
     const int count = Length();
     mWidth = 0.0f;
     if (!font || count == 0) return;
+    // The glyph quads carry the font's UVs: they are drawn from its page.
+    mMesh->SetTexture(font->GetTexture());
     const float height = static_cast<float>(font->GetFontHeight());
     const float tracking = static_cast<float>(font->GetTracking());
     TVertUV* quad = mMesh->AddTris(2 * count);

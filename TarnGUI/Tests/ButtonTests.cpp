@@ -3,6 +3,9 @@
 // and the simple dialog; check boxes, radio groups and collapsers.
 #include "TarnGUI/Tests/ControlTestSupport.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "Middleware/TarnGraphics/Font.h"
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/CheckBox.h"
@@ -344,6 +347,52 @@ TEST_F(CheckTest, FewerBoxesDeleteTheLastOnesAndNoneWithoutAlwaysOne) {
     EXPECT_EQ(group.GetChildren()->size(), 2u);
     EXPECT_EQ(group.GetCurrentCheck(), -1);
     EXPECT_FALSE(group.GetBox(0)->GetCheck() || group.GetBox(1)->GetCheck());
+}
+
+TEST_F(CheckTest, ACheckBoxCopyHasItsOwnBoxAndLabel) {
+    TCheckBox box;
+    box.Initialize(&parent, &gc, "Box", true);
+    box.SetImages("checkbox_O.tga", "checkbox_I.tga");
+    box.SetCheck(true);
+    TCheckBox copy(box);
+    EXPECT_TRUE(copy.GetCheck());
+    EXPECT_EQ(copy.GetBox().GetParent(), &copy);
+    EXPECT_EQ(copy.GetStatic()->GetParent(), &copy);
+    const TControl::TChildren& children = *copy.GetChildren();
+    EXPECT_NE(std::find(children.begin(), children.end(), &copy.GetBox()), children.end());
+    EXPECT_EQ(std::find(children.begin(), children.end(), &box.GetBox()), children.end());
+    EXPECT_EQ(copy.GetSize(), box.GetSize());
+}
+
+// A copied radio group shares the boxes; whichever of the two goes first,
+// the other keeps working boxes (the sanitiser sees any use after free).
+TEST_F(CheckTest, ARadioGroupCopySharesTheBoxesWithItsSource) {
+    for (bool sourceFirst : {true, false}) {
+        auto group = std::make_unique<TRadioGroup>();
+        group->Initialize(&parent, &gc, "Group", false);
+        group->UseSettings("r.csb", "Group", "");
+        auto copy = std::make_unique<TRadioGroup>(*group);
+        ASSERT_EQ(copy->GetNumBoxes(), 3);
+        EXPECT_EQ(copy->GetBox(1), group->GetBox(1));
+        TCheckBox* shared = group->GetBox(2);
+        if (sourceFirst)
+            group.reset();
+        else
+            copy.reset();
+        TRadioGroup& survivor = sourceFirst ? *copy : *group;
+        EXPECT_EQ(survivor.GetBox(2), shared);
+        EXPECT_EQ(shared->GetParent(), &survivor);
+        Release(*shared);
+        EXPECT_EQ(survivor.GetCurrentCheck(), 2);
+    }
+    // Fewer boxes in one group take them out of the other too.
+    TRadioGroup four;
+    four.Initialize(&parent, &gc, "Four", false);
+    four.UseSettings("r.csb", "Four", "");
+    TRadioGroup two(four);
+    two.UseSettings("r.csb", "Two", "");
+    EXPECT_EQ(four.GetNumBoxes(), 2);
+    EXPECT_EQ(four.GetBox(1), two.GetBox(1));
 }
 
 void Remember(bool expanded, void* data) { static_cast<std::vector<bool>*>(data)->push_back(expanded); }

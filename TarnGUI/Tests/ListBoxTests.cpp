@@ -3,6 +3,8 @@
 // from a directory; the combo box and the console built on it.
 #include "TarnGUI/Tests/ControlTestSupport.h"
 
+#include <algorithm>
+
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "TarnBase/Files/Directory.h"
@@ -356,6 +358,39 @@ protected:
     }
     TComboBox combo;
 };
+
+TEST_F(ComboTest, ACopyHasItsOwnListFieldAndButton) {
+    combo.GetTextEdit()->SetString("beta", false);
+    {
+        TComboBox copy(combo);
+        for (TControl* part : {static_cast<TControl*>(&copy.GetList()), static_cast<TControl*>(copy.GetTextEdit()),
+                               static_cast<TControl*>(&copy.GetButton())}) {
+            EXPECT_EQ(part->GetParent(), &copy);
+            const TControl::TChildren& children = *copy.GetChildren();
+            EXPECT_NE(std::find(children.begin(), children.end(), part), children.end());
+        }
+        ASSERT_EQ(copy.GetList().GetNumRows(), 4);
+        EXPECT_NE(copy.GetList().GetRow(0), combo.GetList().GetRow(0));
+        TText field;
+        copy.GetTextEdit()->GetString(field);
+        EXPECT_STREQ(field.GetData(), "beta");
+    }
+    EXPECT_EQ(combo.GetList().GetNumRows(), 4); // the source keeps its rows
+    combo.ShowList(true);
+    EXPECT_TRUE(combo.IsListOpen());
+}
+
+TEST_F(ListBoxTest, AddRowTakesItsCellsAsArguments) {
+    list.SetNumColumns(3);
+    TListEntry* row = list.AddRow(3, TText("one"), "two", TText("three"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_STREQ(row->GetString(0).GetData(), "one");
+    EXPECT_STREQ(row->GetString(1).GetData(), "two");
+    EXPECT_STREQ(row->GetString(2).GetData(), "three");
+    TListEntry* shorter = list.AddRow(2, TText("a"), "b", "c"); // the count rules
+    EXPECT_STREQ(shorter->GetString(1).GetData(), "b");
+    EXPECT_EQ(list.GetNumRows(), 2);
+}
 
 TEST_F(ComboTest, OpeningSelectsTheRowOfTheFieldIgnoringCaseElseTheFirst) {
     combo.GetTextEdit()->SetString("DELTA", false);

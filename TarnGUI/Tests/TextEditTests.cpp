@@ -4,6 +4,9 @@
 #include "TarnGUI/Tests/ControlTestSupport.h"
 
 #include "Middleware/TarnGraphics/Font.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/Lighting.h"
+#include "Middleware/TarnGraphics/Texture.h"
 #include "Platform/Win32/windows.h"
 #include "TarnGUI/Controls/FileSelector.h"
 #include "TarnGUI/Controls/TextEdit.h"
@@ -356,6 +359,29 @@ TEST_F(TextEditTest, DrawingWithTheFocusBlinksTheCursorAtTheInsertionPoint) {
     EXPECT_FALSE(edit.GetCursorIcon().IsHidden());
     EXPECT_EQ(edit.GetCursorIcon().GetControlTrans2D(), TVector2(30, 0));
     gc.Close();
+}
+
+// Words are drawn from the font's page: every draw of a word follows the
+// binding of the font's texture to stage 0.
+TEST_F(TextEditTest, EachWordDrawsWithItsFontsTexture) {
+    TTexture* page = TTextureUtils::CreateBlank(64, 64);
+    font->SetTexture(page);
+    page->ReleaseRef(); // the font holds it
+    edit.SetString("ab cd", false);
+    TGraphicsLog& log = TGraphicsLog::Get();
+    gc.Open();
+    gc.UpdateControlTrans(true);
+    log.Clear();
+    TLightData lighting;
+    edit.Render(&lighting);
+    gc.Close();
+    const void* bound = nullptr;
+    int fromPage = 0;
+    for (const TGraphicsCall& call : log.GetCalls()) {
+        if (call.mName == "TRenderStateManager::SetTexture" && call.mArgs[0] == 0.0f) bound = call.mObject;
+        if (call.mName == "THWTriangle_DrawIndexStrip_TTransVertex" && bound == page) ++fromPage;
+    }
+    EXPECT_EQ(fromPage, 4); // two letters in each of the two words
 }
 
 } // namespace

@@ -37,13 +37,14 @@ int TSfxLayerBank::NextLayer() {
     return mCurrentLayer;
 }
 
-// A weight below 1 leans towards the first layers, above 1 towards the last.
+// A weight below 1 lifts the draw towards the later layers, above 1 lowers it
+// towards the first; y stays below 1, so the last layer is never chosen.
 int TSfxLayerBank::ChooseWeighted(int count) const {
     const float weight = mLayerWeight;
     if (weight == 1.0f) return std::rand() % count;
     const float x = float(std::rand() % count) / float(count);
     const float y = weight < 1.0f ? std::pow(x, weight) : 1.0f - std::pow(1.0f - x, 2.0f - weight);
-    return int(float(count - 1) * x * y);
+    return int(float(count - 1) * y);
 }
 
 // Draws one of the layers not yet played this round; a new round never starts

@@ -352,7 +352,6 @@ private:
     bool DetermineChannels(TSfxPlayRecord* record);
     int FindFreeChannel() const;
     void StartStream(TSfxPlayRecord* record, int channel);
-    void UpdateChannel(TSfxPlayRecord* record);
     float PerceivedLevel(const TSfxPlayRecord& record) const;
     void FreeSound(TSfxPlayRecord* record);
     bool IsPauseable(const TSfxPlayRecord& record);

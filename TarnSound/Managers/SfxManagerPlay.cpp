@@ -193,7 +193,11 @@ uint32_t TSfxManager::Play_Internal(TSfxProperties* properties, const TVector3& 
         temporary.MoveInto(*slot);
         const int channel = slot->mChannel;
         mChannelTable[channel] = slot;
-        UpdateChannel(slot);
+        // The whole per-poll update before the stream runs: its level, duck
+        // gain, filters and effect send are this sound's from the first frame,
+        // not what the channel's previous sound left.
+        UpdateChannel(channel);
+        if (mChannelTable[channel] != slot) return 0; // its stream did not start
         TSubBandStream* stream = SubBandManager.GetStream(channel);
         stream->SetBandGains(properties->GetEQLevels());
         // Last: the sound thread sees the stream only with a complete record.
@@ -349,16 +353,6 @@ float TSfxManager::CalculateHFRollOff(const TSfxPlayRecord& record) {
 }
 
 // --- Streams ---
-
-void TSfxManager::UpdateChannel(TSfxPlayRecord* record) {
-    TSubBandStream* stream = SubBandManager.GetStream(record->mChannel);
-    if (!stream) return;
-    CalculateLevel(*record);
-    CalculatePan(*record);
-    stream->SetLevel(record->mLevel);
-    stream->SetPan(record->mPan);
-    stream->SetSpread(record->mSpread);
-}
 
 int TSfxManager::FindFreeChannel() const {
     for (int i = 0; i < mPhysicalChannels; ++i) {

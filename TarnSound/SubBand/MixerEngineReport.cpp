@@ -6,6 +6,7 @@
 
 #include "TarnBase/General/Time.h"
 #include "TarnSound/SubBand/BitStreamCache.h"
+#include "TarnSound/SubBand/DirectSoundOutputDevice.h"
 #include "TarnSound/SubBand/FXReverb.h"
 #include "TarnSound/SubBand/MixerEngine.h"
 #include "TarnSound/SubBand/OutputDevice.h"
@@ -67,10 +68,11 @@ void TSubBandManager::DumpPerformanceData(TString* text) {
     out += "\nSubBandManager\r\n";
     Line(out, " External____________%.3f%%\r\n", percent(GetTimeSpentInExternalProcessing()));
     Line(out, " MMTimer_____________%.3f%%\r\n", percent(mDevice ? mDevice->GetTotalPeriodTime() : 0));
-    // The DirectSound device's own times are in its own report below.
-    Line(out, "  GetPosition_________%.3f%%\r\n", 0.0);
-    Line(out, "  Lock________________%.3f%%\r\n", 0.0);
-    Line(out, "  Unlock______________%.3f%%\r\n", 0.0);
+    // Only the buffered device keeps times of its own; any other reads 0.
+    const auto* buffered = dynamic_cast<const TSubBandDeviceDirectSound*>(mDevice);
+    Line(out, "  GetPosition_________%.3f%%\r\n", percent(buffered ? buffered->GetTimeSpentGetCurrentPosition() : 0));
+    Line(out, "  Lock________________%.3f%%\r\n", percent(buffered ? buffered->GetTimeSpentLock() : 0));
+    Line(out, "  Unlock______________%.3f%%\r\n", percent(buffered ? buffered->GetTimeSpentUnlock() : 0));
     Line(out, "  Fill________________%.3f%%\r\n", percent(GetTimeSpentInFill()));
     Line(out, "   Copy________________%.3f%%\r\n", percent(GetTimeSpentInConversion()));
     Line(out, "    Process_____________%.3f%%\r\n", percent(GetTimeSpentInProcess()));

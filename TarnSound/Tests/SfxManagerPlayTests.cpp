@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -285,6 +286,32 @@ TEST(SfxPlayPoolTest, HandsOutSlotsNextFitInWholeWords) {
     pool.Resize(0); // frees every record, which gives the instance back
     EXPECT_EQ(properties.GetInstanceCount(), 0);
     EXPECT_EQ(pool.GetCapacity(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A stream keeps what its last sound left; a new sound's first frames must
+// already have its own filter and effect send, not wait for the next poll.
+TEST_F(SfxPlayTest, ANewSoundStartsWithItsOwnFilterAndEffectSend) {
+    Open({BankRecord("Weapon", "Sword", "Hit")});
+    for (int i = 0; i < 8; ++i) {
+        TSubBandStream* stream = SubBandManager.GetStream(i);
+        if (!stream) continue;
+        stream->SetFXSend(0.9f);
+        stream->GetFilterA().SetCutoff(100.0f);
+    }
+    const uint32_t tag = SfxManager.Play("Weapon", "Sword", "Hit");
+    ASSERT_NE(tag, 0u);
+    const TSfxPlayRecord& record = Record(tag);
+    ASSERT_GE(record.mChannel, 0);
+    TSubBandStream* stream = SubBandManager.GetStream(record.mChannel);
+    TVirtualChannels& channels = SfxManager.GetMixer().GetVirtualChannels();
+    const int c = record.mProperties->GetVirtualChannelIndex();
+    ASSERT_GE(c, 0);
+    EXPECT_FLOAT_EQ(stream->GetFXSend(), channels.GetFXSend(c) * record.mProperties->GetFXSendLevel());
+    EXPECT_FLOAT_EQ(stream->GetFilterA().GetCutoff(), std::max(channels.GetFc(c), 0.0f));
 }
 
 } // namespace

@@ -226,6 +226,23 @@ TEST(TSfxLayerBank, InTurnModeFollowsTheWrappingCounter) {
     EXPECT_EQ(bank.NextLayer(), 0); // the counter wrapped to 0
 }
 
+// The weighted draw over four layers, on both sides of a weight of 1: the
+// layers a long run reaches, the last never among them.
+TEST(TSfxLayerBank, WeightedChoiceReachesEveryLayerButTheLast) {
+    struct Case {
+        float weight;
+        std::set<int> reached;
+    };
+    const Case cases[] = {{0.5f, {0, 1, 2}}, {1.5f, {0, 1}}};
+    for (const Case& c : cases) {
+        std::srand(11);
+        TSfxLayerBank bank = MakeBank(4, TSfxLayerBank::LayerWeighted, c.weight);
+        std::set<int> seen;
+        for (int choice : Choices(bank, 400)) seen.insert(choice);
+        EXPECT_EQ(seen, c.reached) << c.weight;
+    }
+}
+
 TEST(TSfxLayerBank, FirstWeightedAndKeepingModes) {
     TSfxLayerBank first = MakeBank(3, TSfxLayerBank::LayerFirst);
     EXPECT_EQ(Choices(first, 3), (std::vector<int>{0, 0, 0}));

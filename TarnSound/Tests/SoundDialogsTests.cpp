@@ -255,11 +255,14 @@ TEST_F(SoundDialogsTest, ControlUtilitiesReadAndWriteControls) {
 TEST_F(SoundDialogsTest, RealTimeViewDrawsIntoItsConsoleUntilToggledOff) {
     Open({BankRecord("Weapon", "Sword", "Hit")});
     rtsoundview.Toggle();
-    ASSERT_TRUE(
-        WaitUntil([] { return Win32ConsoleExists() && !Win32ConsoleRow(1).empty() && Win32ConsoleRow(1)[0] == '0'; }));
-    EXPECT_EQ(Win32ConsoleRow(0).rfind("CH  A R L C SF", 0), 0u);
-    EXPECT_EQ(Win32ConsoleAttribute(0, 0), 23);
-    EXPECT_EQ(Win32ConsoleAttribute(0, 1), 7);
+    // The view's thread redraws the console all the time: what a finished
+    // picture shows is waited for as a whole, not read in the middle of a
+    // redraw.
+    ASSERT_TRUE(WaitUntil([] {
+        return Win32ConsoleExists() && !Win32ConsoleRow(1).empty() && Win32ConsoleRow(1)[0] == '0' &&
+               Win32ConsoleRow(0).rfind("CH  A R L C SF", 0) == 0 && Win32ConsoleAttribute(0, 0) == 23 &&
+               Win32ConsoleAttribute(0, 1) == 7;
+    }));
     EXPECT_EQ(Win32ConsoleSize().X, 132);
     EXPECT_FALSE(Win32ConsoleCursorVisible());
     rtsoundview.Toggle();
