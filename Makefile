@@ -90,13 +90,16 @@ fuzz: fuzz-setup $(FUZZ_DIR)/build.ninja
 
 # make soak: the sample island played headless for SOAK_FRAMES frames as
 # make run plays it (the console script's game speed), its resident memory
-# reported every SOAK_REPORT frames. Not part of make test.
+# reported every SOAK_REPORT frames. The scripted input stops before frame
+# SOAK_SCRIPT_END, where the sample story leaves for the main menu and quits,
+# so the island stays in play to the last frame. Not part of make test.
 SOAK_FRAMES ?= 200000
 SOAK_REPORT ?= 20000
+SOAK_SCRIPT_END ?= 16910
 soak: setup $(RUN_DIR)/build.ninja
 	cmake --build $(RUN_DIR) -j $(JOBS)
 	cd data/bin && ../../$(RUN_DIR)/DravexGame/DravexGame --cfg Debug FramesToRun $(SOAK_FRAMES) \
-	  --cfg Debug MemoryReportFrames $(SOAK_REPORT) $(GAME_ARGS)
+	  --cfg Debug MemoryReportFrames $(SOAK_REPORT) --cfg Debug ScriptedInputEndFrame $(SOAK_SCRIPT_END) $(GAME_ARGS)
 
 clean:
 	rm -rf build

@@ -27,6 +27,8 @@
 #include "TarnGUI/Controls/Dialog.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
+#include <cstdlib>
+
 namespace {
 
 TGameInput* g_GameInput = nullptr;
@@ -68,7 +70,8 @@ void SetupGameMouse(TGameInput& input) {
 // The scripted input named by the configuration ("ScriptedInput" of
 // section "Debug", a resource; none when empty) is handed to the input
 // object line by line; a bad line is reported with its file and line and
-// left out.
+// left out. With "ScriptedInputEndFrame" the script stops before the first
+// line of that frame or later.
 void LoadInputScript(TInput& input) {
     TGameConfig* config = GetGameConfig();
     if (!config) return;
@@ -84,9 +87,12 @@ void LoadInputScript(TInput& input) {
     }
     ResetKeywordLine();
     std::string error;
+    const long endFrame = config->ScriptedInputEndFrame;
     while (ReadKeywordLine(&filter)) {
         const TKeywordString& line = GetKeywordLine();
-        if (!input.AddScriptLine(line.GetData() ? line.GetData() : "", error))
+        const char* text = line.GetData() ? line.GetData() : "";
+        if (endFrame > 0 && std::strtol(text, nullptr, 10) >= endFrame) break;
+        if (!input.AddScriptLine(text, error))
             TracewellDebugPrintf("Error in %s at line %d: %s\n", name.GetData(), GetKeywordLineNumber(), error.c_str());
     }
     CloseResourceFile(source, file, &filter);

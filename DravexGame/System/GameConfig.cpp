@@ -189,6 +189,7 @@ void TGameConfig::ReadDebugSection() {
     Read("YieldEachFrame", "true", YieldEachFrame);
     FramesToRun = ReadCheckedInt("FramesToRun", "0", 0, std::numeric_limits<int32_t>::max());
     MemoryReportFrames = ReadCheckedInt("MemoryReportFrames", "0", 0, std::numeric_limits<int32_t>::max());
+    ScriptedInputEndFrame = ReadCheckedInt("ScriptedInputEndFrame", "0", 0, std::numeric_limits<int32_t>::max());
     Read("SetDebugFlags", "", SetDebugFlags);
     Read("ClearDebugFlags", "", ClearDebugFlags);
     ApplyDebugFlags();

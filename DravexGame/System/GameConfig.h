@@ -66,6 +66,9 @@ public:
     int FramesToRun;
     // Every this many frames the run reports its resident memory (0: never).
     int MemoryReportFrames = 0;
+    // Scripted input lines at or after this frame are left out (0: none),
+    // so that a long run goes on playing where the script would end it.
+    int ScriptedInputEndFrame = 0;
     TString SetDebugFlags;
     TString ClearDebugFlags;
     // [Localisation]

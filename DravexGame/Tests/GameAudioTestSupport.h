@@ -132,6 +132,9 @@ public:
         return made;
     }
     TRecordingSection() { Made().push_back(this); }
+    // Which section this is: a section made later may take a freed one's
+    // memory, so tests tell sections apart by this number, not by address.
+    const int mSerial = NextSerial();
     ~TRecordingSection() override {
         auto& made = Made();
         for (size_t i = 0; i < made.size(); ++i)
@@ -154,6 +157,12 @@ public:
     void Stop() override { mCalls.push_back("Stop"); }
     bool HasFinished() const override { return false; }
     void ClearHasFinished() override {}
+
+private:
+    static int NextSerial() {
+        static int serial = 0;
+        return ++serial;
+    }
 };
 
 inline std::unique_ptr<TMusicSectionPort> MakeRecordingSection() { return std::make_unique<TRecordingSection>(); }

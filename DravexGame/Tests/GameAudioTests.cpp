@@ -212,10 +212,12 @@ TEST_F(GameAudioTest, ClosingDropsTheMusicSectionsBeforeTheLibraryCloses) {
     music.PlayInGame();
     TRecordingSection* playing = &Section(TMusicDirector::StateInGame);
     ASSERT_EQ(playing->mCalls.back(), "Play:Regular");
+    const int playingSerial = playing->mSerial;
     size_t made = TRecordingSection::Made().size();
     mAudio->Close();
     auto& sections = TRecordingSection::Made();
-    EXPECT_EQ(std::find(sections.begin(), sections.end(), playing), sections.end());
+    EXPECT_TRUE(std::none_of(sections.begin(), sections.end(),
+                             [playingSerial](const TRecordingSection* s) { return s->mSerial == playingSerial; }));
     EXPECT_EQ(sections.size(), made);
     EXPECT_TRUE(Section(TMusicDirector::StateInGame).mCalls.empty());
     EXPECT_FALSE(music.IsEnabled());

@@ -239,6 +239,10 @@ TEST_F(IslandTransferTest, AnAttritionPieceFindsTheNewIslandsRegionOfItsDescript
     TEntWorldRegion* oldRegion = Region(3);
     ASSERT_NE(oldRegion, nullptr);
     piece->AttachToRegion(oldRegion);
+    // Held, so that no entity loaded below can take their memory and pass
+    // for them.
+    piece->AddRef();
+    oldRegion->AddRef();
     const uint32_t regionDescription = oldRegion->GetDescription()->GetDescriptionID();
     const std::string normal = enttest::SavedRecord(piece);
     EXPECT_NE(normal.find("\nRegion=" + std::to_string(oldRegion->GetEntityID()) + "\n"), std::string::npos) << normal;
@@ -263,6 +267,8 @@ TEST_F(IslandTransferTest, AnAttritionPieceFindsTheNewIslandsRegionOfItsDescript
     EXPECT_TRUE(pieces[0]->GetRegion()->IsActive());
     EXPECT_NE(pieces[0]->GetRegion(), oldRegion);
     EXPECT_EQ(pieces[0]->GetRegion()->GetDescription()->GetDescriptionID(), regionDescription);
+    oldRegion->Release();
+    piece->Release();
 }
 
 TEST_F(IslandTransferTest, TheManagersRequestsAndRecallsFindTheNewIslandsRegionsOfTheirDescriptions) {
@@ -333,6 +339,7 @@ TEST_F(IslandTransferTest, ACharacterNoSpawnPointTakesInStillArrives) {
     transfer.RecordEntity(guard);
     transfer.RecordEntity(Manager()); // not a character: ignored
     ASSERT_EQ(transfer.GetRecords().size(), 1u);
+    guard->AddRef(); // held: the arrival cannot take its memory and pass for it
     guard->Destroy();
     transfer.TransferNow();
     transfer.Restore();
@@ -344,6 +351,7 @@ TEST_F(IslandTransferTest, ACharacterNoSpawnPointTakesInStillArrives) {
     ASSERT_EQ(arrived.size(), 1u);
     EXPECT_TRUE(arrived[0]->IsInGame()) << "in the base, not in limbo";
     EXPECT_TRUE(transfer.GetRecords().empty());
+    guard->Release();
 }
 
 // The console's transfer records each of the player's characters once: the

@@ -13,7 +13,7 @@
 #include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
-#include "Platform/Win32/Win32Timer.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/General/Error.h"
 #include "TarnBase/Resources/ResourceManager.h"
