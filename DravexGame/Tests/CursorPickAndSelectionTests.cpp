@@ -14,6 +14,7 @@
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/MouseFrameTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/LayoutCommands.h"
 #include "DravexGame/World/PatternSet.h"
@@ -26,6 +27,7 @@
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
+#include "TarnGUI/Controls/Dialog.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
 #include <algorithm>
@@ -75,10 +77,11 @@ TEST_F(PlacementTest, APlannedAndUnplannedMixFailsAndPlannedNeedsTheFlag) {
     MakeGrid(8, 8);
     TPatternSet* set = Block(2, 1, "Pair.pat");
     GetWorldGrid().GetTile(1, 0)->mFlags |= TileFlagPlannedSite;
+    TEntity* lastPlaced = LastPlacedObject();
     EXPECT_FALSE(mController.TestPlacement(0, 0, set, true, true)) << "a mix";
     GetWorldGrid().GetTile(0, 0)->mFlags |= TileFlagPlannedSite;
     EXPECT_FALSE(mController.TestPlacement(0, 0, set, true, false));
-    EXPECT_TRUE(mController.mPlacements.empty()) << "tests are not placements";
+    EXPECT_EQ(LastPlacedObject(), lastPlaced) << "tests are not placements";
 }
 
 // A bench whose one required hotspot lies a square ahead: a wall there
@@ -301,6 +304,36 @@ TEST_F(CursorPickTest, APickStandsWhileTheMouseMovesLessThanATenthOverTheFrames)
     MoveMouse(0.06f);
     mController.UpdateCursorPick();
     EXPECT_EQ(Picks(), picks + 1);
+}
+
+// The frame fills the cursor record from the pointer: over (3, 4) its
+// square, the world point and the ground under it; over a panel only the
+// pointer's position, nothing beneath.
+TEST_F(CursorPickTest, EachFrameFillsTheCursorRecordFromThePointer) {
+    using namespace mouseframetest;
+    const TCursorRecord& record = mController.GetCursorRecord();
+    const TVector2 over = DeviceOfSquare(3, 4);
+    MouseFrame(mController, mMouse, over);
+    EXPECT_EQ(record.mGridX, 3);
+    EXPECT_EQ(record.mGridY, 4);
+    EXPECT_EQ(record.mEntityID, mGround->GetEntityID());
+    EXPECT_TRUE(record.mHasWorldPoint);
+    EXPECT_NEAR(record.mDevicePos.x, over.x, 1e-4f);
+    EXPECT_NEAR(record.mDevicePos.y, over.y, 1e-4f);
+
+    TDialog panel;
+    panel.Initialize(&mController, &mController, "Panel", true);
+    panel.SetSize(mController.GetSize());
+    panel.SetControlTrans(TVector2(0.0f, 0.0f), true);
+    const TVector2 elsewhere = DeviceOfSquare(5, 5);
+    MouseFrame(mController, mMouse, elsewhere);
+    ASSERT_NE(mController.GetLastGuiControlUnderMouse(), nullptr);
+    EXPECT_NEAR(record.mDevicePos.x, elsewhere.x, 1e-4f);
+    EXPECT_EQ(record.mGridX, -1);
+    EXPECT_EQ(record.mGridY, -1);
+    EXPECT_EQ(record.mEntityID, 0u);
+    EXPECT_FALSE(record.mHasWorldPoint);
+    mController.RemoveControl(&panel);
 }
 
 TEST_F(CursorPickTest, ACharacterWithinTheLeewayOfTheRayIsHovered) {
