@@ -11,6 +11,9 @@
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameOptions.h"
 #include "DravexGame/Scripts/ATNResources.h"
 #include "DravexGame/Scripts/ScriptElement.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -37,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -298,6 +302,63 @@ TEST_F(InGameInterfaceTest, ASaveHoldsTheCountdownLinesOnlyDuringACountdownAndTh
     EXPECT_EQ(WrittenCountdown(), "");
     timer->Release();
     stage->Release();
+}
+
+// The automatic save counts game time in the frames of a level in play and
+// is written through the requested-save path into the save folder: none
+// while the option is off; while saving is refused the due save waits and
+// is written once it is allowed.
+TEST_F(InGameInterfaceTest, AnAutomaticSaveIsWrittenAfterItsMinutesOfGameTime) {
+    TPlayer* player = MakeLocalPlayer();
+    AddDescription(80011, "Minion");
+    auto* avatar = dynamic_cast<TEntCharacter*>(Make(80011));
+    ASSERT_NE(avatar, nullptr);
+    avatar->AddToGame(player);
+    player->SetDravexEntityID(avatar->GetEntityID());
+    mStrings->Insert(TResource::StrToID("GUI_AUTO_SAVE_NAME"), "Auto save");
+    auto* config = new TGameConfig(TString("absent.cfg"), TString(""));
+    config->m_ResourcePath = (mRoot / "Resource/").c_str();
+    config->UserLayoutPath = "../Saves/";
+    config->NumberOfAutoSaves = 1;
+    SetGameConfig(config);
+    GetWorldGrid().CreateGrid(4, 4);
+    TGameOptions& options = GetGameOptions();
+    const TGameOptions kept = options;
+    options.MinutesPerAutoSave = 1;
+    const std::filesystem::path file = mRoot / "Saves" / "Auto save.lay";
+    TGameTimeStepper time;
+    SetLevelInPlay(true);
+    auto play = [&](int seconds) {
+        for (int second = 0; second < seconds; ++second) {
+            time.Step(1.0);
+            mController.Update();
+        }
+    };
+
+    options.AutoSaveEnabled = false;
+    play(90);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "switched off";
+
+    options.AutoSaveEnabled = true;
+    play(58);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "not a minute yet";
+    play(5);
+    EXPECT_TRUE(std::filesystem::exists(file)) << "a minute on, and the frames that write it";
+    std::filesystem::remove(file);
+
+    GetGameSession()->SetSavingAllowed(false);
+    play(70);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "refused: it waits";
+    GetGameSession()->SetSavingAllowed(true);
+    play(3);
+    EXPECT_TRUE(std::filesystem::exists(file)) << "written once allowed";
+
+    SetLevelInPlay(false);
+    CancelPendingSave();
+    options = kept;
+    mController.CloseInterface(true);
+    ReleaseWorldGrid();
+    ReleaseGameConfig();
 }
 
 TEST_F(InGameInterfaceTest, RotateTurnsTheEntityUnderTheMouseButRefusesScenery) {
