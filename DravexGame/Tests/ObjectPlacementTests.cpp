@@ -1,6 +1,7 @@
 // Placing newly bought objects: the blueprint goes where its pattern fits in
 // a room that suits it, and a delivery crate naming it waits at the
 // delivery point; the console's AddObject and a spilled swag bag use it.
+#include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
@@ -25,6 +26,8 @@
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/PatternSet.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -102,6 +105,28 @@ TEST_F(ObjectPlacementTest, InTheBaseTheBenchStandsInTheCorridorAndItsCrateAtThe
     EXPECT_EQ(crate->GetDescription()->GetDescriptionID(), kCrate);
 }
 
+// Of the room's two squares one would face the object's only hotspot into
+// a wall: the automatic placement takes the other, whose hotspot is free.
+TEST_F(ObjectPlacementTest, AutomaticPlacementPrefersTheSquareWhoseHotspotIsFree) {
+    MakeIsland();
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Desk\nHotspot\nHotspotName=Front\n"
+                                  "HotspotPosition=0,2,0\n---\nHealth=10\n---\n---\nNumInteractionSlots=1\n"
+                                  "InteractionReason=UsingObject\nHotspotName=Front\n",
+                                  "60602_Desk.desc");
+    TPatternSet* set = ReadSet("FriendTileSet=Corridor\nTilePattern=1,1 for 60602\n*\n", "Desk.pat");
+    TEntRoom* room = MakeRoom(2, 3, 2, 2);
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        Tile(2, 3)->mFlags |= TileFlagSolid; // in front of (2, 2)
+        GetGameRandom().SetSeed(seed);
+        ASSERT_TRUE(PlaceNewObjectInRoom(room, 60602, set, TVector3(0.0f, 0.0f, 0.0f)));
+        TEntity* placed = LastPlacedObject();
+        ASSERT_NE(placed, nullptr);
+        EXPECT_EQ(WorldToTile(placed->GetPosition()), Tile(3, 2));
+        placed->Destroy();
+    }
+}
+
 TEST_F(ObjectPlacementTest, NothingIsPlacedWithoutAPatternSetARoomOrRoomToSpare) {
     MakeIsland();
     worldtest::AddDescription(60601, "Object", "Patternless");
@@ -172,6 +197,8 @@ TEST_F(ObjectPlacementTest, ASpilledSwagBagPutsTheObjectBackWhereItStood) {
 namespace {
 
 constexpr uint32_t kDesk = 61110;
+constexpr uint32_t kCamera = 61111;
+constexpr uint32_t kTannoy = 61112;
 
 // The cursor in the middle of the screen, the camera straight above a square.
 class PlacingModeTest : public ObjectPlacementTest {
@@ -240,6 +267,45 @@ TEST_F(PlacingModeTest, ShiftKeepsTheChoiceUnlessTheObjectOrTheLevelForbidsIt) {
     }
     bench->mNoRepeatPlacement = false;
     HoldShift(false);
+}
+
+// Cameras and tannoys join the player's current network: network 0 of a
+// fresh game, then the one a newly placed desk founded and chose. The mode's
+// frames leave the remembered network alone while it exists.
+TEST_F(PlacingModeTest, CamerasAndTannoysJoinTheCurrentNetwork) {
+    const struct {
+        uint32_t id;
+        const char* type;
+    } kinds[] = {{kDesk, "SecurityDesk"}, {kCamera, "SecurityCamera"}, {kTannoy, "SecurityTannoy"}};
+    for (const auto& kind : kinds) {
+        worldtest::AddDescription(kind.id, kind.type, kind.type);
+        const std::string tag = std::string(kind.type) + ".pat";
+        ReadSet("FriendTileSet=Corridor\nFullRotationSymmetry\nTilePattern=1,1 for " + std::to_string(kind.id) +
+                    "\n*\n",
+                tag.c_str());
+    }
+    TSecurityNetworks* networks = mLocal.GetSecurityNetworks();
+    ASSERT_EQ(networks->GetSelectedNetwork(), 0);
+    GetPlacingObjectState().Enter(TUIState::EnterPushed);
+    for (int frame = 0; frame < 10; ++frame) GetPlacingObjectState().Update();
+    auto place = [&](uint32_t id, int column) {
+        Choose(FindEntityDescription(id));
+        LookAt(column, 1);
+        return dynamic_cast<TEntObject*>(GetPlacingObjectState().PlaceObject());
+    };
+    TEntObject* camera = place(kCamera, 1);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->GetSecurityID(), 0);
+    const auto& cameras = networks->GetNetwork(0)->GetCameras();
+    EXPECT_NE(std::find(cameras.begin(), cameras.end(), camera), cameras.end());
+
+    TEntObject* desk = place(kDesk, 3);
+    ASSERT_NE(desk, nullptr);
+    EXPECT_EQ(desk->GetSecurityID(), 1) << "a desk founds the first free network";
+    EXPECT_EQ(networks->GetSelectedNetwork(), 1);
+    TEntObject* tannoy = place(kTannoy, 5);
+    ASSERT_NE(tannoy, nullptr);
+    EXPECT_EQ(tannoy->GetSecurityID(), 1);
 }
 
 // With Shift held desks are placed one after another, each on a network
