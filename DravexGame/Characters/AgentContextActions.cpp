@@ -33,6 +33,8 @@ void WalkCommand(TEntCharacter* character, TEntity*) {
     character->QueueAction(new TCEntityActionMoveTo(spot, 0.0f), 0);
 }
 
+const TContextCursorRows kCursorRows{{WalkCommand, "MoveHenchman"}, {TargetCommand, "Attack"}};
+
 } // namespace
 
 TContextAction TEntAgent::GetContextAction(TEntity* target) {

@@ -74,6 +74,10 @@ bool TEntDravex::CanMurder(TEntity* target) const {
 }
 
 TContextAction TEntDravex::GetContextAction(TEntity* target) {
+    // The pointer's cursor for each command (named once, on the first ask).
+    static const TContextCursorRows cursorRows{{BoostTaggedOrder, "BoostOrder"},      {GloatAtPrisoner, "Gloat"},
+                                               {SelectTransferDepot, "MoveHenchman"}, {UseEvilSlot, "Interact"},
+                                               {BoostObjectOrders, "BoostOrder"},     {MurderMinion, "Attack"}};
     if (IsIncapacitated() || !IsInGame() || !IsBehaviourEnabled()) return {DoNothingContextAction, true};
     if (IsInteracting()) return {QueueWhileInteracting, true};
     if (IsEntityOfType(target, ET_TagManager))

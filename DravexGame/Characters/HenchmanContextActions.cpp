@@ -62,6 +62,8 @@ void MoveCommand(TEntCharacter* character, TEntity*) {
     henchman->SetOrderLocked(true);
 }
 
+const TContextCursorRows kCursorRows{{AttackCommand, "Attack"}, {MoveCommand, "MoveHenchman"}};
+
 } // namespace
 
 TContextAction TEntHenchman::GetContextAction(TEntity* target) {
