@@ -4,6 +4,8 @@
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
+#include "DravexGame/GUI/TransientDialogs.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/StringTable.h"
 #include "TarnBase/Resources/Resource.h"
@@ -208,16 +210,25 @@ TEST_F(LoadSaveDialogTest, ANameTypedIntoTheListRenamesTheSaveOrReopensWithTheOl
     mDialog.m_SaveList.GetSelectedString(shown, 0);
     EXPECT_STREQ(shown.GetData(), "Renamed");
 
-    ResetFrontEndMessages();
+    // The refusal is a message box on the screen's state.
+    TWorldGuiController controller{true};
+    SetGameGuiController(&controller);
+    TLoadSaveUIState& state = GetLoadSaveUIState();
+    EXPECT_FALSE(state.HasOpenBox());
     mDialog.BeginNameEdit();
     mDialog.m_SaveList.GetEditBox()->SetString(TControl::TText("Quick save"), true);
     mDialog.m_SaveList.EndEditEntry();
-    EXPECT_EQ(GetFrontEndMessages(), std::vector<std::string>{"GUI_SAVE_GAME_ALREADY_EXISTS"});
+    ASSERT_TRUE(state.HasOpenBox());
+    EXPECT_STREQ(state.GetBoxTextID(), "GUI_SAVE_GAME_ALREADY_EXISTS");
+    const TGenericYesNoBox* box = state.GetBox();
     EXPECT_TRUE(mDialog.IsEditingName()) << "the name opens for typing again";
     EXPECT_FALSE(mDialog.EndNameEditing()) << "ended silently";
     mDialog.m_SaveList.GetSelectedString(shown, 0);
     EXPECT_STREQ(shown.GetData(), "Renamed") << "the list keeps the old text";
-    EXPECT_EQ(GetFrontEndMessages().size(), 1u);
+    EXPECT_EQ(state.GetBox(), box) << "no second box";
+    state.CloseBox();
+    DeleteTransientDialogs();
+    SetGameGuiController(nullptr);
 }
 
 } // namespace
