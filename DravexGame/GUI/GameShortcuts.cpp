@@ -17,6 +17,7 @@
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/EntityActions.h"
 #include "DravexGame/GUI/EntityStatsState.h"
+#include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/MoveObjectState.h"
@@ -65,13 +66,27 @@ TWorldGuiController* Controller() { return GetGameGuiController(); }
 // keys and do nothing when run.
 void Nothing() {}
 
-void CentreCameraOnDravex() {
-    if (Controller() && int(GetGameCamera().GetMode()) == 0) GetGameCamera().FocusOnAvatar();
-}
-
 TPlayer* LocalPlayer() {
     TGameSession* session = GetGameSession();
     return session ? session->GetLocalPlayer() : nullptr;
+}
+
+// The player's next Dravex becomes the selection and the camera flies to
+// it; without a local player the camera alone looks at the avatar.
+void CentreCameraOnDravex() {
+    if (TPlayer* player = LocalPlayer()) {
+        SelectNextEntityOfType(ET_Dravex, true, player, true);
+        return;
+    }
+    if (Controller() && int(GetGameCamera().GetMode()) == 0) GetGameCamera().FocusOnAvatar();
+}
+
+// The load and save screen above "Default", unless it is on top already.
+void LoadSaveGame() {
+    TWorldGuiController* controller = Controller();
+    if (!controller || controller->GetUIState(-1) == &GetLoadSaveUIState()) return;
+    controller->PopToUIState(&GetDefaultUIState());
+    controller->PushUIState(&GetLoadSaveUIState(), -1);
 }
 
 // The first selected entity when it is a kind of the type, else null.
@@ -145,7 +160,12 @@ void CycleHenchmen() {
 void MoveToNightTime() { GetGameClock().SkipToNextPhase(); }
 
 void Pause() {
+    if (auto* game = dynamic_cast<TGameGuiController*>(Controller())) {
+        game->TogglePauseInTutorial();
+        return;
+    }
     TGameTimer& timer = GetGameTimer();
+    if (timer.IsGamePaused()) return;
     if (timer.IsPlayerPaused())
         timer.PlayerUnpause();
     else
@@ -254,7 +274,7 @@ constexpr TCommandRow CommandsBeforePolled[] = {
     {"SummonEmpireStatsDialog", "F5", SummonEmpireStatsDialog},
     {"SummonResearchDialog", "F6", SummonResearchDialog},
     {"SummonWorldMap", "F9", SummonWorldMap},
-    {"LoadSaveGame", "Control L", Nothing},
+    {"LoadSaveGame", "Control L", LoadSaveGame},
     {"Pause", "P", Pause},
     {"OpenGlossary", "F1", OpenGlossary},
 };
