@@ -8,6 +8,7 @@
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/GUI/EntityStatsState.h"
+#include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/GameShortcuts.h"
 #include "DravexGame/GUI/MoveObjectState.h"
 #include "DravexGame/GUI/Movers.h"
@@ -18,6 +19,9 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Game/RenderList.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/Tools.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
 #include "DravexGame/Tests/ShortcutFileTestSupport.h"
 #include "MinionTestSupport.h"
@@ -234,6 +238,54 @@ TEST_F(GameShortcutHandlerTest, DeleteMarksABuiltObjectDestroysABlueprintAndLeav
     EXPECT_EQ(deletes(blueprint), 1);
     EXPECT_TRUE(blueprint->IsDestroyed());
     blueprint->Release();
+}
+
+// Ctrl L: the load and save screen right above "Default"; pressed again
+// while it is on top, nothing changes.
+TEST_F(GameShortcutHandlerTest, LoadSaveGameShowsTheScreenAboveDefaultOnce) {
+    mController.PushUIState(&GetEntityStatsState(), -1);
+    Run("LoadSaveGame");
+    const int top = mController.GetTopUIStateIndex();
+    EXPECT_EQ(mController.GetUIState(-1), &GetLoadSaveUIState());
+    EXPECT_EQ(mController.GetUIState(top - 1), &GetDefaultUIState());
+    Run("LoadSaveGame");
+    EXPECT_EQ(mController.GetTopUIStateIndex(), top);
+    mController.PopToUIState(&GetDefaultUIState());
+}
+
+// The debug switches: the controller's 2D world leaves the render list and
+// comes back; the renderer's tool flags flip; the tree depth stays within
+// -1 and 16, each change in the graphics log.
+TEST_F(GameShortcutHandlerTest, DebugSwitchesToggleTheGuiWorldTheToolFlagsAndTheTreeDepth) {
+    T2DWorld* world = &mController;
+    ASSERT_FALSE(FindRenderWorld(world));
+    Run("ToggleGui");
+    EXPECT_TRUE(FindRenderWorld(world));
+    Run("ToggleGui");
+    EXPECT_FALSE(FindRenderWorld(world));
+    Run("ToggleGui");
+    EXPECT_TRUE(FindRenderWorld(world));
+    RemoveRenderWorld(world);
+
+    const struct {
+        const char* name;
+        uint32_t flag;
+    } flags[] = {{"ToggleWireframe", 2u}, {"ToggleBoundingBoxes", 1u}, {"DisableBumpSkinning", 4u}};
+    for (const auto& c : flags) {
+        const uint32_t before = TTools::GetFlags();
+        Run(c.name);
+        EXPECT_EQ(TTools::GetFlags(), before ^ c.flag) << c.name;
+        Run(c.name);
+        EXPECT_EQ(TTools::GetFlags(), before) << c.name;
+    }
+
+    for (int press = 0; press < 20; ++press) Run("DecreaseTreeDrawDepth");
+    EXPECT_EQ(g_iTreeDepthToDrawTo, -1);
+    for (int press = 0; press < 20; ++press) Run("IncreaseTreeDrawDepth");
+    EXPECT_EQ(g_iTreeDepthToDrawTo, 16);
+    const TGraphicsCall* last = TGraphicsLog::Get().Last("TTools::SetTreeDepth");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->mArgs, std::vector<float>{16.0f});
 }
 
 } // namespace

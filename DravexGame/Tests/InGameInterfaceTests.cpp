@@ -5,12 +5,17 @@
 #include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/GUI/Dialogs/ItemListPane.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/Dialogs/MessageText.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/PlacingObjectState.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/Game/RenderList.h"
+#include "DravexGame/System/GameTimer.h"
+#include "Middleware/TarnGraphics/World3D.h"
+#include "TarnGUI/Framework/GuiMessage.h"
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameOptions.h"
@@ -325,8 +330,8 @@ TEST_F(InGameInterfaceTest, AnAutomaticSaveIsWrittenAfterItsMinutesOfGameTime) {
     TGameOptions& options = GetGameOptions();
     const TGameOptions kept = options;
     options.MinutesPerAutoSave = 1;
-    const std::filesystem::path file = mRoot / "Saves" / "Auto save.lay";
-    TGameTimeStepper time;
+    const std::filesystem::path file = mRoot / "Saves/Auto save.lay";
+    enttest::TGameTimeStepper time;
     SetLevelInPlay(true);
     auto play = [&](int seconds) {
         for (int second = 0; second < seconds; ++second) {
@@ -359,6 +364,49 @@ TEST_F(InGameInterfaceTest, AnAutomaticSaveIsWrittenAfterItsMinutesOfGameTime) {
     mController.CloseInterface(true);
     ReleaseWorldGrid();
     ReleaseGameConfig();
+}
+
+// A tutorial is not paused by the player: the key shows the no-pause box
+// while the game stands, and closing the box lets it go on. While the game
+// itself pauses the key does nothing.
+TEST_F(InGameInterfaceTest, InATutorialThePauseKeyShowsTheNoPauseBoxAndClosingItGoesOn) {
+    GetWorldGrid().CreateGrid(4, 4);
+    GetWorldGrid().SetTutorialLevel(true);
+    TGameTimer& timer = GetGameTimer();
+    mController.TogglePauseInTutorial();
+    auto* box = dynamic_cast<TGenericYesNoBox*>(mController.GetTutorialMessageBox());
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(timer.IsPlayerPaused());
+    TGuiButtonClickMessage no(&box->GetNoButton());
+    box->EventHandler(&no);
+    EXPECT_EQ(mController.GetTutorialMessageBox(), nullptr);
+    EXPECT_FALSE(timer.IsPlayerPaused());
+
+    timer.GamePause();
+    mController.TogglePauseInTutorial();
+    EXPECT_EQ(mController.GetTutorialMessageBox(), nullptr);
+    EXPECT_FALSE(timer.IsPlayerPaused());
+    timer.GameUnpause();
+    GetWorldGrid().SetTutorialLevel(false);
+    mController.CloseInterface(true);
+    ReleaseWorldGrid();
+}
+
+// Outside the world view the island's worlds are hidden and the GUI's 2D
+// world still draws; back in the world view the island shows again.
+TEST_F(InGameInterfaceTest, FullScreenViewsHideTheIslandAndKeepTheGui) {
+    T3DWorld island;
+    AddRenderWorld(&island, 3.0f);
+    T2DWorld* gui = &mController;
+    for (int mode : {TGameGuiController::ViewMinionManagement, TGameGuiController::ViewWorldMap,
+                     TGameGuiController::ViewNone}) {
+        mController.SetViewMode(mode);
+        EXPECT_FALSE(IsRenderWorldVisible(&island)) << mode;
+        EXPECT_TRUE(IsRenderWorldVisible(gui)) << mode;
+        mController.SetViewMode(TGameGuiController::ViewWorld);
+        EXPECT_TRUE(IsRenderWorldVisible(&island)) << mode;
+    }
+    RemoveRenderWorld(&island);
 }
 
 TEST_F(InGameInterfaceTest, RotateTurnsTheEntityUnderTheMouseButRefusesScenery) {
