@@ -1,4 +1,5 @@
 #include "DravexGame/Characters/ContextAction.h"
+#include "DravexGame/Characters/ContextCursors.h"
 
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"

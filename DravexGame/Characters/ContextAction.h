@@ -3,7 +3,6 @@
 // cursor shows it as possible. The player's click runs the callback with the
 // character and the target.
 #include <cstdint>
-#include <initializer_list>
 
 class TEntCharacter;
 class TEntity;
@@ -28,17 +27,3 @@ struct TContextAction {
 
 // True when the entity's description is of the entity type or one below it.
 bool IsEntityOfType(const TEntity* entity, int32_t type);
-
-// The cursor family ("Attack", "Interact", "BoostOrder", "Gloat",
-// "MoveHenchman", "CaptureCharacter") that the player's pointer shows over a
-// target for a click command. The files that define the commands name their
-// rows once, with a static TContextCursorRows.
-struct TContextCursorRow {
-    TContextCallback mOrder;
-    const char* mFamily;
-};
-struct TContextCursorRows {
-    TContextCursorRows(std::initializer_list<TContextCursorRow> rows);
-};
-// The family named for the command, or null when none is.
-const char* GetContextCursorFamily(TContextCallback order);

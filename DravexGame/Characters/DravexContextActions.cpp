@@ -1,6 +1,7 @@
 // The avatar's click commands: gloat at a prisoner, murder a minion, boost
 // the orders at an object, use an object's evil slot, pick the depot to leave
 // through, or remember the click while it is busy with an object.
+#include "DravexGame/Characters/ContextCursors.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/Characters/Agent.h"

@@ -1,6 +1,7 @@
 // The click actions of the bottom in-game state "Default" and how it
 // chooses them for what lies under the cursor: selection, the selected
 // character's orders (each with its cursor), context menus and building.
+#include "DravexGame/Characters/ContextCursors.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/ContextAction.h"
 #include "DravexGame/Entities/EntItem.h"

@@ -22,6 +22,11 @@ void SetQuadVertexUV(TSpriteFactory3D::TQuad& quad, const TSpriteUVRect& uv) {
     }
 }
 
+// The sprite's own matrix, which TBaseSprite keeps to itself.
+struct TSpriteMatrix : TBaseSprite {
+    static const TMatrix3* Of(const TBaseSprite& sprite) { return sprite.*(&TSpriteMatrix::mTransform); }
+};
+
 TVector3 Turned(const TVector3& v, const TMatrix3* m) {
     if (!m) return v;
     TVector3 out;
@@ -41,7 +46,7 @@ void FacingOffsets(const TBaseSprite& sprite, const TCamera* camera, TVector3 (&
         TVector3(s * h - c * w, -(c * h + s * w), 0.0f), TVector3(-(s * h + c * w), c * h - s * w, 0.0f),
         TVector3(s * h + c * w, s * w - c * h, 0.0f), TVector3(c * w - s * h, c * h + s * w, 0.0f)};
     for (int i = 0; i < 4; ++i) {
-        TVector3 v = Turned(flat[i], sprite.GetTransform());
+        TVector3 v = Turned(flat[i], TSpriteMatrix::Of(sprite));
         if (camera) v.SetMulRot(TVector3(v), camera->GetTransform());
         offsets[i] = Scaled(v, -1.0f);
     }
@@ -49,8 +54,8 @@ void FacingOffsets(const TBaseSprite& sprite, const TCamera* camera, TVector3 (&
 
 // The corner offsets of a sprite spread along its two axes.
 void AxialOffsets(const TBaseSprite& sprite, TVector3 (&offsets)[4]) {
-    const TVector3 a = Turned(Scaled(sprite.GetWidthAxis(), sprite.GetHalfWidth()), sprite.GetTransform());
-    const TVector3 b = Turned(Scaled(sprite.GetHeightAxis(), sprite.GetHalfHeight()), sprite.GetTransform());
+    const TVector3 a = Turned(Scaled(sprite.GetWidthAxis(), sprite.GetHalfWidth()), TSpriteMatrix::Of(sprite));
+    const TVector3 b = Turned(Scaled(sprite.GetHeightAxis(), sprite.GetHalfHeight()), TSpriteMatrix::Of(sprite));
     const TVector3 minusA = Scaled(a, -1.0f), minusB = Scaled(b, -1.0f);
     offsets[0] = Sum(a, minusB);
     offsets[1] = Sum(minusA, minusB);
