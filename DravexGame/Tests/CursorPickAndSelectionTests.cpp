@@ -534,6 +534,19 @@ TEST_F(DefaultClickTest, APlayerControlledAgentTargetsAndWalksOnRightClicks) {
     auto* move = dynamic_cast<TCEntityActionMoveTo*>(agent->GetActionQueue().GetCurrent());
     ASSERT_NE(move, nullptr) << "a move is queued";
     EXPECT_EQ(PickedTile(move->GetTarget()), GetWorldGrid().GetTile(5, 4));
+
+    // The order's cursor follows the command: the walk shows the henchman's
+    // move, the target over a foreign character the attack.
+    TImageSet cursors;
+    for (const char* name : {"Cursor_MoveHenchman_Default_01", "Cursor_Attack_Default_01", "Cursor_Attack_NoGo_01"})
+        cursors.AddImage(name, TRectangle(0, 1, 0, 1), 0, 32, 32);
+    EXPECT_EQ(right.mAction->GetCursor(0, &cursors), cursors.GetLabelID("Cursor_MoveHenchman_Default_01"));
+    PointAt(other, other->GetPosition());
+    right = GetDefaultUIState().GetClickAction(1);
+    ASSERT_EQ(right.mAction, &GetOrderAction());
+    EXPECT_EQ(right.mAction->GetCursor(0, &cursors), cursors.GetLabelID("Cursor_Attack_Default_01"));
+    EXPECT_EQ(right.mAction->GetCursor(2, &cursors), cursors.GetLabelID("Cursor_Attack_NoGo_01"));
+    EXPECT_EQ(right.mAction->GetCursor(1, &cursors), TImageSet::NotFound) << "no pressed picture in the set";
 }
 
 // Back in the game first drops the selection and only a second back leaves

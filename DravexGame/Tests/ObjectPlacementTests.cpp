@@ -4,6 +4,8 @@
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/EntItem.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/SwagBag.h"
 #include "DravexGame/Entities/Player.h"
@@ -28,6 +30,7 @@
 #include "DravexGame/World/PatternSet.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -306,6 +309,39 @@ TEST_F(PlacingModeTest, CamerasAndTannoysJoinTheCurrentNetwork) {
     TEntObject* tannoy = place(kTannoy, 5);
     ASSERT_NE(tannoy, nullptr);
     EXPECT_EQ(tannoy->GetSecurityID(), 1);
+}
+
+// A camera's ghost brings its view cone into the world just above the
+// floor, facing as the placement turns; taking the ghost away takes the cone.
+TEST_F(PlacingModeTest, ACamerasGhostShowsItsViewConeFacingThePlacement) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "cam.gr2") return false;
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    worldtest::AddDescriptionText("ObjType=SecurityCamera\nObjName=Cam\nFilename=cam.gr2\n---\n---\n---\n---\n",
+                                  "61111_Cam.desc");
+    TPatternSet* set =
+        ReadSet("FriendTileSet=Corridor\nFullRotationSymmetry\nTilePattern=1,1 for 61111\n*\n", "Cam.pat");
+    LookAt(3, 3);
+    const struct {
+        int rotation;
+        bool alongY; // the facing lies along y, else along x
+    } turns[] = {{0, true}, {1, false}, {2, true}};
+    for (const auto& turn : turns) {
+        mController.SetPlacementRotation(turn.rotation);
+        mController.PlaceGhost(set);
+        ASSERT_NE(mController.GetGhost(), nullptr);
+        TSecurityCameraBeam* cone = mController.GetGhostExtra();
+        ASSERT_NE(cone, nullptr) << turn.rotation;
+        EXPECT_TRUE(cone->IsShown());
+        EXPECT_NEAR(cone->GetOrigin().z, 0.1f, 1e-5f);
+        EXPECT_NEAR(std::fabs(turn.alongY ? cone->GetFacing().y : cone->GetFacing().x), 1.0f, 1e-4f) << turn.rotation;
+    }
+    mController.RemoveGhost();
+    EXPECT_EQ(mController.GetGhostExtra(), nullptr);
+    EXPECT_EQ(mController.GetGhost(), nullptr);
+    TElementClump::SetModelSource(nullptr);
 }
 
 // With Shift held desks are placed one after another, each on a network
