@@ -440,9 +440,12 @@ constexpr TCommandRow DebugCommandsFirst[] = {
 };
 
 constexpr TCommandRow DebugCommandsLast[] = {
-    {"ToggleWireframe", "Shift Control W", ToggleWireframe},       {"ToggleBoundingBoxes", "Shift Control B", ToggleBoundingBoxes},
-    {"DisableBumpSkinning", "Shift Control M", DisableBumpSkinning},   {"ToggleGui", "Shift Control G", ToggleGui},
-    {"ToggleLighting", "Shift Control L", ToggleLighting},        {"DecreaseTreeDrawDepth", "Shift Control +", DecreaseTreeDrawDepth},
+    {"ToggleWireframe", "Shift Control W", ToggleWireframe},
+    {"ToggleBoundingBoxes", "Shift Control B", ToggleBoundingBoxes},
+    {"DisableBumpSkinning", "Shift Control M", DisableBumpSkinning},
+    {"ToggleGui", "Shift Control G", ToggleGui},
+    {"ToggleLighting", "Shift Control L", ToggleLighting},
+    {"DecreaseTreeDrawDepth", "Shift Control +", DecreaseTreeDrawDepth},
     {"IncreaseTreeDrawDepth", "Shift Control -", IncreaseTreeDrawDepth},
 };
 

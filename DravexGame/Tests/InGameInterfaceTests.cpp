@@ -398,8 +398,8 @@ TEST_F(InGameInterfaceTest, FullScreenViewsHideTheIslandAndKeepTheGui) {
     T3DWorld island;
     AddRenderWorld(&island, 3.0f);
     T2DWorld* gui = &mController;
-    for (int mode : {TGameGuiController::ViewMinionManagement, TGameGuiController::ViewWorldMap,
-                     TGameGuiController::ViewNone}) {
+    for (int mode :
+         {TGameGuiController::ViewMinionManagement, TGameGuiController::ViewWorldMap, TGameGuiController::ViewNone}) {
         mController.SetViewMode(mode);
         EXPECT_FALSE(IsRenderWorldVisible(&island)) << mode;
         EXPECT_TRUE(IsRenderWorldVisible(gui)) << mode;
