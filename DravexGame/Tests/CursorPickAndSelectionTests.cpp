@@ -25,6 +25,7 @@
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
 #include "TarnGUI/Controls/Dialog.h"
@@ -547,6 +548,28 @@ TEST_F(DefaultClickTest, APlayerControlledAgentTargetsAndWalksOnRightClicks) {
     EXPECT_EQ(right.mAction->GetCursor(0, &cursors), cursors.GetLabelID("Cursor_Attack_Default_01"));
     EXPECT_EQ(right.mAction->GetCursor(2, &cursors), cursors.GetLabelID("Cursor_Attack_NoGo_01"));
     EXPECT_EQ(right.mAction->GetCursor(1, &cursors), TImageSet::NotFound) << "no pressed picture in the set";
+}
+
+// A selected agent's ring has quarters for its group's heat: one from 1,
+// two from 5 (7 shows two), four from 20; a group of agents without heat
+// shows four empty quarters, a little heat below 1 none.
+TEST_F(DefaultClickTest, AnAgentsRingShowsItsGroupsHeatInQuarters) {
+    agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
+    TEntAgentGroup* group = agenttest::MakeGroup();
+    TEntAgent* agent = agenttest::MakeAgent(TVector3(4.0f, 4.0f, 0.0f));
+    group->AddMember(agent);
+    TSpriteFactory3D& batch = GetIndicatorBatch();
+    const struct {
+        float heat;
+        size_t quarters;
+    } cases[] = {{7.0f, 2u}, {0.0f, 4u}, {3.0f, 1u}, {25.0f, 4u}, {0.5f, 0u}};
+    for (const auto& c : cases) {
+        group->SetCollectedHeat(c.heat);
+        batch.Render();
+        GetSelectionManager()->DrawAgentHeat(agent, 255u);
+        EXPECT_EQ(batch.GetQuads().size(), c.quarters) << c.heat;
+    }
+    batch.Render();
 }
 
 // Back in the game first drops the selection and only a second back leaves
