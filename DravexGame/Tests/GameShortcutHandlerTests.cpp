@@ -243,7 +243,6 @@ TEST_F(GameShortcutHandlerTest, DeleteMarksABuiltObjectDestroysABlueprintAndLeav
 // Ctrl L: the load and save screen right above "Default"; pressed again
 // while it is on top, nothing changes.
 TEST_F(GameShortcutHandlerTest, LoadSaveGameShowsTheScreenAboveDefaultOnce) {
-    mController.PushUIState(&GetEntityStatsState(), -1);
     Run("LoadSaveGame");
     const int top = mController.GetTopUIStateIndex();
     EXPECT_EQ(mController.GetUIState(-1), &GetLoadSaveUIState());

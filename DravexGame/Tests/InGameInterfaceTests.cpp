@@ -332,6 +332,7 @@ TEST_F(InGameInterfaceTest, AnAutomaticSaveIsWrittenAfterItsMinutesOfGameTime) {
     options.MinutesPerAutoSave = 1;
     const std::filesystem::path file = mRoot / "Saves/Auto save.lay";
     enttest::TGameTimeStepper time;
+    mController.PopToUIState(nullptr); // the main menu allows no saving
     SetLevelInPlay(true);
     auto play = [&](int seconds) {
         for (int second = 0; second < seconds; ++second) {
