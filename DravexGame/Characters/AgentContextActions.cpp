@@ -1,6 +1,7 @@
 // A player-controlled agent takes the player's clicks: a click on a
 // character makes it the agent's combat target, a click on the ground walks
 // the agent to the tile under the cursor.
+#include "DravexGame/Characters/ContextCursors.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/GUI/SelectionManager.h"
@@ -32,6 +33,8 @@ void WalkCommand(TEntCharacter* character, TEntity*) {
     if (!character->ReserveQuadInTile(tile, spot)) return;
     character->QueueAction(new TCEntityActionMoveTo(spot, 0.0f), 0);
 }
+
+const TContextCursorRows kCursorRows{{WalkCommand, "MoveHenchman"}, {TargetCommand, "Attack"}};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The avatar's click commands: gloat at a prisoner, murder a minion, boost
 // the orders at an object, use an object's evil slot, pick the depot to leave
 // through, or remember the click while it is busy with an object.
+#include "DravexGame/Characters/ContextCursors.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/Characters/Agent.h"
@@ -74,6 +75,10 @@ bool TEntDravex::CanMurder(TEntity* target) const {
 }
 
 TContextAction TEntDravex::GetContextAction(TEntity* target) {
+    // The pointer's cursor for each command (named once, on the first ask).
+    static const TContextCursorRows cursorRows{{BoostTaggedOrder, "BoostOrder"},      {GloatAtPrisoner, "Gloat"},
+                                               {SelectTransferDepot, "MoveHenchman"}, {UseEvilSlot, "Interact"},
+                                               {BoostObjectOrders, "BoostOrder"},     {MurderMinion, "Attack"}};
     if (IsIncapacitated() || !IsInGame() || !IsBehaviourEnabled()) return {DoNothingContextAction, true};
     if (IsInteracting()) return {QueueWhileInteracting, true};
     if (IsEntityOfType(target, ET_TagManager))

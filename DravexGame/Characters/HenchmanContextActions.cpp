@@ -1,5 +1,6 @@
 // Direct control of a henchman: a click on a character orders the attack, a
 // click on the ground walks it to the tile under the cursor.
+#include "DravexGame/Characters/ContextCursors.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/AttackOrder.h"
@@ -61,6 +62,8 @@ void MoveCommand(TEntCharacter* character, TEntity*) {
     henchman->SetDirectControlOrderIssued();
     henchman->SetOrderLocked(true);
 }
+
+const TContextCursorRows kCursorRows{{AttackCommand, "Attack"}, {MoveCommand, "MoveHenchman"}};
 
 } // namespace
 

@@ -403,13 +403,15 @@ bool TTagContextMenuState::FindWorker() {
 
 bool TTagContextMenuState::HandleMessage(TGuiMessage* message) {
     TGuiUserMessage* user = AsUser(message);
+    // A stopped icon's entity may already be gone: neither message acts.
+    const bool live = mTag && mTag->IsShown();
     if (user) {
         switch (user->GetUserMessageID()) {
         case 34:
-            if (FindWorker()) return false;
+            if (live && FindWorker()) return false;
             break;
         case 35:
-            if (mTag) FocusOn(mTag->GetEntity());
+            if (live) FocusOn(mTag->GetEntity());
             return false;
         case UserCancel: PopSelf(); return false;
         default: break;

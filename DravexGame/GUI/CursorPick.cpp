@@ -38,21 +38,11 @@ namespace {
 
 bool IsType(const TEntity* entity, int32_t type) { return IsEntityOfType(entity, type); }
 
-bool LiesWithin(TControl* control, const TControl* ancestor) {
-    for (TGuiElement* element = control; element && ancestor;) {
-        if (element == ancestor) return true;
-        auto* link = dynamic_cast<TControl*>(element);
-        if (!link) return false;
-        TGuiElement* parent = link->GetParent();
-        element = parent == element ? nullptr : parent;
-    }
-    return false;
-}
-
 // The console and its log window let the world be picked through them.
 bool BlocksPick(TControl* control) {
     if (!control) return false;
-    return !LiesWithin(control, dynamic_cast<TControl*>(GetConsole())) && !LiesWithin(control, GetLogWindow());
+    return !IsControlWithin(control, dynamic_cast<TControl*>(GetConsole())) &&
+           !IsControlWithin(control, GetLogWindow());
 }
 
 float PerpendicularDistSq(const TVector3& start, const TVector3& direction, const TVector3& point) {
@@ -122,6 +112,17 @@ bool CameraRay(const TVector2& device, TVector3& start, TVector3& direction) {
 }
 
 } // namespace
+
+bool IsControlWithin(TControl* control, const TControl* ancestor) {
+    for (TGuiElement* element = control; element && ancestor;) {
+        if (element == ancestor) return true;
+        auto* link = dynamic_cast<TControl*>(element);
+        if (!link) return false;
+        TGuiElement* parent = link->GetParent();
+        element = parent == element ? nullptr : parent;
+    }
+    return false;
+}
 
 // The square of a picked point: each coordinate halved (tiles are 2.0
 // wide) and rounded to the nearest integer, halves away from zero.
@@ -257,10 +258,19 @@ TEntity* TWorldGuiController::GetHoverEntity() {
     return mHoverEntity;
 }
 
+// Over a dialog (not the console) the record holds the pointer's position
+// and nothing under it, so that a drag that ends on a panel paints no squares
+// hidden behind it.
 void TWorldGuiController::UpdateCursorRecord() {
     mCursorRecord.mDevicePos = ToDevice(mMouseState.GetPosition());
     if (!IsMainWorldVisible()) return;
     const TVector3* point = UpdateCursorPick();
+    if (mPickRuns && BlocksPick(GetLastGuiControlUnderMouse())) {
+        mCursorRecord.mEntityID = 0;
+        mCursorRecord.mHasWorldPoint = false;
+        mCursorRecord.mGridX = mCursorRecord.mGridY = -1;
+        return;
+    }
     mCursorRecord.mEntityID = mEntityUnderCursor ? mEntityUnderCursor->GetEntityID() : 0;
     mCursorRecord.mHasWorldPoint = point && PickedTile(*point);
     if (point) mCursorRecord.mWorldPoint = *point;

@@ -1,6 +1,7 @@
 // The click actions of the bottom in-game state "Default" and how it
 // chooses them for what lies under the cursor: selection, the selected
 // character's orders (each with its cursor), context menus and building.
+#include "DravexGame/Characters/ContextCursors.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/ContextAction.h"
 #include "DravexGame/Entities/EntItem.h"
@@ -28,6 +29,7 @@
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
+#include <cstring>
 #include <string>
 
 TCVar<bool> df_AllowZoomToEntity("df_AllowZoomToEntity", "", true);
@@ -82,6 +84,7 @@ TSelectionManager* Deselected() {
 class TCursorFamily {
 public:
     explicit TCursorFamily(const char* name) : mName(name) {}
+    const char* GetName() const { return mName; }
     int Get(int cursorIndex, const TImageSet* images) {
         if (!images) return TImageSet::NotFound;
         // Labels are indices into one set: another set is looked up anew.
@@ -212,9 +215,16 @@ public:
 class TOrderAction : public TClickAction {
 public:
     void SetOrder(TContextCallback order) { mOrder = order; }
+    // The family the characters' command names (the walk to the cursor's
+    // tile walks as a henchman does); a command without one has none.
     int GetCursor(int cursorIndex, const TImageSet* images) override {
-        static TCursorFamily move("MoveHenchman");
-        if (mOrder == MoveToCursorAction) return move.Get(cursorIndex, images);
+        static TCursorFamily families[] = {TCursorFamily("Attack"),       TCursorFamily("Interact"),
+                                           TCursorFamily("BoostOrder"),   TCursorFamily("Gloat"),
+                                           TCursorFamily("MoveHenchman"), TCursorFamily("CaptureCharacter")};
+        const char* family = mOrder == MoveToCursorAction ? "MoveHenchman" : GetContextCursorFamily(mOrder);
+        if (!family) return TImageSet::NotFound;
+        for (TCursorFamily& candidate : families)
+            if (std::strcmp(candidate.GetName(), family) == 0) return candidate.Get(cursorIndex, images);
         return TImageSet::NotFound;
     }
     void Execute(TWorldGuiController*) override {

@@ -38,7 +38,6 @@ float g_LastActivity = 0.0f;
 TVector2 g_LastMouse(0.0f, 0.0f);
 std::string g_AttractVideo = "AttractMode.md";
 int g_AttractStarts = 0;
-std::vector<std::string> g_Messages;
 
 class TAttractModeVideoCommand : public TCCmd {
 public:
@@ -180,25 +179,31 @@ void TFrontEndUIState::ShowYesNoBox(const char* textID, TCommand* yesCommand) {
 }
 
 void TFrontEndUIState::ShowMessageBox(const char* textID) {
+    OpenMessageBox(TResource::StrToID(textID ? textID : ""), textID ? textID : "");
+}
+
+// The box runs nothing when its button closes it; the state only forgets it.
+void TFrontEndUIState::OpenMessageBox(uint32_t textID, const std::string& name) {
     CloseBox();
-    g_Messages.push_back(textID ? textID : "");
-    const TString& text = LookupString(GetStringTable(), TResource::StrToID(textID ? textID : ""));
-    TracewellDebugPrintf("Front-end message: %s\n", text.GetData() ? text.GetData() : "");
-}
-
-void ShowFrontEndMessageBox(uint32_t textID) {
+    mBoxTextID = name;
+    mYesAnswer.mThen = nullptr;
+    mBox = ShowGenericYesNoBox(textID, nullptr, &mNoAnswer, &mNoAnswer, true, TResource::StrToID("MB_TITLE"),
+                               "FE_GenericMessageBox.csb");
     const TString& text = LookupString(GetStringTable(), textID);
-    std::string shown = text.GetData() && *text.GetData() ? text.GetData() : std::to_string(textID);
-    // The kept text is the string-table ID's name when the caller passed a
-    // name's hash: tests look the name up the same way.
-    g_Messages.push_back(shown);
-    TracewellDebugPrintf("Front-end message: %s\n", shown.c_str());
-    TWorldGuiController* controller = Controller();
-    if (auto* top = controller ? dynamic_cast<TFrontEndUIState*>(controller->GetUIState(-1)) : nullptr) top->CloseBox();
+    TracewellDebugPrintf("Front-end message: %s\n", text.GetData() && *text.GetData() ? text.GetData() : name.c_str());
 }
 
-const std::vector<std::string>& GetFrontEndMessages() { return g_Messages; }
-void ResetFrontEndMessages() { g_Messages.clear(); }
+// On the top state, which keeps the box as its open one; with no front-end
+// state on top the box stands alone.
+void ShowFrontEndMessageBox(uint32_t textID) {
+    TWorldGuiController* controller = Controller();
+    if (auto* top = controller ? dynamic_cast<TFrontEndUIState*>(controller->GetUIState(-1)) : nullptr) {
+        top->OpenMessageBox(textID, std::to_string(textID));
+        return;
+    }
+    ShowGenericYesNoBox(textID, nullptr, nullptr, nullptr, true, TResource::StrToID("MB_TITLE"),
+                        "FE_GenericMessageBox.csb");
+}
 
 // --- The states ---
 

@@ -32,8 +32,10 @@ public:
     // top state when none is given. An older box of the state closes first,
     // unless it asks the same question.
     void ShowYesNoBox(const char* textID, TCommand* yesCommand);
-    // A box with the text and an OK button.
+    // A box ("FE_GenericMessageBox.csb", titled "MB_TITLE") with the text of
+    // the ID and no commands; it replaces the state's open box.
     void ShowMessageBox(const char* textID);
+    void OpenMessageBox(uint32_t textID, const std::string& name);
     void CloseBox();
     bool HasOpenBox() const { return mBox != nullptr; }
     TGenericYesNoBox* GetBox() const { return mBox; }
@@ -224,10 +226,6 @@ bool IsAvatarUIState(const TUIState* state);
 
 // The message box of the top state (a front-end state) with the text ID.
 void ShowFrontEndMessageBox(uint32_t textID);
-// The texts of the front-end message boxes shown, in order (the generic
-// message box is not built yet: they are kept and logged).
-const std::vector<std::string>& GetFrontEndMessages();
-void ResetFrontEndMessages();
 
 // Starting a level: the start level, then game state 1 at the next switch.
 void RequestLevelStart(const char* levelName);

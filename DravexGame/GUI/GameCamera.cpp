@@ -145,6 +145,11 @@ void TGameCamera::SetView(const TVector3& from, const TVector3& to, const TVecto
         lens.MakeProjection(1.0f, 1000.0f, kPi / 4.0f, 4.0f / 3.0f);
     view.Mul(lens);
     SetViewProjection(view);
+    // Sprites and overlays are culled and clipped against the near plane.
+    TPlane front;
+    front.mNormal = mDir;
+    front.mDist = mDir.GetDot(from) + 1.0f;
+    SetClipPlane(front);
     mGoalHeading = mHeading = std::atan2(mDir.y, mDir.x);
     mGoalPitch = mPitch = std::atan2(std::sqrt(mDir.x * mDir.x + mDir.y * mDir.y), mDir.z);
     mGoalPosition = from;

@@ -1,4 +1,5 @@
 #include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/Entities/TrapNetwork.h"
 
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/GUI/MinionManagementScene.h"
@@ -37,6 +38,8 @@
 #include "DravexGame/GUI/Dialogs/HintVideoAlerts.h"
 #include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/WorldMap/WorldMapTableScene.h"
+#include "DravexGame/Game/RenderList.h"
 #include "DravexGame/GUI/PlacingObjectState.h"
 #include "DravexGame/GUI/RoomPlan.h"
 #include "DravexGame/GUI/TransientDialogs.h"
@@ -66,6 +69,7 @@
 #include "TarnGUI/Framework/GuiControllerArray.h"
 #include "DravexGame/System/GameAudioSound.h"
 
+#include <algorithm>
 #include <cmath>
 
 TCVar<bool> df_EnableDebugCommands("df_EnableDebugCommands", "Enable debug commands", false);
@@ -298,10 +302,24 @@ void TGameGuiController::RefreshHud() {
     mRefreshFlags = 0;
 }
 
+// The countdown runs on game time while the option is on; when it has run
+// out it waits, below zero, for a moment at which the game may be saved.
+// The save itself is written through the requested-save path.
+void TGameGuiController::UpdateAutoSave() {
+    const TGameOptions& options = GetGameOptions();
+    if (!options.AutoSaveEnabled) return;
+    const float interval = float(options.MinutesPerAutoSave) * 60.0f;
+    mAutoSaveCountdown = std::min(mAutoSaveCountdown, interval) - GetGameTimer().GetFrameStepSeconds();
+    if (mAutoSaveCountdown >= 0.0f || !CanSaveGame(false)) return;
+    AutoSave();
+    mAutoSaveCountdown = interval;
+}
+
 void TGameGuiController::Update() {
     if (IsLevelInPlay()) {
         CreateInGameInterface();
         RefreshHud();
+        UpdateAutoSave();
         // The panes follow a change of the screen's size.
         if (mDefaultPanes && FitDefaultPanes()) mDefaultPanes->UpdateControlTrans(true);
         mNewAlertPopup->Update();
@@ -393,6 +411,35 @@ void TGameGuiController::AskLeaveTutorial() {
     if (g_LeaveTutorial.Box) SetControlAllowed(g_LeaveTutorial.Box, true);
 }
 
+// The pause key. A tutorial may not be paused: the key shows a box that
+// says so while the game stands; closing the box (its no command) lets the
+// game go on, and the key again takes the box away and lets it go on.
+void TGameGuiController::TogglePauseInTutorial() {
+    TGameTimer& timer = GetGameTimer();
+    if (timer.IsGamePaused()) return;
+    if (HasWorldGrid() && GetWorldGrid().IsTutorialLevel()) {
+        if (g_LeaveTutorial.Box) {
+            SetControlAllowed(g_LeaveTutorial.Box, false);
+            g_LeaveTutorial.Box->Delete();
+            g_LeaveTutorial.Box = nullptr;
+        }
+        if (!timer.IsPlayerPaused()) {
+            g_LeaveTutorial.PausedByQuestion = true; // the toggle below pauses; the no command unpauses
+            g_LeaveTutorial.ShortcutsWereEnabled = AreShortcutsEnabled();
+            g_LeaveTutorial.Box =
+                ShowGenericYesNoBox(TResource::StrToID("GUI_NO_ACTIVE_PAUSE_IN_TUTORIAL"), nullptr, &g_LeaveTutorialNo,
+                                    nullptr, true, TResource::StrToID("MB_TITLE"), "");
+            if (g_LeaveTutorial.Box) SetControlAllowed(g_LeaveTutorial.Box, true);
+        }
+    }
+    if (timer.IsPlayerPaused())
+        timer.PlayerUnpause();
+    else
+        timer.PlayerPause();
+}
+
+TControl* TGameGuiController::GetTutorialMessageBox() const { return g_LeaveTutorial.Box; }
+
 void TGameGuiController::Open() {
     TWorldGuiController::Open();
     mRefreshFlags = 0xFFFFFFFFu;
@@ -441,9 +488,24 @@ void TGameGuiController::DestroyDefaultPanes() {
 
 // The minion-management and world-map scenes come with their screens; the
 // view mode is kept for them and for the dialogs that read it.
+// The island's worlds show only in the world view; the full-screen views
+// keep the GUI's own 2D worlds (this controller's and the cursor's) and
+// show their scene above them.
 void TGameGuiController::SetViewMode(int mode) {
+    if (mViewMode == ViewMinionManagement) ActivateMinionManagementScene(false);
+    if (mViewMode == ViewWorldMap)
+        if (TWorldMapTableScene* table = GetWorldMapTableScene()) table->SetActive(false);
     mViewMode = mode;
-    ActivateMinionManagementScene(mode == ViewMinionManagement);
+    for (int index = 0; index < CountRenderWorlds(); ++index)
+        SetRenderWorldVisible(GetRenderWorld(index), mode == ViewWorld);
+    if (mode != ViewWorld) {
+        SetRenderWorldVisible(static_cast<T2DWorld*>(this), true);
+        if (TGameInput* input = GetGameInput(); input && input->mCursorWorld)
+            SetRenderWorldVisible(input->mCursorWorld, true);
+    }
+    if (mode == ViewMinionManagement) ActivateMinionManagementScene(true);
+    if (mode == ViewWorldMap)
+        if (TWorldMapTableScene* table = GetWorldMapTableScene()) table->SetActive(true);
 }
 
 void TGameGuiController::QueueVoice(uint32_t soundID, TEntity* entity, bool success) {
@@ -498,8 +560,12 @@ TCTimerATNResource* GetCountdownTimer() {
 void TGameGuiController::CloseInterface(bool endOfGame) {
     SetInputFlags(InputStopFollowing);
     while (TControl* focus = GetModalFocus()) ReleaseModalFocus(focus);
+    // The link overlay rebuilds its links when it next draws.
+    TrapNetworkChanged = true;
     CloseAllTutorialPopUps();
     if (endOfGame) {
+        // The question goes with the other message boxes below.
+        g_LeaveTutorial.Box = nullptr;
         PopToUIState(&GetMainMenuUIState());
         SetCountdownObjects(nullptr, nullptr);
         DestroyInGameParts();

@@ -132,6 +132,9 @@ public:
     // "GUI_LEAVE_TUTORIAL"; yes goes back to the front end, no restores the
     // pause and the shortcuts as they were.
     void AskLeaveTutorial();
+    void TogglePauseInTutorial();
+    // The open leave-tutorial or no-pause box, or null.
+    TControl* GetTutorialMessageBox() const;
 
     // The tooltip: the text of the control under the pointer (or of the
     // nearest parent that has one), else of the 3D scene's model or the
@@ -160,6 +163,7 @@ private:
     // Starts the next queued voice when none plays, ends the broadcast when
     // it stops, fades it while the box is clicked away.
     void UpdateRadioVoice();
+    void UpdateAutoSave();
 
     // The scene's model, control or entity the tooltip shown belongs to.
     const void* ToolTipOwnerCandidate();

@@ -1,6 +1,19 @@
 #include "DravexGame/GUI/GameShortcuts.h"
 
 #include "DravexGame/AI/Minion/ResearchManager.h"
+#include "DravexGame/Characters/AgentGroup.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/RocketCave.h"
+#include "DravexGame/Game/RenderList.h"
+#include "DravexGame/World/EntScenery.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/Entities/BuildingBlock.h"
+#include "DravexGame/Visuals/Lighting/OutsideLighting.h"
+#include "Middleware/TarnGraphics/LightControl.h"
+#include "Middleware/TarnGraphics/Tools.h"
+#include "TarnSound/Managers/SoundDialogs.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Henchman.h"
@@ -17,6 +30,7 @@
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/EntityActions.h"
 #include "DravexGame/GUI/EntityStatsState.h"
+#include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/MoveObjectState.h"
@@ -65,13 +79,27 @@ TWorldGuiController* Controller() { return GetGameGuiController(); }
 // keys and do nothing when run.
 void Nothing() {}
 
-void CentreCameraOnDravex() {
-    if (Controller() && int(GetGameCamera().GetMode()) == 0) GetGameCamera().FocusOnAvatar();
-}
-
 TPlayer* LocalPlayer() {
     TGameSession* session = GetGameSession();
     return session ? session->GetLocalPlayer() : nullptr;
+}
+
+// The player's next Dravex becomes the selection and the camera flies to
+// it; without a local player the camera alone looks at the avatar.
+void CentreCameraOnDravex() {
+    if (TPlayer* player = LocalPlayer()) {
+        SelectNextEntityOfType(ET_Dravex, true, player, true);
+        return;
+    }
+    if (Controller() && int(GetGameCamera().GetMode()) == 0) GetGameCamera().FocusOnAvatar();
+}
+
+// The load and save screen above "Default", unless it is on top already.
+void LoadSaveGame() {
+    TWorldGuiController* controller = Controller();
+    if (!controller || controller->GetUIState(-1) == &GetLoadSaveUIState()) return;
+    controller->PopToUIState(&GetDefaultUIState());
+    controller->PushUIState(&GetLoadSaveUIState(), -1);
 }
 
 // The first selected entity when it is a kind of the type, else null.
@@ -87,6 +115,8 @@ void SummonPlaythingsShortcut() {
     SummonPlaythings();
     if (Controller()) Controller()->CreateEntityAtCursor(kPlaythingDescription, LocalPlayer());
 }
+
+void DeleteSelectedObject() { DeleteObject(FirstSelectedOfKind(ET_Scenery)); }
 
 void MoveObject() {
     if (TEntity* entity = FirstSelectedOfKind(ET_BuildingBlock)) StartMoveObject(entity);
@@ -143,7 +173,12 @@ void CycleHenchmen() {
 void MoveToNightTime() { GetGameClock().SkipToNextPhase(); }
 
 void Pause() {
+    if (auto* game = dynamic_cast<TGameGuiController*>(Controller())) {
+        game->TogglePauseInTutorial();
+        return;
+    }
     TGameTimer& timer = GetGameTimer();
+    if (timer.IsGamePaused()) return;
     if (timer.IsPlayerPaused())
         timer.PlayerUnpause();
     else
@@ -191,6 +226,117 @@ void RestoreView() {
     if (auto* game = dynamic_cast<TGameGuiController*>(controller)) game->PostEntityStatsRequest(followed, true, false);
 }
 
+// --- Debug commands at the cursor ---
+
+// The cursor pick's point and entity; either may be null.
+const TVector3* CursorPoint() { return Controller() ? Controller()->UpdateCursorPick() : nullptr; }
+TEntity* CursorEntity() { return Controller() ? Controller()->GetEntityUnderCursor() : nullptr; }
+bool IsPlainType(const TEntity* entity, int32_t type) {
+    return entity && entity->GetDescription() && entity->GetDescription()->GetType() == type;
+}
+
+void OpenSoundToolBar() { TSoundDialogs::ToolbarWindowOpen(); }
+
+void ResetGUI() {
+    TWorldGuiController* controller = Controller();
+    if (!controller) return;
+    controller->PopToUIState(&GetDefaultUIState());
+    controller->CloseInterface(false);
+}
+
+// Building blocks other than bare scenery die at once, when they may go:
+// an object neither being built nor moved, an item that is no henchman.
+void Die() {
+    TEntity* entity = CursorEntity();
+    auto* block = dynamic_cast<TEntBuildingBlock*>(entity);
+    if (!block || !entity->IsKindOf(ET_BuildingBlock) || IsPlainType(entity, ET_Scenery)) return;
+    if (auto* object = dynamic_cast<TEntObject*>(entity))
+        if (!object->CanBeDeleted() || object->IsBlueprint() || object->GetStatus() == 2) return;
+    if (auto* item = dynamic_cast<TEntItem*>(entity); item && !entity->IsKindOf(ET_Henchman) && !item->CanBeDeleted())
+        return;
+    block->AdjustAttribute(TEntBuildingBlock::AttributeHealth, -3.4028235e38f);
+}
+
+void CreateMinion() {
+    constexpr uint32_t kMinionDescription = 100;
+    if (Controller()) Controller()->CreateEntityAtCursor(kMinionDescription, LocalPlayer());
+}
+
+void GoToOrder() {
+    TEntity* entity = CursorEntity();
+    if (CursorPoint() && entity && entity->IsActive() && IsPlainType(entity, ET_Scenery) && HasSelectionManager())
+        GetSelectionManager()->IssueCommand(entity);
+}
+
+void ReserveTest() {
+    if (const TVector3* point = CursorPoint(); point && HasWorldGrid()) GetWorldGrid().ReserveTimeSlots(*point, 10.0f);
+}
+
+void DeleteRoom() {
+    const TVector3* point = CursorPoint();
+    TGridTile* tile = point ? PickedTile(*point) : nullptr;
+    if (TEntRoom* room = tile ? tile->mRoom : nullptr; room && room->IsSafeToDelete()) room->SetDeletionPending(true);
+}
+
+void AutomaticPatternSet() {
+    if (auto* scenery = dynamic_cast<TEntScenery*>(CursorEntity()); scenery && scenery->IsKindOf(ET_Scenery))
+        scenery->WritePatternFile();
+}
+
+void SetOnFire() {
+    auto* object = dynamic_cast<TEntObject*>(CursorEntity());
+    if (object && object->IsActive() && object->IsKindOf(ET_Object))
+        object->ApplyDamage(10.0f, TEntBuildingBlock::AttributeHealth, 0, true);
+}
+
+void CompleteTraining() {
+    if (auto* henchman = dynamic_cast<TEntHenchman*>(CursorEntity())) henchman->AddEvilPoints(10.0f);
+}
+
+void KillCaveSlave() {
+    if (TEntRocketCave* cave = GetCurrentRocketCave()) cave->KillCaveSlave();
+}
+
+void ResetAgentBoredomTimer() {
+    TEntAgentGroup::GetInstances().ForEach([](TEntAgentGroup* group) { group->UpdateMissionTime(); });
+}
+
+void ToggleMainInterfaceBar() {
+    auto* controller = dynamic_cast<TGameGuiController*>(Controller());
+    if (MainInterfaceBarDialog* bar = controller ? controller->GetMainInterfaceBar() : nullptr)
+        bar->SetHidden(!bar->IsHidden());
+}
+
+void ToggleWireframe() { TTools::ToggleFlag(2); }
+void ToggleBoundingBoxes() { TTools::ToggleFlag(1); }
+void DisableBumpSkinning() { TTools::ToggleFlag(4); }
+
+// The controller's 2D world leaves the render list, or comes back at 5.0.
+void ToggleGui() {
+    T2DWorld* world = Controller();
+    if (!world) return;
+    if (FindRenderWorld(world))
+        RemoveRenderWorld(world);
+    else
+        AddRenderWorld(world, 5.0f);
+}
+
+void ToggleLighting() {
+    TGameSession* session = GetGameSession();
+    if (!session) return;
+    for (TLightingBase* lighting : {static_cast<TLightingBase*>(session->GetLightControl()),
+                                    static_cast<TLightingBase*>(session->GetIndoorLighting()),
+                                    static_cast<TLightingBase*>(session->GetOutsideLighting())})
+        if (lighting) lighting->SetEnabled(!lighting->IsEnabled());
+}
+
+void DecreaseTreeDrawDepth() {
+    if (g_iTreeDepthToDrawTo >= 0) TTools::SetTreeDepthToDrawTo(g_iTreeDepthToDrawTo - 1);
+}
+void IncreaseTreeDrawDepth() {
+    if (g_iTreeDepthToDrawTo < 16) TTools::SetTreeDepthToDrawTo(g_iTreeDepthToDrawTo + 1);
+}
+
 // --- The screens ---
 // A screen's shortcut asks for it as its button on the head-up display
 // does, and only while the tutorial lets that button be used.
@@ -233,7 +379,7 @@ void OpenGlossary() {
 constexpr TCommandRow CommandsBeforePolled[] = {
     // "ObjectsAndEntities"
     {"MoveObject", "M", MoveObject},
-    {"DeleteObject", "Delete", Nothing},
+    {"DeleteObject", "Delete", DeleteSelectedObject},
     {"FindWorker", "F", FindWorker},
     {"ZoomToEntity", "Return", ZoomToEntity},
     {"ActivateHenchmanAbility1", "Z", ActivateHenchmanAbility<0>},
@@ -252,7 +398,7 @@ constexpr TCommandRow CommandsBeforePolled[] = {
     {"SummonEmpireStatsDialog", "F5", SummonEmpireStatsDialog},
     {"SummonResearchDialog", "F6", SummonResearchDialog},
     {"SummonWorldMap", "F9", SummonWorldMap},
-    {"LoadSaveGame", "Control L", Nothing},
+    {"LoadSaveGame", "Control L", LoadSaveGame},
     {"Pause", "P", Pause},
     {"OpenGlossary", "F1", OpenGlossary},
 };
@@ -262,42 +408,45 @@ const char* CategoryOfEarlyRow(size_t index) {
 }
 
 constexpr TCommandRow DebugCommandsFirst[] = {
-    {"OpenSoundToolBar", "Control Alt M", Nothing},
-    {"ResetGUI", "Control Shift R", Nothing},
-    {"Die", "D", Nothing},
+    {"OpenSoundToolBar", "Control Alt M", OpenSoundToolBar},
+    {"ResetGUI", "Control Shift R", ResetGUI},
+    {"Die", "D", Die},
     {"ToggleSolidTop", "S", ToggleSolidTop},
     {"CreateConstructionWorker", "W", Nothing},
     {"MoveToNightTime", "N", MoveToNightTime},
     {"ToggleRainEffect", "R", ToggleRainEffect},
     {"AlwaysTripSensors", "T", AlwaysTripSensors},
     {"AlwaysTripTraps", "Y", AlwaysTripTraps},
-    {"GoToOrder", "Control G", Nothing},
-    {"CreateMinion", "Control M", Nothing},
-    {"ReserveTest", "Control R", Nothing},
-    {"DeleteRoom", "Control Delete", Nothing},
-    {"AutomaticPatternSet", "Control Insert", Nothing},
-    {"SetOnFire", "Control F", Nothing},
+    {"GoToOrder", "Control G", GoToOrder},
+    {"CreateMinion", "Control M", CreateMinion},
+    {"ReserveTest", "Control R", ReserveTest},
+    {"DeleteRoom", "Control Delete", DeleteRoom},
+    {"AutomaticPatternSet", "Control Insert", AutomaticPatternSet},
+    {"SetOnFire", "Control F", SetOnFire},
     {"Explosion", "Control E", Nothing},
-    {"CompleteTraining", "Control T", Nothing},
+    {"CompleteTraining", "Control T", CompleteTraining},
     {"SummonPlaythings", "Control B", SummonPlaythingsShortcut},
     {"ShooPlaythings", "Control Alt B", DismissPlaythings},
-    {"KillCaveSlave", "Control K", Nothing},
+    {"KillCaveSlave", "Control K", KillCaveSlave},
     {"ActEvil", "Control V", Nothing},
     {"SummonAgent", "Control A", SummonAgentShortcut},
     {"IncreaseHeat", "Control H", IncreaseHeatShortcut},
     {"DecreaseHeat", "Control Alt H", DecreaseHeatShortcut},
     {"IncreaseNotoriety", "Control N", IncreaseNotorietyShortcut},
     {"DecreaseNotoriety", "Control Alt N", DecreaseNotorietyShortcut},
-    {"ResetAgentBoredomTimer", "Control X", Nothing},
+    {"ResetAgentBoredomTimer", "Control X", ResetAgentBoredomTimer},
     {"Step", "O", Step},
-    {"ToggleMainInterfaceBar", "Shift Control H", Nothing},
+    {"ToggleMainInterfaceBar", "Shift Control H", ToggleMainInterfaceBar},
 };
 
 constexpr TCommandRow DebugCommandsLast[] = {
-    {"ToggleWireframe", "Shift Control W", Nothing},       {"ToggleBoundingBoxes", "Shift Control B", Nothing},
-    {"DisableBumpSkinning", "Shift Control M", Nothing},   {"ToggleGui", "Shift Control G", Nothing},
-    {"ToggleLighting", "Shift Control L", Nothing},        {"DecreaseTreeDrawDepth", "Shift Control +", Nothing},
-    {"IncreaseTreeDrawDepth", "Shift Control -", Nothing},
+    {"ToggleWireframe", "Shift Control W", ToggleWireframe},
+    {"ToggleBoundingBoxes", "Shift Control B", ToggleBoundingBoxes},
+    {"DisableBumpSkinning", "Shift Control M", DisableBumpSkinning},
+    {"ToggleGui", "Shift Control G", ToggleGui},
+    {"ToggleLighting", "Shift Control L", ToggleLighting},
+    {"DecreaseTreeDrawDepth", "Shift Control +", DecreaseTreeDrawDepth},
+    {"IncreaseTreeDrawDepth", "Shift Control -", IncreaseTreeDrawDepth},
 };
 
 struct TPolledRow {

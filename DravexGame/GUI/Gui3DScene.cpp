@@ -9,6 +9,7 @@
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/LightControl.h"
+#include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "Middleware/TarnGraphics/World2D.h"
 #include "Middleware/TarnGraphics/World3D.h"
 #include "TarnBase/General/Strings/StringInt.h"
@@ -123,6 +124,10 @@ TGui3DScene::~TGui3DScene() {
     }
     SetActive(false);
     delete m3DWorld;
+    if (mSpriteBatch) {
+        m2DWorld->RemoveObject(mSpriteBatch);
+        mSpriteBatch->Release();
+    }
     delete m2DWorld;
 }
 
@@ -134,6 +139,11 @@ void TGui3DScene::Initialise(TCamera* camera, TLightControl* lights, T3DWorld* w
     m3DWorld->SetCamera(mCamera);
     m2DWorld = new T2DWorld;
     m2DWorld->SetCamera(mCamera);
+    // The world-space marks shown in the scene (the rings of highlighted
+    // models) are drawn by a batch of its own 2D world.
+    mSpriteBatch = new TSpriteFactory3D(64, 1);
+    mSpriteBatch->SetCamera(mCamera);
+    m2DWorld->AddObject(mSpriteBatch);
 }
 
 void TGui3DScene::SetActive(bool active) {

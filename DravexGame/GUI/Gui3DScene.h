@@ -27,6 +27,7 @@ class TCamera;
 class TClump;
 class TElementClump;
 class TGui3DScene;
+class TSpriteFactory3D;
 class TLightControl;
 class TLightingBase;
 
@@ -140,6 +141,7 @@ private:
     TLightControl* mLights = nullptr;
     T3DWorld* m3DWorld = nullptr;
     T2DWorld* m2DWorld = nullptr;
+    TSpriteFactory3D* mSpriteBatch = nullptr; // counted, in the 2D world
     uint32_t mLastButtons = 0;
     TGui3DModel* mHovered = nullptr;
 };

@@ -9,7 +9,9 @@
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/InteractionSlot.h"
+#include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/SelectionManager.h"
@@ -108,12 +110,24 @@ TVector3 HotspotForward(const THotspot& hotspot) {
                     2.0f * (q.y * q.z + q.w * q.x));
 }
 
+// The new structure takes the records of what it overwrote and lays its
+// extra tile sets over its footprint; after a failed placement the records
+// go.
+void FinishLargeScenery(bool placed, TOverwrittenSceneryList& records) {
+    auto* structure = placed ? dynamic_cast<TEntLargeScenery*>(LastPlacedObject()) : nullptr;
+    if (structure) {
+        structure->TakeOverwrittenScenery(records);
+        structure->ApplyFootprint();
+    }
+    for (TOverwrittenSceneryRecord* record : records) delete record;
+    records.clear();
+}
+
 } // namespace
 
 // --- The footprint test ---
 
 bool TWorldGuiController::TestPlacement(int x, int y, TPatternSet* set, bool testOnly, bool allowPlanned) {
-    if (!testOnly) mPlacements.push_back({set ? set->GetOwnID() : 0u, mRotation, x, y});
     // Callers pass squares on the grid; a negative one would be read below
     // the grid's first row, so it is refused here as well.
     if (!set || x < 0 || y < 0 || !HasWorldGrid()) return false;
@@ -122,9 +136,13 @@ bool TWorldGuiController::TestPlacement(int x, int y, TPatternSet* set, bool tes
     TWorldLayout& grid = GetWorldGrid();
     const int width = pattern->GetWidth(), height = pattern->GetHeight();
     if (x + width > grid.GetWidth() || y + height > grid.GetHeight()) return false;
-    const TEntSceneryDescription* description = ResultDescription(pattern, x, y);
+    TEntSceneryDescription* description = ResultDescription(pattern, x, y);
     if (DF_LevelDesign && testOnly && width * height > 40) return true;
     if (!FootprintFits(x, y, pattern, description, allowPlanned)) return false;
+    // A large structure placed for real keeps what its footprint overwrites.
+    auto* large = testOnly ? nullptr : dynamic_cast<TEntLargeSceneryDescription*>(description);
+    TOverwrittenSceneryList overwritten;
+    if (large) TEntLargeScenery::RecordOverwrittenScenery(large, pattern, x, y, overwritten);
     const int index = pattern->mIndex;
     PatternMatchMode = 1;
     pattern->mIndex = 0;
@@ -134,6 +152,7 @@ bool TWorldGuiController::TestPlacement(int x, int y, TPatternSet* set, bool tes
     if (ok && !testOnly) pattern->Apply(x, y);
     ClearScratchMarks(x, y, width, height);
     if (!testOnly) ok = ok && LastPlacedObject() != nullptr;
+    if (large) FinishLargeScenery(ok, overwritten);
     // Squares the new object freed or walled in get their default rooms.
     if (!testOnly && (ok || DF_LevelDesign)) AssignFreeTilesToDefaultRooms();
     return ok;
@@ -372,6 +391,8 @@ TMatrix4 TWorldGuiController::GetPlacementMatrix(int x, int y, TPatternSet* set)
     return matrix;
 }
 
+// The ghost is lit as the rooms are; an object's ghost also shows its extra
+// visual (a camera's view cone) in the world.
 void TWorldGuiController::SetGhostDescription(uint32_t descriptionID) {
     if (descriptionID == mGhostDescriptionID && mGhost) return;
     RemoveGhost();
@@ -380,9 +401,19 @@ void TWorldGuiController::SetGhostDescription(uint32_t descriptionID) {
     if (!ghost) return;
     ghost->SetUserPointer(nullptr);
     ghost->SetWorldTrans(TMatrix4::StaticI);
-    GetWorldGrid().AddToScene(ghost);
     mGhost = ghost;
     mGhostDescriptionID = descriptionID;
+    LightGhost();
+    GetWorldGrid().AddToScene(ghost);
+    if (auto* object = dynamic_cast<TEntObjectDescription*>(description)) {
+        mGhostExtra = object->CreateAreaEffectVisual();
+        if (mGhostExtra) mGhostExtra->Show(true);
+    }
+}
+
+void TWorldGuiController::LightGhost() {
+    TGameSession* session = GetGameSession();
+    if (mGhost && session) mGhost->SetLighting(session->GetIndoorLighting());
 }
 
 void TWorldGuiController::MoveGhostToCursor(uint32_t descriptionID) {
@@ -393,15 +424,27 @@ void TWorldGuiController::MoveGhostToCursor(uint32_t descriptionID) {
     TMatrix4 matrix = TMatrix4::StaticI;
     if (tile) matrix.SetTranslate(tile->mCentre);
     mGhost->SetWorldTrans(matrix);
+    LightGhost();
 }
 
+// The extra visual stands at the footprint's centre just above the floor
+// and faces where the placed object will.
 void TWorldGuiController::PlaceGhost(TPatternSet* set) {
     int x = -1, y = -1;
     FindPlacementSquare(set, x, y);
     TTilePattern* pattern = set ? set->FindPattern(mRotation) : nullptr;
     if (!pattern || pattern->GetResults().empty()) return;
     SetGhostDescription(pattern->GetResults().front());
-    if (mGhost) mGhost->SetWorldTrans(GetPlacementMatrix(x, y, set));
+    if (!mGhost) return;
+    const TMatrix4 matrix = GetPlacementMatrix(x, y, set);
+    mGhost->SetWorldTrans(matrix);
+    LightGhost();
+    if (!mGhostExtra) return;
+    mGhostExtra->SetOrigin(TVector3(matrix[3][0], matrix[3][1], 0.1f));
+    TVector3 facing(matrix[1][0], matrix[1][1], 0.0f);
+    if (facing.GetLenSq() > 0.0f) facing = facing * (1.0f / facing.GetLen());
+    mGhostExtra->SetFacing(facing);
+    mGhostExtra->BuildFan();
 }
 
 void TWorldGuiController::RemoveGhost() {
@@ -409,6 +452,11 @@ void TWorldGuiController::RemoveGhost() {
         GetWorldGrid().RemoveFromScene(mGhost);
         delete mGhost;
     }
+    if (mGhostExtra) {
+        mGhostExtra->Show(false);
+        delete mGhostExtra;
+    }
     mGhost = nullptr;
+    mGhostExtra = nullptr;
     mGhostDescriptionID = 0;
 }

@@ -41,8 +41,15 @@ TSecurityNetworks* LocalNetworks() {
     return player ? player->GetSecurityNetworks() : nullptr;
 }
 
-// The player's current network: the first free one, else none.
+// The player's current network, the one the security screens have chosen:
+// cameras and tannoys placed join it.
 int32_t CurrentNetwork() {
+    TSecurityNetworks* networks = LocalNetworks();
+    return networks ? networks->GetSelectedNetwork() : -1;
+}
+
+// The first number no network has yet: a new desk founds its network there.
+int32_t FreeNetwork() {
     TSecurityNetworks* networks = LocalNetworks();
     return networks ? networks->FindFreeNetwork() : -1;
 }
@@ -228,9 +235,9 @@ TEntity* TPlacingObjectState::PlaceObject() {
         object->UpdateBlockingPaths();
         const int32_t type = placed->GetEntityType();
         if (IsKindOfType(type, ET_SecurityDesk)) {
-            mNetworkIndex = CurrentNetwork();
+            mNetworkIndex = FreeNetwork();
             object->SetSecurityID(mNetworkIndex);
-            if (CurrentNetwork() == -1) controller->GetDescriptionList().SetPlacementActive(false);
+            if (FreeNetwork() == -1) controller->GetDescriptionList().SetPlacementActive(false);
         } else if (IsKindOfType(type, ET_SecurityCamera) || IsKindOfType(type, ET_SecurityTannoy)) {
             object->SetSecurityID(mNetworkIndex);
         }

@@ -106,6 +106,11 @@ void TRoomPlan::SetRoomResource(TPatternSet* resource) {
 
 void TRoomPlan::SetBuildOrder(TEntBuildOrder* buildOrder) {
     if (buildOrder) buildOrder->AddRef();
+    // An order hidden while it was edited comes back when the plan is done
+    // with it.
+    if (mBuildOrder && mBuildOrder != buildOrder && mBuildOrderHidden && !mBuildOrder->IsDestroyed())
+        mBuildOrder->AddToWorld();
+    if (mBuildOrder != buildOrder) mBuildOrderHidden = false;
     if (mBuildOrder) mBuildOrder->Release();
     mBuildOrder = buildOrder;
     if (buildOrder) {
@@ -116,6 +121,12 @@ void TRoomPlan::SetBuildOrder(TEntBuildOrder* buildOrder) {
         SetRoomResource(buildOrder->GetRoomPatternSet());
     }
     Stamp();
+}
+
+void TRoomPlan::HideBuildOrder() {
+    if (!mBuildOrder) return;
+    mBuildOrder->RemoveFromWorld();
+    mBuildOrderHidden = true;
 }
 
 void TRoomPlan::AddSquare(TGridTile* tile) {

@@ -40,6 +40,9 @@ public:
     // Counted; a build order's floor plan, room description and resource
     // become the plan's.
     void SetBuildOrder(TEntBuildOrder* buildOrder);
+    // The order's model leaves the 3D world while its plan is edited; it
+    // returns when the plan lets the order go.
+    void HideBuildOrder();
     void AddSquare(TGridTile* tile);
     // False when the tile is not in the plan; else its saved block.
     bool RemoveSquare(TGridTile* tile, TEntSceneryDescription*& saved);
@@ -62,6 +65,7 @@ private:
 
     uint32_t mStamp[2] = {0, 0};
     TEntBuildOrder* mBuildOrder = nullptr; // counted
+    bool mBuildOrderHidden = false;
     std::vector<TSquare> mSquares;
     TEntRoomDescription* mRoomDescription = nullptr;
     TPatternSet* mRoomResource = nullptr; // counted

@@ -162,9 +162,10 @@ void PrepareBuildRoom(TEntBuildOrder* site) {
     TRoomPlan* plan = Plan();
     if (!plan) return;
     plan->SetBuildOrder(site);
-    if (site)
-        SetPlacingFilter(TEntityDescriptionList::CategoryFurniture, site->GetRoomDescriptionPatternSet(),
-                         site->GetRoomPatternSet());
+    if (!site) return;
+    plan->HideBuildOrder();
+    SetPlacingFilter(TEntityDescriptionList::CategoryFurniture, site->GetRoomDescriptionPatternSet(),
+                     site->GetRoomPatternSet());
 }
 
 // --- "BuildRoom" ---

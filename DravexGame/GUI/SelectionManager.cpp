@@ -6,6 +6,7 @@
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 
 #include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Characters/CharacterDescription.h"
@@ -13,6 +14,8 @@
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntSensor.h"
+#include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityDescription.h"
@@ -30,7 +33,9 @@
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/LayoutCommands.h"
+#include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
+#include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "TarnBase/Maths/Rectangle.h"
 #include "Platform/Tracewell/Tracewell.h"
@@ -54,6 +59,8 @@ enum : int {
     kRingOther = 1,    // "Indicator_Selection_Character_A_02"
     kAccessFree = 2,
     kAccessRequired = 3,
+    kAgentHeat = 4,
+    kAgentNoHeat = 5,
 };
 const char* const kImageNames[6] = {"Indicator_Selection_Character_A_01", "Indicator_Selection_Character_A_02",
                                     "Indicator_CharacterAccess_01",       "Indicator_CharacterAccess_02",
@@ -311,6 +318,7 @@ void TSelectionManager::Process() {
     if (controller && controller->IsMainWorldVisible()) {
         if (mIndicatorSets.size() > 12)
             mIndicatorSets[12]->mAlpha = (std::sin(6.2831855f * RealSeconds()) + 1.0f) * 0.5f;
+        GetIndicatorBatch().SetCamera(GetWorldGrid().GetSceneCamera());
         for (TTileIndicatorSet* set : mIndicatorSets) set->Draw(mImages, GetIndicatorBatch());
     } else {
         DeselectAll();
@@ -319,6 +327,47 @@ void TSelectionManager::Process() {
 }
 
 // --- Drawing ---
+
+namespace {
+
+// Rings of 3D GUI models go to the batch of their own scene, those of acts
+// of infamy to the world-map scene's, blended by alpha; everything else to
+// the shared batch of the island. Null when the scene has no batch.
+TSpriteFactory3D* RingBatch(const TSelectionEntry& entry) {
+    T2DWorld* world = nullptr;
+    if (entry.mElement && entry.mElement->GetScene())
+        world = entry.mElement->GetScene()->Get2DWorld();
+    else if (Is(entry.mEntity, ET_ActOfInfamy))
+        if (TWorldMapTableScene* table = GetWorldMapTableScene()) world = table->Get2DWorld();
+    if (!world) return &GetIndicatorBatch();
+    auto* batch = dynamic_cast<TSpriteFactory3D*>(world->GetSpriteFactory(0x3D));
+    if (batch) batch->GetTemplateSprite().SetRenderState(AlphaRenderStateP);
+    return batch;
+}
+
+// The heat of an agent's group: what it collected and what it holds for a
+// while.
+float GroupHeat(const TEntAgent* agent) {
+    const TEntAgentGroup* group = agent->GetGroup();
+    return group ? group->GetCollectedHeat() + group->GetTemporaryHeat() : 0.0f;
+}
+
+// The quarters of the heat ring: none below 1, then 1, 2, 3 and 4 from 1, 5,
+// 10 and 20.
+int HeatQuarters(float heat) { return heat < 1.0f ? 0 : heat < 5.0f ? 1 : heat < 10.0f ? 2 : heat < 20.0f ? 3 : 4; }
+
+// Whether an object's hotspots can be used: any slot's hotspot tile is (an
+// object without slots always can).
+bool HotspotsUsable(TEntObject* object) {
+    if (object->GetSlotCount() == 0) return true;
+    for (int32_t index = 0; index < object->GetSlotCount(); ++index) {
+        TInteractionSlot* slot = object->GetInteractionSlot(index);
+        if (slot && slot->IsHotspotReachable()) return true;
+    }
+    return false;
+}
+
+} // namespace
 
 void TSelectionManager::DrawSelectionRing(const TSelectionEntry& entry) {
     const bool highlight = entry.mKind == kScriptEntityHighlight || entry.mKind == kScriptElementHighlight;
@@ -333,9 +382,10 @@ void TSelectionManager::DrawSelectionRing(const TSelectionEntry& entry) {
     const int32_t image = Image(plain ? kRingOther : kRingSelected);
     const uint32_t colour = entry.mKind == kHovered ? 0x33333333u : 0xFFFFFFFFu;
     const float size = highlight ? (entry.mEntity ? pulse : 2.0f * pulse) : 1.0f;
-    TSpriteFactory3D& batch = GetIndicatorBatch();
-    const TRectangle uv = mImages && image != TImageSet::NotFound ? mImages->GetUVRect(image) : TRectangle(0, 1, 0, 1);
-    DrawSpriteUV(batch, at, TVector3(1, 0, 0), TVector3(0, 1, 0), TVector2(size, size), uv, colour);
+    if (TSpriteFactory3D* batch = RingBatch(entry))
+        DrawPicture(*batch, mImages, image, at, TVector3(1, 0, 0), TVector3(0, 1, 0), TVector2(size, size), colour);
+    if (auto* agent = dynamic_cast<TEntAgent*>(entry.mEntity); agent && agent->GetGroup())
+        DrawAgentHeat(agent, entry.mKind == kHovered ? 51u : 255u);
     // The log names each newly selected entity's ring once, not every frame.
     static uint32_t lastLogged = 0;
     if (entry.mKind == kSelected && entry.mEntity && entry.mEntity->GetEntityID() != lastLogged) {
@@ -344,26 +394,65 @@ void TSelectionManager::DrawSelectionRing(const TSelectionEntry& entry) {
     }
 }
 
+// Quarters of a ring round the agent, one for each step of its group's
+// heat; a group of agents without heat shows four empty quarters.
+void TSelectionManager::DrawAgentHeat(TEntAgent* agent, uint32_t alpha) {
+    const float heat = GroupHeat(agent);
+    int quarters = 0;
+    int32_t image = Image(kAgentHeat);
+    if (heat <= 0.0f && !(agent->GetAgentFlags() & kAgentGroupAttacked) && agent->IsInAgentTypeGroup()) {
+        quarters = 4;
+        image = Image(kAgentNoHeat);
+    } else if (heat >= 1e-15f) {
+        quarters = HeatQuarters(heat);
+    }
+    if (quarters == 0) return;
+    TRectangle uv = mImages && image != TImageSet::NotFound ? mImages->GetUVRect(image) : TRectangle(0, 1, 0, 1);
+    const float shrinkX = (uv.XMax - uv.XMin) * 0.05f, shrinkY = (uv.YMax - uv.YMin) * 0.05f;
+    uv = TRectangle(uv.XMin + shrinkX, uv.XMax - shrinkX, uv.YMin + shrinkY, uv.YMax - shrinkY);
+    TSpriteFactory3D& batch = GetIndicatorBatch();
+    batch.SetSpriteStageTexture(0, mImages && image != TImageSet::NotFound ? mImages->GetTexture(image) : nullptr);
+    const uint32_t b = alpha & 0xFFu;
+    const uint32_t colour = b << 24 | b << 16 | b << 8 | b;
+    TVector3 centre = agent->GetPosition();
+    centre.z += 0.04f;
+    TVector3 axisA(1.0f, 0.0f, 0.0f), axisB(0.0f, 1.0f, 0.0f);
+    for (int quarter = 0; quarter < quarters; ++quarter) {
+        const TVector3 at = centre + axisA * 0.5f + axisB * 0.5f;
+        DrawSpriteUV(batch, at, axisA, axisB, TVector2(1.0f, 1.0f), uv, colour);
+        // A quarter turn about z for the next one.
+        axisA = TVector3(-axisA.y, axisA.x, axisA.z);
+        axisB = TVector3(-axisB.y, axisB.x, axisB.z);
+    }
+}
+
 void TSelectionManager::MarkObjectTiles(const TSelectionEntry& entry) {
     auto* scenery = dynamic_cast<TEntScenery*>(entry.mEntity);
     if (!scenery) return;
     auto* object = dynamic_cast<TEntObject*>(scenery);
     const bool blueprint = object && object->IsBlueprint();
-    const bool usable = true;
+    const bool usable = !object || HotspotsUsable(object);
     int index = usable ? 10 : 11;
     if (entry.mKind != kSelected) index = blueprint ? (usable ? 6 : 7) : (usable ? 8 : 9);
     int minColumn, maxColumn, minRow, maxRow;
     if (!scenery->GetTileBounds(minColumn, maxColumn, minRow, maxRow)) return;
+    TTileIndicatorSet& set = GetIndicatorSet(index);
     for (int row = minRow; row <= maxRow; ++row)
-        for (int column = minColumn; column <= maxColumn; ++column) GetIndicatorSet(index).AddTile(column, row);
+        for (int column = minColumn; column <= maxColumn; ++column) set.AddTile(column, row);
+    // A sensor also shows the square its sensing reaches to.
+    if (auto* sensor = dynamic_cast<TEntSensor*>(scenery))
+        if (TGridTile* reach = sensor->GetLineEndTile()) {
+            int column = 0, row = 0;
+            reach->GetCoords(column, row);
+            set.AddTile(column, row);
+        }
 }
 
 void TSelectionManager::DrawHotspotIndicator(const TVector3& position, int rotation, bool required) {
     const int32_t image = Image(required ? kAccessRequired : kAccessFree);
     TVector3 axisA, axisB;
     QuarterTurnAxes(rotation, axisA, axisB);
-    const TRectangle uv = mImages && image != TImageSet::NotFound ? mImages->GetUVRect(image) : TRectangle(0, 1, 0, 1);
-    DrawSpriteUV(GetIndicatorBatch(), position, axisA, axisB, TVector2(2.0f, 2.0f), uv, 0xFFFFFFFFu);
+    DrawPicture(GetIndicatorBatch(), mImages, image, position, axisA, axisB, TVector2(2.0f, 2.0f), 0xFFFFFFFFu);
 }
 
 // --- Commands ---

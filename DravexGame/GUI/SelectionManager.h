@@ -13,6 +13,7 @@
 #include <vector>
 
 class TCharacterOrderFeedback;
+class TEntAgent;
 class TEntCharacter;
 class TEntity;
 class TGridTile;
@@ -69,6 +70,8 @@ public:
     TCharacterOrderFeedback* GetOrderFeedback() const { return mOrderFeedback; }
 
     void DrawSelectionRing(const TSelectionEntry& entry);
+    // Alpha 0 to 255 of the quarters' colour.
+    void DrawAgentHeat(TEntAgent* agent, uint32_t alpha);
     void MarkObjectTiles(const TSelectionEntry& entry);
     void DrawHotspotIndicator(const TVector3& position, int rotation, bool required);
 

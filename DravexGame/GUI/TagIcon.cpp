@@ -104,8 +104,11 @@ void TTagIcon::SetTexture(uint32_t textureID) {
     mTextureID = textureID;
 }
 
+// The entity may go as soon as its icon is stopped: the icon forgets it so
+// that whoever still holds the icon reads no stale entity.
 void TTagIcon::Stop() {
     mStopped = true;
+    mEntity = nullptr;
     if (GetWorldGrid().IsInScene(mModel)) GetWorldGrid().RemoveFromScene(mModel);
     ShowChain(false);
 }

@@ -40,7 +40,8 @@ public:
     void Release();
     // Swaps the model's picture when it differs.
     void SetTexture(uint32_t textureID);
-    // Takes the icon and its chain off the display for good.
+    // Takes the icon and its chain off the display for good and forgets the
+    // entity (GetEntity is null from then on).
     void Stop();
 
     // One frame of dt seconds.

@@ -4,6 +4,7 @@
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
+#include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "TarnBase/Maths/Rectangle.h"
 
@@ -19,6 +20,7 @@ constexpr uint8_t kShapeMasks[TTileIndicatorSet::NumShapes] = {0x00, 0x0C, 0x3C,
 const char* const kShapeWords[TTileIndicatorSet::NumShapes] = {"0sides",         "1side",  "2sides",
                                                                "2sidesOpposite", "3sides", "4sides"};
 TSpriteFactory3D* g_Batch = nullptr;
+T2DWorld* g_BatchLayer = nullptr; // the sprite layer that draws it, if any
 
 struct TRowPictures {
     const char* mPrefix;
@@ -116,11 +118,10 @@ void TTileIndicatorSet::Draw(const TImageSet* images, TSpriteFactory3D& batch) c
         at.z += 0.04f;
         TVector3 axisA, axisB;
         QuarterTurnAxes(shape.mRotation, axisA, axisB);
-        const TRectangle uv = images->GetUVRect(shape.mImage);
-        DrawSpriteUV(batch, at, axisA, axisB, TVector2(2.0f, 2.0f), uv, colour);
+        DrawPicture(batch, images, shape.mImage, at, axisA, axisB, TVector2(2.0f, 2.0f), colour);
         if (mIndex > 7) continue;
         at.z += 3.0f;
-        DrawSpriteUV(batch, at, axisA, axisB, TVector2(2.0f, 2.0f), uv, colour);
+        DrawPicture(batch, images, shape.mImage, at, axisA, axisB, TVector2(2.0f, 2.0f), colour);
     }
 }
 
@@ -135,16 +136,37 @@ void QuarterTurnAxes(int rotation, TVector3& axisA, TVector3& axisB) {
 
 // --- The world-space batch ---
 
+// Quads of one frame are set aside while the screen is active rather than
+// dropped; the pictures blend by their alpha.
 TSpriteFactory3D& GetIndicatorBatch() {
     if (!g_Batch) {
         g_Batch = new TSpriteFactory3D(1024, 2);
+        g_Batch->GetTemplateSprite().SetRenderState(AlphaRenderStateP);
     }
     return *g_Batch;
 }
 
+void CreateIndicatorBatch(T2DWorld* layer) {
+    ReleaseIndicatorBatch();
+    TSpriteFactory3D& batch = GetIndicatorBatch();
+    if (!layer) return;
+    layer->AddObject(&batch);
+    g_BatchLayer = layer;
+}
+
 void ReleaseIndicatorBatch() {
+    if (g_Batch && g_BatchLayer) g_BatchLayer->RemoveObject(g_Batch);
     if (g_Batch) g_Batch->Release();
     g_Batch = nullptr;
+    g_BatchLayer = nullptr;
+}
+
+void DrawPicture(TSpriteFactory3D& batch, const TImageSet* images, int32_t image, const TVector3& position,
+                 const TVector3& axisA, const TVector3& axisB, const TVector2& size, uint32_t colour) {
+    const bool found = images && image != TImageSet::NotFound;
+    batch.SetSpriteStageTexture(0, found ? images->GetTexture(image) : nullptr);
+    DrawSpriteUV(batch, position, axisA, axisB, size, found ? images->GetUVRect(image) : TRectangle(0, 1, 0, 1),
+                 colour);
 }
 
 void DrawSprite(TSpriteFactory3D& batch, const TVector3& position, const TVector3& axisA, const TVector3& axisB,
@@ -159,6 +181,6 @@ void DrawSpriteUV(TSpriteFactory3D& batch, const TVector3& position, const TVect
     rect.mU1 = uv.XMax;
     rect.mV0 = uv.YMin;
     rect.mV1 = uv.YMax;
-    batch.SetUVRect(rect);
+    batch.SetSpriteStageUV(0, rect.mU0, rect.mV0, rect.mU1, rect.mV1);
     batch.DrawSprite(position, axisA, axisB, size, TPackColour(colour));
 }

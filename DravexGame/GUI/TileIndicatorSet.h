@@ -12,6 +12,7 @@ class TEntity;
 class TImageSet;
 class TRectangle;
 class TSpriteFactory3D;
+class T2DWorld;
 
 class TTileIndicatorSet {
 public:
@@ -56,8 +57,15 @@ void LoadIndicatorImages(const TImageSet* images);
 // The world-space batch that selection marks and tile indicators draw
 // into, and its quad operations: a quad at a point spread along two axes,
 // with the colour given or the batch's, and the picture's texture rectangle.
+// The level's effect resources make it in their sprite layer, which draws
+// it with the frame, and release it; without them it is made on first use.
 TSpriteFactory3D& GetIndicatorBatch();
+void CreateIndicatorBatch(T2DWorld* layer);
 void ReleaseIndicatorBatch();
+// A picture of the image set (its texture on stage 0 and its texture
+// rectangle; a missing picture draws untextured over the whole range).
+void DrawPicture(TSpriteFactory3D& batch, const TImageSet* images, int32_t image, const TVector3& position,
+                 const TVector3& axisA, const TVector3& axisB, const TVector2& size, uint32_t colour);
 void DrawSprite(TSpriteFactory3D& batch, const TVector3& position, const TVector3& axisA, const TVector3& axisB,
                 const TVector2& size, uint32_t colour);
 void DrawSpriteUV(TSpriteFactory3D& batch, const TVector3& position, const TVector3& axisA, const TVector3& axisB,

@@ -9,6 +9,8 @@
 #include "Middleware/TarnGraphics/WorldSprite.h"
 #include "TarnBase/General/ConsoleVar.h"
 
+#include <algorithm>
+
 TCVar<float> CursorOffsetX("CursorOffsetX", "Offset of cursor sprite top left relative to cursor position, in pixels",
                            -6.0f);
 extern TCVar<bool> df_ShowPauseCursor;
@@ -39,6 +41,18 @@ TVector2 GetCursorTopLeft(const TVector2& mouse, float screenWidth) {
     return screenWidth > 0.0f ? TVector2(mouse.x + float(CursorOffsetX) / screenWidth, mouse.y) : mouse;
 }
 
+namespace {
+
+// A cursor picture's size on the screen: its pixels, grown with the GUI by
+// the larger of its two scales.
+TVector2 PictureSize(TWorldGuiController& controller, const TImageRecord& record, const TVector2& screen) {
+    const TVector2& scale = *controller.GetControlScale();
+    const float grow = std::max(scale.x, scale.y) > 0.0f ? std::max(scale.x, scale.y) : 1.0f;
+    return TVector2(float(record.mWidth) * grow / screen.x, float(record.mHeight) * grow / screen.y);
+}
+
+} // namespace
+
 TWorldCursorChoice UpdateWorldCursor(TWorldGuiController& controller, TSprite& sprite) {
     const bool overInterface = controller.GetLastGuiControlUnderMouse() != nullptr;
     const TWorldCursorChoice choice = ChooseWorldCursor(controller, overInterface, GetGameAudio().IsSpeechPlaying());
@@ -47,8 +61,7 @@ TWorldCursorChoice UpdateWorldCursor(TWorldGuiController& controller, TSprite& s
     sprite.GetTextureStage().SetTexture(found ? images->GetTexture(choice.mImage) : nullptr);
     const TVector2& screen = TScreen::m_vScreenSize;
     if (found && screen.x > 0.0f && screen.y > 0.0f) {
-        const TImageRecord& record = images->GetImageRecord(choice.mImage);
-        sprite.SetSize(TVector2(float(record.mWidth) / screen.x, float(record.mHeight) / screen.y));
+        sprite.SetSize(PictureSize(controller, images->GetImageRecord(choice.mImage), screen));
     }
     const TVector2 mouse = GetMousePosition();
     if (choice.mScroll) {
@@ -73,10 +86,8 @@ void UpdateOrderConfirmation(TWorldGuiController& controller, const TWorldCursor
     }
     sprite.GetTextureStage().SetTexture(images->GetTexture(image));
     const TVector2& screen = TScreen::m_vScreenSize;
-    if (screen.x > 0.0f && screen.y > 0.0f) {
-        const TImageRecord& record = images->GetImageRecord(image);
-        sprite.SetSize(TVector2(float(record.mWidth) / screen.x, float(record.mHeight) / screen.y));
-    }
+    if (screen.x > 0.0f && screen.y > 0.0f)
+        sprite.SetSize(PictureSize(controller, images->GetImageRecord(image), screen));
     sprite.SetRotation(0.0f);
     sprite.SetScreenPositionTopLeft(GetCursorTopLeft(frame.mMouse, screen.x));
     if (sprite.GetWorld() != world) sprite.AddToWorld(world);

@@ -109,6 +109,7 @@ TEntityDescription* TWorldGuiController::GetPlacingDescription() const {
 void TWorldGuiController::Update() {
     UpdateCamera();
     TGuiController::Update();
+    UpdateCursorRecord();
     DrawTileDebugOverlays(*this);
     UpdateActions();
     if (TUIState* top = GetUIState(-1)) top->Update();

@@ -15,6 +15,7 @@ class TCamera;
 class TEntityDescription;
 class TEntityDescriptionList;
 class TControl;
+class TSecurityCameraBeam;
 class TElementClump;
 class TPlayer;
 class TTilePattern;
@@ -255,18 +256,12 @@ public:
     void RemoveGhost();
     uint32_t GetGhostDescriptionID() const { return mGhostDescriptionID; }
     TElementClump* GetGhost() const { return mGhost; }
+    // The ghost's extra visual (an object's view cone), or null.
+    TSecurityCameraBeam* GetGhostExtra() const { return mGhostExtra; }
     // 0 a required hotspot of the new object is blocked, 1 it blocks an
     // existing object's, 2 some own hotspot is blocked, 3 none.
     int mPlacementState = 3;
     int mRotation = 0;
-    // Every placement asked for (not tests), in order (tests read them).
-    struct TPlacement {
-        uint32_t SetID; // the set's own ID (0 for none)
-        int Rotation;
-        int Column;
-        int Row;
-    };
-    TLibVector<TPlacement> mPlacements;
 
     // The user messages the controller received, the latest last; only the
     // latest few are kept.
@@ -294,6 +289,7 @@ private:
     void RunPick();
     void ApplyPickLeeway(int entityType, const TVector3& start, const TVector3& direction);
     void HoldPick(TEntity* hit, TEntity* hover);
+    void LightGhost();
     bool PassesClickFilter();
     void UpdateActions();
     void UpdateCamera();
@@ -325,12 +321,16 @@ private:
     TRoomPlan* mRoomPlan;
     // The ghost.
     TElementClump* mGhost = nullptr;
+    TSecurityCameraBeam* mGhostExtra = nullptr;
     uint32_t mGhostDescriptionID = 0;
 };
 
 // The tile of a picked world point: coordinates halved and rounded to the
 // nearest integer; null off the grid.
 TGridTile* PickedTile(const TVector3& point);
+// Whether the control is the ancestor or lies inside it (false for a null
+// ancestor).
+bool IsControlWithin(TControl* control, const TControl* ancestor);
 
 // Null while there is no in-game GUI controller (before the front end
 // builds it, and in tests that set none).

@@ -1,5 +1,8 @@
 // The world controller's mouse and keyboard passes: the tutorial's click
 // filter, the mouse-button trackers, the wheel and the top UI state's keys.
+#include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
+#include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GameShortcuts.h"
 #include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/GUI/UIState.h"
@@ -7,6 +10,7 @@
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/Scripts/TutorialCursor.h"
 #include "DravexGame/System/GameAudio.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "TarnGUI/Framework/Control.h"
@@ -17,15 +21,35 @@ constexpr uint32_t AnyButtonEvent = (1u << (5 * 3)) - 1; // five bits for each o
 
 } // namespace
 
+namespace {
+
+// Clicks the filter refused that still pass: on the open leave-tutorial or
+// no-pause box, and in a tutorial level on the main bar's options button,
+// even while a voice-over plays; on the scripts' tutorial box only while
+// none plays.
+bool IsExemptFromClickFilter(TWorldGuiController* controller, TControl* control, bool speech) {
+    auto* game = dynamic_cast<TGameGuiController*>(controller);
+    if (!game || !control) return false;
+    if (IsControlWithin(control, game->GetTutorialMessageBox())) return true;
+    if (!speech && IsControlWithin(control, GetTutorialBox())) return true;
+    MainInterfaceBarDialog* bar = game->GetMainInterfaceBar();
+    if (!bar || !HasWorldGrid() || !GetWorldGrid().IsTutorialLevel()) return false;
+    return IsControlWithin(control, bar->GetControlByHashedName(TResource::StrToID("OptionsButton")));
+}
+
+} // namespace
+
 // A click on a control passes unless a voice-over plays or the tutorial's
-// filter refuses the control. The tutorial's own boxes and the options
-// button stay clickable; they are not built yet, so nothing is exempt.
+// filter refuses the control; the tutorial's own boxes and the options
+// button are exempt as above.
 bool TWorldGuiController::PassesClickFilter() {
     TVector2 position = mMouseState.GetPosition();
     TControl* control = GetPointOver(position);
-    if (GetGameAudio().IsSpeechPlaying()) return false;
-    return !control || mFrontEndMode || (mAllowedControls.empty() && mBlockedControls.empty()) ||
-           IsControlAllowed(control);
+    const bool speech = GetGameAudio().IsSpeechPlaying();
+    if (!speech && (!control || mFrontEndMode || (mAllowedControls.empty() && mBlockedControls.empty()) ||
+                    IsControlAllowed(control)))
+        return true;
+    return IsExemptFromClickFilter(this, control, speech);
 }
 
 void TWorldGuiController::ProcessGuiMouse() {

@@ -237,6 +237,32 @@ TEST_F(ContextMenuTest, TheTagsWorkerSearchSelectsTheMinionTheRandomPickNames) {
     selectiontest::EndSelectionManager();
 }
 
+// The owner stops the icon and its entity goes in the same frame, before
+// the menu's own update closes it: the worker search and the look at the
+// entity do nothing rather than read the freed entity.
+TEST_F(ContextMenuTest, AStoppedTagsMenuIgnoresTheSearchAndTheLookOnceItsEntityIsGone) {
+    MakeGrid(4, 1);
+    selectiontest::UseSelectionManager();
+    worldtest::AddDescription(61005, "Item", "Box");
+    auto* box = dynamic_cast<TEntItem*>(CreateEntity(61005, Tile(0, 0)->mCentre, kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(box, nullptr);
+    box->AddToGame(Player());
+    auto* tag = new TTagIcon(box, 7);
+    Request(UserTagContextMenu, tag);
+    TTagContextMenuState& state = GetTagContextMenuState();
+    ASSERT_EQ(mController.GetUIState(-1), &state);
+    tag->Stop();
+    DestroyAllEntities();
+    EXPECT_EQ(tag->GetEntity(), nullptr);
+    EXPECT_TRUE(Send(state, 34, 0)) << "no search: the message goes on";
+    EXPECT_FALSE(Send(state, 35, 0));
+    EXPECT_EQ(GetFirstSelectedEntity(), nullptr);
+    state.Update();
+    EXPECT_TRUE(mController.IsDefaultStateOnTop());
+    tag->Release();
+    selectiontest::EndSelectionManager();
+}
+
 TEST_F(ContextMenuTest, ACharacterMenuClosesWhenItsCharacterLeavesTheGame) {
     MakeGrid(4, 1);
     auto* walker = new TTestWalker(Tile(1, 0)->mCentre, NewEntityID());

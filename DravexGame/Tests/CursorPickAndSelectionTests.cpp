@@ -14,6 +14,7 @@
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/MouseFrameTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/LayoutCommands.h"
 #include "DravexGame/World/PatternSet.h"
@@ -24,8 +25,10 @@
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
+#include "TarnGUI/Controls/Dialog.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
 #include <algorithm>
@@ -75,10 +78,11 @@ TEST_F(PlacementTest, APlannedAndUnplannedMixFailsAndPlannedNeedsTheFlag) {
     MakeGrid(8, 8);
     TPatternSet* set = Block(2, 1, "Pair.pat");
     GetWorldGrid().GetTile(1, 0)->mFlags |= TileFlagPlannedSite;
+    TEntity* lastPlaced = LastPlacedObject();
     EXPECT_FALSE(mController.TestPlacement(0, 0, set, true, true)) << "a mix";
     GetWorldGrid().GetTile(0, 0)->mFlags |= TileFlagPlannedSite;
     EXPECT_FALSE(mController.TestPlacement(0, 0, set, true, false));
-    EXPECT_TRUE(mController.mPlacements.empty()) << "tests are not placements";
+    EXPECT_EQ(LastPlacedObject(), lastPlaced) << "tests are not placements";
 }
 
 // A bench whose one required hotspot lies a square ahead: a wall there
@@ -303,6 +307,36 @@ TEST_F(CursorPickTest, APickStandsWhileTheMouseMovesLessThanATenthOverTheFrames)
     EXPECT_EQ(Picks(), picks + 1);
 }
 
+// The frame fills the cursor record from the pointer: over (3, 4) its
+// square, the world point and the ground under it; over a panel only the
+// pointer's position, nothing beneath.
+TEST_F(CursorPickTest, EachFrameFillsTheCursorRecordFromThePointer) {
+    using namespace mouseframetest;
+    const TCursorRecord& record = mController.GetCursorRecord();
+    const TVector2 over = DeviceOfSquare(3, 4);
+    MouseFrame(mController, mMouse, over);
+    EXPECT_EQ(record.mGridX, 3);
+    EXPECT_EQ(record.mGridY, 4);
+    EXPECT_EQ(record.mEntityID, mGround->GetEntityID());
+    EXPECT_TRUE(record.mHasWorldPoint);
+    EXPECT_NEAR(record.mDevicePos.x, over.x, 1e-4f);
+    EXPECT_NEAR(record.mDevicePos.y, over.y, 1e-4f);
+
+    TDialog panel;
+    panel.Initialize(&mController, &mController, "Panel", true);
+    panel.SetSize(mController.GetSize());
+    panel.SetControlTrans(TVector2(0.0f, 0.0f), true);
+    const TVector2 elsewhere = DeviceOfSquare(5, 5);
+    MouseFrame(mController, mMouse, elsewhere);
+    ASSERT_NE(mController.GetLastGuiControlUnderMouse(), nullptr);
+    EXPECT_NEAR(record.mDevicePos.x, elsewhere.x, 1e-4f);
+    EXPECT_EQ(record.mGridX, -1);
+    EXPECT_EQ(record.mGridY, -1);
+    EXPECT_EQ(record.mEntityID, 0u);
+    EXPECT_FALSE(record.mHasWorldPoint);
+    mController.RemoveControl(&panel);
+}
+
 TEST_F(CursorPickTest, ACharacterWithinTheLeewayOfTheRayIsHovered) {
     struct Case {
         float mX;
@@ -501,6 +535,41 @@ TEST_F(DefaultClickTest, APlayerControlledAgentTargetsAndWalksOnRightClicks) {
     auto* move = dynamic_cast<TCEntityActionMoveTo*>(agent->GetActionQueue().GetCurrent());
     ASSERT_NE(move, nullptr) << "a move is queued";
     EXPECT_EQ(PickedTile(move->GetTarget()), GetWorldGrid().GetTile(5, 4));
+
+    // The order's cursor follows the command: the walk shows the henchman's
+    // move, the target over a foreign character the attack.
+    TImageSet cursors;
+    for (const char* name : {"Cursor_MoveHenchman_Default_01", "Cursor_Attack_Default_01", "Cursor_Attack_NoGo_01"})
+        cursors.AddImage(name, TRectangle(0, 1, 0, 1), 0, 32, 32);
+    EXPECT_EQ(right.mAction->GetCursor(0, &cursors), cursors.GetLabelID("Cursor_MoveHenchman_Default_01"));
+    PointAt(other, other->GetPosition());
+    right = GetDefaultUIState().GetClickAction(1);
+    ASSERT_EQ(right.mAction, &GetOrderAction());
+    EXPECT_EQ(right.mAction->GetCursor(0, &cursors), cursors.GetLabelID("Cursor_Attack_Default_01"));
+    EXPECT_EQ(right.mAction->GetCursor(2, &cursors), cursors.GetLabelID("Cursor_Attack_NoGo_01"));
+    EXPECT_EQ(right.mAction->GetCursor(1, &cursors), TImageSet::NotFound) << "no pressed picture in the set";
+}
+
+// A selected agent's ring has quarters for its group's heat: one from 1,
+// two from 5 (7 shows two), four from 20; a group of agents without heat
+// shows four empty quarters, a little heat below 1 none.
+TEST_F(DefaultClickTest, AnAgentsRingShowsItsGroupsHeatInQuarters) {
+    agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
+    TEntAgentGroup* group = agenttest::MakeGroup();
+    TEntAgent* agent = agenttest::MakeAgent(TVector3(4.0f, 4.0f, 0.0f));
+    group->AddMember(agent);
+    TSpriteFactory3D& batch = GetIndicatorBatch();
+    const struct {
+        float heat;
+        size_t quarters;
+    } cases[] = {{7.0f, 2u}, {0.0f, 4u}, {3.0f, 1u}, {25.0f, 4u}, {0.5f, 0u}};
+    for (const auto& c : cases) {
+        group->SetCollectedHeat(c.heat);
+        batch.Render();
+        GetSelectionManager()->DrawAgentHeat(agent, 255u);
+        EXPECT_EQ(batch.GetQuads().size(), c.quarters) << c.heat;
+    }
+    batch.Render();
 }
 
 // Back in the game first drops the selection and only a second back leaves

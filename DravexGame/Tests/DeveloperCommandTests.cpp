@@ -4,12 +4,15 @@
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/WorldMap/LawAgency.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/LayoutCommands.h"
+#include "DravexGame/World/PatternSet.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/Texture.h"
@@ -17,6 +20,7 @@
 #include "TarnBase/General/Time.h"
 #include "TarnBase/Tests/ResourceManagerTestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -56,12 +60,15 @@ protected:
         fs::create_directories(Root() / "Resource");
         fs::create_directories(Layouts());
         ASSERT_EQ(chdir((Root() / "bin").c_str()), 0);
+        worldtest::AddSceneryDescription(1, "Edge"); // what the pieces place
         ReleaseWorldGrid();
         SetGameGuiController(&mController);
     }
     void TearDown() override {
         SetGameGuiController(nullptr);
+        DestroyAllEntities();
         ReleaseWorldGrid();
+        worldtest::ClearDescriptions();
         DF_LevelDesign = false;
         DF_BuildInstantObjects = false;
         DF_BuildInstant = false;
@@ -81,11 +88,25 @@ protected:
         for (int i = 0; i < height; ++i) text += row + "\n";
         return text + "\n";
     }
-    std::vector<std::string> Placements() {
+    // The pieces the stamping placed (description 1), one line a pattern
+    // application, in the order they were made.
+    static std::vector<std::string> Placements() {
+        std::vector<std::pair<uint32_t, std::string>> found;
+        EntityHashTable.ForEach([&](TEntity* entity) {
+            const TPatternMatchData* placed = GetPatternPlacement(entity);
+            if (!entity->IsActive() || !placed || !placed->GetPatternSet()) return;
+            TPatternSet* set = placed->GetPatternSet();
+            int rotation = 0;
+            while (rotation < 4 && set->FindPattern(rotation) != placed->GetPattern()) ++rotation;
+            found.push_back({entity->GetEntityID(),
+                             std::string(set->GetOwnID() == TResource::StrToID("Corner.pat") ? "Corner" : "Side") +
+                                 " r" + std::to_string(rotation) + " " + std::to_string(placed->GetColumn()) + "," +
+                                 std::to_string(placed->GetRow())});
+        });
+        std::sort(found.begin(), found.end());
         std::vector<std::string> out;
-        for (const auto& p : mController.mPlacements)
-            out.push_back(std::string(p.SetID == TResource::StrToID("Corner.pat") ? "Corner" : "Side") + " r" +
-                          std::to_string(p.Rotation) + " " + std::to_string(p.Column) + "," + std::to_string(p.Row));
+        for (const auto& piece : found)
+            if (std::find(out.begin(), out.end(), piece.second) == out.end()) out.push_back(piece.second);
         return out;
     }
 
@@ -98,7 +119,7 @@ TEST_F(ResourceCommandTest, AGridOfOtherDimensionsGetsABlankLayoutOfTheIslandsSi
     // Margin 5; (12 - 5) / 3 = 2 sides across, (9 - 5) / 3 = 1 down.
     mConsole.Type("CreateIsland Isle 12 9 Beach");
     EXPECT_EQ(worldtest::ReadWholeFile(Layouts() / "Isle.lay"), Blank(11, 8));
-    EXPECT_TRUE(mController.mPlacements.empty());
+    EXPECT_TRUE(Placements().empty());
     EXPECT_FALSE(DF_LevelDesign);
 
     mConsole.Type("CreateIsland Small.LAY 1 2 beach.INI");

@@ -56,7 +56,6 @@ protected:
         SetGameGuiController(&mController);
         mController.Initialize(nullptr, nullptr, nullptr);
         mController.Open();
-        ResetFrontEndMessages();
     }
     ~FrontEndScreensTest() override {
         mController.Close();
@@ -251,12 +250,17 @@ TEST_F(FrontEndScreensTest, OkAfterALanguageChangeAsksForARestart) {
     FE_GameOptions& game = *Dialogs().GameOptions;
     ASSERT_EQ(game.m_Language.GetList().GetNumRows(), 2) << "the player's own locale, then French";
     Click(game.m_OK);
-    EXPECT_TRUE(GetFrontEndMessages().empty()) << "nothing changed";
+    auto* shown = dynamic_cast<TFrontEndUIState*>(Top());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->HasOpenBox()) << "nothing changed";
     game.m_Language.SelectRow(1);
     Click(game.m_OK);
-    ASSERT_EQ(GetFrontEndMessages().size(), 1u);
-    EXPECT_EQ(GetFrontEndMessages()[0], "GUI_RESTART_REQUIRED_FOR_OPTIONS");
+    ASSERT_TRUE(shown->HasOpenBox());
+    EXPECT_STREQ(shown->GetBoxTextID(), "GUI_RESTART_REQUIRED_FOR_OPTIONS");
     EXPECT_EQ(GetGameOptions().Locale, "fr");
+    TGuiUserMessage close(&mController, UserCancel, nullptr);
+    mController.EventHandler(&close);
+    EXPECT_FALSE(shown->HasOpenBox()) << "user type 1 closes the box";
     Click(game.m_Back);
     EXPECT_EQ(Top(), &GetOptionsUIState()) << "OK made the change the shown one";
 }

@@ -34,7 +34,6 @@ protected:
         SetGameGuiController(&mController);
         mController.Initialize(nullptr, nullptr, nullptr);
         mController.Open();
-        ResetFrontEndMessages();
         ResetAttractMode();
     }
     ~FrontEndTest() override {

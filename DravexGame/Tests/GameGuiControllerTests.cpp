@@ -8,6 +8,7 @@
 #include "DravexGame/GUI/CameraView.h"
 #include "DravexGame/GUI/EntityStatsState.h"
 #include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/GUI/GameShortcuts.h"
@@ -22,6 +23,8 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/GameAudioTestSupport.h"
+#include "DravexGame/System/GameAudio.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnInput/Keyboard.h"
@@ -345,6 +348,63 @@ TEST_F(GameGuiControllerTest, ControlFilterWalksThroughParents) {
     mController.SetControlAllowed(&button, false);
     EXPECT_TRUE(mController.IsControlAllowed(&other)) << "the front end is never filtered";
     mController.ClearControlFilters();
+}
+
+// While a voice-over plays a click on a control of the allowed list is
+// refused, one inside the leave-tutorial box passes; the scripts' tutorial
+// box takes clicks only while no voice-over plays.
+TEST_F(GameGuiControllerTest, AVoiceOverRefusesClicksButOnTheTutorialsOwnBoxes) {
+    TRecordingSound sound;
+    SetGameAudioSound(&sound);
+    const TVector2 scale = *mController.GetControlScale();
+    auto place = [&](TControl* control, float x) {
+        control->SetSize(TVector2(100.0f, 100.0f));
+        control->SetControlTrans(TVector2(x, 100.0f), true);
+    };
+    // A press on the control at GUI x: true when the click got through.
+    auto passes = [&](float x) {
+        TVector2 at((x + 50.0f) * scale.x / 1000.0f, 150.0f * scale.y / 1000.0f);
+        mMouse.ScriptButton(0, true);
+        mMouse.Poll();
+        TMouseState& state = mController.GetMouseState();
+        state.StartFrame(&mMouse);
+        TGuiController::ConvertDevicePosToScreen(&at);
+        state.SetPosition(at);
+        mController.ProcessGuiMouse();
+        const bool passed = state.GetFlags() != 0;
+        state.EndFrame();
+        MouseFrame(false, TVector2((x + 50.0f) * scale.x / 1000.0f, 150.0f * scale.y / 1000.0f));
+        return passed;
+    };
+    TDialog panel;
+    panel.Initialize(&mController, &mController, "Panel", true);
+    place(&panel, 0.0f);
+    mController.SetControlAllowed(&panel, true);
+    mController.AskLeaveTutorial();
+    TControl* question = mController.GetTutorialMessageBox();
+    ASSERT_NE(question, nullptr);
+    place(question, 200.0f);
+    ShowTutorialBox(TResource::StrToID("TUT_HELLO"), 0, 0, 0, 0, 1);
+    ASSERT_NE(GetTutorialBox(), nullptr);
+    place(GetTutorialBox(), 400.0f);
+
+    GetGameAudio().PlaySpeech(TResource::StrToID("Tutorial"), TResource::StrToID("Hello"));
+    ASSERT_TRUE(GetGameAudio().IsSpeechPlaying());
+    EXPECT_FALSE(passes(0.0f)) << "an allowed control";
+    EXPECT_TRUE(passes(200.0f)) << "the leave-tutorial box";
+    EXPECT_FALSE(passes(400.0f)) << "the tutorial box while a voice-over plays";
+    sound.End(GetGameAudio().GetSpeechTag());
+    ASSERT_FALSE(GetGameAudio().IsSpeechPlaying());
+    EXPECT_TRUE(passes(400.0f)) << "the tutorial box";
+    EXPECT_TRUE(passes(0.0f)) << "an allowed control";
+
+    CloseTutorialBox();
+    mController.RemoveControl(&panel);
+    mController.CloseInterface(true);
+    GetGameTimer().PlayerUnpause();
+    mController.SetShortcutsEnabled(true);
+    GetGameAudio().Close();
+    SetGameAudioSound(nullptr);
 }
 
 // A dialog's control is found among the controller's own dialogs first and

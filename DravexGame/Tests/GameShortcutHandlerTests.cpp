@@ -6,7 +6,9 @@
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/GUI/EntityStatsState.h"
+#include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/GameShortcuts.h"
 #include "DravexGame/GUI/MoveObjectState.h"
 #include "DravexGame/GUI/Movers.h"
@@ -17,6 +19,9 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Game/RenderList.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/Tools.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
 #include "DravexGame/Tests/ShortcutFileTestSupport.h"
 #include "MinionTestSupport.h"
@@ -35,6 +40,7 @@ constexpr uint32_t kHenchman = 88101;
 constexpr uint32_t kBench = 88102;
 constexpr uint32_t kCrate = 88103;
 constexpr uint32_t kWorker = 88104;
+constexpr uint32_t kFixture = 88105;
 
 const char* const kTwoSeats = "Hotspot\nHotspotName=Hotspot01\nHotspotPosition=0,1,0\n"
                               "Hotspot\nHotspotName=Hotspot02\nHotspotPosition=0,-1,0\n"
@@ -192,6 +198,93 @@ TEST_F(GameShortcutHandlerTest, ZoomToEntityOpensTheSelectedEntitysStatisticsAnd
     EXPECT_EQ(GetEntityStatsState().GetEntity(), henchman);
     Run("ZoomToEntity");
     EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState()) << "a second press closes them";
+}
+
+// Delete on the selection: a built object is marked for deletion and a
+// second press withdraws the mark; a blueprint goes at once; an object the
+// player may not destroy stays as it was. Each order taken posts the event.
+TEST_F(GameShortcutHandlerTest, DeleteMarksABuiltObjectDestroysABlueprintAndLeavesARefusingOneAlone) {
+    AddDescription(kBench, "Object", kTwoSeats);
+    AddDescription(kFixture, "Object", "NotPlayerDestructable\n");
+    auto objectAt = [&](uint32_t description, float x, int32_t status) {
+        auto* object = dynamic_cast<TEntObject*>(Make(description, TVector3(x, 8.0f, 0.0f)));
+        EXPECT_NE(object, nullptr);
+        object->AddToGame(GetGameSession()->GetLocalPlayer());
+        object->SetStatus(status);
+        return object;
+    };
+    auto deletes = [&](TEntity* entity) {
+        selectiontest::SelectOnly(entity);
+        GetATNManager()->ClearEvents();
+        Run("DeleteObject");
+        int posted = 0;
+        for (const TGameEvent& event : GetATNManager()->GetPendingEvents())
+            posted += event.GetEvent() == EVENT_UI_ORDER_OBJECTDELETE;
+        return posted;
+    };
+
+    TEntObject* built = objectAt(kBench, 8.0f, 0);
+    EXPECT_EQ(deletes(built), 1);
+    EXPECT_EQ(built->GetStatus(), 3);
+    EXPECT_EQ(deletes(built), 1);
+    EXPECT_EQ(built->GetStatus(), built->ComputeStatus()) << "the mark withdrawn";
+
+    TEntObject* fixed = objectAt(kFixture, 12.0f, 0);
+    EXPECT_EQ(deletes(fixed), 0);
+    EXPECT_EQ(fixed->GetStatus(), 0);
+
+    TEntObject* blueprint = objectAt(kBench, 16.0f, 8);
+    blueprint->AddRef();
+    EXPECT_EQ(deletes(blueprint), 1);
+    EXPECT_TRUE(blueprint->IsDestroyed());
+    blueprint->Release();
+}
+
+// Ctrl L: the load and save screen right above "Default"; pressed again
+// while it is on top, nothing changes.
+TEST_F(GameShortcutHandlerTest, LoadSaveGameShowsTheScreenAboveDefaultOnce) {
+    Run("LoadSaveGame");
+    const int top = mController.GetTopUIStateIndex();
+    EXPECT_EQ(mController.GetUIState(-1), &GetLoadSaveUIState());
+    EXPECT_EQ(mController.GetUIState(top - 1), &GetDefaultUIState());
+    Run("LoadSaveGame");
+    EXPECT_EQ(mController.GetTopUIStateIndex(), top);
+    mController.PopToUIState(&GetDefaultUIState());
+}
+
+// The debug switches: the controller's 2D world leaves the render list and
+// comes back; the renderer's tool flags flip; the tree depth stays within
+// -1 and 16, each change in the graphics log.
+TEST_F(GameShortcutHandlerTest, DebugSwitchesToggleTheGuiWorldTheToolFlagsAndTheTreeDepth) {
+    T2DWorld* world = &mController;
+    ASSERT_FALSE(FindRenderWorld(world));
+    Run("ToggleGui");
+    EXPECT_TRUE(FindRenderWorld(world));
+    Run("ToggleGui");
+    EXPECT_FALSE(FindRenderWorld(world));
+    Run("ToggleGui");
+    EXPECT_TRUE(FindRenderWorld(world));
+    RemoveRenderWorld(world);
+
+    const struct {
+        const char* name;
+        uint32_t flag;
+    } flags[] = {{"ToggleWireframe", 2u}, {"ToggleBoundingBoxes", 1u}, {"DisableBumpSkinning", 4u}};
+    for (const auto& c : flags) {
+        const uint32_t before = TTools::GetFlags();
+        Run(c.name);
+        EXPECT_EQ(TTools::GetFlags(), before ^ c.flag) << c.name;
+        Run(c.name);
+        EXPECT_EQ(TTools::GetFlags(), before) << c.name;
+    }
+
+    for (int press = 0; press < 20; ++press) Run("DecreaseTreeDrawDepth");
+    EXPECT_EQ(g_iTreeDepthToDrawTo, -1);
+    for (int press = 0; press < 20; ++press) Run("IncreaseTreeDrawDepth");
+    EXPECT_EQ(g_iTreeDepthToDrawTo, 16);
+    const TGraphicsCall* last = TGraphicsLog::Get().Last("TTools::SetTreeDepth");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->mArgs, std::vector<float>{16.0f});
 }
 
 } // namespace

@@ -5,12 +5,20 @@
 #include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/GUI/Dialogs/ItemListPane.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/Dialogs/MessageText.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/PlacingObjectState.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/Game/RenderList.h"
+#include "DravexGame/System/GameTimer.h"
+#include "Middleware/TarnGraphics/World3D.h"
+#include "TarnGUI/Framework/GuiMessage.h"
+#include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameOptions.h"
 #include "DravexGame/Scripts/ATNResources.h"
 #include "DravexGame/Scripts/ScriptElement.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -37,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -298,6 +307,107 @@ TEST_F(InGameInterfaceTest, ASaveHoldsTheCountdownLinesOnlyDuringACountdownAndTh
     EXPECT_EQ(WrittenCountdown(), "");
     timer->Release();
     stage->Release();
+}
+
+// The automatic save counts game time in the frames of a level in play and
+// is written through the requested-save path into the save folder: none
+// while the option is off; while saving is refused the due save waits and
+// is written once it is allowed.
+TEST_F(InGameInterfaceTest, AnAutomaticSaveIsWrittenAfterItsMinutesOfGameTime) {
+    TPlayer* player = MakeLocalPlayer();
+    AddDescription(80011, "Minion");
+    auto* avatar = dynamic_cast<TEntCharacter*>(Make(80011));
+    ASSERT_NE(avatar, nullptr);
+    avatar->AddToGame(player);
+    player->SetDravexEntityID(avatar->GetEntityID());
+    mStrings->Insert(TResource::StrToID("GUI_AUTO_SAVE_NAME"), "Auto save");
+    auto* config = new TGameConfig(TString("absent.cfg"), TString(""));
+    config->m_ResourcePath = (mRoot / "Resource/").c_str();
+    config->UserLayoutPath = "../Saves/";
+    config->NumberOfAutoSaves = 1;
+    SetGameConfig(config);
+    GetWorldGrid().CreateGrid(4, 4);
+    TGameOptions& options = GetGameOptions();
+    const TGameOptions kept = options;
+    options.MinutesPerAutoSave = 1;
+    const std::filesystem::path file = mRoot / "Saves/Auto save.lay";
+    enttest::TGameTimeStepper time;
+    mController.PopToUIState(nullptr); // the main menu allows no saving
+    SetLevelInPlay(true);
+    auto play = [&](int seconds) {
+        for (int second = 0; second < seconds; ++second) {
+            time.Step(1.0);
+            mController.Update();
+        }
+    };
+
+    options.AutoSaveEnabled = false;
+    play(90);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "switched off";
+
+    options.AutoSaveEnabled = true;
+    play(58);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "not a minute yet";
+    play(5);
+    EXPECT_TRUE(std::filesystem::exists(file)) << "a minute on, and the frames that write it";
+    std::filesystem::remove(file);
+
+    GetGameSession()->SetSavingAllowed(false);
+    play(70);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "refused: it waits";
+    GetGameSession()->SetSavingAllowed(true);
+    play(3);
+    EXPECT_TRUE(std::filesystem::exists(file)) << "written once allowed";
+
+    SetLevelInPlay(false);
+    CancelPendingSave();
+    options = kept;
+    mController.CloseInterface(true);
+    ReleaseWorldGrid();
+    ReleaseGameConfig();
+}
+
+// A tutorial is not paused by the player: the key shows the no-pause box
+// while the game stands, and closing the box lets it go on. While the game
+// itself pauses the key does nothing.
+TEST_F(InGameInterfaceTest, InATutorialThePauseKeyShowsTheNoPauseBoxAndClosingItGoesOn) {
+    GetWorldGrid().CreateGrid(4, 4);
+    GetWorldGrid().SetTutorialLevel(true);
+    TGameTimer& timer = GetGameTimer();
+    mController.TogglePauseInTutorial();
+    auto* box = dynamic_cast<TGenericYesNoBox*>(mController.GetTutorialMessageBox());
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(timer.IsPlayerPaused());
+    TGuiButtonClickMessage no(&box->GetNoButton());
+    box->EventHandler(&no);
+    EXPECT_EQ(mController.GetTutorialMessageBox(), nullptr);
+    EXPECT_FALSE(timer.IsPlayerPaused());
+
+    timer.GamePause();
+    mController.TogglePauseInTutorial();
+    EXPECT_EQ(mController.GetTutorialMessageBox(), nullptr);
+    EXPECT_FALSE(timer.IsPlayerPaused());
+    timer.GameUnpause();
+    GetWorldGrid().SetTutorialLevel(false);
+    mController.CloseInterface(true);
+    ReleaseWorldGrid();
+}
+
+// Outside the world view the island's worlds are hidden and the GUI's 2D
+// world still draws; back in the world view the island shows again.
+TEST_F(InGameInterfaceTest, FullScreenViewsHideTheIslandAndKeepTheGui) {
+    T3DWorld island;
+    AddRenderWorld(&island, 3.0f);
+    T2DWorld* gui = &mController;
+    for (int mode :
+         {TGameGuiController::ViewMinionManagement, TGameGuiController::ViewWorldMap, TGameGuiController::ViewNone}) {
+        mController.SetViewMode(mode);
+        EXPECT_FALSE(IsRenderWorldVisible(&island)) << mode;
+        EXPECT_TRUE(IsRenderWorldVisible(gui)) << mode;
+        mController.SetViewMode(TGameGuiController::ViewWorld);
+        EXPECT_TRUE(IsRenderWorldVisible(&island)) << mode;
+    }
+    RemoveRenderWorld(&island);
 }
 
 TEST_F(InGameInterfaceTest, RotateTurnsTheEntityUnderTheMouseButRefusesScenery) {

@@ -10,9 +10,11 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/Entities/Tarpaulin.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
 #include "DravexGame/World/BuildOrder.h"
+#include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/RoomDescription.h"
@@ -236,6 +238,32 @@ TEST_F(LargeSceneryTest, AnUnfinishedStructureGivesBackWhatItOverwroteEachPatter
         ASSERT_NE(Tile(x, 3)->mDescription, nullptr);
         EXPECT_EQ(Tile(x, 3)->mDescription->GetDescriptionID(), x < 5 ? kStone : kFloor) << x;
     }
+}
+
+// Placed for real through the controller's placement test, a structure
+// keeps the floor its footprint overwrote and lays its footprint; removed
+// unfinished, it gives that floor back.
+TEST_F(LargeSceneryTest, APlacementKeepsTheOverwrittenFloorAndRemovedUnfinishedGivesItBack) {
+    TWorldGuiController controller{true};
+    SetGameGuiController(&controller);
+    TPatternSet* set = ReadSet("IsTileSetIndifferent\nTilePattern=2,1 for 14601\n*,*\n", "Shrine.pat");
+    FindSceneryDescription(kShrine)->SetPatternSet(set);
+    for (int x : {3, 4}) {
+        TEntity* floor = CreateEntity(kFloor, Tile(x, 3)->mCentre, kIdentityOrientation, NewEntityID());
+        floor->AddToGame(Player());
+        Tile(x, 3)->LinkBuildingBlock(floor);
+    }
+    ASSERT_TRUE(controller.TestPlacement(3, 3, set, false, true));
+    auto* scenery = dynamic_cast<TEntLargeScenery*>(LastPlacedObject());
+    ASSERT_NE(scenery, nullptr);
+    EXPECT_EQ(scenery->GetOverwrittenScenery().size(), 2u);
+    EXPECT_EQ(scenery->GetUsedTiles().size(), 2u) << "the footprint was laid";
+    scenery->Destroy();
+    for (int x : {3, 4}) {
+        ASSERT_NE(Tile(x, 3)->mDescription, nullptr);
+        EXPECT_EQ(Tile(x, 3)->mDescription->GetDescriptionID(), kFloor) << x;
+    }
+    SetGameGuiController(nullptr);
 }
 
 TEST_F(LargeSceneryTest, TheOrderCarriesCratesOntoTheFootprintAndFailsEveryMinionOnce) {

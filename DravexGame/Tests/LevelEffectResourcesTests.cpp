@@ -2,6 +2,8 @@
 // tear-down, the sprite batches' overflow and quad texture coordinates, the
 // print looks on a model's meshes, and the security camera blips.
 #include "DravexGame/Game/RenderList.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/GUI/TileIndicatorSet.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
@@ -14,6 +16,11 @@
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "TarnBase/Maths/Rectangle.h"
+#include "Middleware/TarnGraphics/Texture.h"
+#include "Middleware/TarnGraphics/SpriteFactory3D.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/VertexShader.h"
@@ -21,6 +28,7 @@
 #include "TarnBase/General/Runtime/Task.h"
 #include "TarnBase/Resources/Resource.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -192,6 +200,52 @@ TEST_F(LevelEffectResourcesTest, TheLayersGoIntoTheRenderListByOrderAndLeaveItAt
         EXPECT_EQ(GetWorldShader(0).GetProgram(), nullptr);
         CreateEffectResources(mTaskList); // a second level builds them again
     }
+}
+
+// The tile indicators draw into the batch the level makes in its effect
+// layer: the layer's frame logs one entry a run of one picture texture, two
+// neighbouring squares one entry of two quads; a square far behind the
+// camera's front plane is issued but not drawn.
+TEST_F(LevelEffectResourcesTest, TileIndicatorsDrawInTheEffectLayerWithTheirPicturesTexture) {
+    TSpriteFactory3D& batch = GetIndicatorBatch();
+    const auto& objects = EffectSpriteLayer->GetObjects();
+    ASSERT_NE(std::find(objects.begin(), objects.end(), &batch), objects.end());
+    GetWorldGrid().CreateGrid(8, 8);
+    constexpr uint32_t kTextureID = 61990;
+    TTexture* texture = TTextureUtils::CreateBlank(4, 4);
+    TTexBank::AddTex(kTextureID, texture);
+    texture->ReleaseRef(); // the bank's
+    TImageSet images;
+    images.AddImage("Indicator_Selection_Object_3sides_A_01", TRectangle(0, 0.5f, 0, 0.5f), kTextureID, 64, 64);
+    LoadIndicatorImages(&images);
+    TTileIndicatorSet set(8); // drawn once
+    set.AddTile(2, 2);
+    set.AddTile(3, 2);
+
+    TGraphicsLog::Get().Clear();
+    set.Draw(&images, batch);
+    EffectSpriteLayer->Render();
+    ASSERT_EQ(TGraphicsLog::Get().Count("TSpriteFactory3D::DrawEntry"), 1);
+    const TGraphicsCall* entry = TGraphicsLog::Get().Last("TSpriteFactory3D::DrawEntry");
+    EXPECT_EQ(entry->mArgs, (std::vector<float>{0.0f, 2.0f}));
+    EXPECT_EQ(entry->mObject, texture);
+
+    TCamera camera;
+    TPlane front;
+    front.mNormal = TVector3(0.0f, 0.0f, 1.0f);
+    front.mDist = 10.0f; // the floor lies 10 behind it, beyond a quad's radius
+    camera.SetClipPlane(front);
+    batch.SetCamera(&camera);
+    const int32_t issued = TBaseSpriteFactory::ms_iTotalSpritesIssued;
+    const int32_t drawn = TBaseSpriteFactory::ms_iTotalSpritesDrawn;
+    set.Draw(&images, batch);
+    EXPECT_EQ(TBaseSpriteFactory::ms_iTotalSpritesIssued, issued + 2);
+    EXPECT_EQ(TBaseSpriteFactory::ms_iTotalSpritesDrawn, drawn);
+    EXPECT_TRUE(batch.GetQuads().empty());
+    batch.SetCamera(nullptr);
+    batch.SetSpriteStageTexture(0, nullptr);
+    LoadIndicatorImages(nullptr);
+    ReleaseWorldGrid();
 }
 
 TEST_F(LevelEffectResourcesTest, TheMiningSmokeIsMadeWithTheLevelAndTakesTheBlastsPuffs) {

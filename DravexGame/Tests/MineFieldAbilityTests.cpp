@@ -132,15 +132,14 @@ TEST_F(MineFieldAbilityTest, AHenchmanPlantsItsMinesThroughThePlacementTest) {
     // neighbours leave the list unplanted, and the picked square, planted
     // last, gets its mine.
     EXPECT_TRUE(order->GetTilesToBeMined().empty());
-    ASSERT_EQ(controller.mPlacements.size(), 1u) << "one placement a planted square";
-    EXPECT_EQ(controller.mPlacements[0].Column, 5);
-    EXPECT_EQ(controller.mPlacements[0].Row, 5);
-    int planted = 0;
+    int planted = 0, plantedThere = 0;
     EntityHashTable.ForEach([&](TEntity* entity) {
-        planted += entity->IsActive() && entity->GetDescription()->GetDescriptionID() == kMine &&
-                   PickedTile(entity->GetPosition()) == GetWorldGrid().GetTile(5, 5);
+        if (!entity->IsActive() || entity->GetDescription()->GetDescriptionID() != kMine) return;
+        ++planted;
+        plantedThere += PickedTile(entity->GetPosition()) == GetWorldGrid().GetTile(5, 5);
     });
-    EXPECT_EQ(planted, 1);
+    EXPECT_EQ(planted, 1) << "one placement a planted square";
+    EXPECT_EQ(plantedThere, 1);
     sapper->LeaveOrder();
     SetGameGuiController(nullptr);
     FindSceneryDescription(kMine)->SetPatternSet(nullptr);

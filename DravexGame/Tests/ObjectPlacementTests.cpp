@@ -1,8 +1,11 @@
 // Placing newly bought objects: the blueprint goes where its pattern fits in
 // a room that suits it, and a delivery crate naming it waits at the
 // delivery point; the console's AddObject and a spilled swag bag use it.
+#include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/EntItem.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/SwagBag.h"
 #include "DravexGame/Entities/Player.h"
@@ -25,6 +28,9 @@
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/PatternSet.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -102,6 +108,28 @@ TEST_F(ObjectPlacementTest, InTheBaseTheBenchStandsInTheCorridorAndItsCrateAtThe
     EXPECT_EQ(crate->GetDescription()->GetDescriptionID(), kCrate);
 }
 
+// Of the room's two squares one would face the object's only hotspot into
+// a wall: the automatic placement takes the other, whose hotspot is free.
+TEST_F(ObjectPlacementTest, AutomaticPlacementPrefersTheSquareWhoseHotspotIsFree) {
+    MakeIsland();
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Desk\nHotspot\nHotspotName=Front\n"
+                                  "HotspotPosition=0,2,0\n---\nHealth=10\n---\n---\nNumInteractionSlots=1\n"
+                                  "InteractionReason=UsingObject\nHotspotName=Front\n",
+                                  "60602_Desk.desc");
+    TPatternSet* set = ReadSet("FriendTileSet=Corridor\nTilePattern=1,1 for 60602\n*\n", "Desk.pat");
+    TEntRoom* room = MakeRoom(2, 3, 2, 2);
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        Tile(2, 3)->mFlags |= TileFlagSolid; // in front of (2, 2)
+        GetGameRandom().SetSeed(seed);
+        ASSERT_TRUE(PlaceNewObjectInRoom(room, 60602, set, TVector3(0.0f, 0.0f, 0.0f)));
+        TEntity* placed = LastPlacedObject();
+        ASSERT_NE(placed, nullptr);
+        EXPECT_EQ(WorldToTile(placed->GetPosition()), Tile(3, 2));
+        placed->Destroy();
+    }
+}
+
 TEST_F(ObjectPlacementTest, NothingIsPlacedWithoutAPatternSetARoomOrRoomToSpare) {
     MakeIsland();
     worldtest::AddDescription(60601, "Object", "Patternless");
@@ -172,6 +200,8 @@ TEST_F(ObjectPlacementTest, ASpilledSwagBagPutsTheObjectBackWhereItStood) {
 namespace {
 
 constexpr uint32_t kDesk = 61110;
+constexpr uint32_t kCamera = 61111;
+constexpr uint32_t kTannoy = 61112;
 
 // The cursor in the middle of the screen, the camera straight above a square.
 class PlacingModeTest : public ObjectPlacementTest {
@@ -240,6 +270,78 @@ TEST_F(PlacingModeTest, ShiftKeepsTheChoiceUnlessTheObjectOrTheLevelForbidsIt) {
     }
     bench->mNoRepeatPlacement = false;
     HoldShift(false);
+}
+
+// Cameras and tannoys join the player's current network: network 0 of a
+// fresh game, then the one a newly placed desk founded and chose. The mode's
+// frames leave the remembered network alone while it exists.
+TEST_F(PlacingModeTest, CamerasAndTannoysJoinTheCurrentNetwork) {
+    const struct {
+        uint32_t id;
+        const char* type;
+    } kinds[] = {{kDesk, "SecurityDesk"}, {kCamera, "SecurityCamera"}, {kTannoy, "SecurityTannoy"}};
+    for (const auto& kind : kinds) {
+        worldtest::AddDescription(kind.id, kind.type, kind.type);
+        const std::string tag = std::string(kind.type) + ".pat";
+        ReadSet("FriendTileSet=Corridor\nFullRotationSymmetry\nTilePattern=1,1 for " + std::to_string(kind.id) +
+                    "\n*\n",
+                tag.c_str());
+    }
+    TSecurityNetworks* networks = mLocal.GetSecurityNetworks();
+    ASSERT_EQ(networks->GetSelectedNetwork(), 0);
+    GetPlacingObjectState().Enter(TUIState::EnterPushed);
+    for (int frame = 0; frame < 10; ++frame) GetPlacingObjectState().Update();
+    auto place = [&](uint32_t id, int column) {
+        Choose(FindEntityDescription(id));
+        LookAt(column, 1);
+        return dynamic_cast<TEntObject*>(GetPlacingObjectState().PlaceObject());
+    };
+    TEntObject* camera = place(kCamera, 1);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->GetSecurityID(), 0);
+    const auto& cameras = networks->GetNetwork(0)->GetCameras();
+    EXPECT_NE(std::find(cameras.begin(), cameras.end(), camera), cameras.end());
+
+    TEntObject* desk = place(kDesk, 3);
+    ASSERT_NE(desk, nullptr);
+    EXPECT_EQ(desk->GetSecurityID(), 1) << "a desk founds the first free network";
+    EXPECT_EQ(networks->GetSelectedNetwork(), 1);
+    TEntObject* tannoy = place(kTannoy, 5);
+    ASSERT_NE(tannoy, nullptr);
+    EXPECT_EQ(tannoy->GetSecurityID(), 1);
+}
+
+// A camera's ghost brings its view cone into the world just above the
+// floor, facing as the placement turns; taking the ghost away takes the cone.
+TEST_F(PlacingModeTest, ACamerasGhostShowsItsViewConeFacingThePlacement) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "cam.gr2") return false;
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    worldtest::AddDescriptionText("ObjType=SecurityCamera\nObjName=Cam\nFilename=cam.gr2\n---\n---\n---\n---\n",
+                                  "61111_Cam.desc");
+    TPatternSet* set =
+        ReadSet("FriendTileSet=Corridor\nFullRotationSymmetry\nTilePattern=1,1 for 61111\n*\n", "Cam.pat");
+    LookAt(3, 3);
+    const struct {
+        int rotation;
+        bool alongY; // the facing lies along y, else along x
+    } turns[] = {{0, true}, {1, false}, {2, true}};
+    for (const auto& turn : turns) {
+        mController.SetPlacementRotation(turn.rotation);
+        mController.PlaceGhost(set);
+        ASSERT_NE(mController.GetGhost(), nullptr);
+        TSecurityCameraBeam* cone = mController.GetGhostExtra();
+        ASSERT_NE(cone, nullptr) << turn.rotation;
+        EXPECT_TRUE(cone->IsShown());
+        EXPECT_NEAR(cone->GetOrigin().z, 0.1f, 1e-5f);
+        EXPECT_NEAR(std::fabs(turn.alongY ? cone->GetFacing().y : cone->GetFacing().x), 1.0f, 1e-4f) << turn.rotation;
+    }
+    mController.RemoveGhost();
+    EXPECT_EQ(mController.GetGhostExtra(), nullptr);
+    EXPECT_EQ(mController.GetGhost(), nullptr);
+    TElementClump::SetModelSource(nullptr);
 }
 
 // With Shift held desks are placed one after another, each on a network

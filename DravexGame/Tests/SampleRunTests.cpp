@@ -601,16 +601,17 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
         EXPECT_NE(options.find(line), std::string::npos) << line << options;
 
     // A right click on the rock offered the rooms of the dug-out floor; the
-    // storeroom was painted there on four squares and ordered, and the news
+    // storeroom was painted there on four squares by one drag and ordered, and the news
     // of its order followed the new rooms' through the message bar. Its
     // blueprint's menu opened the item list, whose lathe was turned twice
     // and placed in it; a right click on the site's floor opened the menu
     // again, whose start button let the minions build the room.
     size_t step = 0;
     for (const char* line :
-         {"Scripted input: clicked Item[0] of m_pRoomTypesDialog", "Room ordered: 4 squares of room type 1013, site ",
-          "Scripted input: clicked m_objects of m_pRoomContextMenu", "Item list: chose description 14000 to place",
-          "Placing: turned to 2 quarter turns", "Placing: EVENT_OBJECT_PLACED, entity ",
+         {"Scripted input: clicked Item[0] of m_pRoomTypesDialog", "Room plan: painted (2, 8) to (3, 9), 4 squares",
+          "Room ordered: 4 squares of room type 1013, site ", "Scripted input: clicked m_objects of m_pRoomContextMenu",
+          "Item list: chose description 14000 to place", "Placing: turned to 2 quarter turns",
+          "Placing: EVENT_OBJECT_PLACED, entity ",
           "Scripted input: clicked m_startConstruction of m_pRoomContextMenu"}) {
         const size_t found = log.find(line, step);
         EXPECT_NE(found, std::string::npos) << "\"" << line << "\" after offset " << step;

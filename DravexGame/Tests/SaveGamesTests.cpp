@@ -4,11 +4,16 @@
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
+#include "DravexGame/GUI/TransientDialogs.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/StringTable.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Tests/ResourceManagerTestSupport.h"
 #include "TarnGUI/Controls/TextEdit.h"
+#include "TarnGUI/Framework/GuiMessage.h"
 #include "TestSupport/ScratchDir.h"
 
 #include <chrono>
@@ -29,7 +34,8 @@ protected:
         mFiles.WriteFile("rules.rre", "PATHRULE \"./<Strings.txt>\" Tag=\"$1\" Type=\"TStringTable\"\n");
         mFiles.WriteFile("Resource/Strings.txt", "GUI_QUICK_SAVE_NAME\n<BEGIN>\nQuick save\n<END>\n"
                                                  "GUI_AUTO_SAVE_NAME\n<BEGIN>\nAuto save\n<END>\n"
-                                                 "GUI_DEFAULT_SAVE_NAME\n<BEGIN>\nGame v1.2\n<END>\n");
+                                                 "GUI_DEFAULT_SAVE_NAME\n<BEGIN>\nGame v1.2\n<END>\n"
+                                                 "GUI_SAVE_COULD_NOT_OPEN_FILE\n<BEGIN>\nNo file\n<END>\n");
         mManager.AddBank(0, TName((mFiles / "Resource").c_str()), TName((mFiles / "rules.rre").c_str()), true, TName());
         LoadStringTable();
         auto* config = new TGameConfig(TString("absent.cfg"), TString(""));
@@ -208,16 +214,48 @@ TEST_F(LoadSaveDialogTest, ANameTypedIntoTheListRenamesTheSaveOrReopensWithTheOl
     mDialog.m_SaveList.GetSelectedString(shown, 0);
     EXPECT_STREQ(shown.GetData(), "Renamed");
 
-    ResetFrontEndMessages();
+    // The refusal is a message box on the screen's state.
+    TWorldGuiController controller{true};
+    SetGameGuiController(&controller);
+    TLoadSaveUIState& state = GetLoadSaveUIState();
+    EXPECT_FALSE(state.HasOpenBox());
     mDialog.BeginNameEdit();
     mDialog.m_SaveList.GetEditBox()->SetString(TControl::TText("Quick save"), true);
     mDialog.m_SaveList.EndEditEntry();
-    EXPECT_EQ(GetFrontEndMessages(), std::vector<std::string>{"GUI_SAVE_GAME_ALREADY_EXISTS"});
+    ASSERT_TRUE(state.HasOpenBox());
+    EXPECT_STREQ(state.GetBoxTextID(), "GUI_SAVE_GAME_ALREADY_EXISTS");
+    const TGenericYesNoBox* box = state.GetBox();
     EXPECT_TRUE(mDialog.IsEditingName()) << "the name opens for typing again";
     EXPECT_FALSE(mDialog.EndNameEditing()) << "ended silently";
     mDialog.m_SaveList.GetSelectedString(shown, 0);
     EXPECT_STREQ(shown.GetData(), "Renamed") << "the list keeps the old text";
-    EXPECT_EQ(GetFrontEndMessages().size(), 1u);
+    EXPECT_EQ(state.GetBox(), box) << "no second box";
+    state.CloseBox();
+    DeleteTransientDialogs();
+    SetGameGuiController(nullptr);
+}
+
+// A save the folder cannot take opens the generic box on the screen's state
+// with the reason; user type 1 closes it.
+TEST_F(LoadSaveDialogTest, AFailedSaveOpensTheGenericBoxWithTheReason) {
+    TWorldGuiController controller{true};
+    SetGameGuiController(&controller);
+    TLoadSaveUIState& state = GetLoadSaveUIState();
+    controller.PushUIState(&state, -1);
+    GetWorldGrid().CreateGrid(1, 1);
+    fs::remove_all(mFiles / "Saves");
+    mFiles.WriteFile("Saves", "not a folder");
+    mDialog.SaveGame();
+    ASSERT_TRUE(state.HasOpenBox());
+    EXPECT_STREQ(state.GetBox()->GetMessage().GetString().GetData(), "No file");
+    EXPECT_EQ(state.GetBox()->GetLayout(), TControl::TText("FE_GenericMessageBox.csb"));
+    TGuiUserMessage close(&controller, UserCancel, nullptr);
+    EXPECT_FALSE(state.HandleMessage(&close));
+    EXPECT_FALSE(state.HasOpenBox());
+    controller.PopToUIState(nullptr);
+    DeleteTransientDialogs();
+    ReleaseWorldGrid();
+    SetGameGuiController(nullptr);
 }
 
 } // namespace

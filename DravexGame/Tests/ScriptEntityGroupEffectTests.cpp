@@ -6,6 +6,7 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/Tests/ScriptElementCallSupport.h"
@@ -487,16 +488,18 @@ TEST_F(ScriptEntityGroupEffectTest, SubstituteObjectPlacesTheNewObjectWhereTheOl
     newDescription->SetPatternSet(ReadSet("IsTileSetIndifferent\nOverlayPattern=1,1 for 7108\n*\n", "New.pat"));
     EXPECT_EQ(TScriptRunner::Execute(agent), kEffectDone);
     EXPECT_TRUE(old->IsDestroyed());
-    ASSERT_EQ(controller.mPlacements.size(), 1u);
-    EXPECT_EQ(controller.mPlacements[0].Column, 5);
-    EXPECT_EQ(controller.mPlacements[0].Row, 6);
-    EXPECT_EQ(controller.mPlacements[0].Rotation, QuaternionToRotationStep(quarter.w));
     EXPECT_EQ(controller.GetPlacementRotation(), 2) << "the player's rotation is given back";
     auto* group = static_cast<TCEntityGroupATNResource*>(TScriptRunner::Data(agent, 0));
     ASSERT_EQ(group, resource);
     ASSERT_EQ(group->GetSize(), 1);
     TEntity* placed = group->GetMember(0);
     ASSERT_NE(placed, nullptr);
+    const TPatternMatchData* where = GetPatternPlacement(placed);
+    ASSERT_NE(where, nullptr);
+    EXPECT_EQ(where->GetColumn(), 5);
+    EXPECT_EQ(where->GetRow(), 6);
+    EXPECT_EQ(where->GetPattern(), where->GetPatternSet()->FindPattern(QuaternionToRotationStep(quarter.w)))
+        << "turned as the old one stood";
     EXPECT_EQ(placed->GetDescription()->GetDescriptionID(), kNew);
     EXPECT_EQ(placed->GetPlayer(), Player());
     EXPECT_EQ(placed->GetOrientation().w, quarter.w);

@@ -14,7 +14,9 @@
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/TileIndicatorSet.h"
 #include "DravexGame/WorldMap/WorldMapWidgets.h"
+#include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
+#include "Middleware/TarnGraphics/World2D.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
 #include "DravexGame/System/GameAudio.h"
@@ -335,11 +337,16 @@ TEST_F(ScriptPresentationTest, AScriptHighlightOfATableModelDrawsItsRingAndViewM
     slider->SetPosition(TVector3(3.0f, 4.0f, 1.0f));
     EXPECT_EQ(Run("HighlightElement", {int32_t(TResource::StrToID("Recruitment_Slider"))}), kEffectDone);
 
-    TSpriteFactory3D& batch = GetIndicatorBatch();
-    const size_t before = batch.GetQuads().size();
+    // The ring is drawn in the table's own scene, blended by alpha, not on
+    // the island.
+    auto* batch = dynamic_cast<TSpriteFactory3D*>(table->Get2DWorld()->GetSpriteFactory(0x3D));
+    ASSERT_NE(batch, nullptr);
+    const size_t before = batch->GetQuads().size(), island = GetIndicatorBatch().GetQuads().size();
     GetSelectionManager()->Process();
-    ASSERT_EQ(batch.GetQuads().size(), before + 1) << "one ring";
-    const TSpriteFactory3D::TQuad& ring = batch.GetQuads().back();
+    ASSERT_EQ(batch->GetQuads().size(), before + 1) << "one ring";
+    EXPECT_EQ(GetIndicatorBatch().GetQuads().size(), island);
+    EXPECT_EQ(batch->GetTemplateSprite().GetRenderState(), AlphaRenderStateP);
+    const TSpriteFactory3D::TQuad& ring = batch->GetQuads().back();
     ExpectNear(ring.mPosition, TVector3(3.0f, 4.0f, 1.04f), "the ring under the model");
     EXPECT_GE(ring.mSize.x, 2.0f) << "twice the model's scale, pulsing";
     EXPECT_LE(ring.mSize.x, 4.0f);

@@ -29,9 +29,12 @@ constexpr int kBaseRoomTries = 10;
 constexpr int kBestRating = 3;
 constexpr int kNeighbourAccessLevel = 2;
 
-// The rating of a placement that fits, 0 to 3 (3 best). The controller
-// scores only whether the footprint fits so far: every fit is a best fit.
-int PlacementRating() { return kBestRating; }
+// The rating of a placement that fits, 0 to 3 (3 best): the controller's
+// hotspot test at the square, so that squares whose hotspots are free (and
+// block no neighbour's) come first.
+int PlacementRating(TWorldGuiController& controller, int column, int row, TPatternSet* set) {
+    return controller.TestPlacementHotspots(column, row, set);
+}
 
 TPatternSet* PatternSetOf(uint32_t descriptionID) {
     auto* description = dynamic_cast<TEntSceneryDescription*>(FindEntityDescription(descriptionID));
@@ -78,7 +81,8 @@ bool PlaceAndComplete(TWorldGuiController& controller, int column, int row, TPat
 }
 
 bool Fits(TWorldGuiController& controller, int column, int row, TPatternSet* set, int minimumRating) {
-    return controller.TestPlacement(column, row, set, true) && PlacementRating() >= minimumRating;
+    return controller.TestPlacement(column, row, set, true) &&
+           PlacementRating(controller, column, row, set) >= minimumRating;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "DravexGame/Characters/CarryAnimationSets.h"
 #include "DravexGame/Entities/Entity.h"
+#include "DravexGame/GUI/TileIndicatorSet.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Entities/EntityDescription.h"
@@ -244,6 +245,7 @@ void CreateDrawingResources() {
     if (TTreeLighting* trees = GetTreeLighting(); trees && session)
         trees->SetModifiedLighting(session->GetOutdoorLighting());
     CreateLayers();
+    CreateIndicatorBatch(EffectSpriteLayer);
     CreateSpriteStates();
     ClumpFXSpriteBatch = AddBatch(EffectSpriteLayer, CreateBatch(1024, 0));
     GlareRenderState = Copy(*Sprite3DRenderStateP, "Glare");
@@ -384,6 +386,7 @@ void DestroyEffectResources() {
     RunReport("Effects: effect interface destroyed");
     DestroyParticleSystemManager();
     RunReport("Effects: particle system destroyed");
+    ReleaseIndicatorBatch();
     ReleaseDrawingResources();
     RunReport("Effects: drawing resources released");
     ReleaseAllRetainedAnimations();

@@ -1,0 +1,45 @@
+#pragma once
+// Frames of the game's own mouse path for tests that play the pointer: the
+// device's buttons, the pointer at a device position (the game mouse and
+// the controller's mouse state), the controller's mouse pass, then its
+// per-frame update, as the GUI controller array runs them; and the device
+// position at which the main camera shows a grid square.
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/Camera.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnInput/Mouse.h"
+
+namespace mouseframetest {
+
+struct TButtons {
+    bool mLeft = false;
+    bool mRight = false;
+};
+
+inline void MouseFrame(TWorldGuiController& controller, TMouse& mouse, TVector2 device, TButtons buttons = {}) {
+    TScreen::StartFrame(true, true, 0);
+    mouse.ScriptButton(0, buttons.mLeft);
+    mouse.ScriptButton(1, buttons.mRight);
+    mouse.Poll();
+    controller.SetMousePosition(device);
+    TMouseState& state = controller.GetMouseState();
+    state.StartFrame(&mouse);
+    TGuiController::ConvertDevicePosToScreen(&device);
+    state.SetPosition(device);
+    controller.ProcessGuiMouse();
+    state.EndFrame();
+    controller.Update();
+    TScreen::EndFrame(true, true);
+}
+
+// Where the main camera shows the square's centre at the height.
+inline TVector2 DeviceOfSquare(int column, int row, float height = 3.0f) {
+    TCamera* camera = GetWorldGrid().GetSceneCamera();
+    if (!camera) return TVector2(0.5f, 0.5f);
+    TVector3 point(2.0f * float(column), 2.0f * float(row), height);
+    point.Mul(camera->GetViewProjection());
+    return TVector2((point.x + 1.0f) * 0.5f, (1.0f - point.y) * 0.5f);
+}
+
+} // namespace mouseframetest
