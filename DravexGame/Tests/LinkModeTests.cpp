@@ -7,6 +7,8 @@
 #include "DravexGame/GUI/LinkIconOverlay.h"
 #include "DravexGame/GUI/LinkModeState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/Tests/SpriteLayerTestSupport.h"
+#include "DravexGame/Visuals/Core/EffectSprites.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/Screen.h"
@@ -69,6 +71,7 @@ protected:
     }
     static TTrapNetworkNode* Focus() { return GetLinkIconOverlay()->GetFocusEntity(); }
 
+    effecttest::TScopedSpriteLayer mLayer{EffectSpriteLayer};
     TWorldGuiController mController;
     TPlayer* mPlayer = nullptr;
 };
@@ -156,6 +159,25 @@ TEST_F(LinkModeTest, TheOverlayDrawsTheNetworkWithTheFocusedSourceAndItsRubberBa
     }
     EXPECT_EQ(markers, 2);
     EXPECT_EQ(heads, 1) << "the link ends in one arrowhead at the trap";
+
+    // Every quad went to the overlay's batch in the effects' sprite layer:
+    // the dimming first, then the markers and arrows with their pictures.
+    TEffectSpriteBatch* batch = overlay->GetBatch();
+    const auto& layer = mLayer.Get().GetObjects();
+    ASSERT_NE(std::find(layer.begin(), layer.end(), batch), layer.end());
+    const auto& issued = batch->GetQuads();
+    ASSERT_EQ(issued.size(), quads.size());
+    EXPECT_EQ(issued.front().mColour.GetWord(), 96u << 24) << "black, alpha 96";
+    EXPECT_EQ(issued.front().mSize, TVector2(1.0f, 1.0f));
+    for (size_t i = 1; i < issued.size(); ++i) {
+        const TLinkIconOverlay::TPictureLook& look = overlay->GetPictureLook(quads[i].mPicture);
+        EXPECT_EQ(issued[i].mUV.mU0, look.mUVRect.XMin) << i;
+        EXPECT_EQ(issued[i].mUV.mV1, look.mUVRect.YMax) << i;
+        EXPECT_EQ(issued[i].mColour.GetWord(), quads[i].mColour) << i;
+        EXPECT_EQ(issued[i].mPosition.z, TLinkIconOverlay::kPlaneHeight) << i;
+    }
+    mLayer.Get().Render();
+    EXPECT_TRUE(batch->GetQuads().empty()) << "the layer drew them";
 
     Click(sensor);
     TEntObject* lone = Device(kTrap, 7, 9);

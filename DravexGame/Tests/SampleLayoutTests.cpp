@@ -6,6 +6,7 @@
 // hold the pictures the game names in them.
 #include "DravexGame/Characters/MinionTypes.h"
 #include "DravexGame/GUI/LinkIconOverlay.h"
+#include "DravexGame/GUI/Dialogs/EmpireStatsDialog.h"
 #include "DravexGame/GUI/Dialogs/RoomDialogs.h"
 #include "DravexGame/Tests/GameTreeFixture.h"
 #include "DravexGame/WorldMap/ActFigureParts.h"
@@ -182,6 +183,23 @@ TEST_F(SampleLayoutTest, TheRoomConstructionDialogMakesItsControlsFromItsLayout)
     EXPECT_FALSE(capture.Has("Error in")) << capture.Text();
     // The controls it made go with it (the leak check sees any left).
     delete dialog;
+}
+
+// The statistics graph takes its size and each series' line picture from
+// the layout; the glossary hot spots their events from their tooltip IDs.
+TEST_F(SampleLayoutTest, TheStatisticsScreenTakesItsGraphAndHotSpotsFromItsLayout) {
+    TDebugCapture capture;
+    Prepare("[State]\nStartupState=1\n");
+    EmpireStatsDialog dialog;
+    dialog.Initialize(nullptr, nullptr, TControl::TText("m_pEmpireStats"), false);
+    EXPECT_EQ(dialog.GetGraph().GetSize(), TVector2(600.0f, 300.0f));
+    EXPECT_FLOAT_EQ(dialog.GetGraph().GetLineThickness(), 2.0f);
+    // Series i draws "Numbers_Small_<i + 1>": u from (i + 1) / 11.
+    for (int i = 0; i < TStatsGraph::kSeries; ++i)
+        EXPECT_NEAR(dialog.GetGraph().GetSeriesUV(i).mLeft, float(i + 1) / 11.0f, 1e-3f) << i;
+    EXPECT_EQ(dialog.GetHotSpot(0).GetEvent().mID, TEventID("EVENT_NEW_ROOMS").mID);
+    EXPECT_EQ(dialog.GetHotSpot(1).GetEvent().mID, TEventID("EVENT_ISLAND_WELCOME").mID);
+    EXPECT_FALSE(capture.Has("Error in empirestats.csb")) << capture.Text();
 }
 
 TEST_F(SampleLayoutTest, ABrokenOrMissingLayoutIsReportedAndTheDialogIsStillMade) {

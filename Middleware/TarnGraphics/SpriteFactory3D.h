@@ -17,6 +17,7 @@
 #include <vector>
 
 class TCamera;
+class TTexture;
 
 // A texture rectangle: u from, u to, v from, v to.
 struct TSpriteUVRect {
@@ -38,6 +39,7 @@ public:
         TPackColour mColour;
         TPackColour mSpecular;
         TSpriteUVRect mUV;
+        TTexture* mTexture = nullptr; // the template's texture when issued
     };
 
     // overflowMode: 0 flush when full (when Direct3D calls are valid), 1 drop,
