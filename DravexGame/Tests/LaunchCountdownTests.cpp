@@ -1,8 +1,11 @@
 // The launch lights that follow the script's stage and the countdown's
 // minutes and seconds.
+#include "DravexGame/GUI/DialogUIState.h"
 #include "DravexGame/GUI/Dialogs/LaunchCountdown.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/Scripts/ATNResources.h"
+#include "DravexGame/System/GameTimer.h"
+#include "Platform/Win32/Win32.h"
 #include "EntityTestSupport.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
@@ -23,22 +26,30 @@ protected:
         mController.SetCountdownObjects(nullptr, nullptr);
         SetGameGuiController(nullptr);
     }
+    // A frame later by the real-time clock, which the slides run on.
+    static void Later(double seconds) {
+        Win32AdvancePerformanceCounter(LONGLONG(seconds * 1e9));
+        GetRealTimeTimer().Update();
+    }
     enttest::TGameTimeStepper mTime;
     TGameGuiController mController;
 };
 
-TEST_F(LaunchCountdownTest, TheCountdownShowsMinutesAndSecondsLeft) {
+TEST_F(LaunchCountdownTest, TheCountdownShowsMinutesAndSecondsLeftAndSlidesAwayWhenAsked) {
     CountdownDialog countdown;
     countdown.Initialize(nullptr, nullptr, "CountdownDialog", false);
+    countdown.SetHidden(true);
     countdown.Update();
     EXPECT_FALSE(countdown.WantsShown()) << "no timer";
     EXPECT_TRUE(countdown.IsHidden());
 
     mController.SetCountdownObjects(nullptr, new TCTimerATNResource(false, -61500));
     countdown.Update();
+    EXPECT_EQ(countdown.GetSlideState(), SlidingDialog::SlideOpening) << "it slides in";
     EXPECT_FALSE(countdown.IsHidden());
     EXPECT_EQ(countdown.GetMinutes(), 1);
     EXPECT_EQ(countdown.GetSeconds(), 1);
+    EXPECT_TRUE(countdown.GetMinuteDisplay().mLeadingZeros);
     EXPECT_EQ(countdown.GetAssemblyDone().GetVisibleState(), TSimpleButton::Normal);
 
     mController.SetCountdownObjects(nullptr, new TCTimerATNResource(false, -999));
@@ -46,9 +57,39 @@ TEST_F(LaunchCountdownTest, TheCountdownShowsMinutesAndSecondsLeft) {
     EXPECT_EQ(countdown.GetMinutes(), 0);
     EXPECT_EQ(countdown.GetSeconds(), 0);
     EXPECT_EQ(countdown.GetAssemblyDone().GetVisibleState(), TSimpleButton::Pressed);
-    countdown.SetHideRequest(true);
+    Later(0.5);
     countdown.Update();
-    EXPECT_TRUE(countdown.IsHidden());
+    EXPECT_EQ(countdown.GetSlideState(), SlidingDialog::SlideOpen);
+}
+
+// A full-screen dialog state slides both panels out; leaving it brings them
+// back.
+TEST_F(LaunchCountdownTest, AFullScreenStateSlidesBothPanelsOutAndBack) {
+    mController.CreateInGameInterface();
+    CountdownDialog& countdown = *mController.GetCountdownDialog();
+    LaunchDialog& launch = *mController.GetLaunchDialog();
+    auto* stage = new TCNumberATNResource;
+    stage->mValue = 2;
+    mController.SetCountdownObjects(stage, new TCTimerATNResource(false, -61500));
+    for (int frame = 0; frame < 2; ++frame) {
+        countdown.Update();
+        launch.Update();
+        Later(0.5);
+    }
+    ASSERT_EQ(countdown.GetSlideState(), SlidingDialog::SlideOpen);
+    ASSERT_EQ(launch.GetSlideState(), SlidingDialog::SlideOpen);
+
+    TDialogUIState fullScreen(true);
+    fullScreen.Enter(0);
+    countdown.Update();
+    launch.Update();
+    EXPECT_EQ(countdown.GetSlideState(), SlidingDialog::SlideClosing);
+    EXPECT_EQ(launch.GetSlideState(), SlidingDialog::SlideClosing);
+    fullScreen.Exit(0);
+    countdown.Update();
+    launch.Update();
+    EXPECT_EQ(countdown.GetSlideState(), SlidingDialog::SlideOpening);
+    EXPECT_EQ(launch.GetSlideState(), SlidingDialog::SlideOpening);
 }
 
 TEST_F(LaunchCountdownTest, TheLightsFollowTheStageAndTheLaunchButtonAnswers) {
@@ -70,6 +111,7 @@ TEST_F(LaunchCountdownTest, TheLightsFollowTheStageAndTheLaunchButtonAnswers) {
     }
     EXPECT_EQ(launch.GetAllGo().GetState(), TSimpleButton::Pressed);
     EXPECT_TRUE(launch.GetLaunch().IsEnabled());
+    EXPECT_NE(launch.GetLaunch().GetAnimation(), nullptr) << "it flashes";
     EXPECT_TRUE(launch.GetCover().IsHidden()) << "an empty cover goes at its first step";
 
     stage->mValue = 3;
