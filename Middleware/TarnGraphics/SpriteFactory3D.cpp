@@ -32,7 +32,6 @@ bool TSpriteFactory3D::DrawSprite(const TVector3& position, const TVector3& widt
     quad.mSize = size;
     quad.mColour = colour;
     quad.mSpecular = mSecondColour;
-    quad.mTexture = mTemplate.GetTexture();
     SetQuadVertexUV(quad, mUV);
     return Append(quad);
 }

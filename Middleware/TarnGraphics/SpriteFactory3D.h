@@ -17,7 +17,6 @@
 #include <vector>
 
 class TCamera;
-class TTexture;
 
 // A texture rectangle: u from, u to, v from, v to.
 struct TSpriteUVRect {
@@ -39,7 +38,6 @@ public:
         TPackColour mColour;
         TPackColour mSpecular;
         TSpriteUVRect mUV;
-        TTexture* mTexture = nullptr; // the template's texture when issued
     };
 
     // overflowMode: 0 flush when full (when Direct3D calls are valid), 1 drop,
