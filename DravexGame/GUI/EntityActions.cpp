@@ -5,11 +5,14 @@
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/GUI/DescriptionList.h"
 #include "DravexGame/GUI/Dialogs/ItemListPane.h"
 #include "DravexGame/GUI/GameCamera.h"
@@ -19,6 +22,7 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/World/BuildOrder.h"
 #include "DravexGame/World/EntScenery.h"
+#include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridGeometry.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
@@ -119,6 +123,36 @@ void ReplaceBlueprintObject(TEntScenery* object) {
     TPlacingObjectState& placing = GetPlacingObjectState();
     controller->PushUIStateAbove(&placing, &GetDefaultUIState());
     if (TDescriptionListPane* fixtures = placing.GetFixtureTypesDialog()) fixtures->SelectDescription(descriptionID);
+}
+
+// The scenery's own test, and an object's further conditions (its partner
+// on the move, the last of a kind that may not go).
+bool MayBeDeletedNow(TEntScenery* scenery) {
+    if (!scenery->CanPlayerDestroy()) return false;
+    auto* object = dynamic_cast<TEntObject*>(scenery);
+    return !object || object->CanBeDeleted();
+}
+
+// The status an object or other piece would have were it not marked.
+int32_t StatusWithoutDeletion(TEntScenery* scenery) {
+    if (auto* object = dynamic_cast<TEntObject*>(scenery)) return object->ComputeStatus();
+    return scenery->GetPlacementStatus();
+}
+
+bool DeleteObject(TEntity* entity) {
+    auto* scenery = entity && entity->IsKindOf(ET_Scenery) ? dynamic_cast<TEntScenery*>(entity) : nullptr;
+    if (!scenery || scenery->IsDestroyed() || !MayBeDeletedNow(scenery)) return false;
+    const TEntSceneryDescription* description = scenery->GetSceneryDescription();
+    if ((description && description->IsBuiltInstantly()) || IsBlueprintStatus(scenery->GetStatus())) {
+        scenery->Destroy();
+    } else if (scenery->GetStatus() == 3) {
+        scenery->SetStatus(StatusWithoutDeletion(scenery));
+    } else {
+        if (auto* object = dynamic_cast<TEntObject*>(scenery)) object->ReleaseMovePartner();
+        scenery->SetStatus(3);
+    }
+    PostGameEvent(TGameEvent(EVENT_UI_ORDER_OBJECTDELETE));
+    return true;
 }
 
 void SummonPlaythings() {

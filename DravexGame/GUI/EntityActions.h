@@ -21,6 +21,15 @@ TEntity* SelectNextEntityOfType(int32_t type, bool forward, TPlayer* player, boo
 // on its description. Sensors and traps are placed from the trap list.
 void ReplaceBlueprintObject(TEntScenery* object);
 
+// The player's order to delete a piece of scenery (the Delete key, the
+// object context menu and the object panel): nothing when the entity is
+// not scenery or may not be deleted now. A piece that builds instantly or
+// is still a blueprint goes at once; one already marked for deletion gets
+// its own status back (the order is withdrawn); any other is marked for
+// deletion, an object releasing its move partner first. Each of these posts
+// EVENT_UI_ORDER_OBJECTDELETE. True when the order was taken.
+bool DeleteObject(TEntity* entity);
+
 // The avatar snaps its fingers and every plaything that is not busy comes to
 // a free square around it (one square each; the rest stay where they are),
 // turns to it and waits. Nothing without an active avatar on the grid.

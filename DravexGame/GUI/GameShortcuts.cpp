@@ -88,6 +88,8 @@ void SummonPlaythingsShortcut() {
     if (Controller()) Controller()->CreateEntityAtCursor(kPlaythingDescription, LocalPlayer());
 }
 
+void DeleteSelectedObject() { DeleteObject(FirstSelectedOfKind(ET_Scenery)); }
+
 void MoveObject() {
     if (TEntity* entity = FirstSelectedOfKind(ET_BuildingBlock)) StartMoveObject(entity);
 }
@@ -233,7 +235,7 @@ void OpenGlossary() {
 constexpr TCommandRow CommandsBeforePolled[] = {
     // "ObjectsAndEntities"
     {"MoveObject", "M", MoveObject},
-    {"DeleteObject", "Delete", Nothing},
+    {"DeleteObject", "Delete", DeleteSelectedObject},
     {"FindWorker", "F", FindWorker},
     {"ZoomToEntity", "Return", ZoomToEntity},
     {"ActivateHenchmanAbility1", "Z", ActivateHenchmanAbility<0>},

@@ -6,6 +6,7 @@
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/GUI/EntityStatsState.h"
 #include "DravexGame/GUI/GameShortcuts.h"
 #include "DravexGame/GUI/MoveObjectState.h"
@@ -35,6 +36,7 @@ constexpr uint32_t kHenchman = 88101;
 constexpr uint32_t kBench = 88102;
 constexpr uint32_t kCrate = 88103;
 constexpr uint32_t kWorker = 88104;
+constexpr uint32_t kFixture = 88105;
 
 const char* const kTwoSeats = "Hotspot\nHotspotName=Hotspot01\nHotspotPosition=0,1,0\n"
                               "Hotspot\nHotspotName=Hotspot02\nHotspotPosition=0,-1,0\n"
@@ -192,6 +194,46 @@ TEST_F(GameShortcutHandlerTest, ZoomToEntityOpensTheSelectedEntitysStatisticsAnd
     EXPECT_EQ(GetEntityStatsState().GetEntity(), henchman);
     Run("ZoomToEntity");
     EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState()) << "a second press closes them";
+}
+
+// Delete on the selection: a built object is marked for deletion and a
+// second press withdraws the mark; a blueprint goes at once; an object the
+// player may not destroy stays as it was. Each order taken posts the event.
+TEST_F(GameShortcutHandlerTest, DeleteMarksABuiltObjectDestroysABlueprintAndLeavesARefusingOneAlone) {
+    AddDescription(kBench, "Object", kTwoSeats);
+    AddDescription(kFixture, "Object", "NotPlayerDestructable\n");
+    auto objectAt = [&](uint32_t description, float x, int32_t status) {
+        auto* object = dynamic_cast<TEntObject*>(Make(description, TVector3(x, 8.0f, 0.0f)));
+        EXPECT_NE(object, nullptr);
+        object->AddToGame(GetGameSession()->GetLocalPlayer());
+        object->SetStatus(status);
+        return object;
+    };
+    auto deletes = [&](TEntity* entity) {
+        selectiontest::SelectOnly(entity);
+        GetATNManager()->ClearEvents();
+        Run("DeleteObject");
+        int posted = 0;
+        for (const TGameEvent& event : GetATNManager()->GetPendingEvents())
+            posted += event.GetEvent() == EVENT_UI_ORDER_OBJECTDELETE;
+        return posted;
+    };
+
+    TEntObject* built = objectAt(kBench, 8.0f, 0);
+    EXPECT_EQ(deletes(built), 1);
+    EXPECT_EQ(built->GetStatus(), 3);
+    EXPECT_EQ(deletes(built), 1);
+    EXPECT_EQ(built->GetStatus(), built->ComputeStatus()) << "the mark withdrawn";
+
+    TEntObject* fixed = objectAt(kFixture, 12.0f, 0);
+    EXPECT_EQ(deletes(fixed), 0);
+    EXPECT_EQ(fixed->GetStatus(), 0);
+
+    TEntObject* blueprint = objectAt(kBench, 16.0f, 8);
+    blueprint->AddRef();
+    EXPECT_EQ(deletes(blueprint), 1);
+    EXPECT_TRUE(blueprint->IsDestroyed());
+    blueprint->Release();
 }
 
 } // namespace
