@@ -11,6 +11,7 @@
 #include "DravexGame/Visuals/Core/EffectSprites.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "PlayerTestSupport.h"
@@ -176,8 +177,14 @@ TEST_F(LinkModeTest, TheOverlayDrawsTheNetworkWithTheFocusedSourceAndItsRubberBa
         EXPECT_EQ(issued[i].mColour.GetWord(), quads[i].mColour) << i;
         EXPECT_EQ(issued[i].mPosition.z, TLinkIconOverlay::kPlaneHeight) << i;
     }
+    TGraphicsLog::Get().Clear();
     mLayer.Get().Render();
-    EXPECT_TRUE(batch->GetQuads().empty()) << "the layer drew them";
+    int drawn = 0;
+    for (const TGraphicsCall& call : TGraphicsLog::Get().GetCalls())
+        if (call.mName == "TSpriteFactory3D::DrawEntry") drawn += int(call.mArgs[1]);
+    EXPECT_EQ(drawn, int(quads.size())) << "the layer drew them all";
+    EXPECT_TRUE(batch->GetQuads().empty());
+    TGraphicsLog::Get().Clear();
 
     Click(sensor);
     TEntObject* lone = Device(kTrap, 7, 9);
