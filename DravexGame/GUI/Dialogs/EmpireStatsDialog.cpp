@@ -61,7 +61,7 @@ void TStatsGraph::TakeSegmentSprite(int i, TControlSettings* record) {
         return;
     }
     ReleaseSprite(i);
-    if (!fetched) set->AddRef();
+    if (!fetched) set->AcquireRef();
     const TImageRecord& image = set->GetImageRecord(index);
     TSegmentSprite& sprite = mSprites[i];
     sprite.mHeld = set;
