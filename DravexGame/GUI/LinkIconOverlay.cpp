@@ -7,6 +7,7 @@
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnBase/Resources/TypedResource.h"
@@ -190,8 +191,7 @@ void TLinkIconOverlay::IssueQuad(const TQuad& quad) {
         return;
     }
     mBatch->DrawSprite(quad.mPosition, TVector3(quad.mFirstAxis.x, quad.mFirstAxis.y, 0.0f),
-                       TVector3(quad.mSecondAxis.x, quad.mSecondAxis.y, 0.0f), quad.mSize,
-                       TPackColour(quad.mColour));
+                       TVector3(quad.mSecondAxis.x, quad.mSecondAxis.y, 0.0f), quad.mSize, TPackColour(quad.mColour));
 }
 
 void TLinkIconOverlay::HighlightNear(TTrapNetworkNode* node, const TVector3& position) {
@@ -223,6 +223,7 @@ void TLinkIconOverlay::Draw() {
                 DrawNetwork(network);
                 break;
             }
+        LogIssued();
         return;
     }
     UpdateRubberBand();
@@ -235,6 +236,13 @@ void TLinkIconOverlay::Draw() {
     mQuads.push_back(dim);
     for (const TTrapNetworkNodeList& network : mNetworks)
         if (NetworkKind(network) == g_mode && IsLocalPlayers(network.front())) DrawNetwork(network);
+    LogIssued();
+}
+
+void TLinkIconOverlay::LogIssued() {
+    if (mQuads.size() == mLoggedQuads) return;
+    mLoggedQuads = mQuads.size();
+    TracewellDebugPrintf("Link overlay: %u quads issued to its sprite batch\n", unsigned(mLoggedQuads));
 }
 
 void TLinkIconOverlay::DrawNetwork(const TTrapNetworkNodeList& network) {

@@ -84,6 +84,8 @@ private:
     // Hands a quad to the batch with its picture's texture.
     void IssueQuad(const TQuad& quad);
     void UpdateRubberBand();
+    // One log line when the count of quads issued in a frame changes.
+    void LogIssued();
     void HighlightNear(TTrapNetworkNode* node, const TVector3& position);
     bool IsTargetTile(const TTrapNetworkNode* node, int32_t x, int32_t y) const;
 
@@ -100,6 +102,7 @@ private:
     TTrapNetworkNode* mTarget = nullptr;
     TVector3 mMousePoint{0.0f, 0.0f, 0.0f};
     bool mHasMousePoint = false;
+    size_t mLoggedQuads = 0;
 };
 
 // The overlay of the in-game interface, null outside play.

@@ -165,8 +165,7 @@ TEST_F(HyperlinkTextTest, APressedLinkDrawsItsUnderlinesAndHighlight) {
     ASSERT_EQ(factory->GetCount(), 4) << "two underlines, two highlights";
     const TSpriteVertex* quads = factory->GetVertexWritePosition() - 16;
     const TPackColour highlight = HyperlinkHighlight;
-    for (int q = 0; q < 4; ++q)
-        EXPECT_EQ(quads[4 * q].diffuse, q < 2 ? 0xFFFF0000u : highlight.GetWord()) << q;
+    for (int q = 0; q < 4; ++q) EXPECT_EQ(quads[4 * q].diffuse, q < 2 ? 0xFFFF0000u : highlight.GetWord()) << q;
     // The first underline: one unit high along the bottom of the first
     // rectangle, on the screen.
     const TMatrix4& world = *text->GetWorldTrans();

@@ -124,8 +124,7 @@ TEST_F(DescriptionListTest, AnOwnedUniqueItemShowsItsMarkerNameAndCostAndItsHelp
     EXPECT_FALSE(button.IsAvailable());
     EXPECT_FALSE(button.mUnique.IsHidden()) << "it cannot be bought again";
     EXPECT_FALSE(button.mName.IsHidden());
-    EXPECT_EQ(std::string(button.mName.GetString().GetData()),
-              std::string(vault->GetShortName().GetData()) + "\n$500");
+    EXPECT_EQ(std::string(button.mName.GetString().GetData()), std::string(vault->GetShortName().GetData()) + "\n$500");
 
     TGuiButtonClickMessage help(&button.mHelp);
     EXPECT_FALSE(button.EventHandler(&help)) << "consumed";

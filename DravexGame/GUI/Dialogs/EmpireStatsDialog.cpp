@@ -9,6 +9,7 @@
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/GUI/UIState.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TarnBase/Resources/TypedResource.h"
@@ -153,6 +154,10 @@ void TStatsGraph::Render(const TLightingBase* lighting) {
             IssueLine(i, line);
             mDrawn.insert(mDrawn.end(), line.begin(), line.end());
         }
+    if (mDrawn.size() != mLoggedQuads) {
+        mLoggedQuads = mDrawn.size();
+        TracewellDebugPrintf("Statistics graph: %u line quads issued\n", unsigned(mLoggedQuads));
+    }
     TControlGroup::Render(lighting);
 }
 

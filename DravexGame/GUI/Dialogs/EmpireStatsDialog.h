@@ -98,6 +98,7 @@ private:
     float mBottom = 0.0f, mTop = 1.0f;
     float mThickness = 2.0f;
     std::vector<TStatsQuad> mDrawn;
+    size_t mLoggedQuads = 0;
 };
 
 class EmpireStatsDialog : public SlidingDialog {

@@ -346,7 +346,8 @@ void THenchmanAbilitiesPanel::Refresh() {
         }
         TTrackBar& bar = button.GetProgress();
         if (bought) {
-            button.SetTitle(TText(LookupString(GetStringTable(), GetHenchmanAbilityDisplayName(slot.mAbility)).GetData()));
+            button.SetTitle(
+                TText(LookupString(GetStringTable(), GetHenchmanAbilityDisplayName(slot.mAbility)).GetData()));
             const float recharge = slot.GetRechargeTime();
             bar.SetMinMax(0, int(recharge * 100.0f));
             bar.SetValue(int((recharge - slot.mTimeUntilNextUse) * 100.0f));
@@ -658,6 +659,11 @@ void TSecurityIDPanel::Initialize(TGuiElement* parent, TGuiController* controlle
     Bind(mID, "m_ID");
     Bind(mPrev, "m_PrevID");
     Bind(mNext, "m_NextID");
+    if (!mLinkImages) mLinkImages = GetResourceAs<TImageSet>("ItemListPane.is");
+}
+
+TSecurityIDPanel::~TSecurityIDPanel() {
+    if (mLinkImages) mLinkImages->ReleaseRef();
 }
 
 bool TSecurityIDPanel::AppliesTo(TEntity* entity) const {
@@ -681,7 +687,7 @@ void TSecurityIDPanel::Refresh() {
         std::snprintf(label, sizeof label, "GUI_InGame_Select_SecurityLink_X");
     else
         std::snprintf(label, sizeof label, "GUI_InGame_Select_SecurityLink_%02d", id);
-    mBackground.Create(TText(label), nullptr);
+    mBackground.Create(TText(label), mLinkImages);
 }
 
 bool TSecurityIDPanel::EventHandler(TGuiMessage* message) {

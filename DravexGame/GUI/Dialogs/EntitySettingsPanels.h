@@ -117,8 +117,8 @@ protected:
 
 private:
     TSimpleIcon* mDigitIcons[5][3] = {};
-    TIconNumberDisplay mDisplays[5] = {{mDigitIcons[0], 3}, {mDigitIcons[1], 3}, {mDigitIcons[2], 3},
-                                       {mDigitIcons[3], 3}, {mDigitIcons[4], 3}};
+    TIconNumberDisplay mDisplays[5] = {
+        {mDigitIcons[0], 3}, {mDigitIcons[1], 3}, {mDigitIcons[2], 3}, {mDigitIcons[3], 3}, {mDigitIcons[4], 3}};
 };
 
 class TMinionTrainingPanel : public TEntitySettingsPanel {
@@ -242,6 +242,7 @@ protected:
 
 class TSecurityIDPanel : public TEntitySettingsPanel {
 public:
+    ~TSecurityIDPanel() override;
     using TDialog::Initialize;
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
     bool EventHandler(TGuiMessage* message) override;
@@ -254,6 +255,9 @@ public:
 protected:
     bool AppliesTo(TEntity* entity) const override;
     void OnApply() override;
+
+private:
+    TImageSet* mLinkImages = nullptr; // "ItemListPane.is", held for the panel's life
 };
 
 class TPrisonerTagPanel : public TEntitySettingsPanel {

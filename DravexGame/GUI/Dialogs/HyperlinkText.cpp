@@ -193,8 +193,8 @@ bool THyperlinkText::PerformClip() {
 // A filled, untextured rectangle of the control's coordinates, through its
 // world transform.
 void THyperlinkText::FillRect(TSpriteFactory& factory, const TRectangle& rect, TPackColour colour) {
-    const TVector2 corners[4] = {{rect.XMin, rect.YMin}, {rect.XMax, rect.YMin}, {rect.XMin, rect.YMax},
-                                 {rect.XMax, rect.YMax}};
+    const TVector2 corners[4] = {
+        {rect.XMin, rect.YMin}, {rect.XMax, rect.YMin}, {rect.XMin, rect.YMax}, {rect.XMax, rect.YMax}};
     TSpriteVertex vertices[4];
     for (int i = 0; i < 4; ++i) {
         TVector3 at(corners[i].x, corners[i].y, 0.0f);

@@ -63,9 +63,9 @@ TString GetDescriptionButtonStem(TEntityDescription* description) {
 }
 
 TItemButton::~TItemButton() {
-    for (TControl* part : {static_cast<TControl*>(&mName), static_cast<TControl*>(&mHelp),
-                           static_cast<TControl*>(&mNew), static_cast<TControl*>(&mUnique),
-                           static_cast<TControl*>(&mOverlay)})
+    for (TControl* part :
+         {static_cast<TControl*>(&mName), static_cast<TControl*>(&mHelp), static_cast<TControl*>(&mNew),
+          static_cast<TControl*>(&mUnique), static_cast<TControl*>(&mOverlay)})
         RemoveControl(part);
 }
 

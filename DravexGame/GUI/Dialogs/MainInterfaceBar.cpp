@@ -411,8 +411,8 @@ void MainInterfaceBarDialog::Update() {
     mTimeDialIcon.SetAngle(float(mTimeDial));
     if (date.GetHour() != mLoggedHour) {
         mLoggedHour = date.GetHour();
-        TracewellDebugPrintf("Bar: time of day %02d:%02d, dial at %.3f rad\n", int(mLoggedHour),
-                             int(date.GetMinute()), double(mTimeDialIcon.GetAngle()));
+        TracewellDebugPrintf("Bar: time of day %02d:%02d, dial at %.3f rad\n", int(mLoggedHour), int(date.GetMinute()),
+                             double(mTimeDialIcon.GetAngle()));
     }
     if (!mGlossaryHighlight.IsHidden() && !mGlossaryHighlight.GetAnimation()) mGlossaryHighlight.SetHidden(true);
     if (IsVisible())
