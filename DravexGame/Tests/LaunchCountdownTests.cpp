@@ -5,7 +5,7 @@
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/Scripts/ATNResources.h"
 #include "DravexGame/System/GameTimer.h"
-#include "Platform/Win32/Win32.h"
+#include "Platform/Win32/windows.h"
 #include "EntityTestSupport.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
