@@ -259,10 +259,7 @@ TEST_F(ContextMenuTest, DestroyRunsTheDeleteOrderOnTheMenusObject) {
         GetATNManager()->ClearEvents();
         TGuiButtonClickMessage click(&menu.mObjDestroy);
         EXPECT_FALSE(menu.EventHandler(&click));
-        int posted = 0;
-        for (const TGameEvent& event : GetATNManager()->GetPendingEvents())
-            posted += event.GetEvent() == EVENT_UI_ORDER_OBJECTDELETE;
-        EXPECT_EQ(posted, 1) << status;
+        EXPECT_EQ(selectiontest::CountPendingEvents(EVENT_UI_ORDER_OBJECTDELETE), 1) << status;
         if (status == 0)
             EXPECT_EQ(object->GetStatus(), 3);
         else

@@ -254,10 +254,7 @@ TEST_F(EntitySettingsPanelTest, TheObjectPanelsDestroyRunsTheDeleteOrder) {
         GetATNManager()->ClearEvents();
         TGuiButtonClickMessage click(&panel->mDestroy);
         EXPECT_FALSE(panel->EventHandler(&click));
-        int posted = 0;
-        for (const TGameEvent& event : GetATNManager()->GetPendingEvents())
-            posted += event.GetEvent() == EVENT_UI_ORDER_OBJECTDELETE;
-        EXPECT_EQ(posted, 1) << status;
+        EXPECT_EQ(selectiontest::CountPendingEvents(EVENT_UI_ORDER_OBJECTDELETE), 1) << status;
         if (status == 0)
             EXPECT_EQ(object->GetStatus(), 3);
         else
