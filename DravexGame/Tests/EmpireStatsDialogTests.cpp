@@ -115,9 +115,9 @@ TEST_F(EmpireStatsDialogTest, CountersAndAccountsAreShownWithTheSpendingAccountN
 // renderer's record, 40 quads for 41 samples each.
 TEST_F(EmpireStatsDialogTest, TwoEnabledSeriesLeaveEightyLineQuadsInTheRecord) {
     TGuiController controller;
-    controller.Open();
     auto* dialog = new EmpireStatsDialog;
     dialog->Initialize(&controller, &controller, "m_pEmpireStatsDialog", true);
+    controller.Open();
     dialog->SetHidden(false);
     for (int k = 0; k <= 40; ++k) {
         mStats->GetSeries(1, 0).Push(float(k));

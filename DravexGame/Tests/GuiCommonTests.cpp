@@ -418,14 +418,14 @@ TEST(ScrollRegion, TheWheelOverItMovesItsTargetThroughTheController) {
     TMouse mouse;
     TGuiController controller;
     controller.Initialize(nullptr, &mouse, nullptr);
-    controller.Open();
     auto* region = new TScrollRegion;
     region->Initialize(&controller, &controller, "Credits", true);
     region->SetSize(TVector2(100.0f, 50.0f));
     auto* tall = new TControlGroup;
+    tall->Initialize(region, &controller, "Text", true);
     tall->SetSize(TVector2(80.0f, 200.0f));
-    region->AddControl(tall);
     region->RecomputeLimits();
+    controller.Open();
     controller.UpdateControlTrans(true);
     const float start = region->GetTarget().y;
     auto frame = [&] {

@@ -1,6 +1,5 @@
 // The launch lights that follow the script's stage and the countdown's
 // minutes and seconds.
-#include "DravexGame/GUI/DialogUIState.h"
 #include "DravexGame/GUI/Dialogs/LaunchCountdown.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/Scripts/ATNResources.h"
@@ -60,36 +59,6 @@ TEST_F(LaunchCountdownTest, TheCountdownShowsMinutesAndSecondsLeftAndSlidesAwayW
     Later(0.5);
     countdown.Update();
     EXPECT_EQ(countdown.GetSlideState(), SlidingDialog::SlideOpen);
-}
-
-// A full-screen dialog state slides both panels out; leaving it brings them
-// back.
-TEST_F(LaunchCountdownTest, AFullScreenStateSlidesBothPanelsOutAndBack) {
-    mController.CreateInGameInterface();
-    CountdownDialog& countdown = *mController.GetCountdownDialog();
-    LaunchDialog& launch = *mController.GetLaunchDialog();
-    auto* stage = new TCNumberATNResource;
-    stage->mValue = 2;
-    mController.SetCountdownObjects(stage, new TCTimerATNResource(false, -61500));
-    for (int frame = 0; frame < 2; ++frame) {
-        countdown.Update();
-        launch.Update();
-        Later(0.5);
-    }
-    ASSERT_EQ(countdown.GetSlideState(), SlidingDialog::SlideOpen);
-    ASSERT_EQ(launch.GetSlideState(), SlidingDialog::SlideOpen);
-
-    TDialogUIState fullScreen(true);
-    fullScreen.Enter(0);
-    countdown.Update();
-    launch.Update();
-    EXPECT_EQ(countdown.GetSlideState(), SlidingDialog::SlideClosing);
-    EXPECT_EQ(launch.GetSlideState(), SlidingDialog::SlideClosing);
-    fullScreen.Exit(0);
-    countdown.Update();
-    launch.Update();
-    EXPECT_EQ(countdown.GetSlideState(), SlidingDialog::SlideOpening);
-    EXPECT_EQ(launch.GetSlideState(), SlidingDialog::SlideOpening);
 }
 
 TEST_F(LaunchCountdownTest, TheLightsFollowTheStageAndTheLaunchButtonAnswers) {

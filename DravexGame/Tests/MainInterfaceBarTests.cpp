@@ -8,6 +8,11 @@
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
+#include "Platform/Win32/windows.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Scripts/ATNResources.h"
+#include "DravexGame/GUI/Dialogs/LaunchCountdown.h"
+#include "DravexGame/GUI/DialogUIState.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/Game/DravexGameTask.h"
@@ -251,6 +256,40 @@ TEST_F(HudControllerTest, TheBarsButtonsFollowResearchPowerAndTheLevel) {
     bar->EventHandler(&options);
     EXPECT_EQ(mController.GetUIState(-1), &GetMainMenuUIState()) << "a normal level goes to the menu";
     mController.PopToUIState(nullptr);
+}
+
+// A full-screen dialog state slides both panels out; leaving it brings them
+// back.
+TEST_F(HudControllerTest, AFullScreenStateSlidesTheLaunchAndCountdownPanelsOutAndBack) {
+    TGameTimeStepper time;
+    MakeLocalPlayer();
+    mController.Update();
+    CountdownDialog& countdown = *mController.GetCountdownDialog();
+    LaunchDialog& launch = *mController.GetLaunchDialog();
+    auto* stage = new TCNumberATNResource;
+    stage->mValue = 2;
+    mController.SetCountdownObjects(stage, new TCTimerATNResource(false, -61500));
+    for (int frame = 0; frame < 2; ++frame) {
+        countdown.Update();
+        launch.Update();
+        Win32AdvancePerformanceCounter(LONGLONG(0.5 * 1e9));
+        GetRealTimeTimer().Update();
+    }
+    ASSERT_EQ(countdown.GetSlideState(), SlidingDialog::SlideOpen);
+    ASSERT_EQ(launch.GetSlideState(), SlidingDialog::SlideOpen);
+
+    TDialogUIState fullScreen(true);
+    fullScreen.Enter(0);
+    countdown.Update();
+    launch.Update();
+    EXPECT_EQ(countdown.GetSlideState(), SlidingDialog::SlideClosing);
+    EXPECT_EQ(launch.GetSlideState(), SlidingDialog::SlideClosing);
+    fullScreen.Exit(0);
+    countdown.Update();
+    launch.Update();
+    EXPECT_EQ(countdown.GetSlideState(), SlidingDialog::SlideOpening);
+    EXPECT_EQ(launch.GetSlideState(), SlidingDialog::SlideOpening);
+    mController.SetCountdownObjects(nullptr, nullptr);
 }
 
 } // namespace
