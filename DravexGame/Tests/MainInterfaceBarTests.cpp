@@ -230,10 +230,7 @@ TEST_F(HudControllerTest, TheBarsButtonsFollowResearchPowerAndTheLevel) {
     EXPECT_FALSE(bar->GetResearchButton().IsEnabled()) << "no suggestions";
     EXPECT_STREQ(bar->GetResearchButton().GetToolTipID().GetData(), "TT_RESEARCH_UNAVAILABLE");
 
-    TResearchManager* research = player->GetResearch();
-    TLibVector<const char*> rows{"700,,,,3,,900"};
-    research->ReadCombinations(rows);
-    research->SuggestSubject(700, true);
+    player->GetResearch()->SuggestSubject(700, true);
     mController.Update();
     EXPECT_TRUE(bar->GetResearchButton().IsEnabled());
     EXPECT_STREQ(bar->GetResearchButton().GetToolTipID().GetData(), "TT_RESEARCH");
