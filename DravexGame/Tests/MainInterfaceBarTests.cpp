@@ -21,6 +21,7 @@
 #include "Middleware/TarnInput/Mouse.h"
 #include "PlayerTestSupport.h"
 #include "TarnBase/Resources/Resource.h"
+#include "TarnGUI/Framework/GuiMessage.h"
 #include "TestSupport/DebugCapture.h"
 
 #include <cmath>

@@ -13,6 +13,7 @@
 #include "TarnGUI/Framework/GuiController.h"
 
 extern TCVar<int> Message_HistorySize;
+extern TCVar<int> Message_HistoryViewSize;
 
 using namespace enttest;
 
