@@ -2,6 +2,7 @@
 
 #include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
+#include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Character.h"
@@ -14,6 +15,7 @@
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/GUI/Dialogs/ContextDialogs.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
+#include "DravexGame/GUI/Dialogs/NewAlertPopup.h"
 #include "DravexGame/GUI/DescriptionList.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/PlacingObjectState.h"
@@ -113,6 +115,7 @@ void TCharacterContextMenuState::Exit(int) {
 }
 
 void TCharacterContextMenuState::Update() {
+    ShowNewAlertPopupIfActive();
     const bool onDepot = mCharacter && HasWorldGrid() && GetWorldGrid().GetDepotAt(mCharacter);
     if (!InGameOnIsland(mCharacter) || onDepot) PopSelf();
 }
@@ -173,6 +176,7 @@ void TObjectContextMenuState::Exit(int) {
 }
 
 void TObjectContextMenuState::Update() {
+    ShowNewAlertPopupIfActive();
     if (!InGameOnIsland(mObject)) PopSelf();
 }
 
@@ -364,6 +368,7 @@ void TTagContextMenuState::Exit(int) {
 }
 
 void TTagContextMenuState::Update() {
+    ShowNewAlertPopupIfActive();
     if (!mTag || !mTag->IsShown()) PopSelf();
 }
 
@@ -377,18 +382,21 @@ TClickActionChoice TTagContextMenuState::GetDoubleClickAction(int button) {
 
 namespace {
 
-// The minion order that a tagged entity carries: a build order's room
-// order or an item's store order; none otherwise.
-TMinionOrder* TaggedOrder(TEntity* entity) {
-    if (auto* site = dynamic_cast<TEntBuildOrder*>(entity)) return site->GetBuildRoomOrder();
-    if (auto* item = dynamic_cast<TEntItem*>(entity)) return item->GetStoreOrder();
-    return nullptr;
+// The minion order that a tag's entity carries: an object's own order; a
+// build order's, a room's (its deletion) or an item's as the tag resolves
+// them; none otherwise.
+TMinionOrder* TaggedOrder(const TTagIcon& tag) {
+    if (auto* object = dynamic_cast<TEntObject*>(tag.GetEntity())) {
+        TObjectOrderHandle* own = object->GetManipulationOrder();
+        return own ? own->mOrder : nullptr;
+    }
+    return tag.GetCarriedOrder();
 }
 
 } // namespace
 
 bool TTagContextMenuState::FindWorker() {
-    TMinionOrder* order = mTag ? TaggedOrder(mTag->GetEntity()) : nullptr;
+    TMinionOrder* order = mTag ? TaggedOrder(*mTag) : nullptr;
     if (!order || order->GetAssignedMinions().empty()) return false;
     const std::vector<TEntMinion*>& minions = order->GetAssignedMinions();
     TEntMinion* minion = minions[size_t(PickGameRandomIndex(int(minions.size())))];

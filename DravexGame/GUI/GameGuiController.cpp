@@ -91,6 +91,8 @@ void RegisterHudHooks() {
     hooks.SetCountdownAndLaunchHidden = [](bool hidden) {
         if (TGameGuiController* controller = GameController())
             if (CountdownDialog* countdown = controller->GetCountdownDialog()) countdown->SetHideRequest(hidden);
+        if (TGameGuiController* controller = GameController())
+            if (LaunchDialog* launch = controller->GetLaunchDialog()) launch->SetHideRequest(hidden);
     };
     hooks.HideNewAlertPopup = [] {
         if (TNewAlertPopup* popup = GetNewAlertPopup()) popup->Hide();

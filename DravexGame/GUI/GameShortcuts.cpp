@@ -122,25 +122,32 @@ void MoveObject() {
     if (TEntity* entity = FirstSelectedOfKind(ET_BuildingBlock)) StartMoveObject(entity);
 }
 
-// Flies to one of the characters working at or using the selected entity,
-// chosen at random, and selects the entity and then that character.
-void FindWorker() {
-    TEntity* entity = FirstSelectedOfKind(ET_BuildingBlock);
+void FindWorkerOfSelection() { FindWorker(FirstSelectedOfKind(ET_BuildingBlock)); }
+
+} // namespace
+
+// Flies to one of the characters working at or using the entity, chosen at
+// random, and selects the entity and then that character; whether one was
+// found.
+bool FindWorker(TEntity* entity) {
     auto* object = dynamic_cast<TEntObject*>(entity);
-    if (!object || !HasSelectionManager()) return;
+    if (!object || !HasSelectionManager()) return false;
     std::vector<TEntity*> workers;
     for (int32_t index = 0; index < object->GetSlotCount(); ++index) {
         TInteractionSlot* slot = object->GetInteractionSlot(index);
         if (TEntity* user = slot ? slot->GetCharacter() : nullptr) workers.push_back(user);
     }
-    if (workers.empty()) return;
+    if (workers.empty()) return false;
     TEntity* worker = workers[size_t(PickGameRandomIndex(int(workers.size())))];
-    if (Controller()) GetGameCamera().FocusOnPoint(worker->GetPosition());
+    if (GetGameGuiController()) GetGameCamera().FocusOnPoint(worker->GetPosition());
     TSelectionManager* selection = GetSelectionManager();
     selection->DeselectAll();
     selection->Select(entity, false);
     selection->Select(worker, false);
+    return true;
 }
+
+namespace {
 
 // Closes the statistics on top, else opens those of the first selected
 // entity with the camera following it and its panels shown.
@@ -380,7 +387,7 @@ constexpr TCommandRow CommandsBeforePolled[] = {
     // "ObjectsAndEntities"
     {"MoveObject", "M", MoveObject},
     {"DeleteObject", "Delete", DeleteSelectedObject},
-    {"FindWorker", "F", FindWorker},
+    {"FindWorker", "F", FindWorkerOfSelection},
     {"ZoomToEntity", "Return", ZoomToEntity},
     {"ActivateHenchmanAbility1", "Z", ActivateHenchmanAbility<0>},
     {"ActivateHenchmanAbility2", "X", ActivateHenchmanAbility<1>},

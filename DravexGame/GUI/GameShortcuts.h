@@ -6,6 +6,8 @@
 // player's key bindings.
 #include <cstdint>
 
+class TEntity;
+
 enum TGameShortcut : int32_t {
     GS_ToggleConsole = 0,
     GS_ShowTooltip,
@@ -35,3 +37,8 @@ void RegisterPolledShortcuts();
 // registration.
 bool IsGameShortcutDown(int32_t index);
 bool WasGameShortcutPressed(int32_t index);
+
+// The FindWorker shortcut's work for an entity (a building block): the
+// camera flies to one of the characters using it, which is selected after
+// it. False when none was found.
+bool FindWorker(TEntity* entity);

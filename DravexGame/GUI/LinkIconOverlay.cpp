@@ -3,8 +3,12 @@
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/Visuals/Core/EffectSprites.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
+#include "Platform/Tracewell/Tracewell.h"
+#include "Middleware/TarnGraphics/RenderState.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnBase/Resources/TypedResource.h"
 
@@ -18,6 +22,7 @@ int32_t g_mode = TLinkIconOverlay::ModePassive;
 TTrapNetworkNode* g_highlight = nullptr;
 
 constexpr int32_t kMargin = 3;
+constexpr int32_t kBatchQuads = 100;
 
 int32_t NetworkKind(const TTrapNetworkNodeList& network) {
     if (network.empty()) return 2;
@@ -59,9 +64,22 @@ TLinkIconOverlay::TLinkIconOverlay() {
         const TImageRecord& record = mImages->GetImageRecord(index);
         mLooks[picture] = {record.mUVRect, record.mTextureID};
     }
+    // A private copy of the effects' sprite state: the overlay's settings
+    // never touch the shared one.
+    mRenderState = Sprite3DRenderStateP ? new TRenderState(*Sprite3DRenderStateP) : new TRenderState("LinkOverlay");
+    mBatch = new TEffectSpriteBatch(kBatchQuads, 2);
+    mBatch->GetTemplateSprite().SetRenderState(mRenderState);
+    if (EffectSpriteLayer) {
+        mLayer = EffectSpriteLayer;
+        mLayer->AddObject(mBatch);
+        mLayer->SetZOrder(mBatch, kPlaneHeight);
+    }
 }
 
 TLinkIconOverlay::~TLinkIconOverlay() {
+    if (mLayer) mLayer->RemoveObject(mBatch);
+    mBatch->Release();
+    delete mRenderState;
     if (mImages) mImages->ReleaseRef();
 }
 
@@ -158,7 +176,22 @@ void TLinkIconOverlay::AddQuad(int32_t picture, const TVector3& position, TVecto
     quad.mSecondAxis = second;
     quad.mSize = size;
     quad.mColour = colour;
+    IssueQuad(quad);
     mQuads.push_back(quad);
+}
+
+void TLinkIconOverlay::IssueQuad(const TQuad& quad) {
+    TBaseSprite& sprite = mBatch->GetTemplateSprite();
+    SetSpriteStageTextureByID(&sprite, 0, quad.mTextureID);
+    const TRectangle& uv = quad.mUVRect;
+    mBatch->SetUVRect(TSpriteUVRect{uv.XMin, uv.XMax, uv.YMin, uv.YMax});
+    if (quad.mScreen) {
+        // Screen units: centred on the screen, no axes of the world.
+        mBatch->DrawSprite(quad.mPosition, quad.mSize, TPackColour(quad.mColour));
+        return;
+    }
+    mBatch->DrawSprite(quad.mPosition, TVector3(quad.mFirstAxis.x, quad.mFirstAxis.y, 0.0f),
+                       TVector3(quad.mSecondAxis.x, quad.mSecondAxis.y, 0.0f), quad.mSize, TPackColour(quad.mColour));
 }
 
 void TLinkIconOverlay::HighlightNear(TTrapNetworkNode* node, const TVector3& position) {
@@ -190,6 +223,7 @@ void TLinkIconOverlay::Draw() {
                 DrawNetwork(network);
                 break;
             }
+        LogIssued();
         return;
     }
     UpdateRubberBand();
@@ -198,9 +232,17 @@ void TLinkIconOverlay::Draw() {
     dim.mSize = TVector2(1.0f, 1.0f);
     dim.mColour = 96u << 24;
     dim.mScreen = true;
+    IssueQuad(dim);
     mQuads.push_back(dim);
     for (const TTrapNetworkNodeList& network : mNetworks)
         if (NetworkKind(network) == g_mode && IsLocalPlayers(network.front())) DrawNetwork(network);
+    LogIssued();
+}
+
+void TLinkIconOverlay::LogIssued() {
+    if (mQuads.size() == mLoggedQuads) return;
+    mLoggedQuads = mQuads.size();
+    TracewellDebugPrintf("Link overlay: %u quads issued to its sprite batch\n", unsigned(mLoggedQuads));
 }
 
 void TLinkIconOverlay::DrawNetwork(const TTrapNetworkNodeList& network) {

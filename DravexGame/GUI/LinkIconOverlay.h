@@ -4,8 +4,8 @@
 // arrow tiles along the grid. Passive mode shows the network under the
 // mouse at half intensity; link editing dims the screen, shows every
 // network of the local player and runs a rubber band from the link source
-// to the mouse. The overlay keeps the quads of its last frame for the
-// renderer (and for tests).
+// to the mouse. Its quads go into a batch of its own in the effects' sprite
+// layer; the overlay also keeps those of its last frame as a view.
 #include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/GUI/LinkRouting.h"
 #include "TarnBase/Maths/Rectangle.h"
@@ -14,7 +14,10 @@
 #include <map>
 #include <vector>
 
+class T2DWorld;
+class TEffectSpriteBatch;
 class TImageSet;
+class TRenderState;
 
 class TLinkIconOverlay {
 public:
@@ -58,6 +61,8 @@ public:
     void Rebuild();
 
     const std::vector<TQuad>& GetQuads() const { return mQuads; }
+    // The batch the quads are issued to (in the effects' sprite layer).
+    TEffectSpriteBatch* GetBatch() const { return mBatch; }
     // The picture's rectangle and texture, looked up once when the overlay
     // was made: a name the set lacks gives the whole texture and ID 0.
     const TPictureLook& GetPictureLook(int32_t picture) const;
@@ -76,11 +81,18 @@ private:
     void DrawRoutes(TTrapNetworkNode* node, const TLinkBitmap& bits, uint32_t colour, int32_t endX, int32_t endY);
     void AddQuad(int32_t picture, const TVector3& position, TVector2 first, TVector2 second, TVector2 size,
                  uint32_t colour);
+    // Hands a quad to the batch with its picture's texture.
+    void IssueQuad(const TQuad& quad);
     void UpdateRubberBand();
+    // One log line when the count of quads issued in a frame changes.
+    void LogIssued();
     void HighlightNear(TTrapNetworkNode* node, const TVector3& position);
     bool IsTargetTile(const TTrapNetworkNode* node, int32_t x, int32_t y) const;
 
     TImageSet* mImages = nullptr;
+    TRenderState* mRenderState = nullptr;
+    TEffectSpriteBatch* mBatch = nullptr;
+    T2DWorld* mLayer = nullptr; // the layer the batch was put into
     TPictureLook mLooks[Pic4Way + 1];
     std::vector<TQuad> mQuads;
     std::vector<TTrapNetworkNodeList> mNetworks;
@@ -90,6 +102,7 @@ private:
     TTrapNetworkNode* mTarget = nullptr;
     TVector3 mMousePoint{0.0f, 0.0f, 0.0f};
     bool mHasMousePoint = false;
+    size_t mLoggedQuads = 0;
 };
 
 // The overlay of the in-game interface, null outside play.

@@ -25,6 +25,7 @@
 #include "DravexGame/GUI/Dialogs/HenchmanPane.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/LinkIconOverlay.h"
 #include "DravexGame/GUI/SecurityIcon.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -297,6 +298,9 @@ void TSelectionManager::SyncAttachedSelection() {
 }
 
 void TSelectionManager::Process() {
+    // The link overlay's highlight lasts one frame: whatever wants it shown
+    // sets it again.
+    HighlightLinkNode(nullptr);
     SyncAttachedSelection();
     std::vector<TSelectionEntry> kept;
     for (const TSelectionEntry& entry : mEntries) {

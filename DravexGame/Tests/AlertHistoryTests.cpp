@@ -2,7 +2,11 @@
 // the saved form with its versions.
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/GUI/Dialogs/NewAlertPopup.h"
+#include "DravexGame/GUI/ContextMenuStates.h"
 #include "DravexGame/GUI/DialogUIState.h"
+#include "DravexGame/GUI/Dialogs/ContextDialogs.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/UIState.h"
 #include "DravexGame/System/GameTimer.h"
 #include "Platform/Win32/windows.h"
 #include "TarnGUI/Framework/GuiMessage.h"
@@ -132,6 +136,38 @@ TEST_F(AlertHistoryTest, TheSavedPlayerKeepsItsHistoryAndADamagedCountFailsTheLo
 }
 
 // --- The new-alert pop-up ---
+
+// An announcement that comes while an object's menu is open shows in the
+// menu's own frame.
+TEST_F(AlertHistoryTest, AnAnnouncementShowsWhileAnObjectMenuIsOpen) {
+    AddDescription(151, "Minion");
+    AddDescription(153, "Object");
+    TPlayer* player = MakeLocalPlayer();
+    TGameGuiController controller;
+    SetGameGuiController(&controller);
+    controller.PushUIState(&GetDefaultUIState(), -1);
+    TEntity* object = Make(153);
+    object->AddToGame(player);
+    TGuiUserMessage open(&controller, UserObjectContextMenu, object);
+    HandleUIStateMessage(&open);
+    ASSERT_EQ(controller.GetUIState(-1), &GetObjectContextMenuState());
+
+    TNewAlertPopup popup;
+    popup.Create(nullptr, nullptr);
+    SetNewAlertPopup(&popup);
+    player->GetMessageLog()->AddNewAlert(NewAlertFromDescription, 151);
+    popup.Update();
+    ASSERT_EQ(popup.GetCurrent(), FindEntityDescription(151));
+    auto* title = static_cast<TNewAlertTitlePane*>(popup.GetPane(0));
+    ASSERT_NE(title->GetSlideState(), SlidingDialog::SlideOpening);
+    controller.GetUIState(-1)->Update();
+    EXPECT_EQ(title->GetSlideState(), SlidingDialog::SlideOpening) << "the menu's update brings it up";
+
+    SetNewAlertPopup(nullptr);
+    controller.PopToUIState(nullptr);
+    DestroyContextDialogs();
+    SetGameGuiController(nullptr);
+}
 
 TEST_F(AlertHistoryTest, AnnouncementsShowInTurnForTheirTimeOnceInAndWaitBehindADialog) {
     AddDescription(151, "Minion");

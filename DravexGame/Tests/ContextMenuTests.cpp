@@ -5,6 +5,9 @@
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/GUI/ContextMenuStates.h"
 #include "DravexGame/GUI/DescriptionList.h"
@@ -261,6 +264,35 @@ TEST_F(ContextMenuTest, AStoppedTagsMenuIgnoresTheSearchAndTheLookOnceItsEntityI
     EXPECT_TRUE(mController.IsDefaultStateOnTop());
     tag->Release();
     selectiontest::EndSelectionManager();
+}
+
+// "Destroy" runs the player's delete order on the menu's object: a built
+// one is marked (build state 3), a blueprint goes at once; each posts the
+// order's event and the menu closes.
+TEST_F(ContextMenuTest, DestroyRunsTheDeleteOrderOnTheMenusObject) {
+    MakeGrid(8, 1);
+    worldtest::AddDescription(61005, "Object", "Bench");
+    for (int32_t status : {0, 8}) {
+        auto* object = dynamic_cast<TEntObject*>(
+            CreateEntity(61005, Tile(status ? 4 : 2, 0)->mCentre, kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(object, nullptr);
+        object->AddToGame(GetGameSession()->GetLocalPlayer());
+        object->SetStatus(status);
+        object->AddRef();
+        Request(UserObjectContextMenu, object);
+        TObjectContextDialog& menu = *GetContextDialogs()->mObject;
+        ASSERT_TRUE(menu.mObjDestroy.IsEnabled()) << status;
+        GetATNManager()->ClearEvents();
+        TGuiButtonClickMessage click(&menu.mObjDestroy);
+        EXPECT_FALSE(menu.EventHandler(&click));
+        EXPECT_EQ(selectiontest::CountPendingEvents(EVENT_UI_ORDER_OBJECTDELETE), 1) << status;
+        if (status == 0)
+            EXPECT_EQ(object->GetStatus(), 3);
+        else
+            EXPECT_TRUE(object->IsDestroyed()) << "a blueprint goes at once";
+        EXPECT_TRUE(mController.IsDefaultStateOnTop()) << status;
+        object->Release();
+    }
 }
 
 TEST_F(ContextMenuTest, ACharacterMenuClosesWhenItsCharacterLeavesTheGame) {

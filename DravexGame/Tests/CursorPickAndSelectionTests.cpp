@@ -20,6 +20,7 @@
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/LinkIconOverlay.h"
 #include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/WorldMap/TagManager.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
@@ -170,7 +171,11 @@ TEST_F(SelectionTest, AnEntityOutOfTheSceneDropsOutSilently) {
     selection.HighlightEntity(mCrate);
     GetATNManager()->ClearEvents();
     const int32_t references = mCrate->GetRefCount();
+    TTrapNetworkNode node(mCrate);
+    HighlightLinkNode(&node);
+    ASSERT_EQ(GetHighlightedLinkNode(), &node);
     selection.Process();
+    EXPECT_EQ(GetHighlightedLinkNode(), nullptr) << "the link highlight lasts one frame";
     EXPECT_TRUE(selection.GetEntries().empty());
     EXPECT_EQ(mCrate->GetRefCount(), references - 2);
     EXPECT_EQ(CountEvents("EVENT_ALL_ENTITIES_DESELECTED"), 0u);

@@ -4,6 +4,8 @@
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/GUI/Dialogs/EmpireStatsDialog.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
+#include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +109,46 @@ TEST_F(EmpireStatsDialogTest, CountersAndAccountsAreShownWithTheSpendingAccountN
     EXPECT_EQ(mDialog.GetShownCounter(2), 7);
     EXPECT_EQ(mDialog.GetShownCash(0), 900);
     EXPECT_EQ(mDialog.GetShownCash(1), -250);
+}
+
+// The screen drawn by its controller: the enabled series' lines reach the
+// renderer's record, 40 quads for 41 samples each.
+TEST_F(EmpireStatsDialogTest, TwoEnabledSeriesLeaveEightyLineQuadsInTheRecord) {
+    TGuiController controller;
+    auto* dialog = new EmpireStatsDialog;
+    dialog->Initialize(&controller, &controller, "m_pEmpireStatsDialog", true);
+    controller.Open();
+    dialog->SetHidden(false);
+    for (int k = 0; k <= 40; ++k) {
+        mStats->GetSeries(1, 0).Push(float(k));
+        mStats->GetSeries(4, 0).Push(float(40 - k));
+    }
+    for (int i = 0; i < TStatsGraph::kSeries; ++i)
+        if (i != 1 && i != 4) {
+            TGuiButtonClickMessage click(&dialog->GetGraphTask(i));
+            dialog->EventHandler(&click);
+        }
+    dialog->GetGraph().SetSize(TVector2(400.0f, 100.0f));
+    dialog->Update();
+    controller.UpdateControlTrans(true);
+
+    TGraphicsLog::Get().Clear();
+    controller.Render();
+    int vertices = 0;
+    for (const TGraphicsCall& call : TGraphicsLog::Get().GetCalls())
+        if (call.mName == "TSimpleVertexBuffer::Render") vertices += int(call.mArgs[2]);
+    EXPECT_EQ(vertices, 4 * 80) << "40 quads a series";
+    EXPECT_EQ(dialog->GetGraph().GetDrawnQuads().size(), 80u);
+
+    dialog->SetHidden(true);
+    TGraphicsLog::Get().Clear();
+    controller.Render();
+    EXPECT_EQ(TGraphicsLog::Get().Count("TSimpleVertexBuffer::Render"), 0) << "a hidden screen draws nothing";
+
+    controller.RemoveControl(dialog);
+    delete dialog;
+    controller.Close();
+    TGraphicsLog::Get().Clear();
 }
 
 } // namespace

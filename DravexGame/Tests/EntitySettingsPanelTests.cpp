@@ -4,7 +4,11 @@
 #include "DravexGame/Characters/CharacterDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Characters/Henchman.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
+#include "DravexGame/Scripts/ATNManager.h"
+#include "TarnGUI/Framework/GuiMessage.h"
 #include "DravexGame/GUI/Dialogs/TrainingProgressButton.h"
 #include "DravexGame/GUI/EntityStatsState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -227,6 +231,39 @@ TEST_F(EntitySettingsPanelTest, TheStatisticsStateShowsThePanelsWhenAskedAndLets
     mController.PopToUIState(nullptr);
     SetGameGuiController(nullptr);
     DestroyEntitySettingsPanels();
+}
+
+// The object panel's Destroy is the player's delete order: a built object
+// is marked (build state 3), a blueprint goes at once; each posts the
+// order's event and the view is left.
+TEST_F(EntitySettingsPanelTest, TheObjectPanelsDestroyRunsTheDeleteOrder) {
+    AddDescription(61007, "Object", "ObjName=Bench\n");
+    SetGameGuiController(&mController);
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    auto* panel = static_cast<TObjOrItemBasePanel*>(mPanels.GetPanel(TEntitySettingsPanelSet::ObjOrItemBase));
+    for (int32_t status : {0, 8}) {
+        auto* object = dynamic_cast<TEntObject*>(
+            CreateEntity(61007, TVector3(4.0f + float(status), 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(object, nullptr);
+        object->AddToGame(GetGameSession()->GetLocalPlayer());
+        object->SetStatus(status);
+        object->AddRef();
+        mPanels.SetEntity(object);
+        ASSERT_TRUE(panel->IsApplicable());
+        ASSERT_TRUE(panel->mDestroy.IsEnabled()) << status;
+        GetATNManager()->ClearEvents();
+        TGuiButtonClickMessage click(&panel->mDestroy);
+        EXPECT_FALSE(panel->EventHandler(&click));
+        EXPECT_EQ(selectiontest::CountPendingEvents(EVENT_UI_ORDER_OBJECTDELETE), 1) << status;
+        if (status == 0)
+            EXPECT_EQ(object->GetStatus(), 3);
+        else
+            EXPECT_TRUE(object->IsDestroyed());
+        mPanels.SetEntity(nullptr);
+        object->Release();
+    }
+    mController.PopToUIState(nullptr);
+    SetGameGuiController(nullptr);
 }
 
 // Stepping through the player's minions wraps at both ends and selects

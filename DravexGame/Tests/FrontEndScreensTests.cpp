@@ -1,5 +1,6 @@
 // The options, credits, key-binding and exit screens of the front end and
 // their UI states.
+#include "DravexGame/GUI/Common/MovieDialog.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndScreens.h"
 #include "DravexGame/GUI/Dialogs/Frontend/OptionScreens.h"
@@ -455,6 +456,7 @@ protected:
         mManager.RegisterFactory(TStringTable::mFactory);
         mFiles.WriteFile("rules.rre", "PATHRULE \"./<Subtitles.txt>\" Tag=\"$1\" Type=\"TStringTable\"\n");
         mFiles.WriteFile("Resource/Subtitles.txt", "LINE_A\n<BEGIN>\nHello there\n<END>\n");
+        mFiles.WriteFile("Resource/intro_subtitles.csv", "0.5, 2.0, LINE_A\n");
         mManager.AddBank(0, TName((mFiles / "Resource").c_str()), TName((mFiles / "rules.rre").c_str()), true, TName());
         SetGameConfig(new TGameConfig(TString("absent.cfg"), TString("")));
         SetGameGuiController(&mController);
@@ -513,6 +515,49 @@ TEST_F(SpeakerPictureTest, TheSoundScreenPicturesTheChosenSpeakerConfiguration) 
     EXPECT_EQ(screen.m_SpeakerImage.GetFullSize().x, 64.0f);
     EXPECT_EQ(screen.m_SpeakerImage.GetFullSize().y, 48.0f);
     screen.SetHidden(true);
+}
+
+// A screen whose description names a subtitle resource shows its lines on
+// the subtitle control by the time since its movie started.
+TEST_F(FloatingControlsTest, AMovieScreensSubtitlesFollowItsMovieTime) {
+    Win32FreezePerformanceCounter();
+    GetRealTimeTimer().ResetFrame();
+    GetRealTimeTimer().Update();
+    auto later = [](double seconds) {
+        Win32AdvancePerformanceCounter(LONGLONG(seconds * 1e9));
+        GetRealTimeTimer().Update();
+    };
+    TFloatingText* subtitle = GetFloatingControls().Subtitle;
+    ASSERT_NE(subtitle, nullptr);
+    {
+        TMovieDialog screen;
+        screen.SetFadeEnabled(false);
+        screen.GetDescription().MovieFilename = "menu.bik";
+        screen.GetDescription().SubtitlesFilename = "intro_subtitles.csv";
+        screen.Initialize(nullptr, nullptr, TString("Screen"), false);
+        ASSERT_EQ(screen.GetSubtitleTrack().GetEntries().size(), 2u);
+        screen.SetHidden(false);
+        later(1.0);
+        screen.Update();
+        EXPECT_FALSE(subtitle->IsHidden());
+        EXPECT_STREQ(subtitle->GetTitleControl()->GetString().GetData(), "Hello there");
+        later(1.5);
+        screen.Update();
+        EXPECT_TRUE(subtitle->IsHidden()) << "over at 2.0 s";
+
+        TMovieDialog again;
+        again.SetFadeEnabled(false);
+        again.GetDescription().MovieFilename = "menu.bik";
+        again.GetDescription().SubtitlesFilename = "intro_subtitles.csv";
+        again.Initialize(nullptr, nullptr, TString("Again"), false);
+        again.SetHidden(false);
+        later(1.0);
+        again.Update();
+        EXPECT_FALSE(subtitle->IsHidden());
+        again.SetHidden(true);
+        EXPECT_TRUE(subtitle->IsHidden()) << "hiding the screen hides its line";
+    }
+    Win32ThawPerformanceCounter();
 }
 
 TEST_F(FloatingControlsTest, ASubtitleLineShowsItsTextAndIdZeroHidesIt) {

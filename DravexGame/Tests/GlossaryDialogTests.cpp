@@ -135,6 +135,15 @@ TEST_F(GlossaryDialogTest, TheContentsListKnownEntriesUnderTheExpandedCategory) 
     EXPECT_EQ(list.GetSelectedRow(), 2);
 }
 
+// The table is code page 1252: byte 0xE9 is an e with an acute accent.
+TEST_F(GlossaryDialogTest, AnAccentedLetterOfTheTableShowsAsThatLetter) {
+    Read({"EVENT_C,Caf\xE9s,Caf\xE9 noir,cafe.xml"});
+    mGlossary.UnlockEntry(Id("EVENT_C"), false);
+    EXPECT_EQ(Contents(), std::vector<std::string>{"Caf\u00e9s"});
+    ClickRow("Caf\u00e9s");
+    EXPECT_EQ(Contents(), (std::vector<std::string>{"Caf\u00e9s", "- Caf\u00e9 noir"}));
+}
+
 TEST_F(GlossaryDialogTest, ThePlayButtonShowsOnlyForAPageWithAVideo) {
     Read({"EVENT_V,,Intro,Intro.md", "EVENT_P,Weapons,Pistol,pistol.xml,Intro.md", ",Weapons,Rifle,rifle.xml"});
     Dialog().NavigateTo(Id("rifle.xml"), true);

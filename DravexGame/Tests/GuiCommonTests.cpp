@@ -12,7 +12,11 @@
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnGUI/Controls/Button.h"
+#include "Middleware/TarnInput/Mouse.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnGUI/Framework/MouseState.h"
+#include "TarnGUI/Framework/Settings/IconSettings.h"
+#include "TarnGUI/Framework/Settings/TextSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -383,6 +387,64 @@ TEST(ScrollRegion, ScrollsWithinTheLimitsOfItsContent) {
     shortRegion.RecomputeLimits();
     EXPECT_FLOAT_EQ(shortRegion.GetTop(), shortRegion.GetBottom());
     EXPECT_TRUE(shortRegion.IsAtEnd());
+}
+
+// A group takes the size its record gives, and its children their records.
+TEST(ControlGroup, TakesItsSizeAndItsChildrensRecordsFromItsLayout) {
+    TCSStatic record;
+    record.SetupDefaults(eCSUnknown);
+    record.SetControlName("Group");
+    record.mSizeGiven = true;
+    record.mSize = TVector2(300.0f, 40.0f);
+    TCSSimpleIcon child;
+    child.SetupDefaults(eCSUnknown);
+    child.SetControlName("Child");
+    child.mPosition = TVector3(12.0f, 4.0f, 0.0f);
+    record.AddChild(&child);
+    TControlGroup group;
+    group.Initialize(nullptr, nullptr, "Group", false);
+    TControl inner;
+    inner.Initialize(&group, nullptr, "Child", true);
+    group.ApplySettings(&record);
+    EXPECT_EQ(group.GetSize(), TVector2(300.0f, 40.0f));
+    EXPECT_FLOAT_EQ(inner.GetControlTrans().x, 12.0f);
+    group.RemoveControl(&inner);
+    record.RemoveChild(&child);
+}
+
+// The wheel reaches a region the mouse is over through the controller: the
+// region asks for the scroll focus when the mouse enters it.
+TEST(ScrollRegion, TheWheelOverItMovesItsTargetThroughTheController) {
+    TMouse mouse;
+    TGuiController controller;
+    controller.Initialize(nullptr, &mouse, nullptr);
+    auto* region = new TScrollRegion;
+    region->Initialize(&controller, &controller, "Credits", true);
+    region->SetSize(TVector2(100.0f, 50.0f));
+    auto* tall = new TControlGroup;
+    tall->Initialize(region, &controller, "Text", true);
+    tall->SetSize(TVector2(80.0f, 200.0f));
+    region->RecomputeLimits();
+    controller.Open();
+    controller.UpdateControlTrans(true);
+    const float start = region->GetTarget().y;
+    auto frame = [&] {
+        mouse.Poll();
+        TMouseState& state = controller.GetMouseState();
+        state.StartFrame(&mouse);
+        state.SetPosition(TVector2(40.0f, 20.0f));
+        controller.PreProcessGuiMouse();
+        controller.PostProcessGuiMouse();
+        state.EndFrame();
+    };
+    frame();
+    EXPECT_EQ(controller.GetScrollFocus(), region) << "entering it asked for the wheel";
+    mouse.ScriptMove(0, 0, -120);
+    frame();
+    EXPECT_FLOAT_EQ(region->GetTarget().y, start + 16.0f) << "one notch";
+    controller.RemoveControl(region);
+    delete region;
+    controller.Close();
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnGUI/Framework/MouseState.h"
+#include "TarnGUI/Framework/SpriteFactory.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
+#include "TarnBase/General/ConsoleVar.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +140,45 @@ TEST_F(HyperlinkTextTest, HeadingsFontsAndRowsMakeTheirOwnParagraphs) {
     EXPECT_FLOAT_EQ(paragraphs[0]->GetControlTrans().x, 0.0f);
     EXPECT_FLOAT_EQ(paragraphs[1]->GetControlTrans().x, 150.0f);
     EXPECT_FLOAT_EQ(paragraphs[1]->GetControlTrans().y, 1000.0f);
+}
+
+// A pressed link: every link rectangle gets its underline in the link
+// colour, the pressed link's rectangles the highlight, through the
+// controller's sprite factory into the renderer's record.
+TEST_F(HyperlinkTextTest, APressedLinkDrawsItsUnderlinesAndHighlight) {
+    Show("<p>Go to <a href=\"Far\">the far away place</a></p>", 80.0f);
+    THyperlinkText* text = Paragraphs()[0];
+    const auto& rects = text->GetRenderer()->GetLinkRects();
+    ASSERT_EQ(rects.size(), 2u);
+    mMouse.ScriptButton(0, true);
+    mMouse.Poll();
+    mController.GetMouseState().StartFrame(&mMouse);
+    const TVector3& at = text->GetControlTrans();
+    TGuiMouseClickMessage press(text, TVector2(at.x + rects[1].XMin + 1.0f, at.y + rects[1].YMin + 1.0f));
+    text->EventHandler(&press);
+    ASSERT_EQ(text->GetPressedLink(), 0);
+
+    mController.Open();
+    mController.UpdateControlTrans(true);
+    TSpriteFactory* factory = mController.GetSpriteFactory();
+    text->Render(nullptr);
+    ASSERT_EQ(factory->GetCount(), 4) << "two underlines, two highlights";
+    const TSpriteVertex* quads = factory->GetVertexWritePosition() - 16;
+    const TPackColour highlight = HyperlinkHighlight;
+    for (int q = 0; q < 4; ++q) EXPECT_EQ(quads[4 * q].diffuse, q < 2 ? 0xFFFF0000u : highlight.GetWord()) << q;
+    // The first underline: one unit high along the bottom of the first
+    // rectangle, on the screen.
+    const TMatrix4& world = *text->GetWorldTrans();
+    EXPECT_FLOAT_EQ(quads[0].y, rects[0].YMax - 1.0f + world.m[13]);
+    EXPECT_FLOAT_EQ(quads[2].y, rects[0].YMax + world.m[13]);
+    TGraphicsLog::Get().Clear();
+    factory->Render();
+    int vertices = 0;
+    for (const TGraphicsCall& call : TGraphicsLog::Get().GetCalls())
+        if (call.mName == "TSimpleVertexBuffer::Render" && call.mArgs.size() >= 5) vertices += int(call.mArgs[2]);
+    EXPECT_EQ(vertices, 16);
+    TGraphicsLog::Get().Clear();
+    mController.Close();
 }
 
 } // namespace

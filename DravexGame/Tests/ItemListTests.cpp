@@ -4,7 +4,11 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/DescriptionList.h"
+#include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/GUI/Dialogs/ItemListPane.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "TarnBase/Resources/Resource.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/PlacingObjectState.h"
 #include "DravexGame/Scripts/ATNManager.h"
@@ -99,6 +103,34 @@ TEST_F(DescriptionListTest, SortsByListOrderAndKeepsTheSelectionAcrossRebuilds) 
     list.Select(7);
     EXPECT_EQ(list.GetSelectedIndex(), -1);
     player->MakeAllUnavailable();
+}
+
+// A unique description already owned: the button shows "Unique", the name
+// and the cost; its help button opens the description's glossary entry.
+TEST_F(DescriptionListTest, AnOwnedUniqueItemShowsItsMarkerNameAndCostAndItsHelpOpensTheGlossary) {
+    TPlayer* player = GetGameSession()->GetLocalPlayer();
+    TEntSceneryDescription* vault = AddScenery(61006, 0);
+    vault->mUnique = true;
+    CreateEntity(61006, TVector3(0.0f, 0.0f, 0.0f), TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID())
+        ->AddToGame(player);
+    TGlossaryManager glossary;
+    glossary.ReadLines({"EVENT_GLOSSARY_ENTITY_61006,Base,The vault,vault.xml"});
+    SetGlossaryManager(&glossary);
+
+    TItemButton button;
+    button.Initialize(nullptr, nullptr, "Item[0]", false);
+    button.SetDescription(vault);
+    button.AppendCost(500);
+    EXPECT_FALSE(button.IsAvailable());
+    EXPECT_FALSE(button.mUnique.IsHidden()) << "it cannot be bought again";
+    EXPECT_FALSE(button.mName.IsHidden());
+    EXPECT_EQ(std::string(button.mName.GetString().GetData()), std::string(vault->GetShortName().GetData()) + "\n$500");
+
+    TGuiButtonClickMessage help(&button.mHelp);
+    EXPECT_FALSE(button.EventHandler(&help)) << "consumed";
+    EXPECT_EQ(glossary.GetOpenPage(), glossary.FindEntryIDByLink(TResource::StrToID("EVENT_GLOSSARY_ENTITY_61006")));
+    EXPECT_NE(glossary.GetOpenPage(), 0u);
+    SetGlossaryManager(nullptr);
 }
 
 TEST_F(DescriptionListTest, AvailabilityChangesMarkTheControllersListDirty) {

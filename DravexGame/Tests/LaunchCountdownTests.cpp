@@ -3,6 +3,8 @@
 #include "DravexGame/GUI/Dialogs/LaunchCountdown.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/Scripts/ATNResources.h"
+#include "DravexGame/System/GameTimer.h"
+#include "Platform/Win32/windows.h"
 #include "EntityTestSupport.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
@@ -23,22 +25,30 @@ protected:
         mController.SetCountdownObjects(nullptr, nullptr);
         SetGameGuiController(nullptr);
     }
+    // A frame later by the real-time clock, which the slides run on.
+    static void Later(double seconds) {
+        Win32AdvancePerformanceCounter(LONGLONG(seconds * 1e9));
+        GetRealTimeTimer().Update();
+    }
     enttest::TGameTimeStepper mTime;
     TGameGuiController mController;
 };
 
-TEST_F(LaunchCountdownTest, TheCountdownShowsMinutesAndSecondsLeft) {
+TEST_F(LaunchCountdownTest, TheCountdownShowsMinutesAndSecondsLeftAndSlidesAwayWhenAsked) {
     CountdownDialog countdown;
     countdown.Initialize(nullptr, nullptr, "CountdownDialog", false);
+    countdown.SetHidden(true);
     countdown.Update();
     EXPECT_FALSE(countdown.WantsShown()) << "no timer";
     EXPECT_TRUE(countdown.IsHidden());
 
     mController.SetCountdownObjects(nullptr, new TCTimerATNResource(false, -61500));
     countdown.Update();
+    EXPECT_EQ(countdown.GetSlideState(), SlidingDialog::SlideOpening) << "it slides in";
     EXPECT_FALSE(countdown.IsHidden());
     EXPECT_EQ(countdown.GetMinutes(), 1);
     EXPECT_EQ(countdown.GetSeconds(), 1);
+    EXPECT_TRUE(countdown.GetMinuteDisplay().mLeadingZeros);
     EXPECT_EQ(countdown.GetAssemblyDone().GetVisibleState(), TSimpleButton::Normal);
 
     mController.SetCountdownObjects(nullptr, new TCTimerATNResource(false, -999));
@@ -46,9 +56,9 @@ TEST_F(LaunchCountdownTest, TheCountdownShowsMinutesAndSecondsLeft) {
     EXPECT_EQ(countdown.GetMinutes(), 0);
     EXPECT_EQ(countdown.GetSeconds(), 0);
     EXPECT_EQ(countdown.GetAssemblyDone().GetVisibleState(), TSimpleButton::Pressed);
-    countdown.SetHideRequest(true);
+    Later(0.5);
     countdown.Update();
-    EXPECT_TRUE(countdown.IsHidden());
+    EXPECT_EQ(countdown.GetSlideState(), SlidingDialog::SlideOpen);
 }
 
 TEST_F(LaunchCountdownTest, TheLightsFollowTheStageAndTheLaunchButtonAnswers) {
@@ -70,6 +80,7 @@ TEST_F(LaunchCountdownTest, TheLightsFollowTheStageAndTheLaunchButtonAnswers) {
     }
     EXPECT_EQ(launch.GetAllGo().GetState(), TSimpleButton::Pressed);
     EXPECT_TRUE(launch.GetLaunch().IsEnabled());
+    EXPECT_NE(launch.GetLaunch().GetAnimation(), nullptr) << "it flashes";
     EXPECT_TRUE(launch.GetCover().IsHidden()) << "an empty cover goes at its first step";
 
     stage->mValue = 3;

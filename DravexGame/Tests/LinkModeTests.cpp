@@ -7,8 +7,11 @@
 #include "DravexGame/GUI/LinkIconOverlay.h"
 #include "DravexGame/GUI/LinkModeState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/Tests/SpriteLayerTestSupport.h"
+#include "DravexGame/Visuals/Core/EffectSprites.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "PlayerTestSupport.h"
@@ -69,6 +72,7 @@ protected:
     }
     static TTrapNetworkNode* Focus() { return GetLinkIconOverlay()->GetFocusEntity(); }
 
+    effecttest::TScopedSpriteLayer mLayer{EffectSpriteLayer};
     TWorldGuiController mController;
     TPlayer* mPlayer = nullptr;
 };
@@ -156,6 +160,31 @@ TEST_F(LinkModeTest, TheOverlayDrawsTheNetworkWithTheFocusedSourceAndItsRubberBa
     }
     EXPECT_EQ(markers, 2);
     EXPECT_EQ(heads, 1) << "the link ends in one arrowhead at the trap";
+
+    // Every quad went to the overlay's batch in the effects' sprite layer:
+    // the dimming first, then the markers and arrows with their pictures.
+    TEffectSpriteBatch* batch = overlay->GetBatch();
+    const auto& layer = mLayer.Get().GetObjects();
+    ASSERT_NE(std::find(layer.begin(), layer.end(), batch), layer.end());
+    const auto& issued = batch->GetQuads();
+    ASSERT_EQ(issued.size(), quads.size());
+    EXPECT_EQ(issued.front().mColour.GetWord(), 96u << 24) << "black, alpha 96";
+    EXPECT_EQ(issued.front().mSize, TVector2(1.0f, 1.0f));
+    for (size_t i = 1; i < issued.size(); ++i) {
+        const TLinkIconOverlay::TPictureLook& look = overlay->GetPictureLook(quads[i].mPicture);
+        EXPECT_EQ(issued[i].mUV.mU0, look.mUVRect.XMin) << i;
+        EXPECT_EQ(issued[i].mUV.mV1, look.mUVRect.YMax) << i;
+        EXPECT_EQ(issued[i].mColour.GetWord(), quads[i].mColour) << i;
+        EXPECT_EQ(issued[i].mPosition.z, TLinkIconOverlay::kPlaneHeight) << i;
+    }
+    TGraphicsLog::Get().Clear();
+    mLayer.Get().Render();
+    int drawn = 0;
+    for (const TGraphicsCall& call : TGraphicsLog::Get().GetCalls())
+        if (call.mName == "TSpriteFactory3D::DrawEntry") drawn += int(call.mArgs[1]);
+    EXPECT_EQ(drawn, int(quads.size())) << "the layer drew them all";
+    EXPECT_TRUE(batch->GetQuads().empty());
+    TGraphicsLog::Get().Clear();
 
     Click(sensor);
     TEntObject* lone = Device(kTrap, 7, 9);

@@ -1,7 +1,18 @@
 // The head-up display: the power balance, the time dial and the counts the
 // controller's refresh step writes into the bar.
+#include "DravexGame/AI/Minion/ResearchManager.h"
+#include "DravexGame/GUI/Common/RotatedIcon.h"
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
+#include "DravexGame/GUI/FrontEndUIStates.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
+#include "Platform/Win32/windows.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Scripts/ATNResources.h"
+#include "DravexGame/GUI/Dialogs/LaunchCountdown.h"
+#include "DravexGame/GUI/DialogUIState.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/Game/DravexGameTask.h"
@@ -10,6 +21,7 @@
 #include "Middleware/TarnInput/Mouse.h"
 #include "PlayerTestSupport.h"
 #include "TarnBase/Resources/Resource.h"
+#include "TarnGUI/Framework/GuiMessage.h"
 #include "TestSupport/DebugCapture.h"
 
 #include <cmath>
@@ -109,6 +121,29 @@ TEST(MainInterfaceBarTime, TheDialTurnsOnceADayFromHalfATurnAtMidnight) {
     EXPECT_NEAR(GetTimeDialAngle(86400000000LL), 3.0 * pi, 1e-6);
 }
 
+// The dial turns about its centre: a quarter turn moves each corner to
+// where the next one was; it never takes the mouse.
+TEST(RotatedIcon, ItsCornersTurnAboutItsCentreAndItNeverTakesTheMouse) {
+    TRotatedIcon dial;
+    dial.SetSize(TVector2(40.0f, 40.0f));
+    dial.SetAngle(0.0f);
+    dial.PerformClip();
+    TVector3 midnight[4];
+    for (int i = 0; i < 4; ++i) midnight[i] = dial.GetCorner(i);
+    EXPECT_FLOAT_EQ(midnight[0].x, -0.5f);
+    EXPECT_FLOAT_EQ(midnight[3].x, 39.5f);
+    dial.SetAngle(float(std::numbers::pi / 2.0));
+    dial.PerformClip();
+    // Turned a quarter: top-left goes where top-right was, and so on round.
+    const int next[4] = {1, 3, 0, 2};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(dial.GetCorner(i).x, midnight[next[i]].x, 1e-4f) << i;
+        EXPECT_NEAR(dial.GetCorner(i).y, midnight[next[i]].y, 1e-4f) << i;
+    }
+    TVector2 centre(20.0f, 20.0f);
+    EXPECT_EQ(dial.GetPointOver(centre), nullptr);
+}
+
 class HudControllerTest : public TPlayerFixture {
 protected:
     void SetUp() override {
@@ -181,6 +216,78 @@ TEST_F(HudControllerTest, AScriptedClickOnTheBarRaisesTheAlert) {
     bar->SetHidden(true);
     EXPECT_FALSE(ClickShownControl("Alert[0]"));
     EXPECT_EQ(player->GetAlertStatus(), 2);
+}
+
+// Research suggestions enable the research button with its tooltip and a
+// new one makes it flash; a short power balance flashes both power buttons;
+// the options button asks in a tutorial and otherwise goes to the menu;
+// hiding the bar hides the tutorial pop-ups.
+TEST_F(HudControllerTest, TheBarsButtonsFollowResearchPowerAndTheLevel) {
+    AddDescription(700, "Object", "ObjName=Gizmo\n");
+    TPlayer* player = MakeLocalPlayer();
+    mController.Update();
+    MainInterfaceBarDialog* bar = mController.GetMainInterfaceBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->GetResearchButton().IsEnabled()) << "no suggestions";
+    EXPECT_STREQ(bar->GetResearchButton().GetToolTipID().GetData(), "TT_RESEARCH_UNAVAILABLE");
+
+    player->GetResearch()->SuggestSubject(700, true);
+    mController.Update();
+    EXPECT_TRUE(bar->GetResearchButton().IsEnabled());
+    EXPECT_STREQ(bar->GetResearchButton().GetToolTipID().GetData(), "TT_RESEARCH");
+    EXPECT_NE(bar->GetResearchButton().GetAnimation(), nullptr) << "a new suggestion flashes";
+
+    bar->UpdatePowerDisplay(25, 24, 0);
+    EXPECT_NE(bar->GetPowerIn().GetAnimation(), nullptr);
+    EXPECT_NE(bar->GetPowerOut().GetAnimation(), nullptr);
+
+    auto* popUp = new TTutorialPopUpDialog(&bar->GetOptionsButton(), 0);
+    bar->SetHidden(true);
+    EXPECT_TRUE(popUp->IsHidden());
+    bar->SetHidden(false);
+    EXPECT_FALSE(popUp->IsHidden());
+    CloseAllTutorialPopUps();
+
+    mController.PushUIState(&GetMainMenuUIState(), -1);
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    TGuiButtonClickMessage options(&bar->GetOptionsButton());
+    bar->EventHandler(&options);
+    EXPECT_EQ(mController.GetUIState(-1), &GetMainMenuUIState()) << "a normal level goes to the menu";
+    mController.PopToUIState(nullptr);
+}
+
+// A full-screen dialog state slides both panels out; leaving it brings them
+// back.
+TEST_F(HudControllerTest, AFullScreenStateSlidesTheLaunchAndCountdownPanelsOutAndBack) {
+    TGameTimeStepper time;
+    MakeLocalPlayer();
+    mController.Update();
+    CountdownDialog& countdown = *mController.GetCountdownDialog();
+    LaunchDialog& launch = *mController.GetLaunchDialog();
+    auto* stage = new TCNumberATNResource;
+    stage->mValue = 2;
+    mController.SetCountdownObjects(stage, new TCTimerATNResource(false, -61500));
+    for (int frame = 0; frame < 2; ++frame) {
+        countdown.Update();
+        launch.Update();
+        Win32AdvancePerformanceCounter(LONGLONG(0.5 * 1e9));
+        GetRealTimeTimer().Update();
+    }
+    ASSERT_EQ(countdown.GetSlideState(), SlidingDialog::SlideOpen);
+    ASSERT_EQ(launch.GetSlideState(), SlidingDialog::SlideOpen);
+
+    TDialogUIState fullScreen(true);
+    fullScreen.Enter(0);
+    countdown.Update();
+    launch.Update();
+    EXPECT_EQ(countdown.GetSlideState(), SlidingDialog::SlideClosing);
+    EXPECT_EQ(launch.GetSlideState(), SlidingDialog::SlideClosing);
+    fullScreen.Exit(0);
+    countdown.Update();
+    launch.Update();
+    EXPECT_EQ(countdown.GetSlideState(), SlidingDialog::SlideOpening);
+    EXPECT_EQ(launch.GetSlideState(), SlidingDialog::SlideOpening);
+    mController.SetCountdownObjects(nullptr, nullptr);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // clicks on messages.
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/GUI/Dialogs/MessageBar.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/System/StringTable.h"
 #include "PlayerTestSupport.h"
@@ -12,6 +13,7 @@
 #include "TarnGUI/Framework/GuiController.h"
 
 extern TCVar<int> Message_HistorySize;
+extern TCVar<int> Message_HistoryViewSize;
 
 using namespace enttest;
 
@@ -63,9 +65,11 @@ protected:
         mStrings->Insert(TResource::StrToID(name), text);
         return TEventID(name);
     }
-    // A frame of the given game time.
+    // A frame of the given game time (the real-time clock, which the bar's
+    // scrolling runs on, keeps step).
     void Frame(double seconds) {
         mClock->Step(seconds);
+        GetRealTimeTimer().Update();
         mBar->Update();
     }
     void FillHistory(int count) {
@@ -169,14 +173,52 @@ TEST_F(MessageBarTest, TheHistoryScrollsBackToItsLimit) {
         EXPECT_EQ(mBar->GetState(), TMessageBar::StateHistory);
         EXPECT_EQ(!mBar->GetScrollUp().IsHidden(), c.buttons) << c.rows << " rows";
         mController.ClaimMouseButtonFocus(0, &mBar->GetScrollUp());
-        for (int i = 0; i < 40; ++i) mBar->Update();
+        // A held button steps a row each time the view has caught up.
+        for (int i = 0; i < 400; ++i) Frame(0.1);
         EXPECT_EQ(mBar->GetHistoryOffset(), c.limit) << c.rows << " rows";
         mController.RelinquishMouseButtonFocus(0, &mBar->GetScrollUp());
         mController.ClaimMouseButtonFocus(0, &mBar->GetScrollDown());
-        mBar->Update();
+        while (mBar->GetAnimation()) Frame(0.1);
+        Frame(0.1);
         EXPECT_EQ(mBar->GetHistoryOffset(), std::max(0, c.limit - 1));
         mController.RelinquishMouseButtonFocus(0, &mBar->GetScrollDown());
     }
+}
+
+// The bar eases between its views: a new message's highlight pulses in, the
+// history opens by at most half the remaining height a step, and a held
+// scroll button waits for each step's view before the next.
+TEST_F(MessageBarTest, ViewsEaseAndAHeldScrollButtonWaitsForEachStep) {
+    FillHistory(25);
+    mHistory->AddPendingEvent(TGameEvent(Event("EVENT_NEW", "New")));
+    MakeBar();
+    Frame(0.0);
+    ASSERT_EQ(mBar->GetState(), TMessageBar::StateLive);
+    EXPECT_NE(mBar->GetOverlay().GetAnimation(), nullptr) << "the highlight pulses";
+    EXPECT_EQ(mBar->GetOverlay().GetBlendColour().GetAlpha(), 0);
+    Frame(0.2);
+    EXPECT_GT(mBar->GetOverlay().GetBlendColour().GetAlpha(), 0) << "rising within a quarter second";
+
+    mBar->ShowSummary();
+    while (mBar->GetAnimation()) Frame(0.1);
+    const float summary = mBar->GetSize().y;
+    mBar->ShowHistory(true);
+    const float target = float(Message_HistoryViewSize) * TMessageBar::kRowHeight;
+    float height = summary;
+    for (int step = 0; step < 5; ++step) {
+        Frame(0.1);
+        const float now = mBar->GetSize().y;
+        EXPECT_LE(now - height, (target - height) * 0.5f + 1.0f) << "step " << step;
+        EXPECT_GT(now, height) << "step " << step;
+        height = now;
+    }
+
+    while (mBar->GetAnimation()) Frame(0.1);
+    mController.ClaimMouseButtonFocus(0, &mBar->GetScrollUp());
+    for (int frame = 0; frame < 10; ++frame) Frame(0.02);
+    EXPECT_GT(mBar->GetHistoryOffset(), 0);
+    EXPECT_LT(mBar->GetHistoryOffset(), 10) << "fewer rows than frames";
+    mController.RelinquishMouseButtonFocus(0, &mBar->GetScrollUp());
 }
 
 TEST_F(MessageBarTest, AClickOnAMessageWithAContextFollowsItAndMarksItRead) {

@@ -1,5 +1,6 @@
 // The generic yes/no box (layout, growth, buttons, modal focus and its
 // registration) and the tutorial pop-ups (placement and drift).
+#include "DravexGame/GUI/Common/ControlGroup.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/TransientDialogs.h"
@@ -7,6 +8,7 @@
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "TarnBase/General/CommandQueue.h"
+#include "TarnGUI/Controls/Dialog.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +59,18 @@ protected:
         mFont->SetLetter(u' ', 3, TRectangle(0.0f, 1.0f, 0.0f, 1.0f));
         return mFont;
     }
+    // A control of that size whose top-left corner is at 'at' on the screen,
+    // placed in a dialog as the game's controls are: its own rectangle
+    // starts at (0, 0).
+    TControl& PlacedControl(const TVector2& at, const TVector2& size) {
+        mHost.Initialize(&mController, &mController, "Host", false);
+        mHost.SetControlTrans(TVector2(at.x - 40.0f, at.y - 30.0f), true);
+        mButton.Initialize(&mHost, &mController, "Button", true);
+        mButton.SetControlTrans(TVector2(40.0f, 30.0f), true);
+        mButton.SetSize(size);
+        mHost.UpdateControlTrans(true);
+        return mButton;
+    }
 
     TGameGuiController mController;
     TVector2 mScreen;
@@ -64,6 +78,8 @@ protected:
     std::vector<std::string> mLog;
     TLoggingCommand mYes{&mLog, "yes"};
     TLoggingCommand mNo{&mLog, "no"};
+    TControlGroup mButton;
+    TDialog mHost;
 };
 
 TEST_F(MessageBoxTest, TheLayoutFollowsTheYesCommandUnlessOneIsNamed) {
@@ -165,9 +181,7 @@ TEST_F(MessageBoxTest, APopUpSitsOnTheSideOfItsControlAwayFromTheCentre) {
     }
 
     // A 40 x 20 control at (80, 374): centre (100, 384), radius 120.
-    TControl control;
-    control.Initialize(&mController, &mController, "Button", false);
-    control.GetClipRegion()->SetCorners(TVector2(80.0f, 374.0f), TVector2(120.0f, 394.0f));
+    TControl& control = PlacedControl(TVector2(80.0f, 374.0f), TVector2(40.0f, 20.0f));
     auto* popUp = new TTutorialPopUpDialog(&control, 0);
     EXPECT_FLOAT_EQ(popUp->GetRadius(), 120.0f);
     const TVector2 size = popUp->GetSize();
@@ -187,10 +201,36 @@ TEST_F(MessageBoxTest, APopUpSitsOnTheSideOfItsControlAwayFromTheCentre) {
     TGraphicsLog::Get().Clear();
 }
 
+TEST_F(MessageBoxTest, APopUpIsPlacedAgainstItsControlsScreenRectangle) {
+    // On a 1600 x 1200 screen the reference frame is scaled: the control's
+    // corner (1250, 937.5) is (800, 600) there.
+    struct TCase {
+        TVector2 mScreen, mCorner;
+    };
+    const TCase cases[] = {{{1024.0f, 768.0f}, {800.0f, 600.0f}}, {{1600.0f, 1200.0f}, {1250.0f, 937.5f}}};
+    for (const TCase& c : cases) {
+        TScreen::m_vScreenSize = c.mScreen;
+        TControl& button = PlacedControl(c.mCorner, TVector2(100.0f, 40.0f));
+        auto* popUp = new TTutorialPopUpDialog(&button, 0);
+        const TVector2 size = popUp->GetSize();
+        const TVector2 centre(popUp->GetHome().x + size.x / 2.0f, popUp->GetHome().y + size.y / 2.0f);
+        EXPECT_FLOAT_EQ(centre.x, 850.0f) << c.mScreen.x;
+        EXPECT_FLOAT_EQ(centre.y, 620.0f) << c.mScreen.x;
+
+        TGraphicsLog::Get().Clear();
+        popUp->Render(nullptr);
+        const TGraphicsCall* line = TGraphicsLog::Get().Last("THWLine::DrawLineScaled");
+        ASSERT_NE(line, nullptr);
+        EXPECT_FLOAT_EQ(line->mArgs[3], 850.0f * c.mScreen.x / 1024.0f) << "the pointer ends at the control";
+        EXPECT_FLOAT_EQ(line->mArgs[4], 620.0f * c.mScreen.y / 768.0f);
+        TGraphicsLog::Get().Clear();
+        CloseAllTutorialPopUps();
+        mHost.RemoveControl(&mButton);
+    }
+}
+
 TEST_F(MessageBoxTest, TwoPopUpsOnOneSpotDriftApartAndCloseTogether) {
-    TControl control;
-    control.Initialize(&mController, &mController, "Button", false);
-    control.GetClipRegion()->SetCorners(TVector2(80.0f, 374.0f), TVector2(120.0f, 394.0f));
+    TControl& control = PlacedControl(TVector2(80.0f, 374.0f), TVector2(40.0f, 20.0f));
     auto* first = new TTutorialPopUpDialog(&control, 0);
     auto* second = new TTutorialPopUpDialog(&control, 0);
     first->SetSize(TVector2(100.0f, 50.0f));

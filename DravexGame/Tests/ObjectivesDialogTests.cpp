@@ -10,6 +10,8 @@
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/GUI/Dialogs/ObjectivesDialog.h"
+#include "DravexGame/GUI/ScreenStates.h"
+#include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
@@ -197,6 +199,24 @@ TEST_F(ScreenDialogsTest, TheInGameSetHoldsTheScreensHiddenAndReloadReachesItsOb
     EXPECT_TRUE(objectives->GetRow(0, 0)->IsExpanded());
     mController.Close();
     EXPECT_EQ(GetObjectivesDialog(), nullptr);
+}
+
+// A link followed in an objective's description opens the information
+// screen on top of the objectives.
+TEST_F(ScreenDialogsTest, ALinkInAnObjectivesDescriptionPushesTheInformationScreen) {
+    MakeLocalPlayer();
+    mController.Update();
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    TGuiUserMessage open(nullptr, UserInfo, nullptr);
+    HandleUIStateMessage(&open);
+    ASSERT_EQ(mController.GetUIState(-1), &GetInfoUIState());
+    const int depth = mController.GetTopUIStateIndex();
+    TString target("example.xml");
+    TGuiHyperlinkMessage link(mController.GetObjectivesDialog(), &target);
+    EXPECT_FALSE(mController.GetObjectivesDialog()->EventHandler(&link)) << "consumed";
+    EXPECT_EQ(mController.GetTopUIStateIndex(), depth + 1);
+    EXPECT_EQ(mController.GetUIState(-1), &GetInfoUIState());
+    mController.PopToUIState(&GetDefaultUIState());
 }
 
 TEST_F(ScreenDialogsTest, PaidIncentivesAreLostOnlyAfterTheYesNoBoxConfirms) {

@@ -12,6 +12,11 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/HoldingCell.h"
+#include "DravexGame/GUI/ContextMenuStates.h"
+#include "DravexGame/GUI/Dialogs/ContextDialogs.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/UIState.h"
+#include "TarnGUI/Framework/GuiMessage.h"
 #include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
 #include "DravexGame/GUI/Movers.h"
 #include "DravexGame/Entities/Player.h"
@@ -211,6 +216,54 @@ TEST_F(PrisonerTest, AReleaseWalksThePrisonerOutAndBackIntoTheGame) {
     EXPECT_EQ(cell->GetDoorState(), 5);
 }
 
+// The object menu of a cell: its live prisoner is freed or killed through
+// the menu's buttons, which then close it.
+class PrisonerMenuTest : public PrisonerTest {
+protected:
+    void SetUp() override {
+        PrisonerTest::SetUp();
+        SetGameGuiController(&mController);
+        mController.PushUIState(&GetDefaultUIState(), -1);
+    }
+    void TearDown() override {
+        mController.PopToUIState(nullptr);
+        DestroyContextDialogs();
+        SetGameGuiController(nullptr);
+        PrisonerTest::TearDown();
+    }
+    TObjectContextDialog& Open(TEntity* object) {
+        TGuiUserMessage open(&mController, UserObjectContextMenu, object);
+        HandleUIStateMessage(&open);
+        EXPECT_EQ(mController.GetUIState(-1), &GetObjectContextMenuState());
+        return *GetContextDialogs()->mObject;
+    }
+    void Click(TObjectContextDialog& menu, TSimpleButton& button) {
+        TGuiButtonClickMessage click(&button);
+        EXPECT_FALSE(menu.EventHandler(&click)) << "consumed";
+    }
+    TGameGuiController mController;
+};
+
+TEST_F(PrisonerMenuTest, FreeAndKillGiveTheirOrderAndCloseTheMenu) {
+    const struct {
+        bool mFree;
+        const char* mEvent;
+    } cases[] = {{true, "EVENT_PRISONER_RELEASE_ORDERED"}, {false, "EVENT_PRISONER_KILL_ORDERED"}};
+    for (const auto& c : cases) {
+        TEntHoldingCell* cell = Cell(At(3, 3));
+        TEntAgent* agent = agenttest::MakeAgent(At(3, 3));
+        cell->ImprisonCharacter(agent);
+        TakeEvents();
+        TObjectContextDialog& menu = Open(cell);
+        ASSERT_FALSE(menu.mPrisonerFree.IsHidden()) << c.mEvent;
+        Click(menu, c.mFree ? menu.mPrisonerFree : menu.mPrisonerKill);
+        const std::vector<std::string> events = TakeEvents();
+        EXPECT_NE(std::find(events.begin(), events.end(), c.mEvent), events.end()) << c.mEvent;
+        EXPECT_TRUE(mController.IsDefaultStateOnTop()) << c.mEvent;
+        agenttest::DestroyAllEntitiesAndEvents();
+    }
+}
+
 // --- Collect incapacitated ---
 
 TEST_F(PrisonerTest, ACollectedCharacterGoesToTheRoomOfItsIncapacitatingScale) {
@@ -378,6 +431,21 @@ protected:
     TEntObject* mRack = nullptr;
     TEntAgent* mVictim = nullptr;
 };
+
+TEST_F(TortureTest, ATortureObjectsVictimShowsThePrisonerButtonsOfItsMenu) {
+    TGameGuiController controller;
+    SetGameGuiController(&controller);
+    controller.PushUIState(&GetDefaultUIState(), -1);
+    TGuiUserMessage open(&controller, UserObjectContextMenu, mRack);
+    HandleUIStateMessage(&open);
+    TObjectContextDialog& menu = *GetContextDialogs()->mObject;
+    EXPECT_FALSE(menu.mPrisonerFree.IsHidden());
+    EXPECT_FALSE(menu.mPrisonerKill.IsHidden());
+    EXPECT_FALSE(menu.mPrisonerBackground.IsHidden());
+    controller.PopToUIState(nullptr);
+    DestroyContextDialogs();
+    SetGameGuiController(nullptr);
+}
 
 TEST_F(TortureTest, TheOrderBooksOneVictimSlotAndATorturerSlotForEachOther) {
     auto* order = new TTortureOrder(mVictim, mRack);

@@ -176,6 +176,9 @@ TEST_F(RadioAndHintVideoTest, TheAlertIconCountsTheUnwatchedVideosAndOpensTheNew
     EXPECT_EQ(strip->GetIcon()->GetVideoID(), TResource::StrToID("EV_HINT_B"));
     EXPECT_STREQ(strip->GetIcon()->GetNumber().GetString().GetData(), "2");
     EXPECT_FLOAT_EQ(strip->GetIcon()->GetPulse(), 1.0f);
+    TControl::TText tip;
+    strip->GetIcon()->GetToolTip(tip);
+    EXPECT_STREQ(tip.GetData(), "Video B") << "its tooltip names the video";
 
     // The newer one watched through the glossary: the older one is next.
     glossary->FindVideoEntry(glossary->FindEntryIDByLink(TResource::StrToID("EV_HINT_B")))->SetVisited(true);

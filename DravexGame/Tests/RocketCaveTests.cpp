@@ -13,6 +13,8 @@
 #include "DravexGame/Entities/RocketCave.h"
 #include "DravexGame/AI/Minion/Orders/ObjectInteractionOrder.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/GUI/Dialogs/RoomDialogs.h"
+#include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Entities/SetPiece.h"
 #include "DravexGame/Visuals/EmitterEffects/Lightning.h"
@@ -228,6 +230,34 @@ TEST_F(RocketCaveTest, ASetPieceIsOfferedOnFriendTileSetsWhileTheCaveLacksItAndT
     EXPECT_TRUE(tower->AcceptsTileSet(ground));
     mCave->OrderCaveStructure(tower);
     EXPECT_FALSE(tower->AcceptsTileSet(ground)) << "ordered already";
+}
+
+// The room types pane, filtered by a friend tile set, offers the set piece;
+// choosing it orders the structure from the rocket cave once.
+TEST_F(RocketCaveTest, TheRoomTypesPaneOffersASetPieceOnItsFriendTileSetAndOrdersItOnce) {
+    worldtest::AddDescriptionText("ObjType=SetPiece\nObjName=Tower\n---\n---\n---\nPlacedAtPosDummyName=tower\n"
+                                  "FriendTileSet=Ground\n",
+                                  "14613_Tower.desc");
+    TPatternSet* ground = ReadSet("Name=Ground\n", "Ground.pat");
+    GetGameSession()->SetLocalPlayer(Player());
+    Player()->SetEntityAvailable(14613, true, true, false);
+    TWorldGuiController controller;
+    SetGameGuiController(&controller);
+    controller.PushUIState(&GetDefaultUIState(), -1);
+    TRoomTypesPane pane;
+    pane.Initialize(&controller, &controller, TControl::TText("RoomTypesDialog"), true);
+    pane.SetFilter(ground);
+    ASSERT_TRUE(pane.Rebuild());
+    ASSERT_EQ(pane.GetItems().size(), 1u);
+    EXPECT_EQ(pane.GetItems()[0]->GetDescriptionID(), 14613u);
+    pane.ItemClicked(0, nullptr);
+    EXPECT_EQ(mCave->GetOrderedStructures().size(), 1u);
+    pane.ItemClicked(0, nullptr);
+    EXPECT_EQ(mCave->GetOrderedStructures().size(), 1u) << "ordered already";
+    pane.SetFilter(nullptr);
+    controller.RemoveControl(&pane);
+    controller.PopToUIState(nullptr);
+    SetGameGuiController(nullptr);
 }
 
 // A rocket blast that runs until its holder ends it.

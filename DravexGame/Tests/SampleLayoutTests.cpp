@@ -6,6 +6,8 @@
 // hold the pictures the game names in them.
 #include "DravexGame/Characters/MinionTypes.h"
 #include "DravexGame/GUI/LinkIconOverlay.h"
+#include "DravexGame/GUI/Dialogs/EmpireStatsDialog.h"
+#include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/Dialogs/RoomDialogs.h"
 #include "DravexGame/Tests/GameTreeFixture.h"
 #include "DravexGame/WorldMap/ActFigureParts.h"
@@ -182,6 +184,53 @@ TEST_F(SampleLayoutTest, TheRoomConstructionDialogMakesItsControlsFromItsLayout)
     EXPECT_FALSE(capture.Has("Error in")) << capture.Text();
     // The controls it made go with it (the leak check sees any left).
     delete dialog;
+}
+
+// The statistics graph takes its size and each series' line picture from
+// the layout; the glossary hot spots their events from their tooltip IDs.
+TEST_F(SampleLayoutTest, TheStatisticsScreenTakesItsGraphAndHotSpotsFromItsLayout) {
+    TDebugCapture capture;
+    Prepare("[State]\nStartupState=1\n");
+    EmpireStatsDialog dialog;
+    dialog.Initialize(nullptr, nullptr, TControl::TText("m_pEmpireStats"), false);
+    EXPECT_EQ(dialog.GetGraph().GetSize(), TVector2(600.0f, 300.0f));
+    EXPECT_FLOAT_EQ(dialog.GetGraph().GetLineThickness(), 2.0f);
+    // Series i draws "Numbers_Small_<i + 1>": u from (i + 1) / 11.
+    for (int i = 0; i < TStatsGraph::kSeries; ++i)
+        EXPECT_NEAR(dialog.GetGraph().GetSeriesUV(i).mLeft, float(i + 1) / 11.0f, 1e-3f) << i;
+    EXPECT_EQ(dialog.GetHotSpot(0).GetEvent().mID, TEventID("EVENT_NEW_ROOMS").mID);
+    EXPECT_EQ(dialog.GetHotSpot(1).GetEvent().mID, TEventID("EVENT_ISLAND_WELCOME").mID);
+    EXPECT_FALSE(capture.Has("Error in empirestats.csb")) << capture.Text();
+}
+
+// The bar's counts are drawn with the digits of "Numbers_Small.is"; a dead
+// avatar switches the cash to the other style.
+TEST_F(SampleLayoutTest, TheBarDrawsItsCountsWithTheSmallDigits) {
+    TDebugCapture capture;
+    Prepare("[State]\nStartupState=1\n");
+    MainInterfaceBarDialog bar;
+    bar.Initialize(nullptr, nullptr, TControl::TText("m_pMainInterfaceBar"), false);
+    bar.SetCash(1500, true);
+    bar.SetMinionCount(7);
+    bar.SetHenchmanCount(2);
+    EXPECT_EQ(bar.GetShownDigits(0), "1500");
+    EXPECT_EQ(bar.GetShownDigits(1), "7");
+    EXPECT_EQ(bar.GetShownDigits(2), "2");
+    TResource* resource = GetResourceManager().GetResource("Numbers_Small.is", 0);
+    auto* numbers = dynamic_cast<TImageSet*>(resource);
+    ASSERT_NE(numbers, nullptr);
+    // Units first: 0, 0, 5, 1.
+    const int digits[4] = {0, 0, 5, 1};
+    for (int i = 0; i < 4; ++i) {
+        const TImageRecord& record = numbers->GetImageRecord(2 * digits[i]);
+        EXPECT_FLOAT_EQ(bar.GetDigitIcon(0, i).GetUVRect().mLeft, record.mUVRect.XMin) << i;
+    }
+    EXPECT_TRUE(bar.GetDigitIcon(0, 4).IsHidden()) << "no leading zeros";
+    bar.SetCash(1500, false);
+    EXPECT_EQ(bar.GetNumberDisplay(0).GetStyle(), 1) << "a dead avatar's cash";
+    EXPECT_TRUE(capture.Has("Bar: cash 1500, minions 7, henchmen 2")) << capture.Text();
+    EXPECT_FALSE(capture.Has("Error in maininterfacebar.csb")) << capture.Text();
+    resource->ReleaseRef();
 }
 
 TEST_F(SampleLayoutTest, ABrokenOrMissingLayoutIsReportedAndTheDialogIsStillMade) {

@@ -4,9 +4,11 @@
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
+#include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/World/LayoutCommands.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/StringTable.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -125,6 +127,43 @@ TEST_F(SaveGamesTest, ARequestedSaveWaitsWhileSavingIsNotAllowed) {
     EXPECT_STREQ(GetPendingSaveName().GetData(), "Scripted") << "the request waits";
     CancelPendingSave();
     EXPECT_TRUE(GetPendingSaveName().IsEmpty());
+}
+
+// A requested save shows the saving alert for a frame, is written on the
+// next and hides it; a save that cannot be written (no level grid: the file
+// is never opened) opens a box that says so.
+TEST_F(SaveGamesTest, ARequestedSaveShowsTheAlertAFrameAndAFailureOpensABox) {
+    TGameGuiController controller;
+    SetGameGuiController(&controller);
+    DF_LevelDesign = true;
+    {
+        FE_LoadSaveDialog screen;
+        screen.Initialize(nullptr, nullptr, TString("FE_LoadSaveDialog"), false);
+        TDialog* alert = GetSavingAlertDialog();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->GetControlName(), TString("SavingAlertIcon"));
+        EXPECT_EQ(alert->GetParent(), &controller);
+        EXPECT_TRUE(alert->IsHidden());
+
+        const size_t boxes = GetTransientDialogs().size();
+        RequestSave("Scripted");
+        UpdateRequestedSave();
+        EXPECT_FALSE(alert->IsHidden()) << "the alert shows first";
+        EXPECT_EQ(GetTransientDialogs().size(), boxes) << "nothing written yet";
+        UpdateRequestedSave();
+        EXPECT_TRUE(alert->IsHidden());
+        EXPECT_TRUE(GetPendingSaveName().IsEmpty());
+        ASSERT_EQ(GetTransientDialogs().size(), boxes + 1);
+        auto* box = dynamic_cast<TGenericYesNoBox*>(GetTransientDialogs().back());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(GetLastSaveFailure(), TResource::StrToID("GUI_SAVE_COULD_NOT_OPEN_FILE"));
+        TVector2 anywhere(5.0f, 5.0f);
+        EXPECT_EQ(alert->GetPointOver(anywhere), nullptr) << "a hidden alert takes no clicks";
+        DeleteTransientDialogs();
+    }
+    EXPECT_EQ(GetSavingAlertDialog(), nullptr) << "it goes with its screen";
+    DF_LevelDesign = false;
+    SetGameGuiController(nullptr);
 }
 
 // --- The load and save screen ---

@@ -3,11 +3,36 @@
 #include "DravexGame/System/GameTimer.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnGUI/Framework/MouseState.h"
+#include "TarnGUI/Framework/Settings/DialogSettings.h"
+#include "TarnGUI/Framework/Settings/IconSettings.h"
+#include "TarnGUI/Framework/Settings/TextSettings.h"
 
 #include <algorithm>
 #include <cmath>
 
 // --- Group ---
+
+namespace {
+
+// The size a layout record gives, for the record kinds that carry one.
+bool GivenSize(const TControlSettings* settings, TVector2& size) {
+    if (auto* dialog = dynamic_cast<const TCSDialog*>(settings); dialog && dialog->mSizeGiven) {
+        size = dialog->mSize;
+        return true;
+    }
+    if (auto* icon = dynamic_cast<const TCSSimpleIcon*>(settings); icon && icon->mSizeGiven) {
+        size = icon->mSize;
+        return true;
+    }
+    if (auto* text = dynamic_cast<const TCSStatic*>(settings); text && text->mSizeGiven) {
+        size = text->mSize;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
 
 TControlGroup::TControlGroup() { mClipRegion.SetCorners(TVector2(0.0f, 0.0f), TVector2(100.0f, 100.0f)); }
 
@@ -32,6 +57,17 @@ TControl* TControlGroup::GetPointOver(TVector2& point) {
 void TControlGroup::Render(const TLightingBase* lighting) {
     TControl::Render(lighting);
     for (TControl* child : mChildren) child->Render(lighting);
+}
+
+void TControlGroup::ApplySettings(TControlSettings* settings) {
+    TControl::ApplySettings(settings);
+    if (!settings) return;
+    TVector2 size;
+    if (GivenSize(settings, size)) {
+        SetSize(size);
+        PerformClip();
+    }
+    ApplyChildSettings(settings);
 }
 
 void TControlGroup::SetSize(const TVector2& size) { mClipRegion.SetCorners(TVector2(0.0f, 0.0f), size); }
@@ -108,6 +144,17 @@ bool TScrollRegion::EventHandler(TGuiMessage* message) {
         mTarget.y += amount * -16.0f;
         Clamp(mTarget);
         return false;
+    }
+    if (message && message->GetMessageID() == TGuiMouseEnterMessage::Type) {
+        // Over the region the wheel scrolls it.
+        if (TMouseState* mouse = GetMouseState()) mouse->mScrollFocusRequest = this;
+    } else if (message && message->GetMessageID() == TGuiMouseLeaveMessage::Type) {
+        TGuiController* controller = GetParentGC();
+        TMouseState* mouse = GetMouseState();
+        if (controller && mouse && controller->GetScrollFocus() == this) {
+            TVector2 at = mouse->GetPosition();
+            if (!GetPointOver(at)) controller->SetScrollFocus(nullptr);
+        }
     }
     return TControlGroup::EventHandler(message);
 }

@@ -16,6 +16,9 @@ public:
     // else the last child that answers, else the group.
     TControl* GetPointOver(TVector2& point) override;
     void Render(const TLightingBase* lighting) override;
+    // The control's own settings, the size the record gives (if any), then
+    // the children's records from the same one.
+    void ApplySettings(TControlSettings* settings) override;
     using TControl::SetSize;
     void SetSize(const TVector2& size) override;
     virtual void DeleteChildren();

@@ -1,15 +1,18 @@
 #include "DravexGame/GUI/Common/MovieDialog.h"
 
 #include "DravexGame/GUI/Common/DialogTransitions.h"
+#include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
 #include "Middleware/TarnGraphics/BinkDecoder.h"
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "TarnBase/General/ConsoleVar.h"
+#include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/Runtime/ScheduledTask.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnSound/Managers/SfxManager.h"
@@ -131,6 +134,15 @@ bool TMovieDialog::StartMovie(const char* name) {
         if (!names[i]->IsEmpty()) mSoundtracks[i] = SfxManager.Play(TResource::StrToID(names[i]->GetData()));
     }
     mMovieStart = GetRealTimeTimer().GetFrameTimeSeconds();
+    if (!IsHidden()) ShowSubtitle(0);
+    if (!mDescription.SubtitlesFilename.IsEmpty()) {
+        TLibVector<char*> read;
+        if (ReadTextLines(mDescription.SubtitlesFilename.GetData(), read)) {
+            std::vector<std::string> lines(read.begin(), read.end());
+            for (char* line : read) GetAllocatorInstance().Unalloc(reinterpret_cast<unsigned char*>(line));
+            mSubtitles.Read(lines, 0);
+        }
+    }
     if (mDescription.MovieFilename.IsEmpty() || !mDecoder) return false;
     if (!mDecoder->IsInitialised()) mDecoder->Initialise();
     return mDecoder->PlayMovie(mDescription.MovieFilename.GetData());
@@ -172,7 +184,14 @@ void TMovieDialog::PlaceLetterBox() {
     mBackground.SetControlTrans(TVector2(0.0f, (1.0f - height) * mSize.y * 0.5f), true);
 }
 
+// A dialog without subtitles leaves the subtitle line to the voice-overs.
+void TMovieDialog::UpdateSubtitles(bool enabled) {
+    if (mSubtitles.GetEntries().empty()) return;
+    mSubtitles.Update(GetRealTimeTimer().GetFrameTimeSeconds() - mMovieStart, enabled);
+}
+
 void TMovieDialog::SetHidden(bool hidden) {
+    UpdateSubtitles(!hidden);
     if (hidden) {
         TDynamicTaskManager* manager = GetTaskManager();
         if (!Runs(manager) || QuitRequested()) {
@@ -230,6 +249,7 @@ void TMovieDialog::Update() {
             m_DebugText.SetHidden(true);
         }
         ShowCurrentFrame();
+        UpdateSubtitles(true);
     }
     // A finished fade (also one its manager dropped early) leaves the dialog
     // in its end colour; the dialog really disappears once its fade-out has

@@ -36,6 +36,7 @@ protected:
 // emptied as by a load).
 TError LoadMovieDescription(TMDFile& description, const char* name);
 
+#include "DravexGame/System/SubtitleTrack.h"
 #include "TarnGUI/Controls/Dialog.h"
 
 class TBinkDecoder;
@@ -80,6 +81,7 @@ public:
     TFadeTransition* GetFadeIn() const { return mFadeIn; }
     TFadeTransition* GetFadeOut() const { return mFadeOut; }
     uint32_t GetSoundtrackHandle(int index) const { return mSoundtracks[index]; }
+    const TSubtitleTrack& GetSubtitleTrack() const { return mSubtitles; }
 
 protected:
     TStatic m_DebugText;
@@ -93,6 +95,9 @@ private:
     void StopSoundtracks();
     void ShowCurrentFrame();
     void PlaceLetterBox();
+    // The subtitle of the time since the movie started (none when not
+    // enabled).
+    void UpdateSubtitles(bool enabled);
 
     TBinkDecoder* mDecoder = nullptr;
     TFont* mDebugFont = nullptr;
@@ -100,6 +105,7 @@ private:
     uint32_t mSoundtracks[3] = {0, 0, 0};
     bool mFadeEnabled = true;
     TMDFile mDescription;
+    TSubtitleTrack mSubtitles;
     TFadeTransition* mFadeIn = nullptr;
     // A fade-out hides the dialog when it has finished.
     TFadeTransition* mFadeOut = nullptr;

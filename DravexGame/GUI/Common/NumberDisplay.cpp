@@ -94,7 +94,20 @@ void TIconNumberDisplay::SetDigit(int position, int glyph) {
     if (!mImageSet || !mIcons || position < 0 || position >= mDigitCount || !mIcons[position]) return;
     mStylesPerSet = mImageSet->GetNumImages() / 11;
     if (mStyle < 0 || mStyle >= mStylesPerSet) mStyle = 0;
-    mIcons[position]->Create(mImageSet->GetImageRecord(glyph * mStylesPerSet + mStyle));
+    const int index = glyph * mStylesPerSet + mStyle;
+    if (index < 0 || index >= mImageSet->GetNumImages()) return;
+    mIcons[position]->Create(mImageSet->GetImageRecord(index));
+    if (int(mDrawn.size()) < mDigitCount) mDrawn.resize(size_t(mDigitCount), ' ');
+    mDrawn[size_t(position)] = glyph >= 0 && glyph <= 9 ? char('0' + glyph) : '-';
+}
+
+std::string TIconNumberDisplay::GetDrawnText() const {
+    std::string text;
+    for (int i = int(mDrawn.size()) - 1; i >= 0; --i) {
+        if (mDrawn[size_t(i)] == ' ' || !mIcons || !mIcons[i] || mIcons[i]->IsHidden()) continue;
+        text += mDrawn[size_t(i)];
+    }
+    return text;
 }
 
 void TIconNumberDisplay::SetDigitHidden(int position, bool hidden) {

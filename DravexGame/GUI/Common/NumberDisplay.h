@@ -60,9 +60,14 @@ public:
     int32_t GetStyle() const { return mStyle; }
     // Every position shows glyph 10.
     void ShowPlaceholder();
+    // The digits the icons show, highest position first: hidden positions
+    // and those never drawn are left out, the placeholder is '-'.
+    std::string GetDrawnText() const;
 
 private:
     TSimpleIcon** mIcons;
+    // The glyph each position was last drawn with (' ' never drawn).
+    std::string mDrawn;
     TImageSet* mImageSet = nullptr;
     int32_t mStyle = 0;
     int32_t mStylesPerSet = 0;

@@ -1,4 +1,6 @@
 #include "DravexGame/GUI/Dialogs/ContextDialogs.h"
+#include "DravexGame/GUI/GameShortcuts.h"
+#include "DravexGame/GUI/EntityActions.h"
 #include "DravexGame/GUI/Dialogs/SecurityIDDialog.h"
 
 #include "DravexGame/Entities/EntDoor.h"
@@ -292,8 +294,11 @@ void TObjectContextDialog::Refresh(TEntity* entity) {
         auto* scenery = static_cast<TEntScenery*>(entity);
         movable = scenery->CanPlayerMove();
         deletable = scenery->CanPlayerDestroy();
-        if (entity->GetEntityType() == ET_HoldingCell)
-            prisoner = static_cast<TEntHoldingCell*>(entity)->GetPrisoner() != nullptr;
+        // A torture object's victim is a prisoner too; a holding cell's
+        // only while its doors let someone in.
+        prisoner = entity->IsKindOf(ET_Object) && GetPrisoner(entity) &&
+                   !(entity->GetEntityType() == ET_HoldingCell &&
+                     static_cast<TEntHoldingCell*>(entity)->IsDoorBlockedForAccessLevel(3));
     }
     RefreshDoor(entity);
     mObjMove.SetEnabled(movable);
@@ -331,7 +336,19 @@ bool TObjectContextDialog::EventHandler(TGuiMessage* message) {
         return false;
     }
     if (message->IsFrom(&mObjDestroy) || message->IsFrom(&mPrisonerFree) || message->IsFrom(&mPrisonerKill)) {
+        if (message->IsFrom(&mObjDestroy))
+            DeleteObject(object && object->IsKindOf(ET_Scenery) ? object : nullptr);
+        else if (message->IsFrom(&mPrisonerFree))
+            ReleasePrisoner(object);
+        else
+            KillPrisoner(object);
         if (controller) controller->PopUIState();
+        return false;
+    }
+    if (message->IsFrom(&mObjFindWorker)) {
+        if (!FindWorker(object && object->IsKindOf(ET_BuildingBlock) ? object : nullptr))
+            return TDialog::EventHandler(message);
+        SwapVisibility(mObjFindWorker, mObjReturn);
         return false;
     }
     if (message->IsFrom(&mObjMove)) {

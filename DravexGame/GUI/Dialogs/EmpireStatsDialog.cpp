@@ -9,11 +9,16 @@
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/GUI/UIState.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/Resources/ResourceManager.h"
+#include "TarnBase/Resources/TypedResource.h"
+#include "TarnGUI/Controls/Dialog.h"
+#include "TarnGUI/Controls/ResourceFetch.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
-#include "TarnBase/Resources/TypedResource.h"
+#include "TarnGUI/Framework/Settings/IconSettings.h"
+#include "TarnGUI/Framework/SpriteFactory.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -33,6 +38,38 @@ std::string Indexed(const std::string& base, int index) { return base + "[" + st
 
 TStatsGraph::~TStatsGraph() {
     for (TSimpleIcon& blip : mBlips) RemoveControl(&blip);
+    for (int i = 0; i < kSeries; ++i) ReleaseSprite(i);
+}
+
+void TStatsGraph::ReleaseSprite(int i) {
+    if (mSprites[i].mHeld) mSprites[i].mHeld->ReleaseRef();
+    mSprites[i] = TSegmentSprite();
+}
+
+// A picture record: its image set by name (else the dialog's), the picture
+// by name; the texture, its UV rectangle and size (the height is the line
+// thickness) replace what the series had.
+void TStatsGraph::TakeSegmentSprite(int i, TControlSettings* record) {
+    auto* icon = dynamic_cast<TCSSimpleIcon*>(record);
+    if (!icon) return;
+    TImageSet* fetched = icon->mImageSetName.IsEmpty() ? nullptr : FetchResource<TImageSet>(icon->mImageSetName);
+    TImageSet* set = fetched ? fetched : TDialog::FindImageSetOf(this);
+    const int index = set ? set->GetLabelID(icon->mImage.GetData()) : TImageSet::NotFound;
+    if (index == TImageSet::NotFound) {
+        record->ReportProblem("no image '%s' for the graph line '%s'", icon->mImage.GetData(),
+                              record->GetControlName().GetData());
+        if (fetched) fetched->ReleaseRef();
+        return;
+    }
+    ReleaseSprite(i);
+    if (!fetched) set->AcquireRef();
+    const TImageRecord& image = set->GetImageRecord(index);
+    TSegmentSprite& sprite = mSprites[i];
+    sprite.mHeld = set;
+    sprite.mTexture = set->GetTexture(index);
+    sprite.mUV = TUVRect{image.mUVRect.XMin, image.mUVRect.YMin, image.mUVRect.XMax, image.mUVRect.YMax};
+    sprite.mSize = icon->mSizeGiven ? icon->mSize : TVector2(float(image.mWidth), float(image.mHeight));
+    if (sprite.mSize.y > 0.0f) mThickness = sprite.mSize.y;
 }
 
 void TStatsGraph::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
@@ -42,7 +79,12 @@ void TStatsGraph::Initialize(TGuiElement* parent, TGuiController* controller, co
 
 void TStatsGraph::ApplySettings(TControlSettings* settings) {
     TControlGroup::ApplySettings(settings);
-    for (int i = 0; i < kSeries; ++i) mBlips[i].SetHidden(!mEnabled[i]);
+    for (int i = 0; i < kSeries; ++i) {
+        if (settings)
+            if (TControlSettings* record = settings->GetChild(TResource::StrToID(Indexed("m_segSprite", i).c_str())))
+                TakeSegmentSprite(i, record);
+        mBlips[i].SetHidden(!mEnabled[i]);
+    }
 }
 
 void TStatsGraph::SetEnabled(int i, bool enabled) {
@@ -80,12 +122,41 @@ std::vector<TStatsQuad> TStatsGraph::LayOutLine(int i) {
     return quads;
 }
 
+// One quad a step, through the control's world transform, half a pixel
+// back, opaque white, with the series' texture and its picture's UVs.
+void TStatsGraph::IssueLine(int i, const std::vector<TStatsQuad>& line) {
+    TSpriteFactory* factory = mParentGC ? mParentGC->GetSpriteFactory() : nullptr;
+    if (!factory) return;
+    const TSegmentSprite& sprite = mSprites[i];
+    const TUVRect& uv = sprite.mUV;
+    // Vertex order of a sprite quad: top-left, top-right, bottom-left,
+    // bottom-right.
+    static const int kCorner[4] = {0, 1, 3, 2};
+    const float us[4] = {uv.mLeft, uv.mRight, uv.mLeft, uv.mRight};
+    const float vs[4] = {uv.mTop, uv.mTop, uv.mBottom, uv.mBottom};
+    for (const TStatsQuad& quad : line) {
+        TSpriteVertex vertices[4];
+        for (int v = 0; v < 4; ++v) {
+            TVector3 at(quad.mCorners[kCorner[v]].x, quad.mCorners[kCorner[v]].y, 0.0f);
+            at.Mul(mWorldTrans);
+            vertices[v] = {at.x - 0.5f, at.y - 0.5f, 0.0f, mParentGC->GetSpriteW(), 0xFFFFFFFFu, 0u, us[v], vs[v]};
+        }
+        factory->IssueQuad(sprite.mTexture, vertices);
+    }
+}
+
 void TStatsGraph::Render(const TLightingBase* lighting) {
     mDrawn.clear();
-    for (int i = 0; i < kSeries; ++i) {
-        if (!mEnabled[i]) continue;
-        std::vector<TStatsQuad> line = LayOutLine(i);
-        mDrawn.insert(mDrawn.end(), line.begin(), line.end());
+    if (IsVisible())
+        for (int i = 0; i < kSeries; ++i) {
+            if (!mEnabled[i]) continue;
+            std::vector<TStatsQuad> line = LayOutLine(i);
+            IssueLine(i, line);
+            mDrawn.insert(mDrawn.end(), line.begin(), line.end());
+        }
+    if (mDrawn.size() != mLoggedQuads) {
+        mLoggedQuads = mDrawn.size();
+        TracewellDebugPrintf("Statistics graph: %u line quads issued\n", unsigned(mLoggedQuads));
     }
     TControlGroup::Render(lighting);
 }
@@ -112,6 +183,7 @@ EmpireStatsDialog::~EmpireStatsDialog() {
     for (TSimpleButton& term : mTerms) RemoveControl(&term);
     for (TSimpleButton& task : mTasks) RemoveControl(&task);
     for (TStatic& label : mYLabels) RemoveControl(&label);
+    for (TEventGlossaryButton& spot : mHotSpots) RemoveControl(&spot);
 }
 
 void EmpireStatsDialog::Bind(TDigits& digits, const char* prefix, int count) {
@@ -155,6 +227,8 @@ void EmpireStatsDialog::Initialize(TGuiElement* parent, TGuiController* controll
         {236, 214, 217, 255}, {255, 137, 17, 255}, {69, 161, 255, 255}, {199, 87, 255, 255}};
     for (int g = 0; g < kClassGroups; ++g) mPieBox.Segments().mSegments[size_t(g)].mColour = kPieColours[g];
     mPieFrame.Initialize(this, controller, TText("m_pieFrame"), true);
+    for (int i = 0; i < kHotSpots; ++i)
+        mHotSpots[i].Initialize(this, controller, TText(Indexed("m_glossaryHotSpot", i).c_str()), true);
 
     ConnectSeries(0);
     mGraph.SetHorizontalRange(0.0f, 40.0f);
@@ -162,6 +236,8 @@ void EmpireStatsDialog::Initialize(TGuiElement* parent, TGuiController* controll
     UseSettings(TText("empirestats.csb"), TText("EmpireStatsDialog"), TText());
     for (int i = 0; i < TStatsGraph::kSeries; ++i) mGraph.SetEnabled(i, mGraph.GetSeries(i) != nullptr);
     for (int j = 0; j < kTerms; ++j) mTerms[j].SetPressed(j == 0);
+    for (TEventGlossaryButton& spot : mHotSpots)
+        if (!spot.GetToolTipName().IsEmpty()) spot.SetEvent(TEventID(spot.GetToolTipName().GetData()));
 
     TImageSet* numbers = GetResourceAs<TImageSet>("Numbers_Small.is");
     auto use = [numbers](TDigits& digits) {

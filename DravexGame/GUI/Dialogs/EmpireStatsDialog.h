@@ -8,6 +8,7 @@
 #include "DravexGame/GUI/Common/ControlGroup.h"
 #include "DravexGame/GUI/Common/NumberDisplay.h"
 #include "DravexGame/GUI/Common/SlidingDialog.h"
+#include "DravexGame/GUI/Dialogs/GlossaryDialog.h"
 #include "DravexGame/WorldMap/WorldMapPanelModels.h"
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/Icon.h"
@@ -19,7 +20,9 @@
 #include <vector>
 
 class TEmpireStats;
+class TImageSet;
 class TStatsSeries;
+class TTexture;
 template <class T>
 class TCVar;
 
@@ -42,9 +45,12 @@ public:
 
     using TControl::Initialize;
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    // Also takes each series' line picture from the child records
+    // "m_segSprite[i]".
     void ApplySettings(TControlSettings* settings) override;
-    // Lays out every enabled series' line (kept for the sprite batch) and
-    // centres its blip on the newest point, then draws the children.
+    // Issues every enabled series' line to the controller's sprite factory
+    // with the series' texture and centres its blip on the newest point,
+    // then draws the children.
     void Render(const TLightingBase* lighting) override;
 
     void SetSeries(int i, TStatsSeries* series) { mSeries[i] = series; }
@@ -65,10 +71,26 @@ public:
     void SetLineThickness(float thickness) { mThickness = thickness; }
     // The quads of the series' line, newest sample at the right edge.
     std::vector<TStatsQuad> LayOutLine(int i);
+    // What the last Render issued (a view of the sprite factory's quads).
     const std::vector<TStatsQuad>& GetDrawnQuads() const { return mDrawn; }
     TSimpleIcon& GetBlip(int i) { return mBlips[i]; }
+    // The line picture's texture rectangle of a series.
+    const TUVRect& GetSeriesUV(int i) const { return mSprites[i].mUV; }
+    float GetLineThickness() const { return mThickness; }
 
 private:
+    // A series' line picture: its image set (held), texture and UVs.
+    struct TSegmentSprite {
+        TImageSet* mHeld = nullptr;
+        TTexture* mTexture = nullptr;
+        TUVRect mUV;
+        TVector2 mSize{0.0f, 0.0f};
+    };
+    void TakeSegmentSprite(int i, TControlSettings* record);
+    void ReleaseSprite(int i);
+    void IssueLine(int i, const std::vector<TStatsQuad>& line);
+
+    TSegmentSprite mSprites[kSeries];
     TStatsSeries* mSeries[kSeries] = {};
     bool mEnabled[kSeries] = {};
     TSimpleIcon mBlips[kSeries];
@@ -76,6 +98,7 @@ private:
     float mBottom = 0.0f, mTop = 1.0f;
     float mThickness = 2.0f;
     std::vector<TStatsQuad> mDrawn;
+    size_t mLoggedQuads = 0;
 };
 
 class EmpireStatsDialog : public SlidingDialog {
@@ -84,6 +107,7 @@ public:
     static constexpr int kClassGroups = 4;
     static constexpr int kScales = 5;
     static constexpr int kTerms = 3;
+    static constexpr int kHotSpots = 5;
 
     EmpireStatsDialog();
     EmpireStatsDialog(const EmpireStatsDialog&) = delete;
@@ -99,6 +123,7 @@ public:
     TSimpleButton& GetClose() { return mClose; }
     TSimpleButton& GetTerm(int j) { return mTerms[j]; }
     TSimpleButton& GetGraphTask(int i) { return mTasks[i]; }
+    TEventGlossaryButton& GetHotSpot(int i) { return mHotSpots[i]; }
     const TText& GetYLabel(int k) { return mYLabels[k].GetString(); }
     // The minions of a class group (0..3) by status (0 on the island, 1 away).
     int64_t GetMinionCount(int group, int status) const { return mCounts[group][status].mShown; }
@@ -143,4 +168,6 @@ private:
     TDigits mCounts[kClassGroups][2];
     TPieChartControl mPieBox{kClassGroups};
     TSimpleIcon mPieFrame;
+    // Each names its game event by its tooltip ID.
+    TEventGlossaryButton mHotSpots[kHotSpots];
 };

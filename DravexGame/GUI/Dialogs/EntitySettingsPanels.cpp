@@ -1,4 +1,11 @@
 #include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/GUI/Dialogs/ItemListPane.h"
+#include "DravexGame/AI/Agent/AgentBehaviours.h"
+#include "DravexGame/AI/Agent/AgentAction.h"
+#include "DravexGame/GUI/EntityActions.h"
 #include "DravexGame/GUI/Movers.h"
 #include "DravexGame/System/StringTable.h"
 
@@ -171,12 +178,25 @@ void TCharacterHealthPanel::Initialize(TGuiElement* parent, TGuiController* cont
                                        bool addToParent) {
     TDialog::Initialize(parent, controller, name, addToParent);
     for (int i = 0; i < 5; ++i) {
-        char control[16];
+        char control[24];
         std::snprintf(control, sizeof control, "TTRegion[%d]", i);
         Bind(mRegion[i], control);
         std::snprintf(control, sizeof control, "ScaleBar[%i]", i);
         Bind(mBar[i], control);
+        for (int d = 0; d < 3; ++d) {
+            std::snprintf(control, sizeof control, "ScaleDigit[%d][%d]", i, d);
+            Bind(mDigits[i][d], control);
+            mDigitIcons[i][d] = &mDigits[i][d];
+        }
     }
+    TImageSet* numbers = GetResourceAs<TImageSet>("Numbers_Small.is");
+    for (TIconNumberDisplay& display : mDisplays) display.SetImageSet(numbers);
+    if (numbers) numbers->ReleaseRef();
+}
+
+TCharacterHealthPanel::~TCharacterHealthPanel() {
+    for (auto& scale : mDigits)
+        for (TSimpleIcon& digit : scale) RemoveControl(&digit);
 }
 
 bool TCharacterHealthPanel::AppliesTo(TEntity* entity) const {
@@ -189,6 +209,7 @@ void TCharacterHealthPanel::Refresh() {
         mBar[i].SetEditable(DF_TweakMinionStats);
         mBar[i].SetMinMax(0, int(std::lround(block->GetAttributeMax(i))));
         mBar[i].SetValue(int(std::lround(block->GetScale(i))));
+        if (mDisplays[i].GetValue() != mBar[i].GetValue()) mDisplays[i].SetValue(mBar[i].GetValue());
     }
 }
 
@@ -268,6 +289,18 @@ void TMinionTrainingPanel::SetHidden(bool hidden) {
     TEntitySettingsPanel::SetHidden(hidden);
 }
 
+namespace {
+
+// A format of a string and a number ("%s ... %d") filled in; a format of
+// another shape is shown as it is.
+std::string FormatNameAndCost(const std::string& format, const std::string& name, int cost) {
+    const size_t s = format.find("%s"), d = format.find("%d");
+    if (s == std::string::npos || d == std::string::npos || s > d) return format;
+    return format.substr(0, s) + name + format.substr(s + 2, d - s - 2) + std::to_string(cost) + format.substr(d + 2);
+}
+
+} // namespace
+
 void THenchmanAbilitiesPanel::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
                                          bool addToParent) {
     TDialog::Initialize(parent, controller, name, addToParent);
@@ -275,7 +308,21 @@ void THenchmanAbilitiesPanel::Initialize(TGuiElement* parent, TGuiController* co
         char button[16];
         std::snprintf(button, sizeof button, "m_ability[%d]", i);
         Bind(mAbility[i], button);
+        mAbilityIcon[i].Initialize(&mAbility[i], controller, TText("m_abilityIcon"), true);
     }
+    for (int d = 0; d < 4; ++d) {
+        char digit[16];
+        std::snprintf(digit, sizeof digit, "m_epDigit[%d]", d);
+        Bind(mEpDigits[d], digit);
+    }
+    TImageSet* numbers = GetResourceAs<TImageSet>("Numbers_Small.is");
+    mEp.SetImageSet(numbers);
+    if (numbers) numbers->ReleaseRef();
+}
+
+THenchmanAbilitiesPanel::~THenchmanAbilitiesPanel() {
+    for (int i = 0; i < 3; ++i) mAbility[i].RemoveControl(&mAbilityIcon[i]);
+    for (TSimpleIcon& digit : mEpDigits) RemoveControl(&digit);
 }
 
 bool THenchmanAbilitiesPanel::AppliesTo(TEntity* entity) const { return entity->IsKindOf(ET_Henchman); }
@@ -283,12 +330,38 @@ bool THenchmanAbilitiesPanel::AppliesTo(TEntity* entity) const { return entity->
 void THenchmanAbilitiesPanel::Refresh() {
     auto* henchman = dynamic_cast<TEntHenchman*>(mEntity);
     if (!henchman) return;
+    const float ep = henchman->GetEvilPoints();
+    if (mEp.GetValue() != int64_t(ep)) mEp.SetValue(int64_t(ep));
     for (int i = 0; i < 3; ++i) {
         const THenchmanAbilitySlot& slot = henchman->GetSlot(i);
         const bool bought = slot.IsTrainingComplete();
-        mAbility[i].SetEnabled(bought ? slot.mTimeUntilNextUse <= 0.0f
-                                      : slot.mAbility >= 0 && slot.CanBeLearned(henchman->GetEvilPoints()) &&
-                                            !henchman->HasPromotionAbility());
+        TAbilityButton& button = mAbility[i];
+        button.SetImages(TText(bought ? "GUI_InGame_StatsCharacter_HenchmenAbility_Charging_"
+                                      : "GUI_InGame_StatsCharacter_HenchmenAbility_MoreEP_"));
+        if (slot.mAbility >= 0) {
+            // The ability's icon: its prefix without the last character.
+            std::string icon = GetHenchmanAbilityIconPrefix(slot.mAbility);
+            if (!icon.empty()) icon.pop_back();
+            mAbilityIcon[i].Create(TText(icon.c_str()), nullptr);
+        }
+        TTrackBar& bar = button.GetProgress();
+        if (bought) {
+            button.SetTitle(
+                TText(LookupString(GetStringTable(), GetHenchmanAbilityDisplayName(slot.mAbility)).GetData()));
+            const float recharge = slot.GetRechargeTime();
+            bar.SetMinMax(0, int(recharge * 100.0f));
+            bar.SetValue(int((recharge - slot.mTimeUntilNextUse) * 100.0f));
+        } else if (slot.mAbility >= 0) {
+            const int cost = int(slot.GetEvilPointCost());
+            const std::string format = LookupString("ABILITY_EPREQUIRED_FMT").GetData();
+            const std::string name =
+                LookupString(GetStringTable(), GetHenchmanAbilityDisplayName(slot.mAbility)).GetData();
+            button.SetTitle(TText(FormatNameAndCost(format, name, cost).c_str()));
+            bar.SetMinMax(0, cost);
+            bar.SetValue(int(ep));
+        }
+        button.SetEnabled(bought ? slot.mTimeUntilNextUse <= 0.0f
+                                 : slot.mAbility >= 0 && slot.CanBeLearned(ep) && !henchman->HasPromotionAbility());
     }
 }
 
@@ -349,6 +422,20 @@ void TCharacterTagPanel::Initialize(TGuiElement* parent, TGuiController* control
     }
 }
 
+void TCharacterTagPanel::Update() {
+    TEntitySettingsPanel::Update();
+    auto* character = AsCharacter(mEntity);
+    if (!character || !character->IsCaptured() || !HasWorldGrid()) return;
+    const TVector3& at = character->GetPosition();
+    TGridTile* tile = GetWorldGrid().GetTile(int(std::lround(at.x * 0.5f)), int(std::lround(at.y * 0.5f)));
+    if (!tile || !tile->GetOccupantOfType(ET_HoldingCell)) return;
+    // A captive in a cell: its view is left.
+    if (TWorldGuiController* controller = GetGameGuiController()) {
+        TGuiUserMessage back(this, UserBack, nullptr);
+        controller->ProcessImmediateMessage(&back);
+    }
+}
+
 bool TCharacterTagPanel::AppliesTo(TEntity* entity) const {
     if (!entity->IsKindOf(ET_Character)) return false;
     const auto* description = static_cast<TEntCharacter*>(entity)->GetCharacterDescription();
@@ -402,6 +489,12 @@ int32_t TCharacterStatusPanel::StatusKey(TEntity* character) {
         TMinionOrder* order = minion ? minion->GetOrder() : nullptr;
         return order ? order->GetOrderType() + 2 : 1;
     }
+    // An agent's caption is its current behaviour's current action.
+    if (auto* agent = dynamic_cast<TEntAgent*>(character)) {
+        TAgentBehaviour* behaviour = agent->GetCurrentBehaviour();
+        TAgentAction* action = behaviour ? behaviour->GetCurrentAction() : nullptr;
+        if (action) return int32_t(TResource::StrToID(action->GetName()) | 0x80000000u);
+    }
     return 1;
 }
 
@@ -432,7 +525,22 @@ bool TObjOrItemBasePanel::AppliesTo(TEntity* entity) const {
     return entity->IsKindOf(ET_Scenery) || entity->GetEntityType() == ET_Item;
 }
 
+TObjOrItemBasePanel::~TObjOrItemBasePanel() { ReleaseRenders(); }
+
+void TObjOrItemBasePanel::ReleaseRenders() {
+    if (mRenders) mRenders->ReleaseRef();
+    mRenders = nullptr;
+}
+
+void TObjOrItemBasePanel::SetEntity(TEntity* entity) {
+    TEntitySettingsPanel::SetEntity(entity);
+    if (!mEntity) ReleaseRenders();
+}
+
 void TObjOrItemBasePanel::OnApply() {
+    if (!mRenders) mRenders = GetResourceAs<TImageSet>("Entity_Renders.is");
+    const TString stem = GetDescriptionButtonStem(mEntity->GetDescription());
+    mPicture.Create(TText((std::string(stem.GetData() ? stem.GetData() : "") + "_Button_O").c_str()), mRenders);
     mName.SetCaption(mEntity->GetTextDescription().GetData());
     Refresh();
 }
@@ -455,10 +563,11 @@ bool TObjOrItemBasePanel::EventHandler(TGuiMessage* message) {
         return false;
     }
     if (IsClickFrom(message, mDestroy) && mEntity) {
-        // The delete-selected-object action is not built yet: the click
-        // only leaves the view, holding the entity while the state goes.
+        // The player's delete order, then the view goes; the entity is held
+        // while the state lets go of it.
         TEntity* entity = mEntity;
         entity->AddRef();
+        DeleteObject(entity);
         LeaveState();
         entity->Release();
         return false;
@@ -550,6 +659,11 @@ void TSecurityIDPanel::Initialize(TGuiElement* parent, TGuiController* controlle
     Bind(mID, "m_ID");
     Bind(mPrev, "m_PrevID");
     Bind(mNext, "m_NextID");
+    if (!mLinkImages) mLinkImages = GetResourceAs<TImageSet>("ItemListPane.is");
+}
+
+TSecurityIDPanel::~TSecurityIDPanel() {
+    if (mLinkImages) mLinkImages->ReleaseRef();
 }
 
 bool TSecurityIDPanel::AppliesTo(TEntity* entity) const {
@@ -573,7 +687,7 @@ void TSecurityIDPanel::Refresh() {
         std::snprintf(label, sizeof label, "GUI_InGame_Select_SecurityLink_X");
     else
         std::snprintf(label, sizeof label, "GUI_InGame_Select_SecurityLink_%02d", id);
-    mBackground.Create(TText(label), nullptr);
+    mBackground.Create(TText(label), mLinkImages);
 }
 
 bool TSecurityIDPanel::EventHandler(TGuiMessage* message) {
@@ -690,6 +804,10 @@ void TBase2Panel::SetEntity(TEntity* entity) {
     std::snprintf(event, sizeof event, "EVENT_GLOSSARY_ENTITY_%05u", id);
     mGlossaryID = StrToID(event);
     TGlossaryManager* glossary = GetGlossaryManager();
+    // An unwatched hint video of the entry shows as a video clip.
+    const TGlossaryEntry* video =
+        glossary ? glossary->FindVideoEntry(glossary->FindEntryIDByLink(mGlossaryID)) : nullptr;
+    mGlossary.SetImages(TText(video && !video->mVisited ? "VideoClip_Button_" : "Glossary_Button_"));
     mGlossary.SetHidden(!glossary || glossary->UnlockEntry(mGlossaryID, false) == 1);
 }
 

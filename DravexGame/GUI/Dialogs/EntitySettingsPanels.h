@@ -4,7 +4,9 @@
 // wear, heat, power, tags, status, and a close and glossary row). The set
 // holds the entity by counted reference; each panel decides for itself
 // whether it applies, and only applicable panels take room in the column.
+#include "DravexGame/GUI/Common/NumberDisplay.h"
 #include "DravexGame/GUI/Common/SlidingDialog.h"
+#include "DravexGame/GUI/Dialogs/HenchmanPane.h"
 #include "DravexGame/GUI/Dialogs/TrainingProgressButton.h"
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/Icon.h"
@@ -15,6 +17,7 @@
 #include <string>
 
 class TEntity;
+class TImageSet;
 class THenchmanAbilitySlot;
 class TEntCharacter;
 
@@ -73,6 +76,9 @@ protected:
 
 class TObjOrItemBasePanel : public TEntitySettingsPanel {
 public:
+    ~TObjOrItemBasePanel() override;
+    // Not applying any more lets the pictures go.
+    void SetEntity(TEntity* entity) override;
     using TDialog::Initialize;
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
     bool EventHandler(TGuiMessage* message) override;
@@ -85,6 +91,10 @@ public:
 protected:
     bool AppliesTo(TEntity* entity) const override;
     void OnApply() override;
+
+private:
+    void ReleaseRenders();
+    TImageSet* mRenders = nullptr; // "Entity_Renders.is" while applying
 };
 
 class TCharacterHealthPanel : public TEntitySettingsPanel {
@@ -94,11 +104,21 @@ public:
     bool EventHandler(TGuiMessage* message) override;
     void Refresh() override;
 
+    ~TCharacterHealthPanel() override;
+
     TSimpleIcon mRegion[5];
     TTrackBar mBar[5];
+    // Three digits a scale: "ScaleDigit[i][d]".
+    TSimpleIcon mDigits[5][3];
+    TIconNumberDisplay& GetDigits(int scale) { return mDisplays[scale]; }
 
 protected:
     bool AppliesTo(TEntity* entity) const override;
+
+private:
+    TSimpleIcon* mDigitIcons[5][3] = {};
+    TIconNumberDisplay mDisplays[5] = {
+        {mDigitIcons[0], 3}, {mDigitIcons[1], 3}, {mDigitIcons[2], 3}, {mDigitIcons[3], 3}, {mDigitIcons[4], 3}};
 };
 
 class TMinionTrainingPanel : public TEntitySettingsPanel {
@@ -145,10 +165,21 @@ public:
     // or the evil points still missing.
     static std::string GetAbilityToolTip(const THenchmanAbilitySlot& slot, float evilPoints);
 
-    TSimpleButton mAbility[3];
+    ~THenchmanAbilitiesPanel() override;
+
+    // Each with its bar ("m_progress") and its ability's icon
+    // ("m_abilityIcon").
+    TAbilityButton mAbility[3];
+    TSimpleIcon mAbilityIcon[3];
+    TSimpleIcon mEpDigits[4];
+    const TIconNumberDisplay& GetEpDisplay() const { return mEp; }
 
 protected:
     bool AppliesTo(TEntity* entity) const override;
+
+private:
+    TSimpleIcon* mEpIcons[4] = {&mEpDigits[0], &mEpDigits[1], &mEpDigits[2], &mEpDigits[3]};
+    TIconNumberDisplay mEp{mEpIcons, 4};
 };
 
 class TCrewPanel : public TEntitySettingsPanel {
@@ -211,6 +242,7 @@ protected:
 
 class TSecurityIDPanel : public TEntitySettingsPanel {
 public:
+    ~TSecurityIDPanel() override;
     using TDialog::Initialize;
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
     bool EventHandler(TGuiMessage* message) override;
@@ -223,6 +255,9 @@ public:
 protected:
     bool AppliesTo(TEntity* entity) const override;
     void OnApply() override;
+
+private:
+    TImageSet* mLinkImages = nullptr; // "ItemListPane.is", held for the panel's life
 };
 
 class TPrisonerTagPanel : public TEntitySettingsPanel {
@@ -240,6 +275,8 @@ protected:
 
 class TCharacterTagPanel : public TEntitySettingsPanel {
 public:
+    // Also leaves the view of a captive standing in a holding cell.
+    void Update() override;
     using TDialog::Initialize;
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
     bool EventHandler(TGuiMessage* message) override;

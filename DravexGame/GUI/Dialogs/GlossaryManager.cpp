@@ -1,5 +1,8 @@
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 
+#include "TarnBase/General/Strings/EncodingManager.h"
+#include "TarnBase/General/Strings/UnicodeString.h"
+
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/Dialogs/GlossaryDialog.h"
@@ -100,10 +103,15 @@ void TGlossaryManager::Load() {
 
 void TGlossaryManager::ReadLines(const TLibVector<const char*>& lines) {
     TQuotedSplitString split(TQuotedSplitString::SyntaxCSV, 8192, 128);
-    for (const char* line : lines) {
+    // The table is written in code page 1252; the game's strings are in the
+    // default encoding.
+    TEncodingManager& encodings = GetEncodingManager();
+    const TEncoding* cp1252 = encodings.GetEncoding(TString("cp1252"));
+    for (const char* raw : lines) {
+        const TString line = encodings.FromUnicode(TUnicodeString(raw, cp1252));
         // A line the splitter rejects is skipped whole rather than read from
         // the fields it completed.
-        if (!split.Split(line) || split.GetNumFields() == 0) continue;
+        if (!split.Split(line.GetData()) || split.GetNumFields() == 0) continue;
         const char* fields[5];
         for (unsigned int i = 0; i < 5; ++i) fields[i] = split.GetField(i);
         if (fields[0][0] == '#') continue;

@@ -83,6 +83,12 @@ bool TVideoAlertIcon::EventHandler(TGuiMessage* message) {
     return TDialog::EventHandler(message);
 }
 
+void TVideoAlertIcon::GetToolTip(TText& out) {
+    TGlossaryManager* glossary = GetGlossaryManager();
+    const TGlossaryEntry* video = glossary ? glossary->FindVideoEntry(glossary->FindEntryIDByLink(mVideoID)) : nullptr;
+    out = video ? TText(video->mTitle.GetData()) : TText();
+}
+
 // --- The strip ---
 
 THintVideoAlertContainer::~THintVideoAlertContainer() { DeleteIcon(); }

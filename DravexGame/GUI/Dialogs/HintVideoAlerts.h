@@ -17,6 +17,8 @@ public:
     // The pulse: the icon fades in and out once a second of real time.
     void Update() override;
     bool EventHandler(TGuiMessage* message) override;
+    // The name of the hint video of the stored ID.
+    void GetToolTip(TText& out) override;
 
     // Opens the ID on a click; the number shows the count waiting.
     void Show(uint32_t eventID, size_t count);

@@ -12,6 +12,7 @@
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnGUI/Framework/MouseState.h"
 #include "TarnGUI/Framework/Settings/TextSettings.h"
+#include "TarnGUI/Framework/SpriteFactory.h"
 #include "TarnBase/Resources/TypedResource.h"
 
 #include <algorithm>
@@ -124,12 +125,16 @@ int32_t THyperlinkTextRenderer::HitTest(const TVector2& point) {
     for (size_t r = 0; r < mLinkRects.size(); ++r) {
         const TRectangle& rect = mLinkRects[r];
         if (point.x < rect.XMin || point.x > rect.XMax || point.y < rect.YMin || point.y > rect.YMax) continue;
-        int32_t owner = -1;
-        for (size_t l = 0; l < mLinks.size(); ++l)
-            if (mLinks[l].second != -1 && mLinks[l].second <= int32_t(r)) owner = int32_t(l);
-        return owner;
+        return OwnerOf(r);
     }
     return -1;
+}
+
+int32_t THyperlinkTextRenderer::OwnerOf(size_t rect) const {
+    int32_t owner = -1;
+    for (size_t l = 0; l < mLinks.size(); ++l)
+        if (mLinks[l].second != -1 && mLinks[l].second <= int32_t(rect)) owner = int32_t(l);
+    return owner;
 }
 
 // --- A paragraph ---
@@ -185,10 +190,34 @@ bool THyperlinkText::PerformClip() {
     return result;
 }
 
+// A filled, untextured rectangle of the control's coordinates, through its
+// world transform.
+void THyperlinkText::FillRect(TSpriteFactory& factory, const TRectangle& rect, TPackColour colour) {
+    const TVector2 corners[4] = {
+        {rect.XMin, rect.YMin}, {rect.XMax, rect.YMin}, {rect.XMin, rect.YMax}, {rect.XMax, rect.YMax}};
+    TSpriteVertex vertices[4];
+    for (int i = 0; i < 4; ++i) {
+        TVector3 at(corners[i].x, corners[i].y, 0.0f);
+        at.Mul(mWorldTrans);
+        vertices[i] = {at.x, at.y, 0.0f, mParentGC->GetSpriteW(), colour.GetWord(), 0u, 0.0f, 0.0f};
+    }
+    factory.IssueQuad(nullptr, vertices);
+}
+
 void THyperlinkText::Render(const TLightingBase* lighting) {
     if (!IsVisible() || !mRenderer) return;
     if (mRenderer->IsDirty()) mRenderer->RebuildVB();
     mRenderer->Render();
+    if (TSpriteFactory* factory = mParentGC ? mParentGC->GetSpriteFactory() : nullptr) {
+        const auto& rects = mRenderer->GetLinkRects();
+        // The underlines, one unit high along each rectangle's bottom.
+        for (const TRectangle& rect : rects)
+            FillRect(*factory, TRectangle(rect.XMin, rect.XMax, rect.YMax - 1.0f, rect.YMax),
+                     mRenderer->GetLinkColour());
+        if (mPressedLink != -1)
+            for (size_t r = 0; r < rects.size(); ++r)
+                if (mRenderer->OwnerOf(r) == mPressedLink) FillRect(*factory, rects[r], HyperlinkHighlight);
+    }
     TControl::Render(lighting);
 }
 

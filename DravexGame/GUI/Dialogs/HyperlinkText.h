@@ -15,6 +15,12 @@
 #include <utility>
 
 class TFont;
+class TSpriteFactory;
+template <class T>
+class TCVar;
+
+// The colour a pressed link's rectangles are filled with.
+extern TCVar<TPackColour> HyperlinkHighlight;
 class THyperlinkText;
 class TXMLFile;
 class TXMLNode;
@@ -31,6 +37,8 @@ public:
     void RebuildVB() override;
     // The link under the point (the control's coordinates), or -1.
     int32_t HitTest(const TVector2& point);
+    // The link a rectangle belongs to, or -1.
+    int32_t OwnerOf(size_t rect) const;
 
     TTextLayout& GetLayout() { return *mLayout; }
     const TLibVector<TRectangle>& GetLinkRects() { return mLinkRects; }
@@ -85,6 +93,8 @@ public:
     int32_t GetPressedLink() const { return mPressedLink; }
 
 private:
+    void FillRect(TSpriteFactory& factory, const TRectangle& rect, TPackColour colour);
+
     THyperlinkTextRenderer* mRenderer = nullptr;
     TRectangle mRect{0.0f, 0.0f, 0.0f, 0.0f};
     int32_t mPressedLink = -1;

@@ -8,6 +8,14 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/DescriptionList.h"
+#include "DravexGame/GUI/Dialogs/GlossaryManager.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/World/LayoutCommands.h"
+#include "DravexGame/World/RoomDescription.h"
+#include "TarnBase/General/ConsoleVar.h"
+#include "TarnBase/Resources/Resource.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/SecurityNetworks.h"
@@ -46,11 +54,63 @@ bool CanChooseDescription(const TEntityDescription* description) {
 
 // --- Item buttons ---
 
+TCVar<bool> DF_RegenPat("DF_RegenPat", "Enables regeneration of pattern files if DF_LevelDesign is set.", false);
+
+TString GetDescriptionButtonStem(TEntityDescription* description) {
+    if (auto* block = dynamic_cast<TEntBuildingBlockDescription*>(description)) return block->GetIconName();
+    if (auto* room = dynamic_cast<TEntRoomDescription*>(description)) return room->GetGUIIconBaseName();
+    return TString();
+}
+
+TItemButton::~TItemButton() {
+    for (TControl* part :
+         {static_cast<TControl*>(&mName), static_cast<TControl*>(&mHelp), static_cast<TControl*>(&mNew),
+          static_cast<TControl*>(&mUnique), static_cast<TControl*>(&mOverlay)})
+        RemoveControl(part);
+}
+
+void TItemButton::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
+    TSimpleButton::Initialize(parent, controller, name, addToParent);
+    mOverlay.Initialize(this, controller, TText("Overlay"), true);
+    mUnique.Initialize(this, controller, TText("Unique"), true);
+    mNew.Initialize(this, controller, TText("New"), true);
+    mHelp.Initialize(this, controller, TText("HelpButton"), true);
+    mName.Initialize(this, controller, TText("Name"), true);
+    mFlags = 0xFF;
+    UpdateMarkers();
+    UpdateIcon();
+}
+
+void TItemButton::ApplySettings(TControlSettings* settings) {
+    TSimpleButton::ApplySettings(settings);
+    ApplyChildSettings(settings);
+    mHelp.Icon().SetUseHitTestMap(false);
+}
+
 void TItemButton::SetDescription(TEntityDescription* description) {
     mDescription = description;
+    const TString stem = description ? GetDescriptionButtonStem(description) : TString();
+    SetImages(TText((std::string(stem.GetData() ? stem.GetData() : "") + "_Button_").c_str()));
+    const TState shown = GetVisibleState();
+    SetVisibleState(Normal);
+    SetVisibleState(shown);
     mAvailable = !description || CanChooseDescription(description);
     mCaption = (description && (mFlags & FlagNameAndCost)) ? description->GetShortName().GetData() : "";
     SetToolTip(description ? description->GetShortName() : TText());
+    UpdateMarkers();
+}
+
+// Which markers show, by the flags byte: "Unique" for a scenery item that
+// cannot be bought now, "New" while the player has not picked it, "Name"
+// with the name and cost.
+void TItemButton::UpdateMarkers() {
+    const bool scenery = dynamic_cast<TEntSceneryDescription*>(mDescription) != nullptr;
+    mUnique.SetHidden(!scenery || ((mFlags & FlagHideUniqueWhenAvailable) && mAvailable));
+    TPlayer* player = LocalPlayer();
+    const bool isNew = mDescription && player && player->IsNew(mDescription->GetDescriptionID());
+    mNew.SetHidden(!mDescription || ((mFlags & FlagHideNewWhenSeen) && !isNew));
+    mName.SetHidden(!(mFlags & FlagNameAndCost));
+    mName.SetCaption(TText(mCaption.c_str()));
 }
 
 void TItemButton::AppendCost(int32_t cost) {
@@ -58,12 +118,41 @@ void TItemButton::AppendCost(int32_t cost) {
     char text[24];
     std::snprintf(text, sizeof text, "\n$%i", int(cost));
     mCaption += text;
+    mName.SetCaption(TText(mCaption.c_str()));
+}
+
+void TItemButton::UpdateIcon() {
+    TSimpleButton::UpdateIcon();
+    mOverlay.SetHidden(GetVisibleState() != Pressed);
+    mHelp.SetHidden(!(mFlags & FlagHelp) || GetVisibleState() == Normal);
+}
+
+bool TItemButton::EventHandler(TGuiMessage* message) {
+    if (message->GetMessageID() == TGuiButtonClickMessage::Type && message->IsFrom(&mHelp)) {
+        // The description's glossary entry, made known first.
+        char event[40];
+        std::snprintf(event, sizeof event, "EVENT_GLOSSARY_ENTITY_%05u",
+                      unsigned(mDescription ? mDescription->GetDescriptionID() : 0));
+        TGlossaryManager* glossary = GetGlossaryManager();
+        const uint32_t id = TResource::StrToID(event);
+        if (mDescription && glossary && glossary->UnlockEntry(id, false) != 1) glossary->OpenEntry(id);
+        return false;
+    }
+    // Mouse messages reach the button only through its picture and name.
+    if (message->GetMessageID() == TGuiMouseClickMessage::Type) {
+        TGuiElement* from = message->GetFrom();
+        if (from != &mIcon && from != &mName && from != this) return false;
+    }
+    return TSimpleButton::EventHandler(message);
 }
 
 // --- The pane ---
 
 // The item buttons are the pane's own.
 TItemListPane::~TItemListPane() {
+    for (TSimpleIcon& column : mExtraColumns) RemoveControl(&column);
+    RemoveControl(&mFakeBackground);
+    RemoveControl(&mRightBorder);
     for (TItemButton* button : mButtons) {
         if (TGuiElement* parent = button->GetParent(); parent && parent != button) parent->RemoveControl(button);
         delete button;
@@ -73,17 +162,29 @@ TItemListPane::~TItemListPane() {
 
 void TItemListPane::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
     SlidingDialog::Initialize(parent, controller, name, addToParent);
+    for (int i = 0; i < kExtraColumns; ++i) {
+        char column[24];
+        std::snprintf(column, sizeof column, "ExtraColumn[%d]", i);
+        mExtraColumns[i].Initialize(this, controller, TText(column), true);
+    }
+    mFakeBackground.Initialize(this, controller, TText("FakeBackground"), true);
+    mRightBorder.Initialize(this, controller, TText("RightBorder"), true);
     mScrollDown = GetControlByName("ScrollDownButton");
     mScrollUp = GetControlByName("ScrollUpButton");
     mToggleSize = GetControlByName("ToggleSize");
     mClose = GetControlByName("Close");
     mButtonGroup = GetControlByName("Buttons");
     UseSettings("itemlistpane.csb", "ItemListPane", TText());
-    TControl* right = GetControlByName("RightBorder");
-    TControl* background = GetControlByName("FakeBackground");
-    const float rightWidth = right ? right->GetSize().x : 0.0f;
-    CollapsedWidth = rightWidth + (background ? background->GetSize().x : 0.0f);
-    ExpandedWidth = std::max(CollapsedWidth, 3.0f * ColumnWidth + rightWidth);
+    const float rightWidth = mRightBorder.GetSize().x;
+    CollapsedWidth = rightWidth + mFakeBackground.GetSize().x;
+    // The extra columns of the expanded pane stand side by side; it reaches
+    // past the third to the right border.
+    const TVector3& first = mExtraColumns[0].GetControlTrans();
+    const float columnWidth = mExtraColumns[0].GetSize().x;
+    for (int i = 1; i < kExtraColumns; ++i)
+        mExtraColumns[i].SetControlTrans(TVector2(first.x + float(i) * columnWidth, first.y), true);
+    TSimpleIcon& last = mExtraColumns[kExtraColumns - 1];
+    ExpandedWidth = last.GetControlTrans().x + last.GetSize().x + rightWidth;
 }
 
 void TItemListPane::SetPaneSize(const TVector2& size) { SetSize(size); }
@@ -108,6 +209,8 @@ void TItemListPane::Relayout() {
         std::snprintf(name, sizeof name, "Item[%d]", int(mButtons.size()));
         TGuiElement* parent = mButtonGroup ? static_cast<TGuiElement*>(mButtonGroup) : this;
         button->Initialize(parent, GetParentGC(), name, true);
+        button->UseSettings(TText("itemlistpane.csb"), TText(name), TText());
+        button->SetImages(mButtonImages, TText());
         const int i = int(mButtons.size());
         button->SetControlTrans(
             TVector2(float(i / ItemsPerColumn) * ColumnWidth, float(i % ItemsPerColumn) * RowHeight), true);
@@ -202,6 +305,13 @@ void TDescriptionListPane::ItemClicked(int index, TItemButton*) {
     if (index < 0 || index >= int(items.size())) return;
     TEntityDescription* description = items[index];
     if (TPlayer* player = LocalPlayer()) player->SetNewFlag(description->GetDescriptionID(), false);
+    if (DF_RegenPat && DF_LevelDesign) {
+        // A level-design aid: the entity at the origin, in the game at once.
+        if (TEntity* entity = CreateEntity(description->GetDescriptionID(), TVector3(0.0f, 0.0f, 0.0f),
+                                           TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID()))
+            entity->AddToGame(LocalPlayer());
+        return;
+    }
     if (!CanChooseDescription(description)) return;
     mList->Select(index);
     if (TWorldGuiController* controller = GetGameGuiController())

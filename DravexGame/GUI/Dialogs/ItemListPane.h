@@ -6,6 +6,8 @@
 // room types pane derives from the pane as well.
 #include "DravexGame/GUI/Common/SlidingDialog.h"
 #include "TarnGUI/Controls/Button.h"
+#include "TarnGUI/Controls/Icon.h"
+#include "TarnGUI/Controls/Static.h"
 
 #include <cstdint>
 #include <string>
@@ -15,7 +17,18 @@ class TEntityDescription;
 class TEntityDescriptionList;
 class TImageSet;
 
-// A button that shows a description: its picture, name and cost.
+template <class T>
+class TCVar;
+
+// Level design: a click on an item makes the entity at the origin at once.
+extern TCVar<bool> DF_RegenPat;
+
+// The stem of a description's button pictures ("<stem>_Button_..."): a
+// building block's icon name, a room's own stem, else empty.
+TString GetDescriptionButtonStem(TEntityDescription* description);
+
+// A button that shows a description: its picture, name and cost, the
+// "Unique" and "New" markers, a highlight and a help button.
 class TItemButton : public TSimpleButton {
 public:
     enum : uint8_t {
@@ -25,6 +38,17 @@ public:
         FlagSecurityID = 0x10,
         FlagNameAndCost = 0x20,
     };
+
+    TItemButton() = default;
+    TItemButton(const TItemButton&) = delete;
+    TItemButton& operator=(const TItemButton&) = delete;
+    ~TItemButton() override;
+
+    // Binds "Overlay", "Unique", "New", "HelpButton" and "Name".
+    using TSimpleButton::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    void ApplySettings(TControlSettings* settings) override;
+    bool EventHandler(TGuiMessage* message) override;
 
     void SetDescription(TEntityDescription* description);
     TEntityDescription* GetDescription() const { return mDescription; }
@@ -38,7 +62,17 @@ public:
     // yet, a security desk while a network is free.
     bool IsAvailable() const { return mAvailable; }
 
+    TSimpleIcon mOverlay, mUnique, mNew;
+    TSimpleButton mHelp;
+    TStatic mName;
+
+protected:
+    // The picture, the highlight and the help button follow the look.
+    void UpdateIcon() override;
+
 private:
+    void UpdateMarkers();
+
     TEntityDescription* mDescription = nullptr;
     uint8_t mFlags = 0xFF;
     std::string mCaption;
@@ -52,6 +86,7 @@ public:
     static constexpr float RowHeight = 126.0f;
     static constexpr int CollapsedCount = 4;
     static constexpr int ExpandedCount = 16;
+    static constexpr int kExtraColumns = 3;
 
     ~TItemListPane() override;
 
@@ -89,6 +124,9 @@ protected:
     int MaxOffset() { return std::max(GetItemCount() - GetVisibleCount(), 0); }
     void SetOffset(int offset) { mOffset = offset; }
 
+    TSimpleIcon mExtraColumns[kExtraColumns];
+    TSimpleIcon mFakeBackground;
+    TSimpleIcon mRightBorder;
     std::vector<TItemButton*> mButtons;
     int mOffset = 0;
     bool mExpanded = false;

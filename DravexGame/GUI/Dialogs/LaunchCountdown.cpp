@@ -1,8 +1,12 @@
 #include "DravexGame/GUI/Dialogs/LaunchCountdown.h"
 
+#include "DravexGame/GUI/Common/ControlAnims.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/Scripts/ATNResources.h"
 #include "TarnGUI/Framework/ControlAnim.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
+#include "TarnBase/Resources/ResourceManager.h"
+#include "TarnBase/Resources/TypedResource.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
 #include <algorithm>
@@ -51,22 +55,26 @@ void LaunchDialog::Initialize(TGuiElement* parent, TGuiController* controller, c
 
 void LaunchDialog::Update() {
     TCNumberATNResource* stageObject = GetCountdownStage();
-    const int32_t stage = stageObject ? stageObject->mValue : 0;
-    if (stage > 0 && stage != mLastStage) {
-        mLastStage = stage;
-        int i = 0;
-        for (; i < stage - 1 && i < kLights; ++i) mGo[i].SetState(TSimpleButton::Pressed);
-        if (i == kLights) {
-            mAllGo.SetState(TSimpleButton::Pressed);
-            mCover.SetAnimation(new TLaunchCoverAnim);
-            // The launch button's endless flash is one of the control
-            // animations; it is enabled here.
-            mLaunch.SetEnabled(true);
-        } else {
-            for (; i < kLights; ++i) mGo[i].SetState(TSimpleButton::Normal);
-        }
+    if (!stageObject || stageObject->mValue <= 0) return;
+    Slide(mHideRequest);
+    SlidingDialog::Update();
+    const int32_t stage = stageObject->mValue;
+    if (stage == mLastStage) return;
+    mLastStage = stage;
+    LightUp(stage);
+}
+
+void LaunchDialog::LightUp(int32_t stage) {
+    int i = 0;
+    for (; i < stage - 1 && i < kLights; ++i) mGo[i].SetState(TSimpleButton::Pressed);
+    if (i == kLights) {
+        mAllGo.SetState(TSimpleButton::Pressed);
+        mCover.SetAnimation(new TLaunchCoverAnim);
+        mLaunch.SetEnabled(true);
+        mLaunch.SetAnimation(new TButtonFlashAnim(1.4f, -2, TSimpleButton::Disabled, TSimpleButton::Normal));
+        return;
     }
-    TDialog::Update();
+    for (; i < kLights; ++i) mGo[i].SetState(TSimpleButton::Normal);
 }
 
 bool LaunchDialog::EventHandler(TGuiMessage* message) {
@@ -100,6 +108,13 @@ void CountdownDialog::Initialize(TGuiElement* parent, TGuiController* controller
         mSecondDigits[i].Initialize(this, controller, TText(digit), true);
     }
     mAssemblyDone.Initialize(this, controller, TText("AssemblyDone"), true);
+    TImageSet* numbers = GetResourceAs<TImageSet>("Numbers_Big.is");
+    for (auto [display, icons] : {std::pair{&mMinuteDisplay, mMinuteIcons}, std::pair{&mSecondDisplay, mSecondIcons}}) {
+        display->mLeadingZeros = true;
+        display->SetIcons(icons, 2);
+        display->SetImageSet(numbers);
+    }
+    if (numbers) numbers->ReleaseRef();
     UseSettings(TText("countdown.csb"), TText("CountdownDialog"), TText());
     mHideRequest = false;
 }
@@ -107,17 +122,12 @@ void CountdownDialog::Initialize(TGuiElement* parent, TGuiController* controller
 bool CountdownDialog::WantsShown() const { return GetCountdownTimer() && !mHideRequest; }
 
 void CountdownDialog::Update() {
-    // Sliding in and out is the sliding dialogs' business; until then the
-    // panel is shown or hidden at once.
-    if (WantsShown() == IsHidden()) {
-        SetHidden(!WantsShown());
-        ShowControl(GetParent() ? GetParent()->IsVisible() : true);
-    }
+    Slide(!WantsShown());
+    SlidingDialog::Update();
     if (TCTimerATNResource* timer = GetCountdownTimer()) {
         const int32_t seconds = GetCountdownSecondsLeft(timer->GetElapsedMilliseconds());
-        if (mSeconds != seconds % 60) mSeconds = seconds % 60;
-        if (mMinutes != seconds / 60) mMinutes = seconds / 60;
+        if (mSecondDisplay.GetValue() != seconds % 60) mSecondDisplay.SetValue(seconds % 60);
+        if (mMinuteDisplay.GetValue() != seconds / 60) mMinuteDisplay.SetValue(seconds / 60);
         mAssemblyDone.SetVisibleState(seconds == 0 ? TSimpleButton::Pressed : TSimpleButton::Normal);
     }
-    TDialog::Update();
 }

@@ -4,8 +4,10 @@
 // lights one "go" light a stage (the tenth uncovers the launch button, whose
 // press reports stage 10000 back to the script); the countdown panel shows
 // the minutes and seconds left on the timer.
+#include "DravexGame/GUI/Common/NumberDisplay.h"
+#include "DravexGame/GUI/Common/SlidingDialog.h"
 #include "TarnGUI/Controls/Button.h"
-#include "TarnGUI/Controls/Dialog.h"
+#include "TarnGUI/Controls/Icon.h"
 #include "TarnGUI/Controls/TrackBar.h"
 
 #include <cstdint>
@@ -14,7 +16,7 @@
 // from a negative value to its end; 0 once it is past.
 int32_t GetCountdownSecondsLeft(int32_t elapsedMilliseconds);
 
-class LaunchDialog : public TDialog {
+class LaunchDialog : public SlidingDialog {
 public:
     static constexpr int kLights = 10;
     static constexpr int32_t kLaunchPressed = 10000;
@@ -33,16 +35,21 @@ public:
     TSimpleButton& GetAllGo() { return mAllGo; }
     TSimpleButton& GetLaunch() { return mLaunch; }
     TRevealTrackBar& GetCover() { return mCover; }
+    // The panel slides out of sight while a full-screen state is up.
+    void SetHideRequest(bool hide) { mHideRequest = hide; }
 
 private:
+    void LightUp(int32_t stage);
+
     TSimpleButton mAllGo;
     TSimpleButton mGo[kLights];
     TSimpleButton mLaunch;
     TRevealTrackBar mCover;
     int32_t mLastStage = 2147483647;
+    bool mHideRequest = false;
 };
 
-class CountdownDialog : public TDialog {
+class CountdownDialog : public SlidingDialog {
 public:
     CountdownDialog() = default;
     CountdownDialog(const CountdownDialog&) = delete;
@@ -54,8 +61,10 @@ public:
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
 
     // What the two number displays show.
-    int32_t GetMinutes() const { return mMinutes; }
-    int32_t GetSeconds() const { return mSeconds; }
+    int32_t GetMinutes() const { return int32_t(mMinuteDisplay.GetValue()); }
+    int32_t GetSeconds() const { return int32_t(mSecondDisplay.GetValue()); }
+    const TIconNumberDisplay& GetMinuteDisplay() const { return mMinuteDisplay; }
+    const TIconNumberDisplay& GetSecondDisplay() const { return mSecondDisplay; }
     TSimpleButton& GetAssemblyDone() { return mAssemblyDone; }
     // The panel wants to be out of sight (a full-screen state is up).
     void SetHideRequest(bool hide) { mHideRequest = hide; }
@@ -65,8 +74,10 @@ public:
 private:
     TSimpleIcon mMinuteDigits[2];
     TSimpleIcon mSecondDigits[2];
+    TSimpleIcon* mMinuteIcons[2] = {&mMinuteDigits[0], &mMinuteDigits[1]};
+    TSimpleIcon* mSecondIcons[2] = {&mSecondDigits[0], &mSecondDigits[1]};
+    TIconNumberDisplay mMinuteDisplay{nullptr, 0};
+    TIconNumberDisplay mSecondDisplay{nullptr, 0};
     TSimpleButton mAssemblyDone;
-    int32_t mMinutes = -1;
-    int32_t mSeconds = -1;
     bool mHideRequest = false;
 };

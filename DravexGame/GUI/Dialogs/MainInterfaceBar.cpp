@@ -1,25 +1,35 @@
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/AI/Minion/Orders/CheerOrder.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/GUI/Common/ControlAnims.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
+#include "DravexGame/GUI/EntityActions.h"
+#include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/Scripts/Objectives.h"
+#include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
+#include "DravexGame/Entities/EntityTypes.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnGUI/Framework/MouseState.h"
 #include "TarnBase/Resources/TypedResource.h"
 
 #include <algorithm>
@@ -203,6 +213,10 @@ TPowerDisplay GetPowerDisplay(int32_t supply, int32_t demand, int32_t state) {
     return display;
 }
 
+void StartButtonFlash(TSimpleButton& button) {
+    button.SetAnimation(new TButtonFlashAnim(ButtonFlashPeriod, -2, TSimpleButton::Pressed, TSimpleButton::Normal));
+}
+
 // --- The bar ---
 
 MainInterfaceBarDialog::MainInterfaceBarDialog() = default;
@@ -214,6 +228,9 @@ MainInterfaceBarDialog::~MainInterfaceBarDialog() {
         &mAlert[0],          &mResearchButton, &mMinionsButton, &mHenchmenButton, &mDravexButton,  &mEmpireStatsButton,
         &mObjectivesButton,  &mShowMessageLog, &mPowerOut,      &mPowerIn,        &mOptionsButton, &mMessageLog};
     for (TControl* part : parts) RemoveControl(part);
+    for (TSimpleIcon& icon : mCashDigits) RemoveControl(&icon);
+    for (TSimpleIcon& icon : mMinionDigits) RemoveControl(&icon);
+    for (TSimpleIcon& icon : mHenchmanDigits) RemoveControl(&icon);
 }
 
 void MainInterfaceBarDialog::Bind(TControl& control, const char* name) {
@@ -230,6 +247,22 @@ void MainInterfaceBarDialog::Initialize(TGuiElement* parent, TGuiController* con
     Bind(mShowMessageLog, "ShowMessageLog");
     Bind(mObjectivesButton, "ObjectivesButton");
     Bind(mEmpireStatsButton, "EmpireStatsButton");
+    struct TDigitRow {
+        const char* mName;
+        TSimpleIcon* mIcons;
+        TSimpleIcon** mPointers;
+        int mCount;
+    };
+    const TDigitRow rows[] = {{"CashDigit[%d]", mCashDigits, mCashIcons, kCashDigits},
+                              {"MinionsDigit[%d]", mMinionDigits, mMinionIcons, kMinionDigits},
+                              {"HenchmenDigit[%d]", mHenchmanDigits, mHenchmanIcons, kHenchmanDigits}};
+    for (const TDigitRow& row : rows)
+        for (int i = 0; i < row.mCount; ++i) {
+            char digit[24];
+            std::snprintf(digit, sizeof(digit), row.mName, i);
+            Bind(row.mIcons[i], digit);
+            row.mPointers[i] = &row.mIcons[i];
+        }
     Bind(mDravexButton, "DravexButton");
     Bind(mHenchmenButton, "HenchmenButton");
     Bind(mMinionsButton, "MinionsButton");
@@ -253,15 +286,59 @@ void MainInterfaceBarDialog::Initialize(TGuiElement* parent, TGuiController* con
     mMessageLog.PopulateFromLog();
     mPowerIn.GetTitleControl()->SetColour(TPackColour(0xFF000000u));
     mPowerOut.GetTitleControl()->SetColour(TPackColour(0xFF000000u));
+    if (TImageSet* numbers = GetResourceAs<TImageSet>("Numbers_Small.is")) {
+        for (TIconNumberDisplay* display : {&mCashDisplay, &mMinionDisplay, &mHenchmanDisplay})
+            display->SetImageSet(numbers);
+        numbers->ReleaseRef();
+    }
+    // The avatar chosen for this game (1 to 3; 0 keeps the layout's look).
+    if (TGameConfig* config = GetGameConfig(); config && config->AvatarChoice >= 1 && config->AvatarChoice <= 3) {
+        char stem[32];
+        std::snprintf(stem, sizeof(stem), "DV_Avatar%d_Button_", config->AvatarChoice - 1);
+        mDravexButton.SetImages(TText(stem));
+    }
     mGlossaryHighlight.SetTangible(false);
     mFeedback.AttachIcons(mFeedbackIcons);
 }
 
 void MainInterfaceBarDialog::SetCash(int32_t cash, bool avatarAlive) {
-    if (cash != mCash || !mCashShown) TracewellDebugPrintf("Bar: cash %d\n", int(cash));
-    mCashShown = true;
     mCash = cash;
     mCashAlive = avatarAlive;
+    mCashDisplay.SetStyle(avatarAlive ? 0 : 1);
+    mCashDisplay.SetValue(cash);
+    LogNumbers();
+}
+
+void MainInterfaceBarDialog::SetMinionCount(int32_t count) {
+    mMinionCount = count;
+    mMinionDisplay.SetValue(count);
+    LogNumbers();
+}
+
+void MainInterfaceBarDialog::SetHenchmanCount(int32_t count) {
+    mHenchmanCount = count;
+    mHenchmanDisplay.SetValue(count);
+    LogNumbers();
+}
+
+const TIconNumberDisplay& MainInterfaceBarDialog::GetNumberDisplay(int display) const {
+    return display == 0 ? mCashDisplay : display == 1 ? mMinionDisplay : mHenchmanDisplay;
+}
+
+std::string MainInterfaceBarDialog::GetShownDigits(int display) const {
+    return GetNumberDisplay(display).GetDrawnText();
+}
+
+TSimpleIcon& MainInterfaceBarDialog::GetDigitIcon(int display, int position) {
+    return display == 0 ? mCashDigits[position] : display == 1 ? mMinionDigits[position] : mHenchmanDigits[position];
+}
+
+void MainInterfaceBarDialog::LogNumbers() {
+    const std::string shown =
+        "cash " + GetShownDigits(0) + ", minions " + GetShownDigits(1) + ", henchmen " + GetShownDigits(2);
+    if (shown == mLoggedNumbers) return;
+    mLoggedNumbers = shown;
+    TracewellDebugPrintf("Bar: %s\n", shown.c_str());
 }
 
 void MainInterfaceBarDialog::SetPressedAlert(int32_t index) {
@@ -281,7 +358,10 @@ void MainInterfaceBarDialog::UpdatePowerDisplay(int32_t supply, int32_t demand, 
     // The flash itself is the buttons' animation; while the balance is
     // short the buttons keep whatever look the animation gives them.
     mPowerFlashing = display.mFlashing;
-    if (!display.mFlashing) {
+    if (display.mFlashing) {
+        for (TButton* button : {&mPowerIn, &mPowerOut})
+            if (!button->GetAnimation()) StartButtonFlash(*button);
+    } else {
         mPowerIn.StopAnimation();
         mPowerOut.StopAnimation();
         mPowerIn.SetPressed(true);
@@ -291,18 +371,48 @@ void MainInterfaceBarDialog::UpdatePowerDisplay(int32_t supply, int32_t demand, 
     mLastDemand = demand;
 }
 
+void MainInterfaceBarDialog::UpdateResearchButton() {
+    TPlayer* player = LocalPlayer();
+    TResearchManager* research = player ? player->GetResearch() : nullptr;
+    const bool suggestions = research && !research->GetSuggestions().empty();
+    if (suggestions != mResearchButton.IsEnabled()) {
+        if (!suggestions) mResearchButton.StopAnimation();
+        mResearchButton.SetEnabled(suggestions);
+        mResearchButton.SetToolTip(TText(suggestions ? "TT_RESEARCH" : "TT_RESEARCH_UNAVAILABLE"));
+    }
+    if (suggestions && research->TakeSuggestionNotice()) StartButtonFlash(mResearchButton);
+}
+
+void MainInterfaceBarDialog::UpdateObjectivesButton() {
+    TPlayer* player = LocalPlayer();
+    TObjectiveList* objectives = player ? player->GetObjectives() : nullptr;
+    if (objectives && objectives->HasNewObjectives() && !mObjectivesButton.GetAnimation())
+        StartButtonFlash(mObjectivesButton);
+}
+
+void MainInterfaceBarDialog::UpdateWorldButton() {
+    TEntWorldDominationManager* world = GetWorldDominationManager();
+    const bool available = world && world->IsEnabled();
+    if (available != mWorldButton.IsEnabled()) mWorldButton.SetEnabled(available);
+}
+
 void MainInterfaceBarDialog::Update() {
+    UpdateResearchButton();
+    UpdateObjectivesButton();
     const bool tutorial = InTutorialLevel();
     if (mAlert[0].IsEnabled() == tutorial)
         for (TSimpleButton& alert : mAlert) alert.SetEnabled(!tutorial);
+    UpdateWorldButton();
     if (TPowerSupply* power = GetPowerSupply())
         UpdatePowerDisplay(power->GetGeneratedSupply() + power->GetBaseSupply(), power->GetDemand(), power->GetState());
     TDate& date = GetGameClock().GetDate();
     const int64_t days = int64_t(date.GetYearDay() - 1);
     mTimeDial = GetTimeDialAngle(days * 86400000000LL + date.GetExactTimeToday().GetInt64MicroSeconds());
+    mTimeDialIcon.SetAngle(float(mTimeDial));
     if (date.GetHour() != mLoggedHour) {
         mLoggedHour = date.GetHour();
-        TracewellDebugPrintf("Bar: time of day %02d:%02d\n", int(mLoggedHour), int(date.GetMinute()));
+        TracewellDebugPrintf("Bar: time of day %02d:%02d, dial at %.3f rad\n", int(mLoggedHour), int(date.GetMinute()),
+                             double(mTimeDialIcon.GetAngle()));
     }
     if (!mGlossaryHighlight.IsHidden() && !mGlossaryHighlight.GetAnimation()) mGlossaryHighlight.SetHidden(true);
     if (IsVisible())
@@ -324,11 +434,19 @@ bool MainInterfaceBarDialog::HandleButton(TControl* source) {
         else if (mMessageLog.GetNumRows() > 0)
             mMessageLog.ShowHistory(true);
     } else if (source == &mOptionsButton) {
-        if (InTutorialLevel())
+        if (InTutorialLevel()) {
             if (auto* controller = dynamic_cast<TGameGuiController*>(GetGameGuiController()))
                 controller->AskLeaveTutorial();
+        } else if (TWorldGuiController* controller = GetGameGuiController()) {
+            controller->PopToUIState(&GetMainMenuUIState());
+        }
+    } else if (source == &mDravexButton || source == &mHenchmenButton) {
+        if (TPlayer* player = LocalPlayer())
+            SelectNextEntityOfType(source == &mDravexButton ? ET_Dravex : ET_Henchman, true, player, true);
     } else if (source == &mObjectivesButton) {
         mObjectivesButton.StopAnimation();
+        if (TPlayer* player = LocalPlayer(); player && player->GetObjectives())
+            player->GetObjectives()->ClearNewObjectives();
         SendUserMessage(UserInfo);
     } else if (source == &mEmpireStatsButton) {
         mEmpireStatsButton.StopAnimation();
@@ -366,8 +484,29 @@ bool MainInterfaceBarDialog::EventHandler(TGuiMessage* message) {
             TControl* under = mParentGC->GetLastGuiControlUnderMouse();
             if (!under || !mMessageLog.Contains(under)) mMessageLog.ShowSummary();
         }
+        if (HandleRightClick()) return false;
     }
     return TDialog::EventHandler(message);
+}
+
+// A right click on the avatar or henchmen button selects the next one
+// without moving the camera.
+bool MainInterfaceBarDialog::HandleRightClick() {
+    TMouseState* mouse = mParentGC ? &mParentGC->GetMouseState() : nullptr;
+    if (!mouse || !mouse->RightButtonClick()) return false;
+    for (TSimpleButton* button : {&mDravexButton, &mHenchmenButton}) {
+        TVector2 at = mouse->GetPosition();
+        if (!button->GetPointOver(at)) continue;
+        if (TPlayer* player = LocalPlayer())
+            SelectNextEntityOfType(button == &mDravexButton ? ET_Dravex : ET_Henchman, true, player, false);
+        return true;
+    }
+    return false;
+}
+
+void MainInterfaceBarDialog::SetHidden(bool hidden) {
+    TDialog::SetHidden(hidden);
+    SetTutorialPopUpsHidden(hidden);
 }
 
 TControl* MainInterfaceBarDialog::GetPointOver(TVector2& point) {

@@ -4,12 +4,15 @@
 // writes, the power balance (flashing while the spare power is short), the
 // time of day on a dial, and holds the message bar and the buttons that
 // open the screens. Laid out from "maininterfacebar.csb".
+#include "DravexGame/GUI/Common/NumberDisplay.h"
+#include "DravexGame/GUI/Common/RotatedIcon.h"
 #include "DravexGame/GUI/Dialogs/MessageBar.h"
 #include "DravexGame/GUI/Dialogs/MiniMapControl.h"
 #include "TarnGUI/Controls/Dialog.h"
 #include "TarnGUI/Controls/Icon.h"
 
 #include <cstdint>
+#include <string>
 
 class TCheerOrder;
 
@@ -86,6 +89,10 @@ struct TPowerDisplay {
 };
 TPowerDisplay GetPowerDisplay(int32_t supply, int32_t demand, int32_t state);
 
+// Starts the bar's endless flash (the current ButtonFlashPeriod, pressed and
+// normal looks) on the button.
+void StartButtonFlash(TSimpleButton& button);
+
 class MainInterfaceBarDialog : public TDialog {
 public:
     MainInterfaceBarDialog();
@@ -96,13 +103,15 @@ public:
     void Update() override;
     bool EventHandler(TGuiMessage* message) override;
     TControl* GetPointOver(TVector2& point) override;
+    // The open tutorial pop-ups hide and show with the bar.
+    void SetHidden(bool hidden) override;
     using TDialog::Initialize;
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
 
     // The controller's refresh step writes these.
     void SetCash(int32_t cash, bool avatarAlive);
-    void SetMinionCount(int32_t count) { mMinionCount = count; }
-    void SetHenchmanCount(int32_t count) { mHenchmanCount = count; }
+    void SetMinionCount(int32_t count);
+    void SetHenchmanCount(int32_t count);
     // The alert button of the index is shown pressed, the others not.
     void SetPressedAlert(int32_t index);
 
@@ -112,6 +121,17 @@ public:
     int32_t GetHenchmanCount() const { return mHenchmanCount; }
     bool IsPowerFlashing() const { return mPowerFlashing; }
     double GetTimeDial() const { return mTimeDial; }
+    TRotatedIcon& GetTimeDialIcon() { return mTimeDialIcon; }
+    // The digits the displays drew, highest first ("" before any).
+    std::string GetShownDigits(int display) const;
+    TSimpleIcon& GetDigitIcon(int display, int position);
+    const TIconNumberDisplay& GetNumberDisplay(int display) const;
+    TSimpleButton& GetResearchButton() { return mResearchButton; }
+    TSimpleButton& GetObjectivesButton() { return mObjectivesButton; }
+    TSimpleButton& GetWorldButton() { return mWorldButton; }
+    TSimpleButton& GetDravexButton() { return mDravexButton; }
+    TSimpleButton& GetHenchmenButton() { return mHenchmenButton; }
+    TSimpleButton& GetOptionsButton() { return mOptionsButton; }
     TMessageBar& GetMessageBar() { return mMessageLog; }
     TButton& GetPowerIn() { return mPowerIn; }
     TButton& GetPowerOut() { return mPowerOut; }
@@ -126,6 +146,14 @@ private:
     void Bind(TControl& control, const char* name);
     void SendUserMessage(uint32_t code);
     bool HandleButton(TControl* source);
+    bool HandleRightClick();
+    void UpdateResearchButton();
+    void UpdateObjectivesButton();
+    void UpdateWorldButton();
+    // One log line of the digits drawn, when they changed.
+    void LogNumbers();
+
+    static constexpr int kCashDigits = 10, kMinionDigits = 3, kHenchmanDigits = 1;
 
     TMessageBar mMessageLog;
     TSimpleButton mOptionsButton;
@@ -140,7 +168,16 @@ private:
     TUIStateButton mResearchButton{"Research"};
     TSimpleButton mAlert[3];
     TUIStateButton mWorldButton{"WorldMap"};
-    TSimpleIcon mTimeDialIcon;
+    TSimpleIcon mCashDigits[kCashDigits];
+    TSimpleIcon mMinionDigits[kMinionDigits];
+    TSimpleIcon mHenchmanDigits[kHenchmanDigits];
+    TSimpleIcon* mCashIcons[kCashDigits] = {};
+    TSimpleIcon* mMinionIcons[kMinionDigits] = {};
+    TSimpleIcon* mHenchmanIcons[kHenchmanDigits] = {};
+    TIconNumberDisplay mCashDisplay{mCashIcons, kCashDigits};
+    TIconNumberDisplay mMinionDisplay{mMinionIcons, kMinionDigits};
+    TIconNumberDisplay mHenchmanDisplay{mHenchmanIcons, kHenchmanDigits};
+    TRotatedIcon mTimeDialIcon;
     TUIStateButton mGlossaryButton{"Glossary"};
     TSimpleIcon mGlossaryHighlight;
     TIcon mFeedbackIcons[TObjectiveFeedback::kIcons];
@@ -155,5 +192,5 @@ private:
     int32_t mHenchmanCount = 0;
     double mTimeDial = 0.0;
     int32_t mLoggedHour = -1; // the hour of the day the log last showed
-    bool mCashShown = false;
+    std::string mLoggedNumbers;
 };

@@ -201,12 +201,11 @@ void TMessageBar::ShowNextMessage() {
     mTimer = priority ? Message_StickinessPriority : Message_StickinessDefault;
     GetAlertSoundOutput().Play(
         TResource::StrToID(priority ? "alerts-general-message_priority" : "alerts-general-message_normal"));
-    // The overlay's pulse comes with the control animations; until then it
-    // shows at the colour it was given.
     mOverlay.SetHidden(false);
     mOverlay.ShowControl(IsVisible());
     const TPackColour colour = mOverlay.GetBlendColour();
     mOverlay.SetBlendColour(TPackColour(colour.GetRed(), colour.GetGreen(), colour.GetBlue(), 0));
+    mOverlay.SetAnimation(new TAlphaPulseAnim(1.0f, 2, 0, 255));
     if (mState == StateHistory)
         ShowHistory(false);
     else
@@ -220,6 +219,20 @@ void TMessageBar::ApplyView(float height, float bottom) {
     TVector2* offset = GetScrollPosition();
     offset->y = bottom - height;
     GetRowsContainer().UpdateControlTrans(true);
+}
+
+void TMessageBar::ScrollTo(float height, float bottom) {
+    SetAnimation(new TMessageBarScrollAnim(TVector2(height, bottom), 0.5f));
+}
+
+TVector2 TMessageBarScrollAnim::GetValue(TControl* control) {
+    auto* bar = static_cast<TMessageBar*>(control);
+    const float height = bar->GetSize().y;
+    return TVector2(height, height + bar->GetScrollPosition()->y);
+}
+
+void TMessageBarScrollAnim::SetValue(TControl* control, const TVector2& value) {
+    static_cast<TMessageBar*>(control)->ApplyView(value.x, value.y);
 }
 
 void TMessageBar::HideOverlay() {
@@ -243,7 +256,7 @@ void TMessageBar::ShowLive() {
     mScrollUp.SetHidden(true);
     mScrollDown.SetHidden(true);
     if (mParentGC) mParentGC->ReleaseModalFocus(this);
-    ApplyView(height, GetRowCoord(rows));
+    ScrollTo(height, GetRowCoord(rows));
 }
 
 void TMessageBar::ShowSummary() {
@@ -253,7 +266,7 @@ void TMessageBar::ShowSummary() {
     mScrollUp.SetHidden(true);
     mScrollDown.SetHidden(true);
     if (mParentGC) mParentGC->ReleaseModalFocus(this);
-    ApplyView(kRowHeight, GetNumRows() > 0 ? GetRowCoord(GetNumRows()) : 0.0f);
+    ScrollTo(kRowHeight, GetNumRows() > 0 ? GetRowCoord(GetNumRows()) : 0.0f);
 }
 
 void TMessageBar::ShowHistory(bool reset) {
@@ -275,7 +288,7 @@ void TMessageBar::ShowHistory(bool reset) {
     }
     mScrollUp.ShowControl(IsVisible());
     mScrollDown.ShowControl(IsVisible());
-    ApplyView(height, GetRowCoord(newest));
+    ScrollTo(height, GetRowCoord(newest));
     if (mParentGC) {
         auto* owner = dynamic_cast<TControl*>(GetParent() ? GetParent()->GetParent() : nullptr);
         mParentGC->ClaimModalFocus(owner ? owner : this);
@@ -375,6 +388,10 @@ void TMessageBar::ApplySettings(TControlSettings* settings) {
 
 void TMessageBar::SetSize(const TVector2& size) {
     TListBox::SetSize(size);
+    // The bar's own rectangle: the list's view area from the header's line.
+    const float top = mHeader.GetControlTrans().y;
+    const TVector2 view = GetRowsContainer().GetClipRegion()->GetSize();
+    mClipRegion.SetCorners(TVector2(0.0f, top), TVector2(view.x, top + view.y));
     mSummaryParent.SetSize(size);
     mBackground.SetSize(TVector2(size.x, size.y - mBackground.GetControlTrans().y - kBackgroundGap));
 }

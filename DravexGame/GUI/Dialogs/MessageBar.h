@@ -8,6 +8,7 @@
 // no messages of its own, and a row it trims takes its entry with it.
 //
 // States: 0 live (the newest row shown), 1 summary, 2 history.
+#include "DravexGame/GUI/Common/ControlAnims.h"
 #include "TarnBase/Maths/ColourPack.h"
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/Icon.h"
@@ -87,12 +88,15 @@ public:
     TSimpleIcon& GetOverlay() { return mOverlay; }
     TMessageBarRow* GetMessageRow(int row) const { return static_cast<TMessageBarRow*>(GetRow(row)); }
 
+    // The bar's height and the bottom of its content in the list (the
+    // scroll animation's value), set at once.
+    void ApplyView(float height, float bottom);
+
 private:
     // One of the bar's own parts, outside the rows container.
     void Bind(TControl& part, const char* name);
-    // The bar's height and the bottom of its content in the list (the
-    // scroll target of the state).
-    void ApplyView(float height, float bottom);
+    // Starts the scroll animation towards a height and content bottom.
+    void ScrollTo(float height, float bottom);
     void HideOverlay();
     void ShowRows(bool rows);
     bool IsOverBar(TControl* control);
@@ -112,6 +116,15 @@ private:
     int mState = StateLive;
     float mTimer = 0.0f;
     int mHistoryOffset = 0;
+};
+
+// Eases the bar's (height, content bottom) towards a state's view.
+class TMessageBarScrollAnim : public TApproachAnim {
+public:
+    TMessageBarScrollAnim(const TVector2& target, float speed) : TApproachAnim(target, speed) {}
+    // (height, height + scroll offset).
+    TVector2 GetValue(TControl* control) override;
+    void SetValue(TControl* control, const TVector2& value) override;
 };
 
 // The alert history of the game session's local player; null without one.

@@ -232,8 +232,10 @@ TTutorialPopUpDialog::TTutorialPopUpDialog(TControl* control, uint32_t message) 
     const TVector2 controlSize = control ? control->GetSize() : TVector2(0.0f, 0.0f);
     const TVector2 half(controlSize.x / 2.0f, controlSize.y / 2.0f);
     mRadius = std::max(half.x, half.y) + 100.0f;
+    // The control's rectangle on the screen (its local one starts at its
+    // own origin), in the reference frame.
     TVector2 corner(0.0f, 0.0f);
-    if (control) corner = control->GetClipRegion()->GetBL();
+    if (control) corner = control->GetWorldClipRegion()->GetBL();
     const TVector2 guiCorner = ScreenToGui(corner);
     const TVector2 centre(guiCorner.x + half.x, guiCorner.y + half.y);
 

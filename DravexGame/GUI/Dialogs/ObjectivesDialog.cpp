@@ -1,5 +1,7 @@
 #include "DravexGame/GUI/Dialogs/ObjectivesDialog.h"
 
+#include "DravexGame/GUI/ScreenStates.h"
+
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
@@ -325,8 +327,12 @@ void ObjectivesDialog::Update() {
 
 bool ObjectivesDialog::EventHandler(TGuiMessage* message) {
     if (message->GetMessageID() == TGuiHyperlinkMessage::Type) {
-        // The information screen that shows a followed link belongs to the
-        // "Info" state, which is not part of this dialog.
+        // A link of a detailed description: the information screen shows
+        // its page on top.
+        const auto* target = static_cast<const TString*>(static_cast<TGuiHyperlinkMessage*>(message)->GetData());
+        GetInfoUIState().SetInfoPage(target ? target->GetData() : nullptr);
+        if (auto* controller = dynamic_cast<TWorldGuiController*>(mParentGC))
+            controller->PushUIState(&GetInfoUIState(), -1);
         return false;
     }
     if (message->GetMessageID() != TGuiButtonClickMessage::Type) return TDialog::EventHandler(message);

@@ -1,4 +1,6 @@
 #include "DravexGame/GUI/Dialogs/RoomDialogs.h"
+#include "DravexGame/Entities/SetPiece.h"
+#include "DravexGame/Entities/RocketCave.h"
 
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTypes.h"
@@ -152,6 +154,14 @@ void TRoomTypesPane::RefreshPane() {
     Relayout();
 }
 
+// Each kind's own acceptance test: a room's of its tile sets, a set piece's
+// of its friend tile sets (and what the rocket cave still lacks).
+bool TRoomTypesPane::AcceptsFilter(TEntityDescription* description) const {
+    if (auto* room = dynamic_cast<TEntRoomDescription*>(description)) return room->AcceptsTileSet(mFilter);
+    if (auto* piece = dynamic_cast<TEntSetPieceDescription*>(description)) return piece->AcceptsTileSet(mFilter);
+    return false;
+}
+
 bool TRoomTypesPane::Rebuild() {
     TPlayer* player = LocalPlayer();
     if (!player) return false;
@@ -160,8 +170,7 @@ bool TRoomTypesPane::Rebuild() {
         const int32_t type = description->GetEntityType();
         if (type != ET_Room && type != ET_SetPiece) return;
         if (!player->IsEntityAvailable(description->GetDescriptionID())) return;
-        auto* room = dynamic_cast<TEntRoomDescription*>(description);
-        if (mFilter && !DF_LevelDesign && !(room && room->AcceptsTileSet(mFilter))) return;
+        if (mFilter && !DF_LevelDesign && !AcceptsFilter(description)) return;
         mItems.push_back(description);
     });
     std::sort(mItems.begin(), mItems.end(), CompareRoomTypes);
@@ -182,7 +191,14 @@ void TRoomTypesPane::ItemClicked(int index, TItemButton*) {
     TEntityDescription* description = mItems[index];
     if (TPlayer* player = LocalPlayer()) player->SetNewFlag(description->GetDescriptionID(), false);
     if (description->GetEntityType() == ET_SetPiece) {
-        if (TWorldGuiController* controller = GetGameGuiController()) controller->SendUserMessage(UserBack, nullptr);
+        // The rocket cave builds it (it refuses one built, queued or not
+        // paid for); the pane's state closes.
+        if (TEntRocketCave* cave = GetCurrentRocketCave())
+            cave->OrderCaveStructure(static_cast<TEntSetPieceDescription*>(description));
+        if (TWorldGuiController* controller = GetGameGuiController()) {
+            TGuiUserMessage back(this, UserBack, nullptr);
+            controller->ProcessImmediateMessage(&back);
+        }
         return;
     }
     if (mPlan) {
@@ -201,6 +217,8 @@ void TRoomTypesPane::SetRoomPlan(TRoomPlan* plan) {
         if (renders) renders->ReleaseRef();
     } else {
         SetButtonImageSet(nullptr);
+        if (TGuiController* controller = GetParentGC(); controller && controller->GetScrollFocus() == this)
+            controller->SetScrollFocus(nullptr);
     }
     Rebuild();
     Relayout();

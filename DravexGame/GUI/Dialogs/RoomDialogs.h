@@ -81,6 +81,7 @@ public:
     const std::vector<TEntityDescription*>& GetItems() const { return mItems; }
 
 private:
+    bool AcceptsFilter(TEntityDescription* description) const;
     TRoomPlan* mPlan = nullptr;
     uint64_t mSeenStamp = 0;
     TPatternSet* mFilter = nullptr;

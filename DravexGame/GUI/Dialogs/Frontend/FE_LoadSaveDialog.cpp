@@ -67,6 +67,33 @@ void PostBack(TGuiElement* source, TGuiController* controller) {
 
 } // namespace
 
+// --- The saving alert ---
+
+TSavingAlertDialog::~TSavingAlertDialog() { RemoveControl(&mStatic); }
+
+void TSavingAlertDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
+                                    bool addToParent) {
+    TDialog::Initialize(parent, controller, name, addToParent);
+    mStatic.Initialize(this, controller, TText("Static"), true);
+    UseSettings(TText("SavingAlertIcon.csb"), TText("SavingAlertIcon"), TText());
+}
+
+TControl* TSavingAlertDialog::GetPointOver(TVector2& point) {
+    if (IsHidden() || !IsVisible()) return nullptr;
+    if (TControl* over = TControl::GetPointOver(point)) return over;
+    return this;
+}
+
+// --- The screen ---
+
+FE_LoadSaveDialog::~FE_LoadSaveDialog() {
+    if (g_Dialog == this) g_Dialog = nullptr;
+    if (!mSavingAlert) return;
+    if (GetSavingAlertDialog() == mSavingAlert) SetSavingAlertDialog(nullptr);
+    if (TGuiElement* parent = mSavingAlert->GetParent()) parent->RemoveControl(mSavingAlert);
+    delete mSavingAlert;
+}
+
 void FE_LoadSaveDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
                                    bool addToParent) {
     GetDescription().Load("FE_LoadSave.md");
@@ -80,6 +107,14 @@ void FE_LoadSaveDialog::Initialize(TGuiElement* parent, TGuiController* controll
     m_Back.Initialize(this, controller, TText("m_Back"), true);
     UseSettings(TText("FE_LoadSave.csb"), TText("FE_LoadSaveDialog"), TText(""));
     m_SaveList.SetMaxCharacters(kMaxNameCharacters);
+    if (!mSavingAlert) {
+        TWorldGuiController* game = GetGameGuiController();
+        mSavingAlert = new TSavingAlertDialog;
+        mSavingAlert->Initialize(game, game, TText("SavingAlertIcon"), game != nullptr);
+        mSavingAlert->SetHidden(true);
+        SetSavingAlertDialog(mSavingAlert);
+    }
+    mSilentEnd = false;
     g_Dialog = this;
 }
 

@@ -8,11 +8,32 @@
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/ListBox.h"
+#include "TarnGUI/Controls/Static.h"
 
 #include <vector>
 
+// The small "SavingAlertIcon" dialog shown while a requested save runs.
+class TSavingAlertDialog : public TDialog {
+public:
+    TSavingAlertDialog() = default;
+    TSavingAlertDialog(const TSavingAlertDialog&) = delete;
+    TSavingAlertDialog& operator=(const TSavingAlertDialog&) = delete;
+    ~TSavingAlertDialog() override;
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    // While shown: the control under the point, or the dialog itself.
+    TControl* GetPointOver(TVector2& point) override;
+
+private:
+    TStatic mStatic;
+};
+
 class FE_LoadSaveDialog : public TMovieDialog {
 public:
+    FE_LoadSaveDialog() = default;
+    FE_LoadSaveDialog(const FE_LoadSaveDialog&) = delete;
+    FE_LoadSaveDialog& operator=(const FE_LoadSaveDialog&) = delete;
+    ~FE_LoadSaveDialog() override;
     using TMovieDialog::Initialize;
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
     void SetHidden(bool hidden) override;
@@ -60,4 +81,5 @@ private:
     int mLastChosen = -1;
     bool mEditing = false;
     bool mSilentEnd = false;
+    TSavingAlertDialog* mSavingAlert = nullptr;
 };

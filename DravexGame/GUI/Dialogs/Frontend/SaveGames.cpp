@@ -1,5 +1,8 @@
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
+#include "TarnGUI/Controls/Dialog.h"
+
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/Forest.h"
@@ -213,28 +216,52 @@ void AutoSave() {
     if (CanSaveGame(false)) RequestSave(ChooseAutoSaveName().GetData());
 }
 
+namespace {
+
+TDialog* g_SavingAlert = nullptr;
+
+bool IsAlertUp() { return g_SavingAlert ? !g_SavingAlert->IsHidden() : Requested().AlertShown; }
+
+void SetAlertUp(bool shown) {
+    Requested().AlertShown = shown;
+    if (!g_SavingAlert) return;
+    if (shown)
+        if (TGuiElement* parent = g_SavingAlert->GetParent()) parent->BringToFront(g_SavingAlert);
+    g_SavingAlert->SetHidden(!shown);
+}
+
+} // namespace
+
+void SetSavingAlertDialog(TDialog* dialog) { g_SavingAlert = dialog; }
+
+TDialog* GetSavingAlertDialog() { return g_SavingAlert; }
+
 void CancelPendingSave() {
     Requested().Pending = TString();
-    Requested().AlertShown = false;
+    SetAlertUp(false);
 }
 
 const TString& GetPendingSaveName() { return Requested().Pending; }
 
 void UpdateRequestedSave() {
     TRequestedSave& requested = Requested();
-    if (!requested.AlertShown) {
-        requested.AlertShown = !requested.Pending.IsEmpty() && CanSaveGame(false);
+    if (!IsAlertUp()) {
+        if (!requested.Pending.IsEmpty() && CanSaveGame(false)) SetAlertUp(true);
         return;
     }
     if (CanSaveGame(false)) {
         TError result;
         GetWorldGrid().SaveLayout(result, requested.Pending.GetData());
-        requested.LastFailure = (result.GetCode() & kErrFail) ? GetSaveFailureTextID(result.GetCode()) : 0;
+        const bool failed = (result.GetCode() & kErrFail) != 0;
+        requested.LastFailure = failed ? GetSaveFailureTextID(result.GetCode()) : 0;
         requested.Pending = TString();
+        if (failed)
+            ShowGenericYesNoBox(requested.LastFailure, nullptr, nullptr, nullptr, true, TResource::StrToID("MB_TITLE"),
+                                "");
     }
-    requested.AlertShown = false;
+    SetAlertUp(false);
 }
 
-bool IsSavingAlertShown() { return Requested().AlertShown; }
+bool IsSavingAlertShown() { return IsAlertUp(); }
 
 uint32_t GetLastSaveFailure() { return Requested().LastFailure; }

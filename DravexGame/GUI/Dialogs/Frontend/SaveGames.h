@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+class TDialog;
+
 // A row of the save list. Groups: 0 the quick save, 1 automatic saves, 2
 // the empty separator row, 3 every other save.
 struct TSaveRow {
@@ -62,9 +64,13 @@ void AutoSave();
 void CancelPendingSave();
 const TString& GetPendingSaveName();
 // Once a frame: with a save pending and allowed, the saving alert is shown;
-// on the next frame the save is written (a failure's text ID is kept for
-// the front end's message box) and the alert hidden.
+// on the next frame the save is written (a failure opens a message box and
+// its text ID is kept) and the alert hidden.
 void UpdateRequestedSave();
 bool IsSavingAlertShown();
+// The "SavingAlertIcon" dialog the requested saves show (null: none made,
+// the alert is then only a flag).
+void SetSavingAlertDialog(TDialog* dialog);
+TDialog* GetSavingAlertDialog();
 // The text ID of the last failed save, 0 when the last one worked.
 uint32_t GetLastSaveFailure();
