@@ -90,6 +90,7 @@ public:
     }
     // Not owned; may be null.
     void SetTransform(const TMatrix3* transform) { mTransform = transform; }
+    const TMatrix3* GetTransform() const { return mTransform; }
     float GetAngle() const { return mAngle; }
     void SetAngle(float radians) { mAngle = radians; }
 
