@@ -60,7 +60,7 @@ void AxialOffsets(const TBaseSprite& sprite, TVector3 (&offsets)[4]) {
 
 } // namespace
 
-bool ComputeBillboardQuad(const TBaseSprite& sprite, TWorldVertex (&quad)[4], const TCamera* camera) {
+bool ComputeBillboardQuad(const TBaseSprite& sprite, TWorldSpriteVertex (&quad)[4], const TCamera* camera) {
     const TVector3& position = sprite.GetPosition();
     if (camera) {
         const float radius = std::max(sprite.GetHalfWidth(), sprite.GetHalfHeight()) * 1.4142135f;
@@ -123,7 +123,7 @@ bool TSpriteFactory3D::IssueTemplate(TQuad& quad) {
     quad.mPosition = mTemplate.GetPosition();
     quad.mSpecular = mSecondColour;
     SetQuadVertexUV(quad, mUV);
-    for (TWorldVertex& vertex : quad.mVertices) {
+    for (TWorldSpriteVertex& vertex : quad.mVertices) {
         vertex.mDiffuse = quad.mColour;
         vertex.mSpecular = quad.mSpecular;
     }
@@ -132,13 +132,13 @@ bool TSpriteFactory3D::IssueTemplate(TQuad& quad) {
     return true;
 }
 
-bool TSpriteFactory3D::IssueQuad(const TWorldVertex (&vertices)[4]) {
+bool TSpriteFactory3D::IssueQuad(const TWorldSpriteVertex (&vertices)[4]) {
     ++ms_iTotalSpritesIssued;
     if (int32_t(mQuads.size()) >= mCapacity && !MakeRoom()) return false;
     return AddSpriteQuad(vertices);
 }
 
-bool TSpriteFactory3D::AddSpriteQuad(const TWorldVertex (&vertices)[4]) {
+bool TSpriteFactory3D::AddSpriteQuad(const TWorldSpriteVertex (&vertices)[4]) {
     if (int32_t(mQuads.size()) >= mCapacity) return false;
     TQuad quad;
     TVector3 centre(0.0f, 0.0f, 0.0f);

@@ -32,7 +32,7 @@ struct TSpriteUVRect {
 };
 
 // One corner of a world quad.
-struct TWorldVertex {
+struct TWorldSpriteVertex {
     TVector3 mPosition{0.0f, 0.0f, 0.0f};
     TPackColour mDiffuse{0xFFFFFFFFu};
     TPackColour mSpecular{0u};
@@ -45,7 +45,7 @@ struct TWorldVertex {
 // bounding sphere lies more than its radius behind the camera's front plane
 // or outside its view pyramid; no camera keeps every sprite. Only positions
 // are written.
-bool ComputeBillboardQuad(const TBaseSprite& sprite, TWorldVertex (&quad)[4], const TCamera* camera);
+bool ComputeBillboardQuad(const TBaseSprite& sprite, TWorldSpriteVertex (&quad)[4], const TCamera* camera);
 
 class TSpriteFactory3D : public TRefCount, public T2DClump, public TBaseSpriteFactory {
 public:
@@ -59,7 +59,7 @@ public:
         TPackColour mColour;
         TPackColour mSpecular;
         TSpriteUVRect mUV;
-        TWorldVertex mVertices[4]; // as ComputeBillboardQuad orders them
+        TWorldSpriteVertex mVertices[4]; // as ComputeBillboardQuad orders them
     };
 
     // A run of consecutive quads drawn with one render state and stage-0
@@ -101,10 +101,10 @@ public:
     // A quad of four world vertices given whole, under the template's render
     // state and stage-0 texture: counted as issued, the full batch handled
     // as DrawSprite does, then added. True when the quad was kept.
-    bool IssueQuad(const TWorldVertex (&vertices)[4]);
+    bool IssueQuad(const TWorldSpriteVertex (&vertices)[4]);
     // Adds the quad without the issue count or the overflow rule: nothing
     // (false) when the batch is full.
-    bool AddSpriteQuad(const TWorldVertex (&vertices)[4]);
+    bool AddSpriteQuad(const TWorldSpriteVertex (&vertices)[4]);
 
     // Draws the stored and the pending entries (headless: writes one
     // "TSpriteFactory3D::DrawEntry" a run to the graphics log, its numbers

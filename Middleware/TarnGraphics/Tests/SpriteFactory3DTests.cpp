@@ -25,8 +25,8 @@ protected:
         mBatch = new TSpriteFactory3D(capacity, mode);
         return *mBatch;
     }
-    static TWorldVertex Corner(float x, float y, float z, uint32_t colour) {
-        TWorldVertex v;
+    static TWorldSpriteVertex Corner(float x, float y, float z, uint32_t colour) {
+        TWorldSpriteVertex v;
         v.mPosition = TVector3(x, y, z);
         v.mDiffuse = TPackColour(colour);
         return v;
@@ -39,10 +39,10 @@ protected:
 TEST_F(SpriteBatch3D, FourCornerQuadsOfOneStateShareAnEntryAndKeepTheirCorners) {
     TSpriteFactory3D& batch = Make(8, 1);
     batch.GetTemplateSprite().SetRenderState(Sprite3DRenderStateP);
-    const TWorldVertex first[4] = {Corner(0, 0, 1, 0x7FFFC000u), Corner(0, 0, 2, 0x7FFFC000u),
-                                   Corner(1, 0, 1, 0x40FFC000u), Corner(1, 0, 2, 0x40FFC000u)};
-    const TWorldVertex second[4] = {Corner(1, 0, 1, 0x40FFC000u), Corner(1, 0, 2, 0x40FFC000u),
-                                    Corner(2, 0, 1, 0x00FFC000u), Corner(2, 0, 2, 0x00FFC000u)};
+    const TWorldSpriteVertex first[4] = {Corner(0, 0, 1, 0x7FFFC000u), Corner(0, 0, 2, 0x7FFFC000u),
+                                         Corner(1, 0, 1, 0x40FFC000u), Corner(1, 0, 2, 0x40FFC000u)};
+    const TWorldSpriteVertex second[4] = {Corner(1, 0, 1, 0x40FFC000u), Corner(1, 0, 2, 0x40FFC000u),
+                                          Corner(2, 0, 1, 0x00FFC000u), Corner(2, 0, 2, 0x00FFC000u)};
     ASSERT_TRUE(batch.IssueQuad(first));
     ASSERT_TRUE(batch.AddSpriteQuad(second));
     EXPECT_EQ(TBaseSpriteFactory::ms_iTotalSpritesIssued, 1) << "AddSpriteQuad counts no issue";
@@ -147,8 +147,8 @@ TEST_F(SpriteBatch3D, CornersFollowTheAxesOrFaceTheCamera) {
 // Full batches: mode 1 drops (still counting the issue); mode 2 sets the
 // quads aside while the screen is active and draws them with the next Render.
 TEST_F(SpriteBatch3D, AFullBatchDropsOrStoresByItsMode) {
-    const TWorldVertex quad[4] = {Corner(0, 0, 0, 0xFFFFFFFFu), Corner(0, 1, 0, 0xFFFFFFFFu),
-                                  Corner(1, 0, 0, 0xFFFFFFFFu), Corner(1, 1, 0, 0xFFFFFFFFu)};
+    const TWorldSpriteVertex quad[4] = {Corner(0, 0, 0, 0xFFFFFFFFu), Corner(0, 1, 0, 0xFFFFFFFFu),
+                                        Corner(1, 0, 0, 0xFFFFFFFFu), Corner(1, 1, 0, 0xFFFFFFFFu)};
     TSpriteFactory3D& dropping = Make(1, 1);
     EXPECT_TRUE(dropping.IssueQuad(quad));
     EXPECT_FALSE(dropping.IssueQuad(quad));
