@@ -8,6 +8,7 @@
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntInsect.h"
 #include "DravexGame/Entities/EntTrap.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/RecordValues.h"
@@ -162,12 +163,19 @@ void TChargeCannonBehaviour::OnPhaseChanged(int32_t phase) {
     if (phase == TrapPhaseWindDown) mTrap->PlayAnimation(TrapAnimID("wind_down"), 0);
 }
 
+// The bolt plays between the trap's spark dummies, the trap itself being
+// its first target, so it lasts until the charge ends.
 void TChargeCannonBehaviour::NewLightning() {
     EndLightning(mLightning);
     mLightning = CreateLightning(SFX_CHARGECANNON);
     if (!mLightning) return;
+    TEntityElementClump* model = mTrap->GetClump();
+    auto dummy = [model](const char* name) { return model ? model->GetDummyIndex(name) : -1; };
+    mLightning->m_sAttachDummy = "Pos_Dummy_SparkLarge";
     mLightning->m_vPosition = mTrap->GetPosition();
     mLightning->SetEntity(mTrap);
+    for (const char* spark : {"Pos_Dummy_SparkLarge", "Pos_Dummy_SparkSmall01", "Pos_Dummy_SparkSmall02"})
+        mLightning->AddTarget(mTrap, dummy(spark), true);
     mLightning->Start();
 }
 
@@ -195,6 +203,7 @@ bool TChargeCannonBehaviour::Jump() {
         best = distance;
     }
     if (!target) return false;
+    if (mLightning) mLightning->AddTarget(target, -1, true);
     Grab(target, false);
     target->PutAwayHeldItems(true, false, 23);
     target->QueueAction(new TCEntityActionAnim(TrapAnimID("electrocuted"), 4), 0);
@@ -225,6 +234,7 @@ void TChargeCannonBehaviour::Update() {
 
 void TChargeCannonBehaviour::Release(TEntCharacter* character, bool removeFromGrabbed) {
     TTrapBehaviour::Release(character, removeFromGrabbed);
+    if (mLightning) mLightning->RemoveTarget(character);
 }
 
 void TChargeCannonBehaviour::Save(TAsciiOutFilter& filter) {
@@ -254,7 +264,10 @@ void TChargeCannonBehaviour::Load(TAsciiInFilter& filter) {
 
 void TChargeCannonBehaviour::PostLoad() {
     TTrapBehaviour::PostLoad();
-    if (mChargePhase == 1) NewLightning();
+    if (mChargePhase != 1) return;
+    NewLightning();
+    if (mLightning)
+        for (TEntCharacter* character : mGrabbed) mLightning->AddTarget(character, -1, true);
 }
 
 // --- Insect release ---

@@ -60,3 +60,7 @@ void GetMeshVertexWorld(const TElementClump* clump, int32_t mesh, int32_t vertex
 // when the clump has no vertex.
 bool GetRandomMeshPoint(const TElementClump* clump, TVector3& position, TVector3& normal);
 bool GetRandomMeshPointOffset(const TElementClump* clump, TVector3& position, float distance);
+// A random vertex of the clump's geometry moved by the inset along its
+// normal, drawn from the effects' generator; false when the clump has no
+// vertex (the point is then left alone).
+bool RandomPointOnClump(const TElementClump* clump, TVector3& point, float inset);

@@ -15,6 +15,7 @@
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Visuals/Core/ModelRecord.h"
+#include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Visuals/Lighting/DiriVoviZadezade.h"
 #include "DravexGame/System/GameTimer.h"
@@ -50,8 +51,18 @@ TMatrix4 MakeTransform(const TQuaternion& orientation, const TVector3& position)
 
 TAnimationModel* ModelOf(const TEntityElementClump* clump) { return clump ? clump->GetAnimationModel() : nullptr; }
 
-// A random index below n from the game's generator.
-int32_t RandomIndex(int32_t n) { return int32_t((uint64_t(n) * (GetGameRandom().iRand32() & 0xFFFF)) >> 16); }
+// A random index below n from the generator.
+int32_t RandomIndex(TMTRand& random, int32_t n) { return int32_t((uint64_t(n) * (random.iRand32() & 0xFFFF)) >> 16); }
+
+// A random vertex of a random mesh drawn from the generator.
+bool PickMeshPoint(const TElementClump* clump, TMTRand& random, TVector3& position, TVector3& normal) {
+    if (!clump || clump->GetNumMeshHeaders() == 0) return false;
+    int32_t mesh = RandomIndex(random, clump->GetNumMeshHeaders());
+    int32_t count = int32_t(clump->GetMeshHeader(mesh)->mPositions.size());
+    if (count == 0) return false;
+    GetMeshVertexWorld(clump, mesh, RandomIndex(random, count), position, &normal);
+    return true;
+}
 
 // The level digit three characters after the first "lod"; 0 without "lod".
 // A name whose character there is not a digit also gives 0, so no level
@@ -116,18 +127,20 @@ void GetMeshVertexWorld(const TElementClump* clump, int32_t mesh, int32_t vertex
 }
 
 bool GetRandomMeshPoint(const TElementClump* clump, TVector3& position, TVector3& normal) {
-    if (!clump || clump->GetNumMeshHeaders() == 0) return false;
-    int32_t mesh = RandomIndex(clump->GetNumMeshHeaders());
-    int32_t count = int32_t(clump->GetMeshHeader(mesh)->mPositions.size());
-    if (count == 0) return false;
-    GetMeshVertexWorld(clump, mesh, RandomIndex(count), position, &normal);
-    return true;
+    return PickMeshPoint(clump, GetGameRandom(), position, normal);
 }
 
 bool GetRandomMeshPointOffset(const TElementClump* clump, TVector3& position, float distance) {
     TVector3 normal;
     if (!GetRandomMeshPoint(clump, position, normal)) return false;
     position.SetAddMul(position, normal, distance);
+    return true;
+}
+
+bool RandomPointOnClump(const TElementClump* clump, TVector3& point, float inset) {
+    TVector3 position, normal;
+    if (!PickMeshPoint(clump, EffectsRandom, position, normal)) return false;
+    point.SetAddMul(position, normal, inset);
     return true;
 }
 

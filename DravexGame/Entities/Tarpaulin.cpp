@@ -2,6 +2,7 @@
 
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/LargeScenery.h"
+#include "DravexGame/Visuals/SpecialEffects/RoomDeletionEffect.h"
 #include "DravexGame/World/BuildOrder.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
@@ -19,10 +20,13 @@ void TEntTarpaulin::AddToGame(TPlayer* player) {
         if (site->GetGhostRenderState()) SetRenderState(site->GetGhostRenderState());
         return;
     }
-    // Over a room being filled in it shows the second cloth.
+    // Over a room being filled in it shows the second cloth and fades with
+    // the room's ghost look.
     if (tile->mRoom && tile->mRoom->IsDeletionPending()) {
         static const uint32_t kFirstCloth = TResource::StrToID("Tarp_Tileset_A_01.tga");
         static const uint32_t kSecondCloth = TResource::StrToID("Tarp_Tileset_A_02.tga");
+        TRoomDeletionEffect* ghost = FindRoomDeletionEffect(tile);
+        if (ghost && ghost->GetRenderState()) SetRenderState(ghost->GetRenderState());
         if (GetClump()) GetClump()->SwapTextureByID(kFirstCloth, kSecondCloth);
         return;
     }

@@ -298,6 +298,7 @@ public:
     bool Jump();
     float GetChargeRange() const { return mChargeRange; }
     int32_t GetChargePhase() const { return mChargePhase; }
+    TSFXLightning* GetLightning() const { return mLightning; }
 
 private:
     void NewLightning();

@@ -7,7 +7,10 @@
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "DravexGame/Visuals/EmitterEffects/Lightning.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/Lighting/EffectLighting.h"
+#include "DravexGame/Visuals/Lighting/VertexShaders.h"
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityEffects.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
@@ -76,6 +79,62 @@ TEST_F(CharacterDamageEffectTest, TheFlashTakesTheKindsColourAndBoneAndTheSparkl
     GetSpecialEffectsGlobals()->Process();
     EXPECT_FALSE(HasCharacterDamageEffect(mHenchman));
     EXPECT_NE(CreateCharacterDamageEffect(mHenchman, 0), nullptr) << "the next blow flashes again";
+}
+
+// The flash draws with the character state and one more stage that adds
+// the texture factor, which carries the flash's colour, to the colour.
+TEST_F(CharacterDamageEffectTest, AFlashAddsTheTextureFactorToTheCharactersColour) {
+    InitialiseCharacterShaders();
+    TCharacterDamageEffect* flash = CreateCharacterDamageEffect(mHenchman, 2);
+    ASSERT_NE(flash, nullptr);
+    const TRenderState* drawn = mHenchman->GetClump()->GetRenderState();
+    ASSERT_NE(drawn, nullptr);
+    const TTextureStageSettings& added = drawn->GetStage(drawn->GetNumTextureStages() - 1);
+    EXPECT_EQ(drawn->GetNumTextureStages(), 3);
+    EXPECT_EQ(added.mColourOp, TOP_ADD);
+    EXPECT_EQ(added.mColourArg1, TA_CURRENT);
+    EXPECT_EQ(added.mColourArg2, TA_TFACTOR);
+    EXPECT_EQ(added.mAlphaOp, TOP_SELECTARG1);
+    EXPECT_EQ(added.mAlphaArg1, TA_CURRENT);
+    EXPECT_TRUE(flash->Update(0.25f));
+    EXPECT_NE(drawn->mTextureFactor & 0xFFFF00u, 0u) << "yellow at its height";
+    flash->SetFinished();
+    GetSpecialEffectsGlobals()->Process();
+    DestroyCharacterShaders();
+}
+
+// A lightning's electrocuted target shows its skeleton while it is a
+// target: removing the target or ending the lightning ends the skeleton and
+// shows the character again. An object is struck without one.
+TEST_F(CharacterDamageEffectTest, AnElectrocutedTargetShowsItsSkeletonUntilTheLightningLetsItGo) {
+    auto* prototype = new TLightningParameters;
+    prototype->LoadStringA(TString("sEffectName=CHARGECANNON,sSFXClass=TSFXLightning,sEmitterClass=TLightningEmitter"));
+    AddEffectParameters(prototype);
+    AddDescription(82001, "BuildingBlock", "Health=5\n");
+    TEntity* block = Make(82001);
+    for (bool removeTarget : {true, false}) {
+        TSFXLightning* bolt = CreateLightning(SFX_CHARGECANNON);
+        ASSERT_NE(bolt, nullptr);
+        bolt->AddTarget(block, -1, true);
+        bolt->AddTarget(mHenchman, -1, true);
+        ASSERT_EQ(bolt->m_Targets.size(), 2u);
+        EXPECT_EQ(bolt->m_Targets[0].skeleton, nullptr) << "no skeleton for an object";
+        EXPECT_EQ(bolt->m_Targets[1].dummy, 3);
+        TCharacterSkeletonEffect* skeleton = bolt->m_Targets[1].skeleton;
+        ASSERT_NE(skeleton, nullptr);
+        skeleton->AddRef();
+        EXPECT_TRUE(skeleton->Update(0.3f)) << "past the first flicker";
+        ASSERT_TRUE(skeleton->IsShowing());
+        EXPECT_FALSE(mHenchman->GetClump()->IsInWorld());
+        if (removeTarget) {
+            bolt->RemoveTarget(mHenchman);
+            EXPECT_EQ(bolt->m_Targets.size(), 1u);
+        }
+        EndLightning(bolt);
+        EXPECT_TRUE(skeleton->IsFinished()) << removeTarget;
+        EXPECT_TRUE(mHenchman->GetClump()->IsInWorld()) << removeTarget;
+        skeleton->Release();
+    }
 }
 
 TEST_F(CharacterDamageEffectTest, DamageToACharacterFlashesIt) {

@@ -9,6 +9,9 @@
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
+#include "DravexGame/Visuals/EmitterEffects/Ripple.h"
+#include "DravexGame/Visuals/Lighting/OutsideLighting.h"
+#include "DravexGame/World/LightingManager.h"
 #include "DravexGame/Visuals/Wildlife/ShoalOfFish.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/LightControl.h"
@@ -196,20 +199,68 @@ TEST_F(ClumpEffectTest, AWaveIsCappedAtSixtyWideAndTwentyFiveLong) {
 TEST_F(ClumpEffectTest, AnEmitterDummyStartsItsEffectOnTheFirstDrawOnly) {
     effecttest::AddCountedPrototypes({"Candle"});
     TEntityRenderClump* clump = Bind("Dummy=pos_dummy_emitter_Fire:Candle,0,0,1,0,0,1\n"
-                                     "Dummy=pos_dummy_emitter_Fire:NoSuchEffect,0,0,1,0,0,1\n");
+                                     "Dummy=pos_dummy_emitter_Fire:NoSuchEffect,0,0,1,0,0,1\n"
+                                     "Dummy=pos_dummy_emitter_Ripple,0,0,1,0,0,1\n");
     auto* emitter = Effect<TBBCFXEmitter>(clump);
-    ASSERT_EQ(emitter->m_Pending.size(), 2u);
+    ASSERT_EQ(emitter->m_Pending.size(), 3u);
     clump->Draw(nullptr);
     EXPECT_TRUE(emitter->m_Pending.empty());
-    ASSERT_EQ(emitter->m_Effects.size(), 1u) << "an effect that cannot be made is dropped";
+    ASSERT_EQ(emitter->m_Effects.size(), 2u) << "an effect that cannot be made is dropped";
     TGameSFXInterface* effect = emitter->m_Effects[0];
     EXPECT_NE(dynamic_cast<TSFXFire*>(effect), nullptr);
     EXPECT_EQ(effect->m_uEffectType, TResource::StrToID("Candle"));
     EXPECT_EQ(effect->m_iAttachDummy, 0);
+    // The ripple needs no parameter set: its rings are in the world at once.
+    auto* ripple = dynamic_cast<TSFXRipple*>(emitter->m_Effects[1]);
+    ASSERT_NE(ripple, nullptr);
+    EXPECT_EQ(ripple->m_iAttachDummy, 2);
+    ASSERT_NE(ripple->GetModel(), nullptr);
+    EXPECT_TRUE(GetWorldGrid().IsInScene(ripple->GetModel()));
     clump->Draw(nullptr);
-    EXPECT_EQ(emitter->m_Effects.size(), 1u) << "later draws start nothing";
+    EXPECT_EQ(emitter->m_Effects.size(), 2u) << "later draws start nothing";
     mClumps.clear(); // the clump ends its effects
     ShutdownEffectInterface();
+}
+
+// A leaf takes the sun's colour, shaded by the side of the tree it is on:
+// full where the sun shines onto it, half on the far side.
+TEST_F(ClumpEffectTest, LeavesAreShadedByTheSunsDirectionAndColour) {
+    TGameSession* session = GetGameSession();
+    const bool hadLighting = session->GetLightingManager() != nullptr;
+    if (!hadLighting) session->CreateLightingManager();
+    THWManagedLight* sun = session->GetOutsideLighting()->GetKeyLight();
+    ASSERT_NE(sun, nullptr);
+    const TVector3 keptDirection = sun->GetDirection();
+    const TColourAlpha keptDiffuse = sun->GetDiffuse();
+    sun->SetDiffuse(TColourAlpha(1.0f, 0.6f, 1.0f, 1.0f));
+    const struct {
+        const char* name;
+        TVector3 sun; // the way the light travels
+        bool lighting;
+        uint32_t colour; // ARGB
+    } cases[] = {
+        {"towards the leaf", TVector3(-1.0f, 0.0f, 0.0f), true, 0xFFC83C28u},
+        {"away from it", TVector3(1.0f, 0.0f, 0.0f), true, 0xFF641E14u},
+        {"sideways", TVector3(0.0f, 1.0f, 0.0f), true, 0xFF962D1Eu},
+        {"no outside lighting", TVector3(0.0f, 1.0f, 0.0f), false, 0xFFC86428u},
+    };
+    for (const auto& c : cases) {
+        if (!c.lighting) session->DestroyLightingManager();
+        if (c.lighting) sun->SetDirection(c.sun);
+        // A leaf one unit out along x from the tree's centre.
+        TEntityRenderClump* clump = Bind("Dummy=pos_dummy_leaf:Colour=(200|100|40|9),1,0,0,0,0,1\n");
+        clump->Draw(nullptr);
+        ASSERT_EQ(mBatch->GetQuads().size(), 1u) << c.name;
+        EXPECT_EQ(mBatch->GetQuads()[0].mColour.GetWord(), c.colour) << c.name;
+        mBatch->Render();
+    }
+    session->CreateLightingManager();
+    if (hadLighting) {
+        session->GetOutsideLighting()->GetKeyLight()->SetDirection(keptDirection);
+        session->GetOutsideLighting()->GetKeyLight()->SetDiffuse(keptDiffuse);
+    } else {
+        session->DestroyLightingManager();
+    }
 }
 
 TEST_F(ClumpEffectTest, ALampsSuffixChoosesItsLightingClass) {

@@ -497,6 +497,40 @@ TEST_F(LightningTest, EachStrikePassesEveryTargetsPointsInTargetOrder) {
     EXPECT_EQ(none->m_pEmitter, nullptr);
 }
 
+// A rig standing at (20, 20, 0) whose one vertex lies 5 units along x: a
+// target without a dummy is struck on that vertex a quarter unit off the
+// surface, one with a dummy at the dummy's place in the world.
+TEST_F(LightningTest, TargetsAreStruckOnTheirModelsWhereTheModelsStand) {
+    AddEffectParameters(new TLightningParameters(mParameters));
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "rig.gr2") return false;
+        text = "Mesh=m\nVertex=5,0,0,1,0,0\nDummy=pos_dummy_spark,0,0,2,0,0,1\n";
+        return true;
+    });
+    worldtest::AddDescriptionText("ObjType=Scenery\nObjName=Rig\nFilename=rig.gr2\n---\n---\n---\n", "74002_Rig.desc");
+    TEntity* rig = CreateEntity(74002, TVector3(20.0f, 20.0f, 0.0f), kIdentityOrientation, NewEntityID());
+    rig->AddToGame(mPlayer);
+    rig->AddToWorld();
+    TElementClump::SetModelSource(nullptr);
+    ASSERT_NE(rig->GetClump(), nullptr);
+    auto* bolt = dynamic_cast<TSFXLightning*>(CreateSFXByType(SFX_CHARGECANNON));
+    ASSERT_NE(bolt, nullptr);
+    bolt->AddTarget(rig, -1, false);
+    bolt->AddTarget(rig, 0, false);
+    bolt->Start();
+    mClock.Step(1.0);
+    bolt->Process();
+    const std::vector<TVector3>& points = bolt->m_pBoltEmitter->m_PendingPoints;
+    ASSERT_EQ(points.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+        const TVector3 expected = i < 3 ? TVector3(25.25f, 20.0f, 0.0f) : TVector3(20.0f, 20.0f, 2.0f);
+        EXPECT_NEAR(points[i].x, expected.x, 1e-4f) << i;
+        EXPECT_NEAR(points[i].y, expected.y, 1e-4f) << i;
+        EXPECT_NEAR(points[i].z, expected.z, 1e-4f) << i;
+    }
+    bolt->SetFinished();
+}
+
 TEST_F(LightningTest, TheFirstSegmentReachesTheRootOfTheDistanceAndABigBoltWrapsThePool) {
     auto* emitter = Make<TLightningEmitter>(mParameters, TVector3(0.0f, 0.0f, 0.0f));
     emitter->AddStrike(TVector3(0.0f, 0.0f, 0.0f), {TVector3(16.0f, 0.0f, 0.0f)});

@@ -3,6 +3,7 @@
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Visuals/Lighting/VertexShaders.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/RenderState.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -158,6 +160,32 @@ TEST_F(EntityFadeTest, TheSphereMappedCharactersAttachmentFadesThroughTheSecondS
     Finish(fade);
     EXPECT_NE(character->GetClump()->GetRenderState(), first);
     EXPECT_NE(special->GetClump()->GetRenderState(), second);
+}
+
+// A fading character draws with the character state plus a stage whose
+// alpha is the texture factor; on a device of two stages that stage takes
+// the environment map's place.
+TEST_F(EntityFadeTest, AFadingCharactersAlphaComesFromTheTextureFactor) {
+    AddDescription(105, "Minion");
+    for (auto [deviceStages, fadeStage] : {std::pair{4, 2}, std::pair{2, 1}}) {
+        TRenderState::SetDeviceMaxStages(deviceStages);
+        InitialiseCharacterShaders();
+        auto* character = dynamic_cast<TEntCharacter*>(Make(105));
+        ASSERT_NE(character, nullptr);
+        character->SetClump(new TEntityElementClump);
+        auto* fade = new TEntityFadeEffect(character, 0.0f, 1.0f, false, false);
+        EXPECT_TRUE(fade->Update(0.25f));
+        const TRenderState* drawn = character->GetClump()->GetRenderState();
+        ASSERT_EQ(drawn, fade->GetRenderState());
+        ASSERT_EQ(drawn->GetNumTextureStages(), fadeStage + 1) << deviceStages;
+        EXPECT_EQ(drawn->GetStage(fadeStage).mAlphaOp, TOP_SELECTARG1) << deviceStages;
+        EXPECT_EQ(drawn->GetStage(fadeStage).mAlphaArg1, TA_TFACTOR) << deviceStages;
+        EXPECT_TRUE(drawn->mAlphaBlend);
+        EXPECT_EQ(drawn->mTextureFactor >> 24, 0xC0u) << "a quarter of the way out";
+        Finish(fade);
+        DestroyCharacterShaders();
+    }
+    TRenderState::SetDeviceMaxStages(TRenderState::NumStages);
 }
 
 // An entity that counts the fades that told it they ended.

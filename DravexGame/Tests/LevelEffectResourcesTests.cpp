@@ -15,6 +15,7 @@
 #include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/Camera.h"
+#include "Middleware/TarnGraphics/Device.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "TarnBase/Maths/Rectangle.h"
 #include "Middleware/TarnGraphics/Texture.h"
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -322,6 +324,101 @@ TEST_F(LevelEffectResourcesTest, ABlipGrowsFadesAndLetsItsEntityGoAfterASecond) 
     EXPECT_EQ(GetSecurityCameraBlips().size(), 2u);
     EXPECT_TRUE(blips->Update(0.25f));
     EXPECT_TRUE(GetSecurityCameraBlips().empty()) << "removed in the frame its age reaches 1 s";
+}
+
+// A texture stage's two operations with their first two arguments.
+struct TStageOps {
+    uint8_t colourOp, colour1, colour2, alphaOp, alpha1, alpha2;
+};
+
+void ExpectStage(const TRenderState& state, int stage, const TStageOps& ops, uint32_t texture) {
+    const TTextureStageSettings& s = state.GetStage(stage);
+    EXPECT_EQ(s.mTextureID, texture) << state.GetName() << " stage " << stage;
+    EXPECT_EQ((std::vector<int>{s.mColourOp, s.mColourArg1, s.mColourArg2, s.mAlphaOp, s.mAlphaArg1, s.mAlphaArg2}),
+              (std::vector<int>{ops.colourOp, ops.colour1, ops.colour2, ops.alphaOp, ops.alpha1, ops.alpha2}))
+        << state.GetName() << " stage " << stage;
+}
+
+TEST_F(LevelEffectResourcesTest, TheSeaShadersDressTheWaterStatesAndTheFirstUndressesTheOceanMaterial) {
+    const uint32_t wave = TResource::StrToID("Effect_Ocean_Wave_A_01.tga");
+    const uint32_t surf = TResource::StrToID("Effect_Beach_Wave_A_01.tga");
+    TRenderState* ocean = GetEffectMaterial("Ocean");
+    ASSERT_NE(ocean, nullptr);
+    EXPECT_EQ(ocean->mVertexShader, &GetWorldShader(TWorldShader::Ocean));
+    EXPECT_EQ(ocean->GetStage(0).mTextureID, wave);
+    EXPECT_EQ(ocean->GetStage(1).mTextureID, wave);
+    EXPECT_TRUE(ocean->IsStateBlockRecorded());
+
+    const TRenderState& shore = *GetOceanRenderState();
+    EXPECT_EQ(shore.GetNumTextureStages(), 2);
+    ExpectStage(shore, 0, {TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE, TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE}, wave);
+    ExpectStage(shore, 1, {TOP_MODULATE, TA_CURRENT, TA_TEXTURE, TOP_MODULATE, TA_CURRENT, TA_TEXTURE}, wave);
+    EXPECT_EQ(shore.mVertexShader, &GetWorldShader(TWorldShader::OceanAlpha));
+    EXPECT_FALSE(shore.mZWrite) << "a copy of the no-depth-write preset";
+    EXPECT_TRUE(shore.IsStateBlockRecorded());
+
+    const TRenderState& waves = *GetBeachWavesRenderState();
+    EXPECT_EQ(waves.GetNumTextureStages(), 1);
+    ExpectStage(waves, 0, {TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE, TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE}, surf);
+    EXPECT_EQ(waves.mSrcBlend, BLEND_SRCALPHA);
+    EXPECT_EQ(waves.mDestBlend, BLEND_INVSRCALPHA);
+    EXPECT_EQ(waves.mVertexShader, &GetWorldShader(TWorldShader::BeachWaves));
+    EXPECT_TRUE(waves.IsStateBlockRecorded());
+
+    DestroyEffectResources();
+    EXPECT_EQ(ocean->mVertexShader, nullptr);
+    EXPECT_EQ(ocean->GetStage(0).mTextureID, 0u);
+    EXPECT_EQ(ocean->GetStage(1).mTextureID, 0u);
+    EXPECT_EQ(GetOceanRenderState()->mVertexShader, nullptr) << "the shaders' own states go with them";
+    EXPECT_EQ(GetBeachWavesRenderState()->mVertexShader, nullptr);
+    CreateEffectResources(mTaskList);
+}
+
+// The character states are made with the level's shaders, within what the
+// device takes: its stage count and whether it mirrors texture addresses.
+TEST_F(LevelEffectResourcesTest, TheCharacterStatesFitTheDevice) {
+    const uint32_t environment = TResource::StrToID("Global_EnvironMap_Characters_A_01.tga");
+    const struct {
+        int deviceStages;
+        bool mirror;
+        int stages;         // of the character state
+        uint8_t addressing; // of its environment map
+        int extraStage;     // where the fade and the flash put theirs
+    } cases[] = {{4, true, 2, TADDRESS_MIRROR, 2},
+                 {4, false, 2, TADDRESS_CLAMP, 2},
+                 {2, true, 2, TADDRESS_MIRROR, 1},
+                 {1, true, 1, TADDRESS_MIRROR, 0}};
+    IDirect3DDevice9* device = TDevice::GetD3DDevice();
+    for (const auto& c : cases) {
+        TRenderState::SetDeviceMaxStages(c.deviceStages);
+        device->SetTextureAddressCaps(c.mirror ? D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR
+                                               : D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_CLAMP);
+        DestroyEffectResources();
+        CreateEffectResources(mTaskList);
+        const TRenderState& character = *GetCharacterRenderState();
+        ASSERT_EQ(character.GetNumTextureStages(), c.stages) << c.deviceStages;
+        EXPECT_TRUE(character.IsStateBlockRecorded());
+        ExpectStage(character, 0, {TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE, TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE}, 0);
+        if (c.stages == 2) {
+            ExpectStage(character, 1,
+                        {TOP_MODULATEINVALPHA_ADDCOLOR, TA_CURRENT, TA_TEXTURE, TOP_SELECTARG1, TA_CURRENT, TA_TEXTURE},
+                        environment);
+            EXPECT_EQ(character.GetStage(1).mAddressU, c.addressing) << c.mirror;
+            EXPECT_EQ(character.GetStage(1).mAddressV, c.addressing) << c.mirror;
+        }
+        const TRenderState& fade = *GetCharacterFadeRenderState();
+        EXPECT_EQ(fade.GetNumTextureStages(), c.extraStage + 1) << c.deviceStages;
+        ExpectStage(fade, c.extraStage,
+                    {TOP_SELECTARG1, TA_CURRENT, TA_TEXTURE, TOP_SELECTARG1, TA_TFACTOR, TA_CURRENT}, 0);
+        EXPECT_TRUE(fade.mAlphaBlend);
+        EXPECT_EQ(fade.mSrcBlend, BLEND_SRCALPHA);
+        EXPECT_EQ(fade.mDestBlend, BLEND_INVSRCALPHA);
+        const TRenderState& flash = *GetCharacterFlashRenderState();
+        EXPECT_EQ(flash.GetNumTextureStages(), c.extraStage + 1) << c.deviceStages;
+        ExpectStage(flash, c.extraStage, {TOP_ADD, TA_CURRENT, TA_TFACTOR, TOP_SELECTARG1, TA_CURRENT, TA_CURRENT}, 0);
+    }
+    TRenderState::SetDeviceMaxStages(TRenderState::NumStages);
+    device->SetTextureAddressCaps(D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP);
 }
 
 } // namespace

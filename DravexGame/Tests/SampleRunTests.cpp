@@ -256,13 +256,13 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     // The sample candle lamp's model lights its lamp.
     EXPECT_NE(log.find("Model lamps lit: 1 at entity 82000"), std::string::npos);
     // The scene draws the game's models: the candle lamp's halo and lens
-    // flare light up, its candle starts on the first draw and burns, fish
-    // swim in its aquarium and in the sea under the buoy, and the lathe laid
-    // out as a plan shows the blueprint look.
+    // flare light up, its candle starts on the first draw and burns, ripples
+    // run at its foot, fish swim in its aquarium and in the sea under the
+    // buoy, and the lathe laid out as a plan shows the blueprint look.
     for (const char* line :
          {"Model halo lit at entity 82000 (2 halos)", "Model effect TSFXFire:Candle started at entity 82000",
-          "Fire Candle: ", ") indoors at entity 82000", ") in the sea at entity 1800",
-          "Effects: entity 701 shows the blueprint look"})
+          "Model effect TSFXRipple started at entity 82000", "Fire Candle: ", ") indoors at entity 82000",
+          ") in the sea at entity 1800", "Effects: entity 701 shows the blueprint look"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
     // Early in the run the world map's act view was opened and a click on
     // the scientist's stand of the home carousel sent him (602) to the act's

@@ -11,6 +11,7 @@
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Visuals/Lighting/VertexShaders.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -257,6 +260,45 @@ TEST(TransitionSprite, FadesFromBlackInStepsOfAtMostAFiftiethOfASecond) {
     GetGameTaskManager()->DestroyAll();
     DestroyGameTaskManager();
     Win32ThawPerformanceCounter();
+}
+
+// The sea scrolls and the surf runs by each game frame's time and stand
+// still while a frame takes none.
+TEST_F(TaskFrameworkTest, GameFramesMoveTheSeaAndTheSurf) {
+    StartFrontEnd();
+    SetLevelInPlay(true);
+    PlayAboveTheMainMenu();
+    TGameTimer& timer = GetGameTimer();
+    const TTime largest = timer.GetLargestStep();
+    timer.SetLargestStep(TTime::Max);
+    if (timer.IsGamePaused()) timer.GameUnpause();
+    if (timer.IsPlayerPaused()) timer.PlayerUnpause();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    timer.Update();
+    TWorldShader& sea = GetWorldShader(TWorldShader::Ocean);
+    TWorldShader& shore = GetWorldShader(TWorldShader::OceanAlpha);
+    TWorldShader& waves = GetWorldShader(TWorldShader::BeachWaves);
+    sea.mU = sea.mV = shore.mU = shore.mV = 0.0f;
+    waves.mTime = waves.mFade = 0.0f;
+    for (int frame = 1; frame <= 3; ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(0.1 * 1e9));
+        timer.Update();
+        mFramework->GetGame()->Process();
+        for (const TWorldShader* shader : {&sea, &shore}) {
+            EXPECT_NEAR(shader->mU, 0.004f * float(frame), 1e-5f) << frame;
+            EXPECT_NEAR(shader->mV, 0.004f * float(frame), 1e-5f) << frame;
+        }
+    }
+    EXPECT_NEAR(waves.mTime, 0.3f, 1e-5f);
+    EXPECT_NEAR(waves.mOffset, 0.7f * std::sin(0.3f * std::numbers::pi_v<float> / 8.0f) - 0.7f, 1e-5f);
+    EXPECT_NEAR(waves.mFade, 0.3f, 1e-5f) << "fading in over the first second";
+    timer.Update(); // a frame of no time
+    mFramework->GetGame()->Process();
+    EXPECT_NEAR(sea.mU, 0.012f, 1e-5f);
+    EXPECT_NEAR(waves.mTime, 0.3f, 1e-5f);
+    Win32ThawPerformanceCounter();
+    timer.SetLargestStep(largest);
 }
 
 } // namespace

@@ -13,6 +13,10 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
+#include "DravexGame/Visuals/EmitterEffects/Lightning.h"
+#include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
 #include "DravexGame/World/GridArea.h"
 
 #include <algorithm>
@@ -252,6 +256,56 @@ TEST_F(TrapTest, EachChargeJumpShrinksItsRangeByAFifth) {
     EXPECT_FLOAT_EQ(ranges[1], 6.0f * 0.8f * 0.8f);
     EXPECT_FLOAT_EQ(ranges[2], 6.0f * 0.8f * 0.8f * 0.8f);
     EXPECT_EQ(charge->GetAttacked().size(), 3u);
+}
+
+// The charge cannon's bolt plays between the trap's three sparks and every
+// character the charge jumped to, each shown as a skeleton; a charge saved
+// while jumping strikes its characters again after loading.
+TEST_F(TrapTest, TheChargeCannonsBoltStrikesItsSparksAndTheCharactersItGrabbed) {
+    CreateSpecialEffectsGlobals(nullptr);
+    CreateParticleSystemManager(nullptr, nullptr, nullptr);
+    auto* bolt = new TLightningParameters;
+    bolt->LoadStringA(TString("sEffectName=CHARGECANNON,sSFXClass=TSFXLightning,sEmitterClass=TLightningEmitter"));
+    AddEffectParameters(bolt);
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "cannon.gr2") return false;
+        text = "Radius=1\nDummy=Pos_Dummy_SparkSmall01,0.5,0,1,0,0,1\nDummy=Pos_Dummy_SparkLarge,0,0,2,0,0,1\n"
+               "Dummy=Pos_Dummy_SparkSmall02,-0.5,0,1,0,0,1\n";
+        return true;
+    });
+    AddDescription(17021, "Trap", "Filename=cannon.gr2\n---\n---\n---\nTrapType=ChargeCannon\nTrapRange=6\n");
+    auto* cannon = MakeInGame<TEntTrap>(17021, TVector3(2.0f, 8.0f, 0.0f));
+    TEntCharacter* victim = Walker(TVector3(6.0f, 8.0f, 0.0f));
+    auto* charge = static_cast<TChargeCannonBehaviour*>(cannon->GetBehaviour());
+    charge->Attack();
+    TSFXLightning* lightning = charge->GetLightning();
+    ASSERT_NE(lightning, nullptr);
+    EXPECT_FALSE(lightning->IsFinished()) << "the trap itself keeps the bolt going";
+    EXPECT_EQ(lightning->m_iAttachDummy, 1) << "bound to the large spark";
+    auto targets = [](const TSFXLightning& l) {
+        std::vector<std::pair<TEntity*, int32_t>> seen;
+        for (const TSFXLightning::TTarget& target : l.m_Targets) seen.emplace_back(target.entity, target.dummy);
+        return seen;
+    };
+    EXPECT_EQ(targets(*lightning),
+              (std::vector<std::pair<TEntity*, int32_t>>{{cannon, 1}, {cannon, 0}, {cannon, 2}, {victim, 3}}));
+    ASSERT_NE(lightning->m_Targets.back().skeleton, nullptr) << "the character is electrocuted";
+    EXPECT_FALSE(lightning->m_Targets.back().skeleton->IsFinished());
+
+    TTextSource saved(SaveText(cannon));
+    auto* copy = MakeInGame<TEntTrap>(17021, TVector3(2.0f, 8.0f, 0.0f));
+    ASSERT_TRUE(copy->Load(saved.Filter()));
+    ASSERT_TRUE(copy->PostLoad());
+    auto* loaded = static_cast<TChargeCannonBehaviour*>(copy->GetBehaviour());
+    ASSERT_EQ(loaded->GetChargePhase(), 1);
+    ASSERT_NE(loaded->GetLightning(), nullptr);
+    EXPECT_EQ(targets(*loaded->GetLightning()),
+              (std::vector<std::pair<TEntity*, int32_t>>{{copy, 1}, {copy, 0}, {copy, 2}, {victim, 3}}));
+    TElementClump::SetModelSource(nullptr);
+    cannon->Destroy();
+    copy->Destroy();
+    DestroyParticleSystemManager();
+    DestroySpecialEffectsGlobals();
 }
 
 TEST_F(TrapTest, AWindMachineBlockedRightInFrontHasNoStream) {

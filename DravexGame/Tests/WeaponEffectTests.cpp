@@ -9,6 +9,8 @@
 #include "DravexGame/Visuals/SpecialEffects/WeaponEffects.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/LightControl.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/SpriteFactory3D.h"
 
 #include <cmath>
 #include <map>
@@ -155,14 +157,33 @@ TEST_F(WeaponEffectTest, ABladeTrailRingWarmsUpRampsItsColourAndEndsWithItsEntit
         new TBladeTrail(blade, "TBladeTrail:sDummyName[0]=pos_dummy_trace0,sDummyName[1]=pos_dummy_trace 1,m_nQuads=30,"
                                "m_leadColour=(255|192|0|127),m_trailColour=(255|192|0|0)");
     EXPECT_EQ(trail->GetRing().size(), 32u);
+    TMatrix4 placed;
+    placed.MakeTranslate(TVector3(20.0f, 20.0f, 0.0f));
+    blade->GetClump()->SetWorldTrans(placed);
     EXPECT_TRUE(trail->Update());
-    EXPECT_TRUE(trail->GetSegments().empty()) << "the first warm-up frame records nothing";
-    trail->Update();
-    ASSERT_EQ(trail->GetSegments().size(), 30u);
-    EXPECT_FLOAT_EQ(trail->GetRing()[5].mB.z, 2.0f) << "the ribbon starts collapsed at the blade";
-    EXPECT_EQ(trail->GetSegments()[0].mOlder.GetAlpha(), 127);
-    EXPECT_EQ(trail->GetSegments()[15].mOlder.GetAlpha(), 64);
-    EXPECT_EQ(trail->GetSegments()[29].mNewer.GetAlpha(), 0);
+    EXPECT_TRUE(mBatch->GetQuads().empty()) << "the first warm-up frame draws nothing";
+    const std::vector<TSpriteFactory3D::TQuad>& quads = mBatch->GetQuads();
+    for (int frame = 0; frame < 2; ++frame) {
+        trail->Update();
+        ASSERT_EQ(quads.size(), 30u) << "every frame after the warm-up, frame " << frame;
+        EXPECT_FLOAT_EQ(trail->GetRing()[5].mB.z, 2.0f) << "the ribbon starts collapsed at the blade";
+        EXPECT_EQ(mBatch->GetTemplateSprite().GetRenderState(), Sprite3DRenderStateP);
+        EXPECT_EQ(mBatch->GetTemplateSprite().GetTexture(), nullptr);
+        // The ring's corners: A, B of the older entry, then of the newer.
+        const TWorldSpriteVertex* corners = quads[0].mVertices;
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_FLOAT_EQ(corners[c].mPosition.x, 20.0f) << c;
+            EXPECT_FLOAT_EQ(corners[c].mPosition.z, c % 2 == 0 ? 1.0f : 2.0f) << c;
+        }
+        // Lead at the oldest edge, trail at the blade.
+        EXPECT_EQ(corners[0].mDiffuse.GetAlpha(), 127);
+        EXPECT_EQ(corners[1].mDiffuse.GetAlpha(), 127);
+        EXPECT_EQ(corners[2].mDiffuse.GetAlpha(), quads[1].mVertices[0].mDiffuse.GetAlpha());
+        EXPECT_EQ(quads[15].mVertices[0].mDiffuse.GetAlpha(), 64);
+        EXPECT_EQ(quads[29].mVertices[3].mDiffuse.GetAlpha(), 0);
+        EXPECT_EQ(quads[29].mVertices[3].mDiffuse.GetRed(), 255);
+        mBatch->Render();
+    }
     trail->SetQuads(40);
     EXPECT_EQ(trail->GetRing().size(), 42u);
     EXPECT_EQ(trail->GetWarmUp(), 2);

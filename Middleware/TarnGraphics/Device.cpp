@@ -12,6 +12,12 @@ IDirect3DDevice9* TDevice::GetD3DDevice() {
     return &device;
 }
 
+int32_t IDirect3DDevice9::GetDeviceCaps(D3DCAPS9* caps) const {
+    if (!caps) return -1;
+    caps->TextureAddressCaps = mTextureAddressCaps;
+    return 0;
+}
+
 int32_t IDirect3DDevice9::SetRenderState(uint32_t state, uint32_t value) {
     if (state < NumStates) mStates[state] = value;
     TGraphicsLog::Get().Record("IDirect3DDevice9::SetRenderState",

@@ -12,6 +12,13 @@
 enum : uint32_t { D3DPT_TRIANGLELIST = 4, D3DPT_TRIANGLESTRIP = 5 };
 enum : uint32_t { D3DFMT_INDEX16 = 101 };
 enum : uint32_t { D3DRS_LIGHTING = 137 };
+// Texture addressing the device supports (D3DCAPS9::TextureAddressCaps).
+enum : uint32_t { D3DPTADDRESSCAPS_WRAP = 0x1, D3DPTADDRESSCAPS_MIRROR = 0x2, D3DPTADDRESSCAPS_CLAMP = 0x4 };
+
+// The part of the device's capabilities the game asks about.
+struct D3DCAPS9 {
+    uint32_t TextureAddressCaps = 0;
+};
 
 // The Direct3D device, as far as the GUI calls it directly. Draws are
 // recorded in the graphics log: the call's numbers, then x, y, z, rhw, u and
@@ -25,11 +32,16 @@ public:
     // Test seam: what the draw call answers (0 is success).
     void SetDrawResult(int32_t result) { mDrawResult = result; }
     uint32_t GetRenderState(uint32_t state) const { return state < NumStates ? mStates[state] : 0; }
+    int32_t GetDeviceCaps(D3DCAPS9* caps) const;
+    // Test seam: the texture addressing the device reports (wrap, mirror
+    // and clamp unless a test says otherwise).
+    void SetTextureAddressCaps(uint32_t caps) { mTextureAddressCaps = caps; }
 
     static constexpr uint32_t NumStates = 256;
 
 private:
     int32_t mDrawResult = 0;
+    uint32_t mTextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP;
     uint32_t mStates[NumStates] = {};
 };
 

@@ -7,6 +7,7 @@
 
 class TCamera;
 class TTexture;
+class TVertexShader;
 
 // Direct3D 9 values the render-state records use: texture operations,
 // arguments, blend factors and address modes.
@@ -19,10 +20,11 @@ enum : uint8_t {
     TOP_ADD = 7,
     TOP_BLENDFACTORALPHA = 14,
     TOP_BLENDCURRENTALPHA = 16,
+    TOP_MODULATEINVALPHA_ADDCOLOR = 20,
 };
 enum : uint8_t { TA_DIFFUSE = 0, TA_CURRENT = 1, TA_TEXTURE = 2, TA_TFACTOR = 3 };
 enum : uint8_t { BLEND_ZERO = 1, BLEND_ONE = 2, BLEND_SRCALPHA = 5, BLEND_INVSRCALPHA = 6 };
-enum : uint8_t { TADDRESS_WRAP = 1, TADDRESS_CLAMP = 3 };
+enum : uint8_t { TADDRESS_WRAP = 1, TADDRESS_MIRROR = 2, TADDRESS_CLAMP = 3 };
 // Texture coordinate index flag: coordinates generated from the camera-space
 // position.
 constexpr uint32_t TCI_CAMERASPACEPOSITION = 0x00020000;
@@ -95,6 +97,8 @@ public:
     bool mAlphaBlend = false;
     bool mAlphaTest = false;
     uint8_t mLighting = 1;
+    // The vertex shader the block draws with (none: the fixed pipeline).
+    TVertexShader* mVertexShader = nullptr;
 
 private:
     static int ms_iDeviceMaxStages;

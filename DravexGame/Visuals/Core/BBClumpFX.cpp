@@ -6,6 +6,7 @@
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/ObjectModelQueries.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/System/GameTimer.h"
@@ -16,6 +17,7 @@
 #include "DravexGame/Visuals/EmitterEffects/GasPhysics.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
+#include "DravexGame/Visuals/Lighting/OutsideLighting.h"
 #include "DravexGame/Visuals/Wildlife/ShoalOfFish.h"
 #include "Middleware/TarnGraphics/ClumpDummies.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
@@ -444,6 +446,28 @@ void TBBCFXLeaves::AddDummy(const TElementClump&, int32_t dummy, const char* suf
     m_vCentre = m_pClump->GetWorldTrans().GetTranslate();
 }
 
+namespace {
+
+// A leaf facing the sun from the tree's centre is lit fully, one on the far
+// side at half; all take the sun's colour. Without a sun the leaf keeps its
+// own colour.
+TPackColour SunlitLeafColour(TPackColour colour, const TVector3& centre, const TVector3& leaf) {
+    colour.SetAlpha(255);
+    TOutsideLighting* outside = GetGameSession() ? GetGameSession()->GetOutsideLighting() : nullptr;
+    THWManagedLight* sun = outside ? outside->GetKeyLight() : nullptr;
+    if (!sun) return colour;
+    TVector3 n = centre - leaf;
+    n.z *= 0.2f;
+    n = Normalised(n);
+    const TVector3& towards = sun->GetDirection();
+    const float shade = (n.x * towards.x + n.y * towards.y + n.z * towards.z + 1.0f) * 0.25f + 0.5f;
+    colour.Mul(TPackColour(sun->GetDiffuse()));
+    colour.Mul(shade);
+    return colour;
+}
+
+} // namespace
+
 void TBBCFXLeaves::Draw() {
     TEffectSpriteBatch* batch = ClumpFXSpriteBatch;
     if (!batch || m_Leaves.empty()) return;
@@ -453,8 +477,7 @@ void TBBCFXLeaves::Draw() {
     TVector3 sum(0.0f, 0.0f, 0.0f);
     for (const TLeafParameters& leaf : m_Leaves) {
         TVector3 p = DummyPos(leaf.m_iDummy);
-        TPackColour colour = leaf.m_Colour;
-        colour.SetAlpha(255);
+        const TPackColour colour = SunlitLeafColour(leaf.m_Colour, m_vCentre, p);
         sum = sum + p;
         p = p + o;
         p.z -= leaf.m_vSize.y * 0.4f;

@@ -13,6 +13,7 @@
 #include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
 #include "DravexGame/Visuals/Lighting/EffectLighting.h"
+#include "DravexGame/Visuals/Lighting/VertexShaders.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/Device.h"
 #include "Middleware/TarnGraphics/RenderState.h"
@@ -129,17 +130,6 @@ void Scale(TMatrixSlot slot, float u, float v) {
     g_Matrices[slot].m[5] = v;
 }
 
-void SetStage(TRenderState* s, int stage, uint8_t colourOp, uint8_t c1, uint8_t c2, uint8_t alphaOp, uint8_t a1,
-              uint8_t a2) {
-    TTextureStageSettings& st = s->Stage(stage);
-    st.mColourOp = colourOp;
-    st.mColourArg1 = c1;
-    st.mColourArg2 = c2;
-    st.mAlphaOp = alphaOp;
-    st.mAlphaArg1 = a1;
-    st.mAlphaArg2 = a2;
-}
-
 uint32_t TextureID(const char* name) { return TResource::StrToID(name); }
 
 void CreateAnimatedMaterials() {
@@ -163,8 +153,8 @@ void CreateAnimatedMaterials() {
     smoke->SetNumTextureStages(2);
     smoke->mSrcBlend = BLEND_ONE;
     smoke->mDestBlend = BLEND_INVSRCALPHA;
-    SetStage(smoke, 0, TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE, TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE);
-    SetStage(smoke, 1, TOP_MODULATE, TA_CURRENT, TA_TEXTURE, TOP_MODULATE, TA_CURRENT, TA_TEXTURE);
+    SetStageOperations(smoke, 0, TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE, TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE);
+    SetStageOperations(smoke, 1, TOP_MODULATE, TA_CURRENT, TA_TEXTURE, TOP_MODULATE, TA_CURRENT, TA_TEXTURE);
     smoke->SetStageTexture(1, TextureID("Effect_Laser_Smoke_A_01.tga"));
     Transform2D(smoke, 1, M_LaserSmoke);
     Scale(M_LaserSmoke, 1.0f, 0.05f);
@@ -183,7 +173,7 @@ void CreateLagoonMaterials() {
     cave->SetNumTextureStages(2);
     cave->Stage(0).mAlphaOp = TOP_SELECTARG1;
     cave->Stage(0).mAlphaArg1 = TA_DIFFUSE;
-    SetStage(cave, 1, TOP_BLENDCURRENTALPHA, TA_CURRENT, TA_TEXTURE, TOP_SELECTARG1, TA_DIFFUSE, TA_DIFFUSE);
+    SetStageOperations(cave, 1, TOP_BLENDCURRENTALPHA, TA_CURRENT, TA_TEXTURE, TOP_SELECTARG1, TA_DIFFUSE, TA_DIFFUSE);
     Transform2D(cave, 1, M_CaveLagoon);
     Scale(M_CaveLagoon, 5.0f, 5.0f);
     Register(6, cave);
@@ -192,7 +182,7 @@ void CreateLagoonMaterials() {
     water->SetNumTextureStages(2);
     water->mTextureFactor = 0x20000000u;
     water->Stage(0).mAlphaOp = TOP_MODULATE;
-    SetStage(water, 1, TOP_BLENDFACTORALPHA, TA_TEXTURE, TA_CURRENT, TOP_SELECTARG1, TA_CURRENT, TA_CURRENT);
+    SetStageOperations(water, 1, TOP_BLENDFACTORALPHA, TA_TEXTURE, TA_CURRENT, TOP_SELECTARG1, TA_CURRENT, TA_CURRENT);
     Transform2D(water, 1, M_LagoonWater);
     Scale(M_LagoonWater, 7.5f, 15.0f);
     Register(7, water);
@@ -217,7 +207,7 @@ void CreatePlainMaterials() {
     TRenderState* secondPass = Copy(*NormalRenderStateP, kNames[15]);
     secondPass->SetNumTextureStages(2);
     Transform2D(secondPass, 0, M_SecondPass0);
-    SetStage(secondPass, 1, TOP_MODULATE, TA_CURRENT, TA_TEXTURE, TOP_SELECTARG1, TA_CURRENT, TA_CURRENT);
+    SetStageOperations(secondPass, 1, TOP_MODULATE, TA_CURRENT, TA_TEXTURE, TOP_SELECTARG1, TA_CURRENT, TA_CURRENT);
     Transform2D(secondPass, 1, M_SecondPass1);
     Scale(M_SecondPass0, 1.0f, 1.0f);
     const float second = TEntityRenderClump::GetSecondPassSpacing();
@@ -229,7 +219,7 @@ void CreatePlainMaterials() {
     Register(16, secondPassAlpha);
 
     TRenderState* ghost = Copy(*AlphaRenderStateP, kNames[17]);
-    SetStage(ghost, 0, TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE, TOP_MODULATE, TA_TFACTOR, TA_TEXTURE);
+    SetStageOperations(ghost, 0, TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE, TOP_MODULATE, TA_TFACTOR, TA_TEXTURE);
     ghost->mTextureFactor = 0x7FFFFFFFu;
     Register(17, ghost);
     GhostRenderState = ghost;
@@ -247,8 +237,8 @@ void CreatePlainMaterials() {
 
     TRenderState* ocean = Copy(*AlphaNoZWriteRenderStateP, kNames[24]);
     ocean->SetNumTextureStages(2);
-    SetStage(ocean, 0, TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE, TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE);
-    SetStage(ocean, 1, TOP_MODULATE, TA_CURRENT, TA_TEXTURE, TOP_MODULATE, TA_CURRENT, TA_TEXTURE);
+    SetStageOperations(ocean, 0, TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE, TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE);
+    SetStageOperations(ocean, 1, TOP_MODULATE, TA_CURRENT, TA_TEXTURE, TOP_MODULATE, TA_CURRENT, TA_TEXTURE);
     Register(24, ocean);
 
     TRenderState* vscroll = Copy(*g_Registered[0], kNames[25]);
@@ -270,9 +260,10 @@ void CreateShimmer() {
                                      "Effect_Chameleon_A_02.tga"};
     for (int stage = 0; stage < 3; ++stage) {
         if (stage == 0)
-            SetStage(shimmer, 0, TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE, TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE);
+            SetStageOperations(shimmer, 0, TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE, TOP_SELECTARG1, TA_TEXTURE,
+                               TA_DIFFUSE);
         else
-            SetStage(shimmer, stage, TOP_ADD, TA_CURRENT, TA_TEXTURE, TOP_MODULATE, TA_CURRENT, TA_TEXTURE);
+            SetStageOperations(shimmer, stage, TOP_ADD, TA_CURRENT, TA_TEXTURE, TOP_MODULATE, TA_CURRENT, TA_TEXTURE);
         shimmer->SetStageTexture(stage, TextureID(textures[stage]));
         Transform2D(shimmer, stage, TMatrixSlot(M_Shimmer0 + stage));
         shimmer->Stage(stage).mStageFlag = 1;
@@ -393,6 +384,17 @@ TEffectsSeedHook g_SeedHook = nullptr;
 
 void SetEffectsRandomSeedHook(TEffectsSeedHook hook) { g_SeedHook = hook; }
 
+void SetStageOperations(TRenderState* state, int stage, uint8_t colourOp, uint8_t colour1, uint8_t colour2,
+                        uint8_t alphaOp, uint8_t alpha1, uint8_t alpha2) {
+    TTextureStageSettings& settings = state->Stage(stage);
+    settings.mColourOp = colourOp;
+    settings.mColourArg1 = colour1;
+    settings.mColourArg2 = colour2;
+    settings.mAlphaOp = alphaOp;
+    settings.mAlphaArg1 = alpha1;
+    settings.mAlphaArg2 = alpha2;
+}
+
 void CreateEffectMaterials() {
     if (g_Created) DestroyEffectMaterials();
     // The characters' animation set-up: the event types (the crate types
@@ -451,6 +453,9 @@ void UpdateEffectMaterials() {
     SwitchNightLook();
     SetReflections();
     if (TScreen::IsActive() && ParticleSystemManager) ParticleSystemManager->Draw();
+    // The sea and the surf move whether the screen draws or not.
+    UpdateSeaScroll(dt);
+    UpdateBeachWaves(dt);
     StepMaterials(dt, total);
     SetPrintPulse(BlueprintPulseColour(total));
     ScrollShimmer(dt);

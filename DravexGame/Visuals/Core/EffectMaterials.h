@@ -39,6 +39,10 @@ void CreateEffectMaterials();
 void DestroyEffectMaterials();
 void UpdateEffectMaterials();
 
+// A texture stage's colour and alpha operations with their two arguments.
+void SetStageOperations(TRenderState* state, int stage, uint8_t colourOp, uint8_t colour1, uint8_t colour2,
+                        uint8_t alphaOp, uint8_t alpha1, uint8_t alpha2);
+
 // The state registered under that material name (case ignored), or null.
 TRenderState* GetEffectMaterial(const char* name);
 // The material names in registration order (kEffectMaterialCount of them).

@@ -1,5 +1,6 @@
 #include "DravexGame/Visuals/EmitterEffects/Lightning.h"
 
+#include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityClump.h"
@@ -8,6 +9,9 @@
 #include "DravexGame/Visuals/Core/EffectSprites.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/Visuals/EmitterEffects/GasPhysics.h"
+#include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "Middleware/TarnGraphics/ClumpDummies.h"
 #include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "TarnBase/Resources/Resource.h"
@@ -30,6 +34,8 @@ namespace {
 constexpr float kLargestStep = 0.25f;
 constexpr float kBoundsMargin = 0.25f;
 constexpr int32_t kElectrocutionDummy = 3;
+// How far off its model's surface a target is struck.
+constexpr float kStrikeInset = 0.25f;
 
 float Now() { return GetGameTimer().GetFrameTimeSeconds(); }
 
@@ -199,8 +205,23 @@ void TLightningEmitter::Draw(TSpriteFactory3D& batch) {
 
 TSFXLightning::TSFXLightning() { m_uEffectType = 2; }
 
+namespace {
+
+// The electrocution ends: the character shows again.
+void EndSkeleton(TCharacterSkeletonEffect*& skeleton) {
+    if (!skeleton) return;
+    skeleton->SetFinished();
+    skeleton->Release();
+    skeleton = nullptr;
+}
+
+} // namespace
+
 TSFXLightning::~TSFXLightning() {
-    for (TTarget& target : m_Targets) target.entity->Release();
+    for (TTarget& target : m_Targets) {
+        EndSkeleton(target.skeleton);
+        target.entity->Release();
+    }
     if (m_pBoltEmitter) m_pBoltEmitter->Release();
 }
 
@@ -208,8 +229,16 @@ void TSFXLightning::AddTarget(TEntity* entity, int32_t dummy, bool electrocute) 
     if (!entity) return;
     const bool character = electrocute && entity->IsKindOf(ET_Character);
     if (character && dummy == -1) dummy = kElectrocutionDummy;
+    TCharacterSkeletonEffect* skeleton = nullptr;
+    // Skeletons live in the effect manager of a level.
+    if (character && GetSpecialEffectsGlobals()) {
+        if (auto* victim = dynamic_cast<TEntCharacter*>(entity)) {
+            skeleton = new TCharacterSkeletonEffect(victim);
+            skeleton->AddRef();
+        }
+    }
     entity->AddRef();
-    m_Targets.push_back({entity, dummy, character});
+    m_Targets.push_back({entity, dummy, character, skeleton});
 }
 
 void TSFXLightning::RemoveTarget(TEntity* entity) {
@@ -218,6 +247,7 @@ void TSFXLightning::RemoveTarget(TEntity* entity) {
     static const uint32_t kElectrocuted = TResource::StrToID("electrocuted");
     if (entity->IsActive()) entity->StopAnimation(kElectrocuted);
     entity->Release();
+    EndSkeleton(found->skeleton);
     m_Targets.erase(found);
 }
 
@@ -247,10 +277,13 @@ void TSFXLightning::SetFinished() {
 bool TSFXLightning::TargetPoint(const TTarget& target, TVector3& point) {
     TEntityElementClump* clump = target.entity->GetClump();
     if (!clump) return false;
+    // A model without the dummy or without geometry is struck at the
+    // entity's position.
+    point = target.entity->GetPosition();
     if (target.dummy != -1)
-        clump->GetDummyPos(target.dummy, point);
+        GetDummyWorldPos(*clump, target.dummy, point);
     else
-        point = target.entity->GetPosition();
+        RandomPointOnClump(clump, point, kStrikeInset);
     return true;
 }
 

@@ -71,6 +71,7 @@ private:
 };
 
 class TSFXLightning;
+class TCharacterSkeletonEffect;
 
 // A new lightning of the effect type with the caller's own reference, or
 // null when the type's prototype is missing or is no lightning.
@@ -85,10 +86,12 @@ class TSFXLightning : public TEffectInterface {
 public:
     TSFXLightning();
 
-    // A target: an entity, the dummy of its model the bolt strikes (-1: the
-    // entity's position), and whether a struck character is electrocuted
-    // (then its dummy 3 unless one is given).
+    // A target: an entity, the dummy of its model the bolt strikes (-1: a
+    // random point of its model), and whether a struck character is
+    // electrocuted: it then shows its skeleton while it stays a target
+    // (struck at its dummy 3 unless one is given).
     void AddTarget(TEntity* entity, int32_t dummy, bool electrocute);
+    // The entity's first target goes, its skeleton with it.
     void RemoveTarget(TEntity* entity);
     void Start() override;
     void Process() override;
@@ -100,6 +103,7 @@ public:
         TEntity* entity; // counted
         int32_t dummy;
         bool electrocute;
+        TCharacterSkeletonEffect* skeleton; // counted; null unless electrocuted
     };
     std::vector<TTarget> m_Targets;
     float m_fStrikeTimer = 0.0f;

@@ -346,8 +346,10 @@ TGameSFXInterface* CreateSFXFromString(const char* text) {
     if (!effect) return nullptr;
     effect->LoadStringA(TString(text));
     if (FindEffectParameters(effect->m_uEffectType)) return effect;
+    // Effects that need no parameter set name no type; those that are no
+    // TEffectInterface (the ripple) carry no type name at all.
     auto* attachable = dynamic_cast<TEffectInterface*>(effect);
-    if (attachable && attachable->m_sEffectType.IsEmpty()) return effect;
+    if (!attachable || attachable->m_sEffectType.IsEmpty()) return effect;
     g_Manager->Discard(effect);
     return nullptr;
 }

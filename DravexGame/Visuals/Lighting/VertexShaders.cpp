@@ -1,10 +1,13 @@
 #include "DravexGame/Visuals/Lighting/VertexShaders.h"
 
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/Visuals/Lighting/OutsideLighting.h"
 #include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/Device.h"
 #include "TarnBase/General/Console.h"
+#include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,6 +91,49 @@ TRenderState& BeachWavesRenderState() {
     return state;
 }
 
+const uint32_t kOceanWaveTexture = TResource::StrToID("Effect_Ocean_Wave_A_01.tga");
+const uint32_t kBeachWaveTexture = TResource::StrToID("Effect_Beach_Wave_A_01.tga");
+
+// The sea of the island scenery's ocean-wave meshes: the wave texture
+// twice, its alpha faded by the vertex alpha the shader takes from V.
+void BuildOceanAlphaState(TVertexShader* shader) {
+    TRenderState& state = OceanRenderState();
+    state.AssignFrom(*AlphaNoZWriteRenderStateP);
+    state.SetNumTextureStages(2);
+    SetStageOperations(&state, 0, TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE, TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE);
+    SetStageOperations(&state, 1, TOP_MODULATE, TA_CURRENT, TA_TEXTURE, TOP_MODULATE, TA_CURRENT, TA_TEXTURE);
+    state.SetStageTexture(0, kOceanWaveTexture);
+    state.SetStageTexture(1, kOceanWaveTexture);
+    state.mVertexShader = shader;
+    state.RecordStateBlock();
+}
+
+// The surf: the beach-wave texture blended over the frame by its alpha.
+void BuildBeachWavesState(TVertexShader* shader) {
+    TRenderState& state = BeachWavesRenderState();
+    state.AssignFrom(*AlphaNoZWriteRenderStateP);
+    state.SetNumTextureStages(1);
+    SetStageOperations(&state, 0, TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE, TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE);
+    state.SetStageTexture(0, kBeachWaveTexture);
+    state.mSrcBlend = BLEND_SRCALPHA;
+    state.mDestBlend = BLEND_INVSRCALPHA;
+    state.mAlphaBlend = true;
+    state.mVertexShader = shader;
+    state.RecordStateBlock();
+}
+
+// The first sea shader puts itself and the wave texture into the "Ocean"
+// material, or takes them out again.
+void SetSeaMaterial(TVertexShader* shader) {
+    TRenderState* sea = GetEffectMaterial("Ocean");
+    if (!sea) return;
+    const uint32_t texture = shader ? kOceanWaveTexture : 0;
+    sea->mVertexShader = shader;
+    sea->SetStageTexture(0, texture);
+    sea->SetStageTexture(1, texture);
+    if (shader) sea->RecordStateBlock();
+}
+
 } // namespace
 
 // --- World shaders ---
@@ -102,13 +148,17 @@ void TWorldShader::Initialize() {
     mProgram->SetDeclarations(kWorldDecl, 3);
     mU = mV = 0.0f;
     mOffset = 0.0f;
-    if (mVariant == OceanAlpha) OceanRenderState().RecordStateBlock();
-    if (mVariant == BeachWaves) BeachWavesRenderState().RecordStateBlock();
+    if (mVariant == Ocean) SetSeaMaterial(this);
+    if (mVariant == OceanAlpha) BuildOceanAlphaState(this);
+    if (mVariant == BeachWaves) BuildBeachWavesState(this);
 }
 
 void TWorldShader::Destroy() {
     THWVertexShaderMgr::Destroy(mProgram);
     mProgram = nullptr;
+    if (mVariant == Ocean) SetSeaMaterial(nullptr);
+    if (mVariant == OceanAlpha) OceanRenderState() = TRenderState("Ocean", 2);
+    if (mVariant == BeachWaves) BeachWavesRenderState() = TRenderState("BeachWaves", 1);
 }
 
 void TWorldShader::SetupLighting(const TLightingBase* lighting) {
@@ -268,11 +318,67 @@ TString CharacterProgram(bool fourBones, bool specular) {
     return specular ? text.Plus(TVSPaletteSkin::VSSkin_SpecLighting) : text;
 }
 
+const char* const kCharacterStateNames[3] = {"CharacterRenderState", "CharacterFadeRenderState",
+                                             "CharacterFlashRenderState"};
+
 TRenderState& CharacterState(int which) {
-    static TRenderState states[3] = {TRenderState("CharacterRenderState", 2),
-                                     TRenderState("CharacterFadeRenderState", 3),
-                                     TRenderState("CharacterFlashRenderState", 3)};
+    static TRenderState states[3] = {TRenderState(kCharacterStateNames[0], 2), TRenderState(kCharacterStateNames[1], 3),
+                                     TRenderState(kCharacterStateNames[2], 3)};
     return states[which];
+}
+
+// The environment map mirrors beyond its edges where the device can.
+uint8_t EnvironmentMapAddressing() {
+    D3DCAPS9 caps;
+    IDirect3DDevice9* device = TDevice::GetD3DDevice();
+    if (!device || device->GetDeviceCaps(&caps) != 0) return TADDRESS_CLAMP;
+    return (caps.TextureAddressCaps & D3DPTADDRESSCAPS_MIRROR) ? TADDRESS_MIRROR : TADDRESS_CLAMP;
+}
+
+// Characters: the texture lit by the vertex colour, then the environment
+// map added where that is not opaque; as many of the two stages as the
+// device takes.
+void BuildCharacterState() {
+    TRenderState& state = CharacterState(0);
+    state.AssignFrom(*NormalRenderStateP);
+    state.SetNumTextureStages(2);
+    SetStageOperations(&state, 0, TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE, TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE);
+    TTextureStageSettings& map = state.Stage(1);
+    SetStageOperations(&state, 1, TOP_MODULATEINVALPHA_ADDCOLOR, TA_CURRENT, TA_TEXTURE, TOP_SELECTARG1, TA_CURRENT,
+                       TA_TEXTURE);
+    state.SetStageTexture(1, TResource::StrToID("Global_EnvironMap_Characters_A_01.tga"));
+    map.mAddressU = map.mAddressV = EnvironmentMapAddressing();
+    while (state.GetNumTextureStages() > 1 && !state.Validate())
+        state.SetNumTextureStages(state.GetNumTextureStages() - 1);
+    state.RecordStateBlock();
+}
+
+// A copy of the character state with one untextured stage after its last
+// one, moved down over the last stages while the device rejects it.
+void BuildExtraStageState(TRenderState& state, uint8_t colourOp, uint8_t colour2, uint8_t alphaOp, uint8_t alpha1) {
+    state.AssignFrom(CharacterState(0));
+    for (int stage = CharacterState(0).GetNumTextureStages(); stage >= 0; --stage) {
+        state.Stage(stage) = TTextureStageSettings();
+        SetStageOperations(&state, stage, colourOp, TA_CURRENT, colour2, alphaOp, alpha1, TA_CURRENT);
+        state.SetNumTextureStages(stage + 1);
+        if (stage == 0 || state.Validate()) break;
+    }
+    state.RecordStateBlock();
+}
+
+void BuildCharacterStates() {
+    BuildCharacterState();
+    // The fade: alpha from the texture factor, blended over the frame.
+    TRenderState& fade = CharacterState(1);
+    BuildExtraStageState(fade, TOP_SELECTARG1, TA_TEXTURE, TOP_SELECTARG1, TA_TFACTOR);
+    fade.mAlphaBlend = true;
+    fade.mSrcBlend = BLEND_SRCALPHA;
+    fade.mDestBlend = BLEND_INVSRCALPHA;
+    // The flash: the texture factor added to the colour; black adds nothing
+    // until an effect sets its colour.
+    TRenderState& flash = CharacterState(2);
+    BuildExtraStageState(flash, TOP_ADD, TA_TFACTOR, TOP_SELECTARG1, TA_CURRENT);
+    flash.mTextureFactor = 0xFF000000u;
 }
 
 TLightControl* AsControl(const TLightingBase* lighting) {
@@ -309,8 +415,8 @@ void TCharacterSkinShader::Initialize() {
                     THWVertexShaderMgr::CreateVertexShader(CharacterProgram(false, mSpecular).GetData()));
         GetProgram(4)->SetDeclarations(VSPaletteSkinDecl, 5);
         GetProgram(1)->SetDeclarations(VSPaletteSkinDecl, 5);
-        for (int i = 0; i < 3; ++i)
-            if (!CharacterState(i).IsStateBlockRecorded()) CharacterState(i).RecordStateBlock();
+        // The first of the three builds the states they share.
+        if (!CharacterState(0).IsStateBlockRecorded()) BuildCharacterStates();
         return;
     case Reflection: {
         TString one = TString(VSSkin_Header).Plus(VSSkin_1BonePerVertex).Plus(kReflectionTail);
@@ -489,6 +595,7 @@ void DestroyCharacterShaders() {
         GetCharacterShader(i).Destroy();
         TVertexShader::Unregister(&GetCharacterShader(i));
     }
+    for (int i = 0; i < 3; ++i) CharacterState(i) = TRenderState(kCharacterStateNames[i], i == 0 ? 2 : 3);
 }
 
 TRenderState* GetCharacterRenderState() { return &CharacterState(0); }

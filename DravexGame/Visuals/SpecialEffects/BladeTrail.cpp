@@ -4,6 +4,10 @@
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Visuals/Core/EffectSprites.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/ClumpDummies.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
@@ -90,6 +94,34 @@ void TBladeTrail::Record(int32_t entry) {
     if (entry == 0) mRing.back() = mRing[0];
 }
 
+// The segments from the oldest to the newest, each a quad of the older
+// pair in its colour and the newer pair in the next: the lead colour at the
+// oldest end, the trail colour at the blade.
+void TBladeTrail::DrawRibbon(TSpriteFactory3D& batch) const {
+    batch.GetTemplateSprite().SetRenderState(Sprite3DRenderStateP);
+    batch.SetSpriteStageTexture(0, nullptr);
+    const int32_t n = mValues.m_nQuads;
+    int32_t k = 0;
+    auto segment = [&](int32_t j) {
+        TPackColour older, newer;
+        older.SetInterpolate(mValues.m_leadColour, mValues.m_trailColour, float(k) / float(n));
+        newer.SetInterpolate(mValues.m_leadColour, mValues.m_trailColour, float(k + 1) / float(n));
+        const TEntry& from = mRing[size_t(j)];
+        const TEntry& to = mRing[size_t(j + 1)];
+        TWorldSpriteVertex corners[4];
+        corners[0].mPosition = from.mA;
+        corners[1].mPosition = from.mB;
+        corners[2].mPosition = to.mA;
+        corners[3].mPosition = to.mB;
+        corners[0].mDiffuse = corners[1].mDiffuse = older;
+        corners[2].mDiffuse = corners[3].mDiffuse = newer;
+        batch.IssueQuad(corners);
+        ++k;
+    };
+    for (int32_t j = mCurrent + 1; j <= n; ++j) segment(j);
+    for (int32_t j = 0; j < mCurrent; ++j) segment(j);
+}
+
 void TBladeTrail::Process() {
     if (!Update()) SetFinished();
 }
@@ -107,26 +139,8 @@ bool TBladeTrail::Update() {
     }
     const int32_t n = mValues.m_nQuads;
     if (n > 0) Record(mCurrent);
-    mSegments.clear();
     TElementClump* clump = mEntity->GetClump();
-    if (n > 0 && clump && clump->IsInWorld()) {
-        int32_t k = 0;
-        auto draw = [&](int32_t j) {
-            TSegment segment;
-            segment.mOlder.SetInterpolate(mValues.m_leadColour, mValues.m_trailColour, float(k) / float(n));
-            segment.mNewer.SetInterpolate(mValues.m_leadColour, mValues.m_trailColour, float(k + 1) / float(n));
-            const TEntry& older = mRing[size_t(j)];
-            const TEntry& newer = mRing[size_t(j + 1)];
-            segment.mCorners[0] = older.mA;
-            segment.mCorners[1] = older.mB;
-            segment.mCorners[2] = newer.mA;
-            segment.mCorners[3] = newer.mB;
-            mSegments.push_back(segment);
-            ++k;
-        };
-        for (int32_t j = mCurrent + 1; j <= n; ++j) draw(j);
-        for (int32_t j = 0; j < mCurrent; ++j) draw(j);
-    }
+    if (n > 0 && clump && clump->IsInWorld() && EffectSpriteBatch) DrawRibbon(*EffectSpriteBatch);
     if (GetGameTimer().GetFrameStepSeconds() != 0.0f) mCurrent = mCurrent >= n ? 0 : mCurrent + 1;
     return true;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 class TEntity;
+class TSpriteFactory3D;
 
 class TBladeTrailParameters : public TParameters {
 public:
@@ -37,12 +38,6 @@ public:
     struct TEntry {
         TVector3 mA;
         TVector3 mB;
-    };
-    // One drawn segment: the older pair with its colour, then the newer.
-    struct TSegment {
-        TVector3 mCorners[4];
-        TPackColour mOlder;
-        TPackColour mNewer;
     };
 
     // Holds a reference on the entity while it runs.
@@ -66,8 +61,6 @@ public:
     const std::vector<TEntry>& GetRing() const { return mRing; }
     int32_t GetCurrent() const { return mCurrent; }
     int32_t GetWarmUp() const { return mWarmUp; }
-    // The segments drawn by the last frame.
-    const std::vector<TSegment>& GetSegments() const { return mSegments; }
 
 protected:
     ~TBladeTrail() override;
@@ -76,6 +69,8 @@ private:
     void Allocate();
     void Record(int32_t entry);
     TVector3 PointPosition(int32_t point) const;
+    // Into the weapon sprite layer, while the model is in a 3D world.
+    void DrawRibbon(TSpriteFactory3D& batch) const;
 
     TEntity* mEntity;
     TString mParameters;
@@ -85,5 +80,4 @@ private:
     std::vector<TEntry> mRing;
     int32_t mCurrent = 0;
     int32_t mWarmUp = 2;
-    std::vector<TSegment> mSegments;
 };
