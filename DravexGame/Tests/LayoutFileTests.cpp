@@ -9,6 +9,8 @@
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/Game/AppStates.h"
+#include "DravexGame/System/GameAudio.h"
+#include "DravexGame/System/GameAudioSound.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -112,6 +114,20 @@ const char* const kSmallLevel = "// a small level\n"
                                 "EndEntityList\n"
                                 "\n"
                                 "Raining=true\n";
+
+// The load opens on the loading mixer, room mixer off, and hands the level's
+// cut-scenes to the level start.
+TEST_F(LayoutFileTest, ALoadSelectsTheLoadingMixerAndQueuesTheCutScenes) {
+    GetGameAudio().SetInGameDefaultMixer();
+    WriteLayout("Movie.lay", "GridDimensions=1,1\n20000A\nIntroCutScene= Opening.md \nIntroCutScene=Second.md\n");
+    ASSERT_EQ(Load("Movie"), 0);
+    EXPECT_EQ(GetGameAudioSound().GetLastSetMixer(), TResource::StrToID("Loading"));
+    EXPECT_FALSE(GetGameAudio().IsRoomMixerOn());
+    ASSERT_EQ(GetIntroMovieList().size(), 2u);
+    EXPECT_STREQ(GetIntroMovieList()[0].GetData(), "Opening.md");
+    EXPECT_STREQ(GetIntroMovieList()[1].GetData(), "Second.md");
+    GetIntroMovieList().clear();
+}
 
 TEST_F(LayoutFileTest, TheWeathersRainingFlagIsReadAndWrittenBack) {
     worldtest::AddDescription(7, "Entity");
@@ -448,8 +464,7 @@ TEST_F(LoadingScreenTest, TheFrontEndAroundALoadAndItsFailure) {
     // Cut-scenes off: the level's cut-scene list empties and play begins
     // in the frame the after-load fade ends.
     CutScenes_Enable = false;
-    GetIntroMovieList().push_back("Opening.md");
-    WriteLayout("Island.lay", "GridDimensions=1,1\n20000A\n");
+    WriteLayout("Island.lay", "GridDimensions=1,1\n20000A\nIntroCutScene=Opening.md\n");
     gCalls.clear();
     screen.StartLoading("Island");
     Run(screen, 1.0f);
@@ -465,7 +480,6 @@ TEST_F(LoadingScreenTest, TheFrontEndAroundALoadAndItsFailure) {
     // Cut-scenes on: the level's opening plays in the cut-scene state, which
     // a mouse movement does not end, and play begins once it has gone.
     controller.PopToUIState(&GetMainMenuUIState());
-    GetIntroMovieList().push_back("Opening.md");
     gCalls.clear();
     screen.StartLoading("Island");
     Run(screen, 1.0f);
