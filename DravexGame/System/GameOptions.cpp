@@ -251,6 +251,7 @@ unsigned TGameOptions::Save(const char* name) {
 
 void TGameOptions::InitialiseDisplay() {
     ReadDisplay();
+    DisplayKnown = true; // without a renderer there is nothing more to read
     ApplyHardwareDefaults(true);
     Apply();
 }

@@ -2,6 +2,7 @@
 // cut room, demolition and its refund, the room record, room types.
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/GUI/TagIcon.h"
+#include "DravexGame/System/GameConsole.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "TarnBase/Files/MemoryFile.h"
 
@@ -157,6 +158,7 @@ TEST_F(RoomTest, DemolishingRefundsAndUnminesTheTiles) {
     MakeGrid(5, 2);
     GetGameSession()->SetLocalPlayer(Player());
     TEntStrongRoom* vault = MakeVault(1);
+    MakeDepot(4, 1);
     TEntRoom* room = MakeRoom(0, 4, 0, 0);
     room->mUnminedState = mRock;
     EXPECT_TRUE(room->IsSafeToDelete());
@@ -190,6 +192,19 @@ TEST_F(RoomTest, ANegativeCashBackRatePaysNothing) {
     room->Demolish();
     DeletedRoomCashBackRate = 90;
     EXPECT_EQ(vault->GetMoney(), 0);
+}
+
+TEST_F(RoomTest, TheConsoleSetsTheCashBackRate) {
+    MakeGrid(5, 2);
+    GetGameSession()->SetLocalPlayer(Player());
+    TEntStrongRoom* vault = MakeVault(1);
+    TEntRoom* room = MakeRoom(0, 4, 0, 0);
+    room->mUnminedState = mRock;
+    ExecuteConsoleLine("DeletedRoomCashBackRate 0");
+    EXPECT_EQ(DeletedRoomCashBackRate.Value(), 0);
+    room->Demolish();
+    ExecuteConsoleLine("DeletedRoomCashBackRate 90");
+    EXPECT_EQ(vault->GetMoney(), 0) << "nothing paid for the room";
 }
 
 TEST_F(RoomTest, ACatwalkIsNeverSafeToDelete) {

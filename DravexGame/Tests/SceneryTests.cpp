@@ -11,6 +11,11 @@
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
+#include "DravexGame/GUI/TagIcon.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "DravexGame/World/EntSceneryDescription.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/ShadowObject.h"
@@ -305,9 +310,17 @@ TEST_F(SceneryLookTest, TagsMarkBuildsMovesAndDeletions) {
     object->SetStatus(8);
     plain->SetStatus(8);
     EXPECT_EQ(object->GetTagTexture(), TResource::StrToID("Indicator_Tag_Build_01.tga"));
+    ASSERT_NE(object->GetTag(), nullptr) << "an object awaiting its builder shows the tag";
+    EXPECT_TRUE(object->GetTag()->IsShown());
+    EXPECT_EQ(object->GetTag()->GetTexture(), TResource::StrToID("Indicator_Tag_Build_01.tga"));
+    object->SetStatus(0);
+    EXPECT_EQ(object->GetTag(), nullptr) << "built: the tag is gone";
     EXPECT_EQ(plain->GetTagTexture(), 0u) << "only objects show the build tag";
+    EXPECT_EQ(plain->GetTag(), nullptr);
     plain->SetStatus(2);
     EXPECT_EQ(plain->GetTagTexture(), TResource::StrToID("Indicator_Tag_MoveObject_01.tga"));
+    ASSERT_NE(plain->GetTag(), nullptr);
+    EXPECT_EQ(plain->GetTag()->GetTexture(), TResource::StrToID("Indicator_Tag_MoveObject_01.tga"));
     Tile(3, 3)->mFlags |= TileFlagPlannedSite;
     plain->SetStatus(3);
     EXPECT_EQ(plain->GetTagTexture(), TResource::StrToID("Indicator_Tag_MoveObject_01.tga"))
@@ -315,6 +328,30 @@ TEST_F(SceneryLookTest, TagsMarkBuildsMovesAndDeletions) {
     Tile(3, 3)->mFlags &= ~uint32_t(TileFlagPlannedSite);
     plain->SetStatus(0);
     EXPECT_EQ(plain->GetTagTexture(), 0u);
+    EXPECT_EQ(plain->GetTag(), nullptr);
+    plain->SetStatus(3);
+    ASSERT_NE(plain->GetTag(), nullptr);
+    plain->Destroy();
+    EXPECT_EQ(plain->GetTag(), nullptr) << "a destroyed piece takes its tag off";
+}
+
+// A piece built at once fades in over two seconds.
+TEST_F(SceneryLookTest, AnInstantPieceFadesIn) {
+    CreateSpecialEffectsGlobals(nullptr);
+    InitEffectInterface();
+    TEntScenery* piece = Modelled(20121, "Scenery", 4, 4);
+    piece->GetCoveredTiles().push_back(Tile(4, 4));
+    DF_BuildInstantObjects = true;
+    piece->StartConstruction();
+    DF_BuildInstantObjects = false;
+    EXPECT_EQ(piece->GetStatus(), 0);
+    TEntityFadeEffect* fade = FindEntityFadeEffect(piece);
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->GetAlpha(), 0.0f) << "fading in";
+    EXPECT_FALSE(fade->IsDestroyAtEnd());
+    piece->Destroy();
+    ShutdownEffectInterface();
+    DestroySpecialEffectsGlobals();
 }
 
 // An object's model 4 units wide and 6 deep.
