@@ -29,6 +29,9 @@
 #include "DravexGame/System/DifficultySettings.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Resources/Resource.h"
+#include "DravexGame/System/GameConfig.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
 #include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -498,6 +501,43 @@ TEST_F(LoadingScreenTest, TheFrontEndAroundALoadAndItsFailure) {
 
     controller.Close();
     SetGameGuiController(nullptr);
+}
+
+// The avatar's backdrop comes from "SplashScreens.is" when that set holds
+// the configured name (letter case aside); another avatar's name is not
+// there, and no icon shows.
+TEST_F(LoadingScreenTest, TheAvatarsBackdropShowsWhenTheSplashScreensHoldIt) {
+    TScratchDir root;
+    root.WriteFile("rules.rre", "PATHRULE \"./<SplashScreens.is>\" Tag=\"$1\" Type=\"TImageSet\"\n");
+    root.WriteFile("tree/SplashScreens.is", "dravex2 lair.tga 0 0 1 1 1024 768\n");
+    GetResourceManager().RegisterFactory(TImageSet::mFactory);
+    TResourceBank_I* bank =
+        GetResourceManager().AddBank(0, TResource::TName((root / "tree").c_str()),
+                                     TResource::TName((root / "rules.rre").c_str()), true, TResource::TName());
+    ASSERT_NE(bank, nullptr);
+    auto* config = new TGameConfig(TString("absent.cfg"), TString(""));
+    SetGameConfig(config);
+    config->Backdrops[TGameConfig::BackdropDravex2] = "Dravex2";
+    config->Backdrops[TGameConfig::BackdropDravex3] = "Dravex3";
+    TGameGuiController controller;
+    controller.Initialize(nullptr, nullptr, nullptr);
+    SetGameGuiController(&controller);
+    controller.Open();
+
+    FE_LoadingScreen& screen = GetLoadingScreen();
+    for (int avatar : {2, 3}) {
+        config->AvatarChoice = avatar;
+        screen.StartLoading("Nowhere");
+        EXPECT_EQ(screen.HasBackdrop(), avatar == 2) << avatar;
+        EXPECT_EQ(screen.GetBackdrop().IsHidden(), avatar != 2) << avatar;
+        EXPECT_EQ(screen.GetBackdrop().GetParent(), &screen) << "drawn with the dialog";
+        Run(screen, 1.0f);
+    }
+    controller.Close();
+    SetGameGuiController(nullptr);
+    ReleaseGameConfig();
+    GetResourceManager().RemoveBank(bank);
+    GetResourceManager().UnregisterFactory(TImageSet::mFactory);
 }
 
 TEST_F(LoadingScreenTest, TheAvatarOfASavedGameIsFoundInItsFile) {

@@ -154,7 +154,9 @@ void FE_LoadingScreen::ShowAvatarBackdrop(int avatar) {
     m_Backdrop.SetHidden(true);
     mHasBackdrop = false;
     TGameConfig* config = GetGameConfig();
-    if (!config || avatar < 1 || avatar > 3) return;
+    // The icon draws as a control of the dialog, once the dialog has its
+    // controls.
+    if (!config || avatar < 1 || avatar > 3 || m_Backdrop.GetParent() != this) return;
     const TString& name = config->Backdrops[TGameConfig::BackdropDravex1 + avatar - 1];
     TImageSet* images = GetResourceAs<TImageSet>("SplashScreens.is");
     if (!images) return;
