@@ -266,8 +266,8 @@ bool TGameOptions::ReadDisplay() {
     CurrentDisplayMode = -1;
     const std::vector<TDisplayMode>& modes = renderer->GetAvailableModes();
     for (size_t i = 0; i < modes.size() && CurrentDisplayMode < 0; ++i)
-        if (modes[i].Width == current.Width && (CurrentFullscreen ? modes[i].Height == current.Height
-                                                                  : modes[i].Bits == current.Bits))
+        if (modes[i].Width == current.Width &&
+            (CurrentFullscreen ? modes[i].Height == current.Height : modes[i].Bits == current.Bits))
             CurrentDisplayMode = int(i);
     CurrentVSync = renderer->IsVSync();
     DisplayMode = FindDisplayMode(ScreenWidth);

@@ -178,7 +178,7 @@ TEST_F(CarryAnimationSetsTest, ACarriedItemResumesTheLoadedAnimationInStep) {
     item->AddToGame(nullptr);
     carrier->AddInventoryItem(item, 0, kCarriedHand);
     enttest::TTextSource record("PlayingAnimation=" + std::to_string(int32_t(carry)) +
-                       "\nLoopCount=0\nSpeed=1.5\nPosition=0.9\n-----\n");
+                                "\nLoopCount=0\nSpeed=1.5\nPosition=0.9\n-----\n");
     LoadPlayingAnimation(carrier, record.Filter());
     carrier->PostLoad();
     for (TEntity* entity : {static_cast<TEntity*>(carrier), wrench}) {

@@ -112,8 +112,7 @@ TEST_F(GameOptionsTest, TheDisplayIsReadOnceAndChangedOnlyWhenItDiffers) {
         std::ifstream file(mDir.Path() + "/Current.opt");
         std::stringstream text;
         text << file.rdbuf();
-        EXPECT_NE(text.str().find("Fullscreen=true\nVSync=false\nScreenWidth=1152\nBitDepth=32\n"),
-                  std::string::npos)
+        EXPECT_NE(text.str().find("Fullscreen=true\nVSync=false\nScreenWidth=1152\nBitDepth=32\n"), std::string::npos)
             << text.str();
     }
     {

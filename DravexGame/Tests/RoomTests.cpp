@@ -6,7 +6,9 @@
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "TarnBase/Files/MemoryFile.h"
 
+#include <cstdlib>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -182,29 +184,22 @@ TEST_F(RoomTest, DemolishingRefundsAndUnminesTheTiles) {
     }
 }
 
+// A negative rate, or a rate of 0 typed at the console, pays nothing for
+// the room.
 TEST_F(RoomTest, ANegativeCashBackRatePaysNothing) {
-    MakeGrid(5, 2);
-    GetGameSession()->SetLocalPlayer(Player());
-    TEntStrongRoom* vault = MakeVault(1);
-    TEntRoom* room = MakeRoom(0, 4, 0, 0);
-    room->mUnminedState = mRock;
-    DeletedRoomCashBackRate = -10;
-    room->Demolish();
-    DeletedRoomCashBackRate = 90;
-    EXPECT_EQ(vault->GetMoney(), 0);
-}
-
-TEST_F(RoomTest, TheConsoleSetsTheCashBackRate) {
-    MakeGrid(5, 2);
-    GetGameSession()->SetLocalPlayer(Player());
-    TEntStrongRoom* vault = MakeVault(1);
-    TEntRoom* room = MakeRoom(0, 4, 0, 0);
-    room->mUnminedState = mRock;
-    ExecuteConsoleLine("DeletedRoomCashBackRate 0");
-    EXPECT_EQ(DeletedRoomCashBackRate.Value(), 0);
-    room->Demolish();
-    ExecuteConsoleLine("DeletedRoomCashBackRate 90");
-    EXPECT_EQ(vault->GetMoney(), 0) << "nothing paid for the room";
+    for (const char* rate : {"-10", "0"}) {
+        MakeGrid(5, 2);
+        GetGameSession()->SetLocalPlayer(Player());
+        TEntStrongRoom* vault = MakeVault(1);
+        TEntRoom* room = MakeRoom(0, 4, 0, 0);
+        room->mUnminedState = mRock;
+        ExecuteConsoleLine((std::string("DeletedRoomCashBackRate ") + rate).c_str());
+        EXPECT_EQ(DeletedRoomCashBackRate.Value(), std::atoi(rate));
+        room->Demolish();
+        ExecuteConsoleLine("DeletedRoomCashBackRate 90");
+        EXPECT_EQ(vault->GetMoney(), 0) << rate;
+        DestroyAllEntities();
+    }
 }
 
 TEST_F(RoomTest, ACatwalkIsNeverSafeToDelete) {

@@ -164,9 +164,9 @@ private:
     bool mPaused = true;
     TBuildRoomOrder* mOrder = nullptr;
     int32_t mLoadedOrderID = 0;
-    TRenderState* mGhostRenderState = nullptr; // owned
+    TRenderState* mGhostRenderState = nullptr;  // owned
     TTileIndicatorSet* mIndicatorSet = nullptr; // owned
-    TTagIcon* mTag = nullptr;                  // a reference
+    TTagIcon* mTag = nullptr;                   // a reference
     float mGhostAlpha = 0.0f;
     float mGhostFadeTime = 0.0f;
     int32_t mGhostFadeState = 0;
