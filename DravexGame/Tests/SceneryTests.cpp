@@ -11,6 +11,7 @@
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
+#include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
@@ -432,24 +433,30 @@ TEST_F(RenderClumpTest, DistantSilhouettesRefreshHalfAsOften) {
     GetGameOptions().ShadowDetail = 2;
     TEntScenery* piece = Piece(1, 1);
     TEntityRenderClump far(piece), near(piece);
-    far.SetWorldTrans(TMatrix4::StaticI);
+    // Far from the origin: the distance is the game camera's.
+    TMatrix4 there = TMatrix4::StaticI;
+    there.m[12] = 100.0f;
+    far.SetWorldTrans(there);
     TMatrix4 nearby = TMatrix4::StaticI;
-    nearby.m[12] = 10.0f;
+    nearby.m[12] = 110.0f;
     near.SetWorldTrans(nearby);
-    TEntityRenderClump::SetViewPoint(TVector3(25, 0, 0)); // far: 25 units away
+    const TVector3 up(0, 0, 1), from = GetGameCamera().GetFrom(), to = GetGameCamera().GetTo(),
+                                was = GetGameCamera().GetUp();
+    GetGameCamera().SetView(TVector3(125, 0, 0), TVector3(125, 1, 0), up); // far: 25 units away
     TScreen::Open3D(nullptr, 0, false);
     for (int frame = 0; frame < 20; ++frame) {
         far.Draw(nullptr);
         TScreen::StartFrame(false, false, 0);
         TScreen::EndFrame(false, false);
     }
-    TEntityRenderClump::SetViewPoint(TVector3(20, 0, 0)); // near: 10 units
+    GetGameCamera().SetView(TVector3(120, 0, 0), TVector3(120, 1, 0), up); // near: 10 units
     for (int frame = 0; frame < 20; ++frame) {
         near.Draw(nullptr);
         TScreen::StartFrame(false, false, 0);
         TScreen::EndFrame(false, false);
     }
     TScreen::Close3D();
+    GetGameCamera().SetView(from, to, was);
     EXPECT_EQ(far.GetSilhouetteRefreshes(), 2);
     EXPECT_EQ(near.GetSilhouetteRefreshes(), 4);
     EXPECT_EQ(far.GetShadowObject()->GetDrawCount(), 20);
