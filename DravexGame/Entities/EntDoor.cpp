@@ -228,7 +228,7 @@ bool TEntDoor::IsWantedOpen() {
 }
 
 void TEntDoor::OnFullyOpen() {
-    for (TGridTile* tile : CoveredTiles(this)) tile->mFlags &= ~uint32_t(TileFlagBlocksVision);
+    SetTileFlags(TileFlagBlocksVision, false);
     FadeOutSound();
 }
 
@@ -303,7 +303,7 @@ void TEntDoor::Process() {
         mIsOpen = mOpening = false;
         GrannySetControlRawLocalClock(control, duration);
         GrannySetControlSpeed(control, -1.0f);
-        for (TGridTile* tile : CoveredTiles(this)) tile->mFlags |= TileFlagBlocksVision;
+        SetTileFlags(TileFlagBlocksVision, true);
         if (d) PlayDoorSound(d->mCloseSound);
     }
     EjectUnauthorisedCharacters();

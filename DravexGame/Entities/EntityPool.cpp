@@ -101,7 +101,8 @@ TEntSpawn* TEntityPool::FindFree(TEntity* character, int32_t vehicleKey, int spa
     for (TEntSpawn* spawn : mLists[spawnType]) {
         if (spawn->IsBusy() || !ListsVehicle(spawn, vehicleKey)) continue;
         auto* who = dynamic_cast<TEntCharacter*>(character);
-        if (!(open ? spawn->AcceptsEscapee(who, 1) : spawn->AcceptsArrival(who, 1))) continue;
+        // The purpose is the size of the group the point must take.
+        if (!(open ? spawn->AcceptsEscapee(who, purpose) : spawn->AcceptsArrival(who, purpose))) continue;
         if (PickRandomSpot(kRows[spawnType].mSquareSide)) return spawn;
     }
     return nullptr;
@@ -151,14 +152,14 @@ TEntSpawn* TEntityPool::PickPooled(TEntity* character, int32_t vehicleKey, bool 
 
 TEntSpawn* TEntityPool::Spawn(TEntity* character, bool open, int32_t purpose, int32_t vehicleKey, int spawnType,
                               bool allowBusy, bool) {
-    TEntSpawn* placed =
-        open ? FindRandomOpenSpawnPoint(nullptr, 1, false, true)
-             : FindSpawnPointForCharacter(dynamic_cast<TEntCharacter*>(character), 1, spawnType, false, false);
+    auto* who = dynamic_cast<TEntCharacter*>(character);
+    TEntSpawn* placed = open ? FindRandomOpenSpawnPoint(who, purpose, false, true)
+                             : FindSpawnPointForCharacter(who, purpose, spawnType, false, false);
     if (!placed && allowBusy) return nullptr;
     bool pooledType = spawnType == -1 || spawnType == 2 || (spawnType >= 5 && spawnType <= 8);
     if (!pooledType || allowBusy) return placed;
     for (int type = 0; type < kSpawnTypes; ++type) {
-        if (!FindFree(nullptr, -1, type, false, 1)) continue;
+        if (!FindFree(character, vehicleKey, type, open, purpose)) continue;
         if (placed && float(GetGameRandom().iRand32()) * 2.3283064e-10f < 0.1f) return placed;
         return PickPooled(character, vehicleKey, open, purpose);
     }

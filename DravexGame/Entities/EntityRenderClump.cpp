@@ -95,6 +95,14 @@ void TEntityRenderClump::UpdateLightEffectVisibility() {
 
 TElementMeshHeader* TEntityRenderClump::CreateMeshHeader() { return new TEntityRenderMeshHeader(this); }
 
+bool TEntityRenderClump::AddGeometry(const char* name, int32_t level) {
+    const size_t before = mMeshHeaders.size();
+    if (!TEntityElementClump::AddGeometry(name, level)) return false;
+    for (size_t i = before; i < mMeshHeaders.size(); ++i)
+        if (auto* mesh = dynamic_cast<TEntityRenderMeshHeader*>(mMeshHeaders[i])) mesh->mLevel = level;
+    return true;
+}
+
 bool TEntityRenderClump::IsScenery() const { return mEntity && mEntity->IsKindOf(ET_Scenery); }
 
 void TEntityRenderClump::SetShadows(bool on) {
@@ -124,8 +132,8 @@ void TEntityRenderClump::BindMeshTextures() {
     mOverlayMeshes.assign(mMeshHeaders.size(), false);
     for (size_t i = 0; i < mMeshHeaders.size(); ++i) {
         auto* mesh = dynamic_cast<TEntityRenderMeshHeader*>(mMeshHeaders[i]);
-        mOverlayMeshes[i] = mesh && mesh->mTextureNames.size() > 1 &&
-                            strcasecmp(mesh->mTextureNames[1].c_str(), "IsOverlayGeometry.tga") == 0;
+        mOverlayMeshes[i] = mesh && mesh->mTextureNames.size() > 2 &&
+                            strcasecmp(mesh->mTextureNames[2].c_str(), "IsOverlayGeometry.tga") == 0;
     }
     std::vector<int32_t> levels;
     for (const TGeometry& geometry : mGeometry)
@@ -227,6 +235,63 @@ bool TEntityRenderClump::GetIntersection(const TVector3& from, const TVector3& t
     TMatrix4 inverse;
     inverse.SetInv(GetWorldTrans());
     return SegmentHitsBox(ToLocal(inverse, from), ToLocal(inverse, to), mBoundsMin, mBoundsMax, distance);
+}
+
+namespace {
+
+// Where the segment a -> b meets the triangle, as a fraction of the segment.
+bool SegmentHitsTriangle(const TVector3& a, const TVector3& b, const TVector3& p0, const TVector3& p1,
+                         const TVector3& p2, float& t) {
+    const TVector3 d(b.x - a.x, b.y - a.y, b.z - a.z);
+    const TVector3 e1(p1.x - p0.x, p1.y - p0.y, p1.z - p0.z);
+    const TVector3 e2(p2.x - p0.x, p2.y - p0.y, p2.z - p0.z);
+    const TVector3 q(d.y * e2.z - d.z * e2.y, d.z * e2.x - d.x * e2.z, d.x * e2.y - d.y * e2.x);
+    const float det = e1.x * q.x + e1.y * q.y + e1.z * q.z;
+    if (std::fabs(det) < 1e-12f) return false;
+    const TVector3 s(a.x - p0.x, a.y - p0.y, a.z - p0.z);
+    const float u = (s.x * q.x + s.y * q.y + s.z * q.z) / det;
+    if (u < 0.0f || u > 1.0f) return false;
+    const TVector3 r(s.y * e1.z - s.z * e1.y, s.z * e1.x - s.x * e1.z, s.x * e1.y - s.y * e1.x);
+    const float v = (d.x * r.x + d.y * r.y + d.z * r.z) / det;
+    if (v < 0.0f || u + v > 1.0f) return false;
+    t = (e2.x * r.x + e2.y * r.y + e2.z * r.z) / det;
+    return t >= 0.0f && t <= 1.0f;
+}
+
+} // namespace
+
+bool TEntityRenderClump::GetIntersection(const TVector3& from, const TVector3& to, float* distance, bool precise) {
+    float boxDistance = 0.0f;
+    if (!GetIntersection(from, to, &boxDistance)) return false;
+    if (!precise) {
+        if (distance) *distance = boxDistance;
+        return true;
+    }
+    TMatrix4 inverse;
+    inverse.SetInv(GetWorldTrans());
+    const TVector3 a = ToLocal(inverse, from), b = ToLocal(inverse, to);
+    bool triangles = false, hit = false;
+    float nearest = 1.0f;
+    for (size_t i = 0; i < mMeshHeaders.size(); ++i) {
+        auto* mesh = dynamic_cast<TEntityRenderMeshHeader*>(mMeshHeaders[i]);
+        if (!mesh || mesh->mLevel != mDetailLevel || IsOverlayMesh(int32_t(i))) continue;
+        const std::vector<TVector3>& p = mesh->mPositions;
+        for (size_t v = 0; v + 2 < p.size(); v += 3) {
+            triangles = true;
+            float t = 0.0f;
+            if (SegmentHitsTriangle(a, b, p[v], p[v + 1], p[v + 2], t) && t <= nearest) {
+                nearest = t;
+                hit = true;
+            }
+        }
+    }
+    if (!triangles) {
+        if (distance) *distance = boxDistance;
+        return true;
+    }
+    if (!hit) return false;
+    if (distance) *distance = nearest * TVector3(b.x - a.x, b.y - a.y, b.z - a.z).GetLen();
+    return true;
 }
 
 void TEntityRenderClump::SaveRenderStates() {

@@ -25,6 +25,8 @@ public:
     bool IsTextured() const { return !mTextureNames.empty() && !mTextureNames[0].empty(); }
     void AddTextureName(const std::string& name) override { mTextureNames.push_back(name); }
     std::vector<std::string> mTextureNames;
+    // The detail level of the geometry the mesh came with.
+    int32_t mLevel = 0;
 };
 
 class TEntityRenderClump : public TEntityElementClump {
@@ -46,7 +48,13 @@ public:
     // The segment against the model's bounding box in its own space; the
     // distance is along the segment from `from`.
     bool GetIntersection(const TVector3& from, const TVector3& to, float* distance) override;
+    // Precise: past the box, the nearest hit on a triangle of the current
+    // detail level's meshes, overlays left out. A model whose meshes carry
+    // no triangles answers by its box.
+    bool GetIntersection(const TVector3& from, const TVector3& to, float* distance, bool precise);
     TElementMeshHeader* CreateMeshHeader() override;
+    // The meshes the geometry brings are of its level.
+    bool AddGeometry(const char* name, int32_t level) override;
     virtual void SetShadows(bool on);
     virtual void SetShadowHeight(float height);
 
@@ -72,7 +80,7 @@ public:
     static void RegisterTextureName(const char* name);
     static const char* FindTextureName(uint32_t id);
 
-    // After the geometry is added: every mesh whose second-stage texture is
+    // After the geometry is added: every mesh whose third-stage texture is
     // "IsOverlayGeometry.tga" is marked an overlay, the geometry counts as
     // bound, and detail switching is on when the model has two or more
     // detail levels.

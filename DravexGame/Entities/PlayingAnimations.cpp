@@ -1,5 +1,7 @@
 #include "DravexGame/Entities/PlayingAnimations.h"
 
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTypes.h"
@@ -112,6 +114,12 @@ void RestorePlayingAnimations(TEntity* entity) {
         entity->StopAnimation(id);
         entity->PlayAnimation(id, record->mFlags);
         if (TAnimationControl* playing = model->GetPlayingAnimation(id)) Apply(playing->mControl, *record);
+        // What a character carries plays the same animation in step with it.
+        if (auto* character = dynamic_cast<TEntCharacter*>(entity))
+            for (TEntItem* item : character->GetInventory())
+                if (TAnimationModel* itemModel = AnimationModelOf(item))
+                    if (TAnimationControl* playing = itemModel->GetPlayingAnimation(id))
+                        Apply(playing->mControl, *record);
         records.erase(records.begin() + long(i));
         delete record;
     }

@@ -8,9 +8,11 @@
 void TConsoleGuiController::Open() {
     TGuiController::Open();
     if (UsesConsole()) CreateConsole(this);
-    // The render list knows the controller by its 2D world.
+    // The render list knows the controller by its 2D world, which draws the
+    // menus in the front end too.
     T2DWorld* world = this;
     if (!FindRenderWorld(world)) AddRenderWorld(world, RenderOrder);
+    KeepRenderWorldInEveryMode(world);
 }
 
 void TConsoleGuiController::Close() {

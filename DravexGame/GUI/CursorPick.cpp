@@ -1,5 +1,6 @@
 // What lies under the mouse: the ray pick of the frame, the hover leeway
 // around the ray, the cursor record and the grid square at a height.
+#include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Characters/ContextAction.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/EntItem.h"
@@ -203,7 +204,11 @@ void TWorldGuiController::RunPick() {
         if (!entity || (!tag && static_cast<TElementClump*>(entity->GetClump()) != clump)) continue;
         const bool scenery = IsType(entity, ET_Scenery);
         float distance = scenery ? bestGround : bestEntity;
-        if (!clump->GetIntersection(start, end, &distance)) continue;
+        // Everything but characters is picked by its triangles.
+        auto* model = IsType(entity, ET_Character) ? nullptr : dynamic_cast<TEntityRenderClump*>(clump);
+        if (!(model ? model->GetIntersection(start, end, &distance, true)
+                    : clump->GetIntersection(start, end, &distance)))
+            continue;
         if (distance <= bestEntity) {
             bestEntity = distance;
             TEntity* target = PickTarget(entity);

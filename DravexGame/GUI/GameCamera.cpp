@@ -4,6 +4,7 @@
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameEvent.h"
@@ -134,6 +135,8 @@ void TGameCamera::SetView(const TVector3& from, const TVector3& to, const TVecto
     mFrom = from;
     mTo = to;
     mProjection = projection;
+    // Shadow staggering and detail choice measure from the eye.
+    TEntityRenderClump::SetViewPoint(from);
     TMatrix4 transform;
     transform.MakeRows(mSide, mUp, mDir, from);
     SetTransform(transform);

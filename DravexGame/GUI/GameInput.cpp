@@ -207,6 +207,7 @@ TError StartGameInput(void* window) {
     input->mKeyboardBuffer = new TKeyboardBuffer(keyboard, 100, 300);
     input->mCursorWorld = new T2DWorld;
     AddRenderWorld(input->mCursorWorld, CursorWorldOrder);
+    KeepRenderWorldInEveryMode(input->mCursorWorld);
     g_GameInput = input;
     return 0;
 }

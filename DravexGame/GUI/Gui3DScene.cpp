@@ -152,6 +152,8 @@ void TGui3DScene::SetActive(bool active) {
     if (active) {
         AddRenderWorld(m3DWorld, 3.0f);
         AddRenderWorld(m2DWorld, 4.0f);
+        KeepRenderWorldInEveryMode(m3DWorld);
+        KeepRenderWorldInEveryMode(m2DWorld);
     } else {
         RemoveRenderWorld(m3DWorld);
         RemoveRenderWorld(m2DWorld);

@@ -324,10 +324,21 @@ void TSelectionManager::Process() {
             mIndicatorSets[12]->mAlpha = (std::sin(6.2831855f * RealSeconds()) + 1.0f) * 0.5f;
         GetIndicatorBatch().SetCamera(GetWorldGrid().GetSceneCamera());
         for (TTileIndicatorSet* set : mIndicatorSets) set->Draw(mImages, GetIndicatorBatch());
+        for (TTileIndicatorSet* set : mOwnedIndicatorSets) set->Draw(mImages, GetIndicatorBatch());
     } else {
         DeselectAll();
     }
     for (TTileIndicatorSet* set : mIndicatorSets) set->Clear();
+}
+
+void TSelectionManager::AddOwnedIndicatorSet(TTileIndicatorSet* set) {
+    if (set && std::find(mOwnedIndicatorSets.begin(), mOwnedIndicatorSets.end(), set) == mOwnedIndicatorSets.end())
+        mOwnedIndicatorSets.push_back(set);
+}
+
+void TSelectionManager::RemoveOwnedIndicatorSet(TTileIndicatorSet* set) {
+    mOwnedIndicatorSets.erase(std::remove(mOwnedIndicatorSets.begin(), mOwnedIndicatorSets.end(), set),
+                              mOwnedIndicatorSets.end());
 }
 
 // --- Drawing ---

@@ -65,6 +65,10 @@ public:
 
     const std::vector<TSelectionEntry>& GetEntries() const { return mEntries; }
     TTileIndicatorSet& GetIndicatorSet(int index) { return *mIndicatorSets[size_t(index & 15)]; }
+    // Sets of their owners (a construction site's) that the manager draws
+    // with its own each frame but neither clears nor deletes.
+    void AddOwnedIndicatorSet(TTileIndicatorSet* set);
+    void RemoveOwnedIndicatorSet(TTileIndicatorSet* set);
     const TImageSet* GetImages() const { return mImages; }
     // The task icons over the last selected agent or minion, or null.
     TCharacterOrderFeedback* GetOrderFeedback() const { return mOrderFeedback; }
@@ -91,6 +95,7 @@ private:
     std::vector<TSelectionEntry> mEntries;
     std::vector<TEntity*> mAttached; // not counted: each is also a kind-0 entry
     std::vector<TTileIndicatorSet*> mIndicatorSets;
+    std::vector<TTileIndicatorSet*> mOwnedIndicatorSets; // not owned
     TImageSet* mImages = nullptr;
     int32_t mImageIndices[6];
     TCharacterOrderFeedback* mOrderFeedback = nullptr; // counted

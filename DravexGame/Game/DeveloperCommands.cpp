@@ -15,6 +15,7 @@
 #include "DravexGame/System/ConsoleArguments.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Visuals/EmitterEffects/GameSFXInterface.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutCommands.h"
 #include "DravexGame/World/LayoutFile.h"
@@ -271,11 +272,23 @@ void TimerFPS(const TArgs&) {
 
 // --- Classes ---
 
+// An effect made from text plays where the mouse points, aimed at the entity
+// under it.
+void StartEffectAtCursor(TGameSFXInterface& effect) {
+    if (TWorldGuiController* controller = GetGameGuiController()) {
+        if (const TVector3* point = controller->UpdateCursorPick()) effect.m_vPosition = *point;
+        effect.SetEntity(controller->GetHoverEntity());
+    }
+    effect.Start();
+}
+
 void ClassCreate(const TArgs& text) {
     bool created = false;
-    if (text.FindSubstring(":") >= 0)
-        created = TParameters::CreateFromString(text) != nullptr;
-    else
+    if (text.FindSubstring(":") >= 0) {
+        TParameters* object = TParameters::CreateFromString(text);
+        created = object != nullptr;
+        if (auto* effect = dynamic_cast<TGameSFXInterface*>(object)) StartEffectAtCursor(*effect);
+    } else
         created = TClassIDFactory::CreateClass(text.GetData()) != nullptr;
     if (created)
         ConsoleMsgColour(TArgs().SPrintf("Created class %s successfully", text.GetData()), kGreen);

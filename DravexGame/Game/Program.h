@@ -5,6 +5,7 @@
 // resource sources), the main window and its initialisation to the main
 // loop, and shuts everything down again in the reverse order.
 #include "TarnBase/General/FunctionTrackers.h"
+#include "TarnBase/General/Runtime/ComponentManager.h"
 #include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/General/WindowSystem.h"
 
@@ -48,6 +49,9 @@ private:
     void UnregisterTrackers();
     void MainLoop(class TGameApplication& application);
 
+    // The program's component manager, there for its whole run; the game
+    // itself builds no component trees with it.
+    TComponentManager m_Components;
     std::vector<char> m_CommandLine; // the window system keeps a pointer into it
     TOpenWindowParameters m_WindowParameters;
     TFunctionTimeTracker m_TimeTracker;

@@ -20,6 +20,7 @@ struct TRenderEntry {
     void (*Render)(const void* world);
     float Order;
     bool Visible;
+    bool EveryMode = false;
 };
 
 constexpr float kFrameLimit = 0.023809524f; // 1/42 s
@@ -67,7 +68,7 @@ void Add(const void* world, void (*render)(const void*), float order) {
     std::list<TRenderEntry>& list = RenderList();
     auto at = list.begin();
     while (at != list.end() && at->Order < order) ++at;
-    list.insert(at, {world, render, order, true});
+    list.insert(at, {world, render, order, true, false});
 }
 
 float SecondsSince(const granny_system_clock& start) {
@@ -105,6 +106,16 @@ bool IsRenderWorldVisible(const void* world) {
 void SetRenderWorldVisible(const void* world, bool visible) {
     auto it = Find(world);
     if (it != RenderList().end()) it->Visible = visible;
+}
+
+void KeepRenderWorldInEveryMode(const void* world) {
+    auto it = Find(world);
+    if (it != RenderList().end()) it->EveryMode = true;
+}
+
+bool IsRenderWorldInEveryMode(const void* world) {
+    auto it = Find(world);
+    return it != RenderList().end() && it->EveryMode;
 }
 
 int CountRenderWorlds() { return int(RenderList().size()); }

@@ -29,6 +29,11 @@ bool FindRenderWorld(const void* world);
 bool IsRenderWorldVisible(const void* world);
 // Nothing happens for a world not in the list.
 void SetRenderWorldVisible(const void* world, bool visible);
+// A GUI world (the cursor's, a GUI controller's, a GUI 3D scene's) is shown
+// in the front end as in the game: the framework's mode switch leaves it
+// alone. Nothing happens for a world not in the list.
+void KeepRenderWorldInEveryMode(const void* world);
+bool IsRenderWorldInEveryMode(const void* world);
 int CountRenderWorlds();
 // The world at index (an index of 0 or less gives the first); the index must
 // be below the count.

@@ -263,6 +263,6 @@ void TDVTaskFrameworkImplementation::ShowWorlds(bool show) {
     const void* splash = application ? application->GetSplashWorld(false) : nullptr;
     for (int i = 0; i < CountRenderWorlds(); ++i) {
         const void* world = GetRenderWorld(i);
-        if (world != splash) SetRenderWorldVisible(world, show);
+        if (world != splash && !IsRenderWorldInEveryMode(world)) SetRenderWorldVisible(world, show);
     }
 }

@@ -365,15 +365,13 @@ void TGameAudio::UpdateReverb() {
         mixer = description->mMixer;
         tiles = int(room->GetTiles().size());
         int solid = 0;
-        // A character is counted once, whichever tiles' buckets hold it.
+        // A character counts once for every tile whose bucket holds it: a
+        // bucket spans several tiles, so a crowd weighs by the floor it
+        // stands around.
         std::vector<TEntity*> characters;
         for (TGridTile* tile : room->GetTiles()) {
             if (tile->mFlags & TileFlagSolid) ++solid;
-            std::vector<TEntity*> found;
-            FindCharactersInBucketAt(tile->mCentre, found);
-            for (TEntity* character : found)
-                if (std::find(characters.begin(), characters.end(), character) == characters.end())
-                    characters.push_back(character);
+            FindCharactersInBucketAt(tile->mCentre, characters);
         }
         occupancy = RoomOccupancy(int(characters.size()), solid, tiles);
     } else if (IsViewOutdoors()) {

@@ -6,6 +6,7 @@
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnGUI/Controls/Static.h"
 #include "TarnGUI/Framework/GuiController.h"
 
 #include <cstring>
@@ -57,9 +58,21 @@ void TGameConsole::HandleInput(TConsoleText& text) {
 bool TGameConsole::CompleteText(TConsoleText& text) { return TCCmd::CompleteString(text); }
 
 void TGameConsole::Msg(const TConsoleText& text, TColour& colour) {
-    mMessages.push_back({text, colour});
     TracewellDebugPrintf("Console: %s\n", text.GetData() ? text.GetData() : "");
     TConsole::Msg(text, colour);
+}
+
+TLibVector<TGameConsole::TMessage> TGameConsole::GetMessages() {
+    TLibVector<TMessage> lines;
+    TListBox& list = GetMessageList();
+    for (int row = 0; row < list.GetNumRows(); ++row) {
+        auto* line = dynamic_cast<TStatic*>(list.GetRow(row));
+        if (!line) continue;
+        TPackColour colour = line->GetColour();
+        lines.push_back({line->GetString(), TColour(float(colour.GetRed()) / 255.0f, float(colour.GetGreen()) / 255.0f,
+                                                    float(colour.GetBlue()) / 255.0f)});
+    }
+    return lines;
 }
 
 namespace {

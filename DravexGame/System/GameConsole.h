@@ -27,8 +27,8 @@ private:
 
 // The game's console: the GUI console whose typed lines run as console
 // commands and whose Tab completes command names. Every message it receives
-// is also kept in a list of its own (and written to the debug log), as
-// headless nobody reads the screen.
+// is also written to the debug log, as headless nobody reads the screen.
+// What it shows is its message list, a row a line, bounded by the line limit.
 class TGameConsole : public TConsole {
 public:
     struct TMessage {
@@ -48,11 +48,10 @@ public:
     using TConsole::Msg;
     void Msg(const TConsoleText& text, TColour& colour) override;
 
-    const TLibVector<TMessage>& GetMessages() const { return mMessages; }
-    void ClearMessages() { mMessages.clear(); }
-
-private:
-    TLibVector<TMessage> mMessages;
+    // The lines the message list shows, oldest first.
+    TLibVector<TMessage> GetMessages();
+    // Empties the message list.
+    void ClearMessages() { GetMessageList().Clear(); }
 };
 
 class TGuiController;

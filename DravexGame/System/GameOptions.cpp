@@ -86,7 +86,9 @@ const char* DetailText(int detail) { return detail >= 0 && detail < 4 ? kDetailN
 
 } // namespace
 
-TGameOptions::TGameOptions() = default;
+TGameOptions::TGameOptions() {
+    if (TGameConfig* config = GetGameConfig()) Fullscreen = config->m_bStartFullscreen;
+}
 
 void TGameOptions::SetDirectory(const std::string& directory) {
     g_Directory = directory;
@@ -177,6 +179,7 @@ void TGameOptions::ReadOptions(TAsciiInFilter* filter) {
         case 27: VideoHintsEnabled = Flag(); break;
         }
     }
+    if (DisplayKnown) DisplayMode = FindDisplayMode(ScreenWidth);
     AppliedOverallDetail = OverallDetail;
     if (TextureDetail > MaxTextureDetail) TextureDetail = MaxTextureDetail;
 }
@@ -204,13 +207,23 @@ std::string TGameOptions::ToText() const {
         << "SpeechVolume=" << SpeechVolume << "\n"
         << "SfxVolume=" << SfxVolume << "\n"
         << "SfxBitDepth=" << SfxBitDepth << "\n";
-    if (DisplayKnown)
-        out << "Adapter=" << Adapter << "\n"
-            << "Fullscreen=false\n"
-            << "VSync=" << FlagText(VSync) << "\n"
-            << "ScreenWidth=" << ScreenWidth << "\n"
-            << "BitDepth=" << BitDepth << "\n"
+    if (DisplayKnown) {
+        // The display as it is, not as it is wanted.
+        int width = ScreenWidth, depth = BitDepth;
+        if (CD3DApplication* renderer = DXShell_GetD3DApp()) {
+            const std::vector<TDisplayMode>& modes = renderer->GetAvailableModes();
+            if (CurrentDisplayMode >= 0 && size_t(CurrentDisplayMode) < modes.size()) {
+                width = modes[size_t(CurrentDisplayMode)].Width;
+                depth = modes[size_t(CurrentDisplayMode)].Bits;
+            }
+        }
+        out << "Adapter=" << CurrentAdapter << "\n"
+            << "Fullscreen=" << FlagText(CurrentFullscreen) << "\n"
+            << "VSync=" << FlagText(CurrentVSync) << "\n"
+            << "ScreenWidth=" << width << "\n"
+            << "BitDepth=" << depth << "\n"
             << "Gamma=" << Gamma << "\n";
+    }
     return out.str();
 }
 
@@ -237,9 +250,43 @@ unsigned TGameOptions::Save(const char* name) {
 }
 
 void TGameOptions::InitialiseDisplay() {
-    DisplayKnown = true;
+    ReadDisplay();
+    DisplayKnown = true; // without a renderer there is nothing more to read
     ApplyHardwareDefaults(true);
     Apply();
+}
+
+bool TGameOptions::ReadDisplay() {
+    CD3DApplication* renderer = DXShell_GetD3DApp();
+    if (!renderer || DisplayKnown) return false;
+    CurrentAdapter = renderer->GetCurrentAdapter();
+    CurrentFullscreen = TScreen::IsFullscreen();
+    TDisplayMode current = renderer->GetCurrentMode();
+    if (!CurrentFullscreen) current = TDisplayMode{800, 600, 32};
+    CurrentDisplayMode = -1;
+    const std::vector<TDisplayMode>& modes = renderer->GetAvailableModes();
+    for (size_t i = 0; i < modes.size() && CurrentDisplayMode < 0; ++i)
+        if (modes[i].Width == current.Width &&
+            (CurrentFullscreen ? modes[i].Height == current.Height : modes[i].Bits == current.Bits))
+            CurrentDisplayMode = int(i);
+    CurrentVSync = renderer->IsVSync();
+    DisplayMode = FindDisplayMode(ScreenWidth);
+    DisplayKnown = true;
+    return true;
+}
+
+int TGameOptions::FindDisplayMode(int width) const {
+    CD3DApplication* renderer = DXShell_GetD3DApp();
+    if (!renderer) return 0;
+    const std::vector<TDisplayMode>& modes = renderer->GetAvailableModes();
+    int first = -1;
+    for (size_t i = 0; i < modes.size(); ++i) {
+        const TDisplayMode& mode = modes[i];
+        if (!IsSupportedDisplayMode(mode.Width, mode.Height)) continue;
+        if (first < 0) first = int(i);
+        if (mode.Width == width && mode.Height == width * 300 / 400 && mode.Bits == BitDepth) return int(i);
+    }
+    return first;
 }
 
 void TGameOptions::ApplyHardwareDefaults(bool onlyIfPending) {
@@ -268,17 +315,25 @@ bool TGameOptions::IsSupportedDisplayMode(int width, int height) {
     return width * 3 == height * 4 || (width * 4 == height * 5 && width >= 1280);
 }
 
-// The display part of Apply: a full-screen mode other than the one last
-// requested goes to the application, and the gamma to the renderer.
+// The display part of Apply: another adapter, a switch between window and
+// full screen, or in full screen another mode or vertical sync becomes the
+// current display and is requested from the application; the gamma goes to
+// the renderer.
 void TGameOptions::ApplyDisplay() {
     CD3DApplication* renderer = DXShell_GetD3DApp();
     if (!renderer) return;
-    const std::vector<TDisplayMode>& modes = renderer->GetAvailableModes();
-    if (Fullscreen && DisplayMode >= 0 && size_t(DisplayMode) < modes.size() && DisplayMode != CurrentDisplayMode) {
+    const bool change = Adapter != CurrentAdapter || Fullscreen != CurrentFullscreen ||
+                        (Fullscreen && (DisplayMode != CurrentDisplayMode || VSync != CurrentVSync));
+    if (change) {
+        CurrentAdapter = Adapter;
+        CurrentFullscreen = Fullscreen;
         CurrentDisplayMode = DisplayMode;
-        const TDisplayMode& mode = modes[size_t(DisplayMode)];
+        CurrentVSync = VSync;
+        const std::vector<TDisplayMode>& modes = renderer->GetAvailableModes();
+        TDisplayMode mode = renderer->GetCurrentMode();
+        if (DisplayMode >= 0 && size_t(DisplayMode) < modes.size()) mode = modes[size_t(DisplayMode)];
         if (TGameApplication* application = GetGameApplication())
-            application->RequestDisplayMode(mode.Width, mode.Height, true, VSync);
+            application->RequestDisplayMode(mode.Width, mode.Height, Fullscreen, VSync);
     }
     TScreen::SetGamma(Gamma - 128);
 }
@@ -302,6 +357,12 @@ int TGameOptions::Apply() {
         languageChanged = true;
     }
 
+    // The display is read once, the renderer open: then the hardware
+    // defaults that waited for it, and everything again from the start.
+    if (ReadDisplay()) {
+        ApplyHardwareDefaults(true);
+        return Apply();
+    }
     ApplyDisplay();
     if (IsLevelInPlay()) LoadParticleLimits(GetParticleLimitsFile());
     TTexManager::SetDefaultMaxMipLevel(uint32_t(TextureDetail < 4 ? 4 - TextureDetail : 0));
@@ -320,8 +381,7 @@ int TGameOptions::Apply() {
     }
     audio.SetSpeakerMode(SpeakerMode);
     audio.ApplyOutputOptions();
-    std::string current;
-    if (GetGameAudioSound().GetCurrentSpeakerMode(current)) SpeakerIndex = FindSpeakerMode(current);
+    SelectCurrentSpeakerMode();
 
     if (DisplayKnown) Save("Current.opt");
     if (!IsLevelInPlay()) AppliedShadowDetail = ShadowDetail;

@@ -38,12 +38,19 @@ public:
     static int FindSpeakerMode(const std::string& name);
     void SelectCurrentSpeakerMode();
     std::string ToText() const;
+    // Reads the renderer's display once, while it is not yet known; true
+    // when it did.
+    bool ReadDisplay();
 
     // Where option files live; by default the configuration's resource path
     // joined with "..\DynamicResources\Config\".
     static void SetDirectory(const std::string& directory);
     // Width from 800 to 1600, and 4:3, or 5:4 with a width of at least 1280.
     static bool IsSupportedDisplayMode(int width, int height);
+    // The index of the renderer's first supported mode of that width, a
+    // height of width x 300 / 400 and the bit depth; else of its first
+    // supported mode; -1 when it has none; 0 without a renderer.
+    int FindDisplayMode(int width) const;
     static std::string GetPath(const char* name);
 
     int OverallDetail = DetailLow;
@@ -78,10 +85,14 @@ public:
     bool DisplayKnown = false;
     int ScreenWidth = 800;
     // The wanted display mode (an index into the renderer's modes, -1 none)
-    // and full screen, and the mode last requested.
+    // and full screen (at first the configuration's "Start Fullscreen"), and
+    // the display as the renderer last had it or was asked for.
     int DisplayMode = -1;
     bool Fullscreen = false;
+    int CurrentAdapter = 0;
     int CurrentDisplayMode = -1;
+    bool CurrentFullscreen = false;
+    bool CurrentVSync = false;
     int BitDepth = 32;
     bool WantsQuality3 = false;
     bool Wants24Bit = false;

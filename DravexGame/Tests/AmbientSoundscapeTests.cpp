@@ -1,6 +1,10 @@
 #include "DravexGame/System/AmbientSoundscape.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
 
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -114,6 +118,39 @@ TEST_F(AmbientSoundscapeTest, OutdoorBeachTilesGetOceanEmittersTwentyFiveApart) 
 
     DestroyAllEntities();
     ReleaseWorldGrid();
+}
+
+} // namespace
+
+namespace {
+
+// Every sound the sample's soundscape lists is one the sample's effect bank
+// defines ("<Class>-<Subclass>-<Category>"): a name the bank lacks plays
+// nothing, and the coast stays silent.
+TEST(SampleAmbience, EveryListedSoundIsInTheEffectBank) {
+    const char* source = std::getenv("DRAVEX_SOURCE_DIR");
+    if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
+    const std::string root = std::string(source) + "/data/";
+    std::set<std::string> defined;
+    std::ifstream bank(root + "AudioResource/Source/effects.spb");
+    std::string line, names[3];
+    while (std::getline(bank, line)) {
+        for (int i = 0; i < 3; ++i) {
+            static const char* const kKeys[] = {"Class=", "Subclass=", "Category="};
+            if (line.rfind(kKeys[i], 0) == 0) names[i] = line.substr(std::strlen(kKeys[i]));
+        }
+        if (line.rfind("Category=", 0) == 0) defined.insert(names[0] + "-" + names[1] + "-" + names[2]);
+    }
+    ASSERT_FALSE(defined.empty());
+    std::ifstream ambience(root + "Resource/ambientsounds.ini");
+    int listed = 0;
+    while (std::getline(ambience, line)) {
+        if (line.rfind("Sound_", 0) != 0) continue;
+        const std::string name = line.substr(line.find('=') + 1);
+        EXPECT_EQ(defined.count(name), 1u) << name;
+        ++listed;
+    }
+    EXPECT_GT(listed, 0);
 }
 
 } // namespace

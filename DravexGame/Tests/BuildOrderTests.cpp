@@ -5,7 +5,9 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/TagIcon.h"
+#include "DravexGame/GUI/TileIndicatorSet.h"
 #include "DravexGame/WorldMap/TagManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Entities/StrongRoom.h"
@@ -17,6 +19,9 @@
 #include "DravexGame/Tests/SiteTestSupport.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/PatternSet.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+
+#include <vector>
 
 namespace {
 
@@ -169,6 +174,55 @@ TEST_F(BuildOrderTest, TheLastCrateStartsTheDetonationOrTheBuilding) {
         site->SetBuildPhase(4);
         site->Destroy();
     }
+}
+
+// The excavation indicators mark the floor plan and fade in over a second;
+// the ghost fixtures' look follows their own fade.
+TEST_F(BuildOrderTest, TheIndicatorsAndTheGhostsFadeWithTheSite) {
+    CreateSelectionManager();
+    worldtest::AddDescriptionText("ObjType=Item\nObjName=Dynamite\n---\n---\n---\nItemType=Dynamite\n---\n",
+                                  "00710_Dynamite.desc");
+    mRoom->mUnitCost = 1000;
+    mRoom->mNonExplosiveConstruction = false;
+    TEntBuildOrder* site = Site();
+    site->SetFloorPlan(Plan(1, 6, 1, 1), mRoom);
+    TEntity* crate = CreateEntity(710, TVector3(0, 0, 0), kIdentityOrientation, NewEntityID());
+    crate->AddToGame(Player());
+    site->ItemNotify(crate->GetEntityID());
+    ASSERT_EQ(site->GetGraphicalStatus(), 1);
+    TTileIndicatorSet* indicators = site->GetIndicatorSet();
+    ASSERT_NE(indicators, nullptr);
+    EXPECT_TRUE(indicators->IsMarked(1, 1));
+    EXPECT_TRUE(indicators->IsMarked(6, 1));
+    EXPECT_FALSE(indicators->IsMarked(1, 2));
+
+    Win32FreezePerformanceCounter();
+    GetGameTimer().ResetFrame();
+    GetGameTimer().Update();
+    auto step = [&](double seconds) {
+        Win32AdvancePerformanceCounter(LONGLONG(seconds * 1e9));
+        GetGameTimer().Update();
+        site->Process();
+    };
+    std::vector<float> alphas;
+    for (int i = 0; i < 3; ++i) {
+        step(0.5);
+        alphas.push_back(indicators->mAlpha);
+    }
+    EXPECT_EQ(alphas, (std::vector<float>{0.5f, 1.0f, 1.0f}));
+
+    site->SetGraphicalStatus(3, false);
+    step(0.5);
+    EXPECT_EQ(site->GetGhostRenderState()->mTextureFactor, 0x7FFFFFFFu);
+    EXPECT_TRUE(site->GetGhostRenderState()->mAlphaBlend) << "see-through while fading";
+    step(0.5);
+    step(0.1);
+    Win32ThawPerformanceCounter();
+    EXPECT_EQ(site->GetGhostRenderState()->mTextureFactor, 0xFFFFFFFFu);
+    EXPECT_FALSE(site->GetGhostRenderState()->mAlphaBlend);
+    site->SetBuildPhase(4);
+    site->Destroy();
+    DestroySelectionManager();
 }
 
 TEST_F(BuildOrderTest, DeliveriesBeyondWhatIsStillNeededAreLetGo) {

@@ -4,6 +4,8 @@
 #include "DravexGame/Characters/CharacterAttachment.h"
 #include "DravexGame/Tests/CharacterAnimTestSupport.h"
 #include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/PlayingAnimations.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/GameTreeFixture.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityMovers.h"
@@ -163,6 +165,30 @@ TEST_F(CarryAnimationSetsTest, AHeldItemLoopsItsCarryInStepWithTheCarrier) {
     ASSERT_NE(itemCarry, nullptr);
     EXPECT_FLOAT_EQ(GrannyGetControlRawLocalClock(itemCarry->mControl), 0.7f);
     EXPECT_EQ(GrannyGetControlLoopCount(itemCarry->mControl), 0) << "it loops";
+}
+
+// After a load the carried item resumes where the carrier's record left the
+// animation, not at its start.
+TEST_F(CarryAnimationSetsTest, ACarriedItemResumesTheLoadedAnimationInStep) {
+    TEntCharacter* carrier = Added(3004);
+    const uint32_t carry = TResource::StrToID("carry");
+    carrier->PlayAnimation(carry, AnimationLoop);
+    TEntity* wrench = CreateEntity(3100, TVector3(0, 0, 0), TQuaternion(1, 0, 0, 0), NewEntityID());
+    auto* item = static_cast<TEntItem*>(wrench);
+    item->AddToGame(nullptr);
+    carrier->AddInventoryItem(item, 0, kCarriedHand);
+    enttest::TTextSource record("PlayingAnimation=" + std::to_string(int32_t(carry)) +
+                                "\nLoopCount=0\nSpeed=1.5\nPosition=0.9\n-----\n");
+    LoadPlayingAnimation(carrier, record.Filter());
+    carrier->PostLoad();
+    for (TEntity* entity : {static_cast<TEntity*>(carrier), wrench}) {
+        TAnimationControl* playing = entity->GetClump()->GetAnimationModel()->GetPlayingAnimation(carry);
+        ASSERT_NE(playing, nullptr) << entity->GetEntityID();
+        EXPECT_FLOAT_EQ(GrannyGetControlRawLocalClock(playing->mControl), 0.9f) << entity->GetEntityID();
+        EXPECT_FLOAT_EQ(GrannyGetControlSpeed(playing->mControl), 1.5f) << entity->GetEntityID();
+        EXPECT_EQ(GrannyGetControlLoopCount(playing->mControl), 0) << entity->GetEntityID();
+    }
+    ClearPendingPlayingAnimations();
 }
 
 TEST_F(CarryAnimationSetsTest, AnItemWithoutASetForTheCarriersBodyStaysPinnedToTheBone) {

@@ -31,6 +31,9 @@
 #include "Middleware/TarnInput/Mouse.h"
 #include "TarnGUI/Controls/Dialog.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "DravexGame/System/GameConsole.h"
+#include "DravexGame/Visuals/EmitterEffects/GameSFXInterface.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 
 #include <algorithm>
 
@@ -342,6 +345,43 @@ TEST_F(CursorPickTest, EachFrameFillsTheCursorRecordFromThePointer) {
     mController.RemoveControl(&panel);
 }
 
+// An effect of the tests that notes how the console started it.
+class TZqEffect : public TGameSFXInterface {
+    DECLARE_CLASS_ID(TZqEffect)
+public:
+    TZqEffect() : TGameSFXInterface(*GetEffectInterfaceManager()) { Last() = this; }
+    static TZqEffect*& Last() {
+        static TZqEffect* last = nullptr;
+        return last;
+    }
+    void Start() override { mStarted = true; }
+    void SetEntity(TEntity* entity) override { mTarget = entity; }
+    bool mStarted = false;
+    TEntity* mTarget = nullptr;
+    int mSize = 0;
+
+protected:
+    void RegisterParameters() override { RegisterParameter("Size", mSize); }
+};
+
+// "ClassCreate <effect>:<parameters>" plays the effect where the mouse
+// points, aimed at what it hovers.
+TEST_F(CursorPickTest, AnEffectMadeAtTheConsoleStartsUnderTheMouse) {
+    InitEffectInterface();
+    SetGameGuiController(&mController);
+    TZqEffect::Last() = nullptr;
+    ExecuteConsoleLine("ClassCreate TZqEffect:Size=4");
+    TZqEffect* effect = TZqEffect::Last();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->mSize, 4);
+    EXPECT_TRUE(effect->mStarted);
+    EXPECT_NEAR(effect->m_vPosition.x, 6.0f, 1e-3f) << "the pick point";
+    EXPECT_NEAR(effect->m_vPosition.y, 6.0f, 1e-3f);
+    EXPECT_EQ(effect->mTarget, mGround) << "the hover entity";
+    SetGameGuiController(nullptr);
+    ShutdownEffectInterface();
+}
+
 TEST_F(CursorPickTest, ACharacterWithinTheLeewayOfTheRayIsHovered) {
     struct Case {
         float mX;
@@ -613,3 +653,6 @@ TEST_F(DefaultClickTest, BackDropsTheSelectionBeforeLeavingAndALookRequestFliesT
 }
 
 } // namespace
+
+IMPLEMENT_CLASS_ID(TZqEffect)
+IMPLEMENT_CLASS_DERIVATION_1(TZqEffect, TGameSFXInterface, "DravexGame/Tests/CursorPickAndSelectionTests.cpp")

@@ -18,10 +18,19 @@ protected:
     void SetUp() override {
         TOrderWorldFixture::SetUp();
         CreateSpecialEffectsGlobals(nullptr);
+        StrongRoomHolding(0); // the money keeps its way to the depot: rooms may go
     }
     void TearDown() override {
         DestroySpecialEffectsGlobals();
         TOrderWorldFixture::TearDown();
+    }
+    // A corridor of a description of its own, apart from the big room that
+    // holds the depot (a room the money cannot do without never goes).
+    TEntRoom* ApartRoom(int x0, int x1, int y0, int y1) {
+        for (TGridTile* tile : Rect(x0, x1, y0, y1))
+            if (TEntRoom* old = tile->GetRoom()) old->RemoveTile(tile);
+        AddRoomDescription(1020, "Corridor");
+        return MakeRoom(x0, x1, y0, y1, 1020);
     }
 };
 
@@ -40,7 +49,7 @@ TEST_F(DeleteRoomOrderTest, AnUnsafeRoomIsReportedAndLeftForThirtySeconds) {
 }
 
 TEST_F(DeleteRoomOrderTest, AClearRoomStartsTheDeletionAndALoadedOrderMakesItsEffectAgain) {
-    TEntRoom* room = MakeRoom(2, 3, 2, 3);
+    TEntRoom* room = ApartRoom(2, 3, 2, 3);
     auto* order = new TDeleteRoomOrder(room);
     TEntMinion* worker = Minion(6, 6);
     EXPECT_GE(order->GetSuitability(worker), 0.0f);

@@ -124,6 +124,24 @@ TEST_F(EntityPoolTest, OnlyPooledTypesArePickedFromThePool) {
     EXPECT_EQ(pool.FindFree(nullptr, -1, 0, false, 1), nullptr) << "no spawn points of type 0";
 }
 
+// The purpose is the size of the arriving group: a pooled point whose
+// vehicle holds two takes two, never four.
+TEST_F(EntityPoolTest, APooledPointTakesOnlyAGroupItsVehicleHolds) {
+    MakeRoom(0, 11, 0, 11, kDefaultRoom);
+    worldtest::AddDescription(7000, "BuildingBlock", "Boat");
+    worldtest::AddDescriptionText("ObjType=Spawn\nObjName=Jetty\n---\n---\nSpawnType=2\nVehicleDescriptionID=7000\n"
+                                  "VehicleCapacity=2\n",
+                                  "12100_Spawn.desc");
+    TEntSpawn* jetty = DynamicSpawn(2, 12100);
+    TEntityPool& pool = GetEntityPool();
+    pool.Populate(); // the others carry no vehicle: they take no agent
+    auto* agent = new TTestWalker(Tile(1, 1)->mCentre, NewEntityID());
+    agent->AddToGame(Player());
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(pool.Spawn(agent, false, 4, -1, 2, false, false), nullptr) << i;
+    EXPECT_EQ(pool.FindFree(agent, -1, 2, false, 4), nullptr);
+    EXPECT_EQ(pool.Spawn(agent, false, 2, -1, 2, false, false), jetty);
+}
+
 TEST_F(EntityPoolTest, TheBorderClosesTheFourSides) {
     TElementClump::SetModelSource([](const char* name, std::string& text) {
         text = "Radius=1\nMesh=strip\nVertex=0,0,0,0,0,1\n";

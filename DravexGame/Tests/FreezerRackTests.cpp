@@ -161,6 +161,13 @@ TEST_F(FreezerRackTest, TheRecordNamesSlotsAndReservationsAndRefusesAHookBeyondS
 }
 
 TEST_F(FreezerRackTest, AFullRackBlocksItsRoomsDeletionAndDropsItsBagsWhenDestroyed) {
+    // The rack's room lies apart from the depot's, and the money keeps its
+    // way from the strong room to the depot.
+    StrongRoomHolding(0);
+    for (TGridTile* tile : Rect(2, 4, 2, 4))
+        if (TEntRoom* old = tile->GetRoom()) old->RemoveTile(tile);
+    AddRoomDescription(1020, "Corridor");
+    MakeRoom(2, 4, 2, 4, 1020);
     TEntFreezerRack* rack = Rack(3, 3);
     Tile(3, 3)->mOccupant = rack;
     TEntRoom* room = Tile(3, 3)->mRoom;

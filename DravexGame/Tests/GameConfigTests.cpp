@@ -1,5 +1,6 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/GUI/RoomPlan.h"
+#include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutCommands.h"
 
 #include "Platform/Win32/windows.h"
@@ -190,7 +191,9 @@ TEST_F(GameConfigTest, DebugFlagsRunConsoleEntriesAndLevelDesignWinsOverAClear) 
     levelDesign = false;
     TCVar<bool>& buildInstant = DF_BuildInstant;
     buildInstant = false;
-    TCVar<bool> buildInstantObjects("DF_BuildInstantObjects", "", false);
+    TCVar<bool>& buildInstantObjects = DF_BuildInstantObjects;
+    buildInstantObjects = false;
+    TEntSceneryDescription ordinary;
     TCVar<bool> other("DF_TestOther", "", true);
     TNotingCommand command;
     Load("[Debug]\nSetDebugFlags=df_leveldesign,DF_NoSuchFlag,DF_TestCommand\n"
@@ -198,6 +201,7 @@ TEST_F(GameConfigTest, DebugFlagsRunConsoleEntriesAndLevelDesignWinsOverAClear) 
     EXPECT_TRUE(levelDesign.Value());
     EXPECT_TRUE(buildInstant.Value());
     EXPECT_TRUE(buildInstantObjects.Value());
+    EXPECT_TRUE(ordinary.IsBuiltInstantly()) << "level design builds ordinary objects at once";
     EXPECT_FALSE(other.Value());
     EXPECT_EQ(command.mArguments, (std::vector<std::string>{"true", "false"}));
 
@@ -207,6 +211,7 @@ TEST_F(GameConfigTest, DebugFlagsRunConsoleEntriesAndLevelDesignWinsOverAClear) 
     EXPECT_FALSE(buildInstant.Value()) << "without level design nothing else is switched";
     levelDesign = false;
     buildInstant = false;
+    buildInstantObjects = false;
 }
 
 TEST_F(GameConfigTest, LocaleListStopsAtTheFirstMissingEntry) {

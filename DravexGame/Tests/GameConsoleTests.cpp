@@ -44,6 +44,16 @@ TEST_F(GameConsoleTest, CommandsGetTheRestOfTheLine) {
     EXPECT_TRUE(Lines().empty());
 }
 
+// What the console shows is its message list, which keeps the newest lines
+// up to its limit: a long run leaves no growing copy behind.
+TEST_F(GameConsoleTest, ALongRunKeepsOnlyTheNewestLines) {
+    for (int i = 0; i < 10000; ++i) ConsoleMsg(TConsoleText().SPrintf("line %d", i));
+    const auto lines = Lines();
+    ASSERT_EQ(int(lines.size()), GetConsole()->GetLineLimit());
+    EXPECT_EQ(lines.back(), "line 9999");
+    EXPECT_EQ(lines.front(), "line " + std::to_string(10000 - GetConsole()->GetLineLimit()));
+}
+
 TEST_F(GameConsoleTest, UnknownWordsListWhatBeginsLikeThem) {
     ExecuteConsoleLine("Zq");
     std::string fill(15, ' ');

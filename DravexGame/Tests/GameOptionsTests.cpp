@@ -8,12 +8,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/HardwareDefaults.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/Resources/ResourceManager.h"
+#include "Middleware/TarnGraphics/Screen.h"
 #include "TestSupport/ScratchDir.h"
 
 namespace {
@@ -78,6 +80,60 @@ TEST_F(GameOptionsTest, ApplyPassesSoundAndSavesWhatLoadsBack) {
     EXPECT_EQ(loaded.SpeakerMode, "5.1");
     EXPECT_EQ(loaded.SoundQuality, 3);
     EXPECT_EQ(TGameOptions().Load("Missing.opt"), TGameOptions::kLoadFailed);
+}
+
+// The headless adapter offers 800x600, 1152x864, 1280x720, 1280x1024 and
+// 1920x1440, all of 32 bits.
+TEST_F(GameOptionsTest, TheDisplayIsReadOnceAndChangedOnlyWhenItDiffers) {
+    TScreen::Open3D(nullptr, 0, false); // a window
+    const struct {
+        int mWidth;
+        int mMode;
+    } widths[] = {{1152, 1}, {1280, 0}, {1024, 0}};
+    TGameOptions options;
+    for (const auto& w : widths) EXPECT_EQ(options.FindDisplayMode(w.mWidth), w.mMode) << w.mWidth;
+    options.ScreenWidth = 1152;
+    {
+        TGameApplication application;
+        options.Apply();
+        EXPECT_TRUE(options.DisplayKnown);
+        EXPECT_EQ(options.CurrentDisplayMode, 0) << "a window is the 800 x 32 mode";
+        EXPECT_FALSE(options.CurrentFullscreen);
+        EXPECT_EQ(options.DisplayMode, 1);
+        EXPECT_EQ(application.GetPendingDisplayMode(), nullptr) << "windowed as wanted: no change";
+
+        options.Fullscreen = true;
+        options.Apply();
+        const TDisplayModeRequest* request = application.GetPendingDisplayMode();
+        ASSERT_NE(request, nullptr);
+        EXPECT_EQ(request->Width, 1152);
+        EXPECT_EQ(request->Height, 864);
+        EXPECT_TRUE(request->Fullscreen);
+        std::ifstream file(mDir.Path() + "/Current.opt");
+        std::stringstream text;
+        text << file.rdbuf();
+        EXPECT_NE(text.str().find("Fullscreen=true\nVSync=false\nScreenWidth=1152\nBitDepth=32\n"), std::string::npos)
+            << text.str();
+    }
+    {
+        TGameApplication application;
+        options.Apply();
+        EXPECT_EQ(application.GetPendingDisplayMode(), nullptr) << "nothing differs";
+        options.VSync = true;
+        options.Apply();
+        ASSERT_NE(application.GetPendingDisplayMode(), nullptr) << "a vertical sync change in full screen";
+        EXPECT_TRUE(application.GetPendingDisplayMode()->Flag);
+    }
+    TScreen::Close3D();
+}
+
+// "Start Fullscreen" is where the wanted display starts.
+TEST_F(GameOptionsTest, TheWantedFullScreenStartsFromTheConfiguration) {
+    for (bool start : {false, true}) {
+        Config().m_bStartFullscreen = start;
+        EXPECT_EQ(TGameOptions().Fullscreen, start);
+        ReleaseGameConfig();
+    }
 }
 
 TEST(HardwareDefaultsTest, ConditionsOnMemoryAndDevice) {

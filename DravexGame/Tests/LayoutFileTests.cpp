@@ -9,6 +9,8 @@
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/Game/AppStates.h"
+#include "DravexGame/System/GameAudio.h"
+#include "DravexGame/System/GameAudioSound.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -27,6 +29,9 @@
 #include "DravexGame/System/DifficultySettings.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Resources/Resource.h"
+#include "DravexGame/System/GameConfig.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
 #include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +117,20 @@ const char* const kSmallLevel = "// a small level\n"
                                 "EndEntityList\n"
                                 "\n"
                                 "Raining=true\n";
+
+// The load opens on the loading mixer, room mixer off, and hands the level's
+// cut-scenes to the level start.
+TEST_F(LayoutFileTest, ALoadSelectsTheLoadingMixerAndQueuesTheCutScenes) {
+    GetGameAudio().SetInGameDefaultMixer();
+    WriteLayout("Movie.lay", "GridDimensions=1,1\n20000A\nIntroCutScene= Opening.md \nIntroCutScene=Second.md\n");
+    ASSERT_EQ(Load("Movie"), 0);
+    EXPECT_EQ(GetGameAudioSound().GetLastSetMixer(), TResource::StrToID("Loading"));
+    EXPECT_FALSE(GetGameAudio().IsRoomMixerOn());
+    ASSERT_EQ(GetIntroMovieList().size(), 2u);
+    EXPECT_STREQ(GetIntroMovieList()[0].GetData(), "Opening.md");
+    EXPECT_STREQ(GetIntroMovieList()[1].GetData(), "Second.md");
+    GetIntroMovieList().clear();
+}
 
 TEST_F(LayoutFileTest, TheWeathersRainingFlagIsReadAndWrittenBack) {
     worldtest::AddDescription(7, "Entity");
@@ -448,8 +467,7 @@ TEST_F(LoadingScreenTest, TheFrontEndAroundALoadAndItsFailure) {
     // Cut-scenes off: the level's cut-scene list empties and play begins
     // in the frame the after-load fade ends.
     CutScenes_Enable = false;
-    GetIntroMovieList().push_back("Opening.md");
-    WriteLayout("Island.lay", "GridDimensions=1,1\n20000A\n");
+    WriteLayout("Island.lay", "GridDimensions=1,1\n20000A\nIntroCutScene=Opening.md\n");
     gCalls.clear();
     screen.StartLoading("Island");
     Run(screen, 1.0f);
@@ -465,7 +483,6 @@ TEST_F(LoadingScreenTest, TheFrontEndAroundALoadAndItsFailure) {
     // Cut-scenes on: the level's opening plays in the cut-scene state, which
     // a mouse movement does not end, and play begins once it has gone.
     controller.PopToUIState(&GetMainMenuUIState());
-    GetIntroMovieList().push_back("Opening.md");
     gCalls.clear();
     screen.StartLoading("Island");
     Run(screen, 1.0f);
@@ -484,6 +501,43 @@ TEST_F(LoadingScreenTest, TheFrontEndAroundALoadAndItsFailure) {
 
     controller.Close();
     SetGameGuiController(nullptr);
+}
+
+// The avatar's backdrop comes from "SplashScreens.is" when that set holds
+// the configured name (letter case aside); another avatar's name is not
+// there, and no icon shows.
+TEST_F(LoadingScreenTest, TheAvatarsBackdropShowsWhenTheSplashScreensHoldIt) {
+    TScratchDir root;
+    root.WriteFile("rules.rre", "PATHRULE \"./<SplashScreens.is>\" Tag=\"$1\" Type=\"TImageSet\"\n");
+    root.WriteFile("tree/SplashScreens.is", "dravex2 lair.tga 0 0 1 1 1024 768\n");
+    GetResourceManager().RegisterFactory(TImageSet::mFactory);
+    TResourceBank_I* bank =
+        GetResourceManager().AddBank(0, TResource::TName((root / "tree").c_str()),
+                                     TResource::TName((root / "rules.rre").c_str()), true, TResource::TName());
+    ASSERT_NE(bank, nullptr);
+    auto* config = new TGameConfig(TString("absent.cfg"), TString(""));
+    SetGameConfig(config);
+    config->Backdrops[TGameConfig::BackdropDravex2] = "Dravex2";
+    config->Backdrops[TGameConfig::BackdropDravex3] = "Dravex3";
+    TGameGuiController controller;
+    controller.Initialize(nullptr, nullptr, nullptr);
+    SetGameGuiController(&controller);
+    controller.Open();
+
+    FE_LoadingScreen& screen = GetLoadingScreen();
+    for (int avatar : {2, 3}) {
+        config->AvatarChoice = avatar;
+        screen.StartLoading("Nowhere");
+        EXPECT_EQ(screen.HasBackdrop(), avatar == 2) << avatar;
+        EXPECT_EQ(screen.GetBackdrop().IsHidden(), avatar != 2) << avatar;
+        EXPECT_EQ(screen.GetBackdrop().GetParent(), &screen) << "drawn with the dialog";
+        Run(screen, 1.0f);
+    }
+    controller.Close();
+    SetGameGuiController(nullptr);
+    ReleaseGameConfig();
+    GetResourceManager().RemoveBank(bank);
+    GetResourceManager().UnregisterFactory(TImageSet::mFactory);
 }
 
 TEST_F(LoadingScreenTest, TheAvatarOfASavedGameIsFoundInItsFile) {

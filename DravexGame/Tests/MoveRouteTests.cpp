@@ -2,6 +2,8 @@
 // with its slot reservations, and go-tos that end at once or fail.
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/PathSearch.h"
+#include "DravexGame/System/GameConsole.h"
+#include "Middleware/TarnGraphics/HWLine.h"
 
 #include <memory>
 
@@ -75,6 +77,37 @@ TEST_F(MoveRouteTest, AWalkerFollowsItsPlannedSlotsToTheTarget) {
     for (int frame = 0; frame < 40 && walker->GetMoveRoute().GetFirstChild(); ++frame) Frame({walker});
     EXPECT_EQ(walker->GetMoveRoute().GetFirstChild(), nullptr);
     EXPECT_EQ(WorldToTile(walker->GetPosition()), Tile(6, 1));
+}
+
+// "DF_Paths true" draws what is left of a walk in red, one line a tile, each
+// tile's centre a unit up; with DF_OnlySelected only selected walkers show.
+TEST_F(MoveRouteTest, ThePathDisplayDrawsTheRestOfTheWalk) {
+    TTestWalker* walker = AddWalker(1, 1);
+    walker->MoveTo(Tile(6, 1)->mCentre, 0.0f);
+    Frame({walker});
+    Frame({walker});
+    ASSERT_TRUE(Planned(walker));
+    ExecuteConsoleLine("DF_Paths true");
+    for (bool onlySelected : {false, true}) {
+        DF_OnlySelected = onlySelected;
+        THWLine::ClearDrawnLines();
+        Frame({walker});
+        const std::vector<THWLine::TRecord>& lines = THWLine::GetDrawnLines();
+        if (onlySelected) {
+            EXPECT_TRUE(lines.empty()) << "nobody is selected";
+            continue;
+        }
+        ASSERT_FALSE(lines.empty());
+        for (const THWLine::TRecord& line : lines) EXPECT_EQ(uint32_t(line.mColour), 0xFFFF0000u);
+        const TVector3 last = lines.back().mTo;
+        EXPECT_FLOAT_EQ(last.x, Tile(6, 1)->mCentre.x);
+        EXPECT_FLOAT_EQ(last.z, Tile(6, 1)->mCentre.z + 1.0f);
+    }
+    DF_OnlySelected = false;
+    ExecuteConsoleLine("DF_Paths false");
+    THWLine::ClearDrawnLines();
+    Frame({walker});
+    EXPECT_TRUE(THWLine::GetDrawnLines().empty());
 }
 
 TEST_F(MoveRouteTest, AnUnreachableTargetFailsTheRoute) {

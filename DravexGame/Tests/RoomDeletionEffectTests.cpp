@@ -22,6 +22,7 @@ protected:
     void SetUp() override {
         TOrderWorldFixture::SetUp();
         CreateSpecialEffectsGlobals(nullptr);
+        StrongRoomHolding(0); // the money keeps its way to the depot: the room may go
         // World x 10 to 16 and y 4 to 6, taken out of the fixture's big
         // room and of a description of its own, so that it stays apart.
         for (TGridTile* tile : Rect(5, 8, 2, 3))

@@ -2,10 +2,13 @@
 // cut room, demolition and its refund, the room record, room types.
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/GUI/TagIcon.h"
+#include "DravexGame/System/GameConsole.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "TarnBase/Files/MemoryFile.h"
 
+#include <cstdlib>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -47,6 +50,17 @@ protected:
         }
         vault->UpdateContents();
         return vault;
+    }
+
+    // An active depot on the tile, its entry point there.
+    static void MakeDepot(int column, int row) {
+        worldtest::AddDescription(60710, "Depot", "Depot");
+        CreateEntity(60710, Tile(column, row)->mCentre, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID())
+            ->AddToGame(Player());
+    }
+    static void PlaceItem(uint32_t description, int column, int row) {
+        CreateEntity(description, Tile(column, row)->mCentre, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID())
+            ->AddToGame(Player());
     }
 
     void UseTileSet(bool outdoor) {
@@ -146,6 +160,7 @@ TEST_F(RoomTest, DemolishingRefundsAndUnminesTheTiles) {
     MakeGrid(5, 2);
     GetGameSession()->SetLocalPlayer(Player());
     TEntStrongRoom* vault = MakeVault(1);
+    MakeDepot(4, 1);
     TEntRoom* room = MakeRoom(0, 4, 0, 0);
     room->mUnminedState = mRock;
     EXPECT_TRUE(room->IsSafeToDelete());
@@ -169,22 +184,91 @@ TEST_F(RoomTest, DemolishingRefundsAndUnminesTheTiles) {
     }
 }
 
+// A negative rate, or a rate of 0 typed at the console, pays nothing for
+// the room.
 TEST_F(RoomTest, ANegativeCashBackRatePaysNothing) {
-    MakeGrid(5, 2);
-    GetGameSession()->SetLocalPlayer(Player());
-    TEntStrongRoom* vault = MakeVault(1);
-    TEntRoom* room = MakeRoom(0, 4, 0, 0);
-    room->mUnminedState = mRock;
-    DeletedRoomCashBackRate = -10;
-    room->Demolish();
-    DeletedRoomCashBackRate = 90;
-    EXPECT_EQ(vault->GetMoney(), 0);
+    for (const char* rate : {"-10", "0"}) {
+        MakeGrid(5, 2);
+        GetGameSession()->SetLocalPlayer(Player());
+        TEntStrongRoom* vault = MakeVault(1);
+        TEntRoom* room = MakeRoom(0, 4, 0, 0);
+        room->mUnminedState = mRock;
+        ExecuteConsoleLine((std::string("DeletedRoomCashBackRate ") + rate).c_str());
+        EXPECT_EQ(DeletedRoomCashBackRate.Value(), std::atoi(rate));
+        room->Demolish();
+        ExecuteConsoleLine("DeletedRoomCashBackRate 90");
+        EXPECT_EQ(vault->GetMoney(), 0) << rate;
+        DestroyAllEntities();
+    }
 }
 
 TEST_F(RoomTest, ACatwalkIsNeverSafeToDelete) {
-    MakeGrid(4, 1);
-    EXPECT_FALSE(MakeRoom(0, 1, 0, 0, kCatwalkRoom)->IsSafeToDelete());
-    EXPECT_TRUE(MakeRoom(2, 3, 0, 0)->IsSafeToDelete());
+    MakeGrid(4, 3);
+    MakeVault(0);
+    MakeRoom(0, 3, 2, 2, kDefaultRoom);
+    MakeDepot(3, 2);
+    EXPECT_FALSE(MakeRoom(0, 1, 1, 1, kCatwalkRoom)->IsSafeToDelete());
+    EXPECT_TRUE(MakeRoom(2, 3, 1, 1)->IsSafeToDelete());
+}
+
+// Row 0 the vault, row 1 the room to demolish (all of it, or all but the
+// last column, which is open ground), row 2 open ground with the depot.
+TEST_F(RoomTest, ADemolitionMustLeaveTheMoneyAWayOutAndTheLastOfAKind) {
+    enum Item { NoItem, LastOne, LastOneAndAnother, Undeletable };
+    const struct {
+        const char* mCase;
+        bool mVault;
+        bool mWholeRow;
+        Item mItem;
+        bool mSafe;
+    } cases[] = {
+        {"another way from the vault to the depot", true, false, NoItem, true},
+        {"the room is the only way", true, true, NoItem, false},
+        {"no strong room", false, false, NoItem, false},
+        {"the only one of a kind that must stay", true, false, LastOne, false},
+        {"another of that kind elsewhere", true, false, LastOneAndAnother, true},
+        {"an item that may not be destroyed", true, false, Undeletable, false},
+    };
+    for (const auto& c : cases) {
+        MakeGrid(5, 3);
+        worldtest::AddDescriptionText("ObjType=Item\nObjName=Key\n---\nCantDeleteLast\n---\nItemType=Weapon\n---\n",
+                                      "65100_Key.desc");
+        worldtest::AddDescriptionText("ObjType=Item\nObjName=BodyBag\n---\n---\nItemType=BodyBag\n---\n",
+                                      "65101_BodyBag.desc");
+        if (c.mVault) MakeVault(0);
+        TEntRoom* room = MakeRoom(0, c.mWholeRow ? 4 : 3, 1, 1);
+        if (!c.mWholeRow) MakeRoom(4, 4, 1, 1, kDefaultRoom);
+        MakeRoom(0, 4, 2, 2, kDefaultRoom);
+        MakeDepot(4, 2);
+        if (c.mItem == LastOne || c.mItem == LastOneAndAnother) PlaceItem(65100, 1, 1);
+        if (c.mItem == LastOneAndAnother) PlaceItem(65100, 1, 2);
+        if (c.mItem == Undeletable) PlaceItem(65101, 2, 1);
+        EXPECT_EQ(room->IsSafeToDelete(), c.mSafe) << c.mCase;
+        DestroyAllEntities();
+        ReleaseWorldGrid();
+        worldtest::ClearDescriptions();
+    }
+}
+
+// An object that asks for the original tile set looks at the set the room
+// was dug from, not at the one its floor shows now.
+TEST_F(RoomTest, RequireOriginalTileSetMeetsTheUnminedStatesSet) {
+    MakeGrid(2, 1);
+    TPatternSet* dug = ReadSet("IsIndoorTileSet\nTilePattern=1,1 for 502\n*\n", "Dug.pat");
+    TPatternSet* shown = ReadSet("IsIndoorTileSet\nTilePattern=1,1 for 500\n*\n", "Shown.pat");
+    mRock->SetPatternSet(dug);
+    mFloor->SetPatternSet(shown);
+    TEntRoom* room = MakeRoom(0, 1, 0, 0);
+    room->mUnminedState = mRock;
+    ASSERT_EQ(room->GetTileSet(), shown);
+    TEntSceneryDescription* object = worldtest::AddSceneryDescription(20500, "Statue");
+    object->mRequireOriginalTileSet.push_back(dug->GetOwnID());
+    EXPECT_TRUE(object->CanBePlacedOnTile(0, 0));
+    object->mRequireOriginalTileSet.clear();
+    object->mRequireOriginalTileSet.push_back(shown->GetOwnID());
+    EXPECT_FALSE(object->CanBePlacedOnTile(0, 0));
+    mRock->SetPatternSet(nullptr);
+    mFloor->SetPatternSet(nullptr);
 }
 
 TEST_F(RoomTest, TheRecordWritesTenTilesALineAndReadsBack) {

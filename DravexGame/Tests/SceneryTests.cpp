@@ -11,6 +11,12 @@
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/TagIcon.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "DravexGame/World/EntSceneryDescription.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/ShadowObject.h"
@@ -305,9 +311,17 @@ TEST_F(SceneryLookTest, TagsMarkBuildsMovesAndDeletions) {
     object->SetStatus(8);
     plain->SetStatus(8);
     EXPECT_EQ(object->GetTagTexture(), TResource::StrToID("Indicator_Tag_Build_01.tga"));
+    ASSERT_NE(object->GetTag(), nullptr) << "an object awaiting its builder shows the tag";
+    EXPECT_TRUE(object->GetTag()->IsShown());
+    EXPECT_EQ(object->GetTag()->GetTexture(), TResource::StrToID("Indicator_Tag_Build_01.tga"));
+    object->SetStatus(0);
+    EXPECT_EQ(object->GetTag(), nullptr) << "built: the tag is gone";
     EXPECT_EQ(plain->GetTagTexture(), 0u) << "only objects show the build tag";
+    EXPECT_EQ(plain->GetTag(), nullptr);
     plain->SetStatus(2);
     EXPECT_EQ(plain->GetTagTexture(), TResource::StrToID("Indicator_Tag_MoveObject_01.tga"));
+    ASSERT_NE(plain->GetTag(), nullptr);
+    EXPECT_EQ(plain->GetTag()->GetTexture(), TResource::StrToID("Indicator_Tag_MoveObject_01.tga"));
     Tile(3, 3)->mFlags |= TileFlagPlannedSite;
     plain->SetStatus(3);
     EXPECT_EQ(plain->GetTagTexture(), TResource::StrToID("Indicator_Tag_MoveObject_01.tga"))
@@ -315,6 +329,30 @@ TEST_F(SceneryLookTest, TagsMarkBuildsMovesAndDeletions) {
     Tile(3, 3)->mFlags &= ~uint32_t(TileFlagPlannedSite);
     plain->SetStatus(0);
     EXPECT_EQ(plain->GetTagTexture(), 0u);
+    EXPECT_EQ(plain->GetTag(), nullptr);
+    plain->SetStatus(3);
+    ASSERT_NE(plain->GetTag(), nullptr);
+    plain->Destroy();
+    EXPECT_EQ(plain->GetTag(), nullptr) << "a destroyed piece takes its tag off";
+}
+
+// A piece built at once fades in over two seconds.
+TEST_F(SceneryLookTest, AnInstantPieceFadesIn) {
+    CreateSpecialEffectsGlobals(nullptr);
+    InitEffectInterface();
+    TEntScenery* piece = Modelled(20121, "Scenery", 4, 4);
+    piece->GetCoveredTiles().push_back(Tile(4, 4));
+    DF_BuildInstantObjects = true;
+    piece->StartConstruction();
+    DF_BuildInstantObjects = false;
+    EXPECT_EQ(piece->GetStatus(), 0);
+    TEntityFadeEffect* fade = FindEntityFadeEffect(piece);
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->GetAlpha(), 0.0f) << "fading in";
+    EXPECT_FALSE(fade->IsDestroyAtEnd());
+    piece->Destroy();
+    ShutdownEffectInterface();
+    DestroySpecialEffectsGlobals();
 }
 
 // An object's model 4 units wide and 6 deep.
@@ -395,24 +433,30 @@ TEST_F(RenderClumpTest, DistantSilhouettesRefreshHalfAsOften) {
     GetGameOptions().ShadowDetail = 2;
     TEntScenery* piece = Piece(1, 1);
     TEntityRenderClump far(piece), near(piece);
-    far.SetWorldTrans(TMatrix4::StaticI);
+    // Far from the origin: the distance is the game camera's.
+    TMatrix4 there = TMatrix4::StaticI;
+    there.m[12] = 100.0f;
+    far.SetWorldTrans(there);
     TMatrix4 nearby = TMatrix4::StaticI;
-    nearby.m[12] = 10.0f;
+    nearby.m[12] = 110.0f;
     near.SetWorldTrans(nearby);
-    TEntityRenderClump::SetViewPoint(TVector3(25, 0, 0)); // far: 25 units away
+    const TVector3 up(0, 0, 1), from = GetGameCamera().GetFrom(), to = GetGameCamera().GetTo(),
+                                was = GetGameCamera().GetUp();
+    GetGameCamera().SetView(TVector3(125, 0, 0), TVector3(125, 1, 0), up); // far: 25 units away
     TScreen::Open3D(nullptr, 0, false);
     for (int frame = 0; frame < 20; ++frame) {
         far.Draw(nullptr);
         TScreen::StartFrame(false, false, 0);
         TScreen::EndFrame(false, false);
     }
-    TEntityRenderClump::SetViewPoint(TVector3(20, 0, 0)); // near: 10 units
+    GetGameCamera().SetView(TVector3(120, 0, 0), TVector3(120, 1, 0), up); // near: 10 units
     for (int frame = 0; frame < 20; ++frame) {
         near.Draw(nullptr);
         TScreen::StartFrame(false, false, 0);
         TScreen::EndFrame(false, false);
     }
     TScreen::Close3D();
+    GetGameCamera().SetView(from, to, was);
     EXPECT_EQ(far.GetSilhouetteRefreshes(), 2);
     EXPECT_EQ(near.GetSilhouetteRefreshes(), 4);
     EXPECT_EQ(far.GetShadowObject()->GetDrawCount(), 20);

@@ -121,10 +121,35 @@ TEST_F(ShadowedModelClumpTest, ExcludedMeshesSkipOnlyTheStencilPass) {
     SetCurrentRenderState(nullptr);
 }
 
+// A precise pick passes the box and the overlay (a pane of glass over the
+// body) and meets the body's triangle; a ray through the box beside every
+// triangle misses.
+TEST_F(ShadowedModelClumpTest, APrecisePickMeetsTheNearestTriangleButNoOverlay) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "pane.gr2") return false;
+        text = "Bounds=-1,-1,0,1,1,1\nMesh=glass\nTexture=Glass.tga\nTexture=Detail.tga\n"
+               "Texture=IsOverlayGeometry.tga\nVertex=-1,-1,0.9,0,0,1\nVertex=1,-1,0.9,0,0,1\nVertex=0,1,0.9,0,0,1\n"
+               "Mesh=body\nTexture=Body.tga\nVertex=-1,-1,0.2,0,0,1\nVertex=1,-1,0.2,0,0,1\nVertex=0,1,0.2,0,0,1\n";
+        return true;
+    });
+    TShadowedModelClump shadowed(mOwner);
+    TEntityRenderClump& clump = shadowed;
+    clump.AddGeometry("pane.gr2", 0);
+    clump.BindMeshTextures();
+    TElementClump::SetModelSource(nullptr);
+    float distance = 0.0f;
+    ASSERT_TRUE(clump.GetIntersection(TVector3(0, 0, 5), TVector3(0, 0, -5), &distance, true));
+    EXPECT_NEAR(distance, 4.8f, 1e-4f) << "the body, not the glass above it";
+    ASSERT_TRUE(clump.GetIntersection(TVector3(0, 0, 5), TVector3(0, 0, -5), &distance));
+    EXPECT_NEAR(distance, 4.0f, 1e-4f) << "the box's top";
+    EXPECT_FALSE(clump.GetIntersection(TVector3(0.9f, 0.9f, 5), TVector3(0.9f, 0.9f, -5), &distance, true));
+    EXPECT_TRUE(clump.GetIntersection(TVector3(0.9f, 0.9f, 5), TVector3(0.9f, 0.9f, -5), &distance, false));
+}
+
 TEST_F(ShadowedModelClumpTest, BoundMeshesAreKnownByTheirTexturesForTheShadowPass) {
     std::map<std::string, std::string> models{
-        {"boat.gr2", "Mesh=hull\nTexture=Hull.tga\nMesh=rotor\nTexture=Rotor.tga\nTexture=IsOverlayGeometry.tga\n"
-                     "Mesh=bare\n"},
+        {"boat.gr2", "Mesh=hull\nTexture=Hull.tga\nTexture=IsOverlayGeometry.tga\nMesh=rotor\nTexture=Rotor.tga\n"
+                     "Texture=Detail.tga\nTexture=IsOverlayGeometry.tga\nMesh=bare\n"},
         {"boat_lod1.gr2", "Mesh=hull\nTexture=Hull.tga\n"}};
     TElementClump::SetModelSource([&models](const char* name, std::string& text) {
         auto found = models.find(name);
@@ -138,8 +163,8 @@ TEST_F(ShadowedModelClumpTest, BoundMeshesAreKnownByTheirTexturesForTheShadowPas
     clump.BindMeshTextures();
     EXPECT_TRUE(clump.GetClumpFlags() & TEntityRenderClump::ClumpGeometryBound);
     EXPECT_FALSE(clump.GetClumpFlags() & TEntityRenderClump::ClumpDetailSwitching) << "one detail level";
-    EXPECT_TRUE(clump.IsOverlayMesh(1));
-    EXPECT_FALSE(clump.IsOverlayMesh(0));
+    EXPECT_TRUE(clump.IsOverlayMesh(1)) << "marked by the third texture";
+    EXPECT_FALSE(clump.IsOverlayMesh(0)) << "the second texture marks nothing";
     clump.AddGeometry("boat_lod1.gr2", 1);
     clump.BindMeshTextures();
     EXPECT_TRUE(clump.GetClumpFlags() & TEntityRenderClump::ClumpDetailSwitching);

@@ -15,6 +15,14 @@
 #include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/GUI/Gui3DScene.h"
+#include "DravexGame/Game/RenderList.h"
+#include "Middleware/TarnGraphics/Camera.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/World2D.h"
+#include "Middleware/TarnGraphics/World3D.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +206,44 @@ TEST_F(TaskFrameworkTest, MovieDialogsFadeOnlyWhileTheFrontEndTaskRuns) {
     dialog.SetHidden(true);
     EXPECT_TRUE(dialog.IsFadingOut());
     EXPECT_FALSE(dialog.IsHidden());
+}
+
+// The front end hides the level's worlds but draws the menus, the cursor
+// and a GUI 3D scene over them.
+TEST_F(TaskFrameworkTest, TheFrontEndDrawsTheGuiWorldsAndHidesTheLevel) {
+    TScreen::Open3D(nullptr, 0, false);
+    ASSERT_EQ(StartGameInput(nullptr).GetCode(), 0);
+    T3DWorld level;
+    AddRenderWorld(&level, 3.0f);
+    mFramework->GetGame()->Initialise();
+    auto* scene = new TGui3DScene;
+    scene->Initialise(new TCamera, nullptr, nullptr);
+    scene->SetActive(true);
+    mFramework->Process();
+    ASSERT_EQ(mFramework->GetMode(), TDVTaskFrameworkImplementation::ModeFrontEnd);
+    GetGameTaskManager()->Process();
+    EXPECT_TRUE(scene->IsActive()) << "an active GUI 3D scene stays active";
+
+    const void* cursor = GetGameInput()->mCursorWorld;
+    const void* menus = static_cast<T2DWorld*>(GetGameGuiController());
+    TGraphicsLog::Get().Clear();
+    ASSERT_TRUE(RenderFrame());
+    std::vector<const void*> drawn;
+    for (const TGraphicsCall& call : TGraphicsLog::Get().GetCalls())
+        if (call.mName == "T2DWorld::Render" || call.mName == "T3DWorld::Render") drawn.push_back(call.mObject);
+    auto wasDrawn = [&](const void* world) { return std::find(drawn.begin(), drawn.end(), world) != drawn.end(); };
+    EXPECT_TRUE(wasDrawn(cursor));
+    EXPECT_TRUE(wasDrawn(menus));
+    EXPECT_TRUE(wasDrawn(scene->Get3DWorld()));
+    EXPECT_FALSE(wasDrawn(&level)) << "the level's world is hidden";
+
+    mFramework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeGame);
+    mFramework->Process();
+    EXPECT_TRUE(IsRenderWorldVisible(&level));
+    scene->SetFinished();
+    RemoveRenderWorld(&level);
+    StopGameInput();
+    TScreen::Close3D();
 }
 
 TEST_F(TaskFrameworkTest, GameRootTaskBuildsAndTearsDownTheFrontEndSystems) {

@@ -15,7 +15,11 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Entities/StrongRoom.h"
+#include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/TagIcon.h"
+#include "DravexGame/GUI/TileIndicatorSet.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
@@ -27,9 +31,11 @@
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/RoomDescription.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/SpecialEffects/MiningBlastEffect.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Platform/Tracewell/Tracewell.h"
+#include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/Console.h"
 #include "TarnBase/Resources/Resource.h"
@@ -101,7 +107,15 @@ TEntBuildOrder::~TEntBuildOrder() {
     if (mOrder) mOrder->Release();
     if (mDirtTileSet) mDirtTileSet->ReleaseRef();
     delete mGhostRenderState;
+    ReleaseIndicatorSet();
     DropTag();
+}
+
+void TEntBuildOrder::ReleaseIndicatorSet() {
+    if (!mIndicatorSet) return;
+    if (TSelectionManager* selection = GetSelectionManager()) selection->RemoveOwnedIndicatorSet(mIndicatorSet);
+    delete mIndicatorSet;
+    mIndicatorSet = nullptr;
 }
 
 // --- Floor plan and entrance ---
@@ -287,6 +301,14 @@ void TEntBuildOrder::SetGraphicalStatus(int32_t status, bool force) {
         for (const auto& entry : mFloorPlan) {
             entry.mTile->mFlags = (entry.mTile->mFlags & ~uint32_t(TileFlagPlannedSite)) | TileFlagSitePastPlanning;
             entry.mTile->SetBuildingBlock(entry.mDescription);
+        }
+        if (status == 1 && mIndicatorSet) {
+            mIndicatorSet->Clear();
+            for (const auto& entry : mFloorPlan) {
+                int column = 0, row = 0;
+                entry.mTile->GetCoords(column, row);
+                mIndicatorSet->AddTile(column, row);
+            }
         }
         RetileFloorPlan();
         mIndicatorFadingIn = status == 1;
@@ -609,7 +631,9 @@ void TEntBuildOrder::Process() {
     if (mIndicatorFadingOut && (mIndicatorAlpha -= step) <= 0.0f) {
         mIndicatorAlpha = 0.0f;
         mIndicatorFadingOut = false;
+        if (mIndicatorSet) mIndicatorSet->Clear();
     }
+    if (mIndicatorSet) mIndicatorSet->mAlpha = mIndicatorAlpha;
     switch (mGhostFadeState) {
     case 1:
         mGhostFadeTime += step;
@@ -632,6 +656,11 @@ void TEntBuildOrder::Process() {
         mGhostAlpha = 0.0f;
         mGhostFadeTime = 0.0f;
         break;
+    }
+    if (mGhostRenderState) {
+        const uint32_t alpha = uint32_t(mGhostAlpha * 255.0f);
+        mGhostRenderState->mTextureFactor = (alpha << 24) | 0xFFFFFFu;
+        mGhostRenderState->mAlphaBlend = alpha < 255;
     }
     if (mBuildPhase == 3) {
         if (mSoundHandles.empty()) StartConstructionSounds();
@@ -674,7 +703,15 @@ void TEntBuildOrder::Process() {
         else
             FinishSite();
         break;
-    case 6: Destroy(); break;
+    case 6: {
+        // An open plan of the finished site closes before the site goes.
+        if (TWorldGuiController* gui = GetGameSession()->GetGuiController()) {
+            TGuiUserMessage done(nullptr, UserDeleteRoomSite, this);
+            gui->ProcessImmediateMessage(&done);
+        }
+        Destroy();
+        break;
+    }
     default: break;
     }
 }
@@ -683,7 +720,15 @@ void TEntBuildOrder::Process() {
 
 void TEntBuildOrder::AddToGame(TPlayer* player) {
     TEntBaseEntity::AddToGame(player);
-    if (!mGhostRenderState) mGhostRenderState = new TRenderState("Ghost");
+    if (!mIndicatorSet) {
+        mIndicatorSet = new TTileIndicatorSet(3);
+        mIndicatorSet->mAlpha = 0.0f;
+    }
+    if (TSelectionManager* selection = GetSelectionManager()) selection->AddOwnedIndicatorSet(mIndicatorSet);
+    if (!mGhostRenderState) {
+        mGhostRenderState = new TRenderState("Ghost");
+        if (GhostRenderState) mGhostRenderState->AssignFrom(*GhostRenderState);
+    }
     if (!mOrder && !WasLoadedDestroyed()) {
         // The order's own reference goes with its Cancel; the site keeps one
         // more so that it may cancel an order the manager already let go.
@@ -702,6 +747,7 @@ void TEntBuildOrder::Destroy() {
     DropTag();
     FadeOutSounds();
     DropOrder();
+    ReleaseIndicatorSet();
     for (TEntity* entity : mInvalidated) entity->Release();
     mInvalidated.clear();
     for (size_t i = mGhostFixtures.size(); i-- > 0;)

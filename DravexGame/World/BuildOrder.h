@@ -27,6 +27,7 @@ class TEntRoomDescription;
 class TEntSceneryDescription;
 class TPatternSet;
 class TTagIcon;
+class TTileIndicatorSet;
 class TRenderState;
 
 class TEntBuildOrderDescription : public TEntBaseEntityDescription {
@@ -107,6 +108,9 @@ public:
     // The look of the site's ghost fixtures (and the tarpaulins over it),
     // made by AddToGame.
     TRenderState* GetGhostRenderState() const { return mGhostRenderState; }
+    // The excavation indicators over the floor plan, drawn by the selection
+    // manager while the site is in the game.
+    TTileIndicatorSet* GetIndicatorSet() const { return mIndicatorSet; }
     // The icon over the site: a still pause picture while paused, the
     // turning build pictures while it works.
     TTagIcon* GetTag() const { return mTag; }
@@ -114,6 +118,7 @@ public:
 private:
     void UpdateTag();
     void DropTag();
+    void ReleaseIndicatorSet();
     bool OrderHeld() const;
     // Cancels the order and lets it go.
     void DropOrder();
@@ -159,8 +164,9 @@ private:
     bool mPaused = true;
     TBuildRoomOrder* mOrder = nullptr;
     int32_t mLoadedOrderID = 0;
-    TRenderState* mGhostRenderState = nullptr; // owned
-    TTagIcon* mTag = nullptr;                  // a reference
+    TRenderState* mGhostRenderState = nullptr;  // owned
+    TTileIndicatorSet* mIndicatorSet = nullptr; // owned
+    TTagIcon* mTag = nullptr;                   // a reference
     float mGhostAlpha = 0.0f;
     float mGhostFadeTime = 0.0f;
     int32_t mGhostFadeState = 0;

@@ -10,6 +10,7 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/BuildOrder.h"
@@ -19,6 +20,7 @@
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "DravexGame/System/RecordText.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -114,7 +116,7 @@ TEntScenery::TEntScenery(const TVector3& position, const TQuaternion& orientatio
                          uint32_t entityID)
     : TEntBuildingBlock(position, orientation, description, entityID) {}
 
-TEntScenery::~TEntScenery() = default;
+TEntScenery::~TEntScenery() { DropTag(); }
 
 TEntSceneryDescription* TEntScenery::GetSceneryDescription() const {
     return ClassCast<TEntSceneryDescription>(GetDescription());
@@ -213,6 +215,7 @@ void TEntScenery::Destroy() {
     bool destroyedBefore = IsDestroyed();
     UnregisterCutAwayPortal(this);
     mTagTexture = 0;
+    DropTag();
     TEntSceneryDescription* d = GetSceneryDescription();
     int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
     bool retile = !IsGameTearingDown() && d && d->GetConstructedFrom() != d && HasPatternMatchData() &&
@@ -421,6 +424,7 @@ void TEntScenery::StartConstruction() {
     if (IsBlueprintStatus(mStatus)) return;
     int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
     if (GetTileBounds(x0, x1, y0, y1)) RetileRectangle(x0, x1, y0, y1);
+    CreateEntityFadeEffect(this, 0.0f, 2.0f, true, false);
 }
 
 bool TEntScenery::CanPlayerMove() {
@@ -521,6 +525,19 @@ void TEntScenery::UpdateTag() {
         mTagTexture = kDestroyTag;
     else
         mTagTexture = 0;
+    if (!mTagTexture) {
+        DropTag();
+        return;
+    }
+    if (!mTag) mTag = new TTagIcon(this, mTagTexture);
+    mTag->SetTexture(mTagTexture);
+}
+
+void TEntScenery::DropTag() {
+    if (!mTag) return;
+    mTag->Stop();
+    mTag->Release();
+    mTag = nullptr;
 }
 
 // --- Pattern file ---

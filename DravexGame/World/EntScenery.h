@@ -22,6 +22,7 @@
 class TEntCharacter;
 class TEntSceneryDescription;
 class TEntityRenderClump;
+class TTagIcon;
 
 // Whether the entity is scenery in a blueprint state (4, 7 to 10).
 bool IsObjectInBlueprintState(const TEntity* entity);
@@ -93,6 +94,8 @@ public:
     void ReserveBuildArea();
     // The texture of the tag over the piece (0: no tag).
     uint32_t GetTagTexture() const { return mTagTexture; }
+    // The icon showing that texture over the piece, or null.
+    TTagIcon* GetTag() const { return mTag; }
     // Writes a first pattern file for the piece's model under the resource
     // path's "World/LevelDesignPatterns/"; nothing when it cannot be opened.
     void WritePatternFile();
@@ -102,6 +105,7 @@ public:
 protected:
     void ReplaceBuildingBlock(TGridTile* tile);
     void UpdateTag();
+    void DropTag();
     void ShowBlueprintLook(TEntityRenderClump* clump);
     // Moves a character off the covered tiles, when it may be moved.
     void SendOffBuildArea(TEntCharacter* character);
@@ -110,6 +114,7 @@ protected:
     std::vector<TGridTile*> mCoveredTiles;
     TPatternMatchData mPatternMatchData;
     uint32_t mTagTexture = 0;
+    TTagIcon* mTag = nullptr; // a reference
 };
 
 // A pattern's placement record of an entity: the scenery piece's own, null

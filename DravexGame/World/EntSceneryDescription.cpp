@@ -12,7 +12,8 @@
 #include <algorithm>
 #include <strings.h>
 
-bool DF_BuildInstantObjects = false;
+TCVar<bool> DF_BuildInstantObjects("DF_BuildInstantObjects", "Causes object construction to be instantly completed.",
+                                   false);
 
 namespace {
 
@@ -144,8 +145,9 @@ bool TEntSceneryDescription::CanBePlacedOnTile(int column, int row) const {
     if (!tile) return false;
     // Nothing is built across a line sensor.
     if (IsLineSensorTriggeredAround(tile->mCentre)) return false;
+    // The set the room was dug from, not the one its tiles show now.
     if (tile->mRoom) {
-        if (TPatternSet* roomSet = GetRoomPatternSet(tile->mRoom))
+        if (TPatternSet* roomSet = tile->mRoom->GetPatternSet())
             return std::find(mRequireOriginalTileSet.begin(), mRequireOriginalTileSet.end(), roomSet->GetOwnID()) !=
                        mRequireOriginalTileSet.end() ||
                    mRequireOriginalTileSet.empty();

@@ -9,6 +9,7 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/World/FootstepSounds.h"
 #include "DravexGame/World/LayoutCommands.h"
+#include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/General/LibContainers.h"
 
 #include <cstdint>
@@ -81,4 +82,4 @@ public:
 TEntSceneryDescription* FindSceneryDescription(uint32_t id);
 
 // Development switches read by the description (console variables).
-extern bool DF_BuildInstantObjects;
+extern TCVar<bool> DF_BuildInstantObjects;

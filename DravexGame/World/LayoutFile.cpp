@@ -2,6 +2,7 @@
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/Forest.h"
+#include "DravexGame/Game/AppStates.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/LayoutFile.h"
@@ -609,6 +610,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         TracewellDebugPrintf("TWorldLayout::LoadLayout() refused the name \"%s\"\n", name ? name : "");
         return error = TError(LayoutFileNotFound);
     }
+    GetGameAudio().SetLoadingMixer();
     Reset();
     DropPlayersOfEarlierLevel();
     gLoadFailure.clear();
@@ -783,7 +785,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             break;
         }
         case 25: GetGameCamera().ReadViews(in); break;
-        case 26: break; // intro cut-scenes are the level start's (no movie list yet)
+        case 26: GetIntroMovieList().push_back(TString(TrimmedValue().GetData())); break;
         case 27:
             gRaining = ValueIsTrue();
             rainingRead = true;

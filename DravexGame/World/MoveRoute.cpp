@@ -10,13 +10,47 @@
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTeardown.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/GUI/SelectionManager.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "Middleware/TarnGraphics/HWLine.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <deque>
 
-bool DF_Paths = false;
-bool DF_ReportLate = false;
+TCVar<bool> DF_Paths("DF_Paths", "Enables display of paths.", false);
+TCVar<bool> DF_ReportLate("DF_ReportLate", "Enables reporting of late arrival of characters at waypoints.", false);
+
+namespace {
+
+// The rest of the walk in red from the walker through every tile centre
+// still ahead, each tile marked with the slots left until the walker is due
+// there.
+void DrawRemainingPath(const TEntCharacter& character, const std::vector<TTimedTile*>& records) {
+    if (!DF_Paths || records.empty()) return;
+    if (DF_OnlySelected) {
+        TSelectionManager* selection = GetSelectionManager();
+        if (!selection || !selection->IsSelected(&character)) return;
+    }
+    constexpr uint32_t kPathColour = 0xFFFF0000u;
+    const uint32_t now = GetWorldGrid().GetAbsoluteTimeSlot();
+    TWorldGuiController* controller = GetGameGuiController();
+    TVector3 from = character.GetPosition();
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+        const TVector3& centre = (*it)->mTile->mCentre;
+        TVector3 to(centre.x, centre.y, centre.z + 1.0f);
+        THWLine::DrawWorldSpaceLine(from, to, TPackColour(kPathColour));
+        if (controller) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%d", int32_t(uint32_t((*it)->mSlot) - now));
+            controller->DrawWorldText(to, text, nullptr);
+        }
+        from = to;
+    }
+}
+
+} // namespace
 
 namespace {
 
@@ -380,6 +414,7 @@ void TFollowPathStep::ReleaseReservations() {
 }
 
 int TFollowPathStep::Update(TEntCharacter& character) {
+    DrawRemainingPath(character, mRecords);
     if (!mChildren.empty()) {
         int result = RunFirstChild(character);
         if (result == RouteRunning) return RouteRunning;

@@ -4,6 +4,7 @@
 // untimed tile path over them picks the tiles, and a timed path through a
 // corridor around it books the half-second slots the character will stand
 // on each tile. Planning is rationed through a queue: N characters a frame.
+#include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
@@ -137,5 +138,5 @@ void SetPlansPerFrame(int plans);
 const std::vector<uint32_t>& GetPlanningQueue();
 void ClearPlanningQueue();
 
-extern bool DF_Paths;
-extern bool DF_ReportLate;
+extern TCVar<bool> DF_Paths;
+extern TCVar<bool> DF_ReportLate;

@@ -33,7 +33,10 @@
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/FreezerRack.h"
+#include "DravexGame/Entities/StrongRoom.h"
+#include "DravexGame/Entities/EntityTypeCounts.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/RecordText.h"
@@ -41,9 +44,10 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <map>
 #include <unordered_set>
 
-int32_t DeletedRoomCashBackRate = 90;
+TCVar<int32_t> DeletedRoomCashBackRate("DeletedRoomCashBackRate", "", 90);
 bool DF_ShowRooms = false;
 bool DF_ShowSubrooms = false;
 
@@ -678,6 +682,31 @@ bool TEntRoom::IsSafeToDelete() const {
             continue;
         }
         if (!CanPlayerDestroy(occupant) && !occupant->GetDescription()->IsOfType(ET_GoldStack)) return false;
+    }
+    if (!AreItemsSafeToDelete()) return false;
+    // The money must still have a way from a strong room to a depot.
+    return IsAnyStrongRoomLinkedToDepot(mSubRooms);
+}
+
+// The items on the room may all go unless one must not be destroyed, or the
+// room holds every one the owner has of a kind that must keep one.
+bool TEntRoom::AreItemsSafeToDelete() const {
+    std::vector<TEntity*> items;
+    GetWorldGrid().FindEntitiesOnTileList(mTiles, ET_Item, items);
+    std::map<uint32_t, std::pair<TEntity*, int32_t>> lastOnes;
+    for (TEntity* entity : items) {
+        auto* item = dynamic_cast<TEntItem*>(entity);
+        if (!item) continue;
+        if (item->IsActive() && !item->CanBeDeleted()) return false;
+        auto* description = dynamic_cast<TEntBuildingBlockDescription*>(item->GetDescription());
+        if (!description || description->mCanDeleteLast) continue;
+        auto& entry = lastOnes[description->GetDescriptionID()];
+        entry.first = item;
+        ++entry.second;
+    }
+    for (const auto& [id, entry] : lastOnes) {
+        TPlayer* owner = entry.first->GetPlayer();
+        if (owner && owner->GetTypeCounts().GetCountByDescriptionID(id) == entry.second) return false;
     }
     return true;
 }

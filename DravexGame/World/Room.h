@@ -5,6 +5,7 @@
 // tiles into grid areas, and carry the player's demolition order with its
 // refund. Every walkable tile belongs to one room once a level is loaded;
 // tiles nobody built on belong to default rooms of the neutral player.
+#include "TarnBase/General/ConsoleVar.h"
 #include "DravexGame/Entities/BuildingBlock.h"
 
 #include <cstdint>
@@ -128,6 +129,7 @@ private:
     void CancelDeletionOrder();
     void ShowDeletionTag();
     void RemoveDeletionTag();
+    bool AreItemsSafeToDelete() const;
     void ClearEntitiesOnTile(TGridTile* tile);
     void BuildAreas(std::vector<TGridTile*>& tiles, int accessLevel);
     void MergeAreas(std::vector<TGridArea*>& areas);
@@ -149,7 +151,7 @@ private:
 };
 
 // The percentage of the build price refunded on demolition.
-extern int32_t DeletedRoomCashBackRate;
+extern TCVar<int32_t> DeletedRoomCashBackRate;
 extern bool DF_ShowRooms;
 extern bool DF_ShowSubrooms;
 

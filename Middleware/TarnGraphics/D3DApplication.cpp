@@ -15,13 +15,14 @@ std::string g_InstalledText = "9.0c";
 CD3DApplication::CD3DApplication()
     : mModes{{800, 600}, {1152, 864}, {1280, 720}, {1280, 1024}, {1920, 1440}}, mCurrent{800, 600} {}
 
-bool CD3DApplication::SetMode(int32_t width, int32_t height, bool fullscreen, bool) {
+bool CD3DApplication::SetMode(int32_t width, int32_t height, bool fullscreen, bool vsync) {
     TDisplayMode mode{width, height};
     bool offered = false;
     for (const TDisplayMode& available : mModes) offered = offered || available == mode;
     if (!offered) return false;
     mCurrent = mode;
     mFullscreen = fullscreen;
+    mVSync = vsync;
     ++mModeChanges;
     TGraphicsLog::Get().Record("CD3DApplication::SetMode", {float(width), float(height), fullscreen ? 1.0f : 0.0f});
     return true;

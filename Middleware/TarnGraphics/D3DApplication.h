@@ -24,15 +24,18 @@ public:
     int GetCurrentAdapter() const { return 0; }
     const TDisplayMode& GetCurrentMode() const { return mCurrent; }
     bool IsFullscreen() const { return mFullscreen; }
-    // Makes the mode current; false (nothing changes) for a mode the adapter
-    // does not offer.
-    bool SetMode(int32_t width, int32_t height, bool fullscreen, bool flag);
+    // Whether presenting waits for the vertical retrace.
+    bool IsVSync() const { return mVSync; }
+    // Makes the mode current, with the vertical sync; false (nothing changes)
+    // for a mode the adapter does not offer.
+    bool SetMode(int32_t width, int32_t height, bool fullscreen, bool vsync);
     int GetModeChanges() const { return mModeChanges; }
 
 private:
     std::vector<TDisplayMode> mModes;
     TDisplayMode mCurrent;
     bool mFullscreen = false;
+    bool mVSync = false;
     int mModeChanges = 0;
 };
 

@@ -80,7 +80,7 @@ bool TPurchaseOrder::FindPurchaseSource(TEntMinion* minion, TVector3& position) 
     if (crate.mItem) {
         position = crate.mItem->GetPosition();
         auto* piece = dynamic_cast<TEntScenery*>(mPurchaseDestination);
-        if (mCrateItemType == ItemObjectCrate && piece && !IsBuildAreaClear(piece)) {
+        if (mCrateItemType == ItemObjectCrate && piece && !piece->ClearBuildArea(true)) {
             WarnAreaBlocked();
             return false;
         }

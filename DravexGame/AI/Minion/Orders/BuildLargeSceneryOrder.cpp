@@ -54,7 +54,7 @@ bool TBuildLargeSceneryOrder::Process(TEntMinion* minion) {
         return false;
     }
     bool lastCrate = mBuildLargeScenery->GetNumCratesRequired() - mBuildLargeScenery->GetNumCratesDelivered() == 1;
-    if (lastCrate && !IsBuildAreaClear(mBuildLargeScenery)) {
+    if (lastCrate && !mBuildLargeScenery->ClearBuildArea(false)) {
         if (mWait.GiveUp(minion)) mFailAfterCurrentActions = true;
         return false;
     }
@@ -65,6 +65,7 @@ bool TBuildLargeSceneryOrder::Process(TEntMinion* minion) {
 // approach tile, uses the crate there and steps back.
 bool TBuildLargeSceneryOrder::DeliverCrate(TEntMinion* minion, TGridTile* approach) {
     mWait.mWaiting = false;
+    mBuildLargeScenery->ReserveBuildArea();
     GetWorldGrid().NotifyCharactersOnTiles(mBuildLargeScenery->GetCoveredTiles());
     mBuildLargeScenery->SetStatus(4);
     const std::vector<TGridTile*>& used = mBuildLargeScenery->GetUsedTiles();

@@ -34,7 +34,6 @@ const uint32_t kPlantDynamite = TResource::StrToID("plant_dynamite");
 const uint32_t kDetonateDynamite = TResource::StrToID("detonate_dynamite");
 
 constexpr float kStandBackDistanceSq = 5.0f;
-constexpr int kStandBackSteps = 8;
 constexpr float kDigStep = 0.5f;
 constexpr float kDigDone = 0.001f;
 constexpr float kClearOutStagger = 3.0f;
@@ -176,7 +175,7 @@ bool TBuildRoomOrder::FetchMoney(TEntMinion* minion) {
 bool TBuildRoomOrder::ProcessDetonation(TEntMinion* minion) {
     const TVector3& outside = mSite->GetOutsideTile()->mCentre;
     if (GroundDistanceSquared(minion->GetPosition(), outside) <= kStandBackDistanceSq) {
-        TGridTile* walk = GetWorldGrid().FindRandomWalkTile(outside, kStandBackSteps);
+        TGridTile* walk = mSite->PickTileNearEntrance();
         minion->QueueAction(new TCEntityActionMoveTo(walk ? walk->mCentre : outside, 0.0f), 0);
         return false;
     }

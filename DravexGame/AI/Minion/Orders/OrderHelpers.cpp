@@ -31,19 +31,6 @@ bool IsMinionOfType(const TEntMinion* minion, std::initializer_list<int32_t> typ
     return std::find(typeIndexes.begin(), typeIndexes.end(), index) != typeIndexes.end();
 }
 
-bool IsBuildAreaClear(TEntScenery* piece) {
-    bool clear = true;
-    for (TEntCharacter* character : GetAllCharacters()) {
-        if (!character->IsActive()) continue;
-        TGridTile* under = WorldToTile(character->GetPosition());
-        const std::vector<TGridTile*>& tiles = piece->GetCoveredTiles();
-        if (std::find(tiles.begin(), tiles.end(), under) == tiles.end()) continue;
-        clear = false;
-        if (!character->HasActions()) character->StepOffBlockedTile();
-    }
-    return clear;
-}
-
 bool IsFootprintRestricted(TEntScenery* piece) {
     constexpr uint32_t kRestricted = TileFlagPlannedSite | TileFlagInternalWalls | TileFlagExternalWalls;
     for (TGridTile* tile : piece->GetCoveredTiles())
@@ -94,10 +81,11 @@ bool QueueWalkBesideObject(TEntMinion* minion, TEntObject* object, int32_t crate
 TUnpackStep StepUnpackCrate(TEntMinion* minion, TEntObject* object, int32_t crateType, const TVector3& buildPoint,
                             TBuildAreaWait& wait, bool& failAfterCurrentActions) {
     if (!IsWithinArrivalRadius(minion->GetPosition(), buildPoint)) return kUnpackLeave;
-    if (!IsBuildAreaClear(object)) {
+    if (!object->ClearBuildArea(false)) {
         if (wait.GiveUp(minion)) failAfterCurrentActions = true;
         return kUnpackWaiting;
     }
+    object->ReserveBuildArea();
     GetWorldGrid().NotifyCharactersOnTiles(object->GetCoveredTiles());
     object->SetStatus(4);
     TEntItem* crate = minion->FindInventoryItem(crateType);

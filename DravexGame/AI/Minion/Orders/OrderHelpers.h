@@ -26,9 +26,6 @@ inline bool IsWithinArrivalRadius(const TVector3& position, const TVector3& poin
     return GroundDistanceSquared(position, point) <= 0.01f * 0.01f;
 }
 
-// Whether no character stands on the piece's footprint. Idle characters in
-// the way are asked to step off (they will not be counted next time).
-bool IsBuildAreaClear(TEntScenery* piece);
 // Whether any footprint tile is planned for a room or walled.
 bool IsFootprintRestricted(TEntScenery* piece);
 

@@ -14,11 +14,14 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/System/StringTable.h"
+#include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/Resources/Resource.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <cstdio>
 
@@ -95,6 +98,10 @@ bool FE_LoadingScreen::EndIfFinished(TFadeTransition*& fade) {
 void FE_LoadingScreen::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
                                   bool addToParent) {
     TDialog::Initialize(parent, controller, name, addToParent);
+    // The backdrop first, so that the hint draws over it.
+    m_Backdrop.Initialize(this, controller, TText("m_Backdrop"), true);
+    m_Backdrop.SetHidden(true);
+    m_Backdrop.SetTangible(false);
     m_HintText.Initialize(this, controller, TText("m_HintText"), true);
     UseSettings(TText("FE_LoadingScreen.csb"), TText("FE_LoadingScreen"), TText(""));
     Initialize();
@@ -112,7 +119,7 @@ void FE_LoadingScreen::Initialize() {
 }
 
 void FE_LoadingScreen::ShowRandomLoadingHint() {
-    uint32_t low = mHintRandom.iRand32() & 0xFFFFu;
+    uint32_t low = EffectsRandom.iRand32() & 0xFFFFu;
     int hint = static_cast<int>((uint64_t(low) * uint64_t(mHintCount)) >> 16);
     mHintCaption.SPrintf("$FE_LOADING_HINT_%02d$", hint);
     m_HintText.SetCaption(mHintCaption);
@@ -132,12 +139,33 @@ void FE_LoadingScreen::StartLoading(const char* levelName) {
             TracewellDebugPrintf("** Performance Warning, fScanLayoutFile= %3.2fms, > %3.2fms %s:[%d]\n", milliseconds,
                                  double(kScanWarningMilliseconds), "Frontend/FE_LoadingScreen", 127);
     }
+    ShowAvatarBackdrop(config ? config->AvatarChoice : 0);
     LetGoOfFade(mOpening);
     mOpening = NewFade(0x00FFFFFFu, 0xFFFFFFFFu, WipeTime());
     SetHidden(false);
     if (TWorldGuiController* controller = GetGameGuiController()) controller->PushUIState(&GetLoadingUIState(), -1);
     SetLoadingHintFunction(&ShowHintOfLoadingScreen);
     ShowRandomLoadingHint();
+}
+
+// The avatar's backdrop ("Dravex%d" of the configuration) from the splash
+// screens' image set; none when the set lacks it.
+void FE_LoadingScreen::ShowAvatarBackdrop(int avatar) {
+    m_Backdrop.SetHidden(true);
+    mHasBackdrop = false;
+    TGameConfig* config = GetGameConfig();
+    // The icon draws as a control of the dialog, once the dialog has its
+    // controls.
+    if (!config || avatar < 1 || avatar > 3 || m_Backdrop.GetParent() != this) return;
+    const TString& name = config->Backdrops[TGameConfig::BackdropDravex1 + avatar - 1];
+    TImageSet* images = GetResourceAs<TImageSet>("SplashScreens.is");
+    if (!images) return;
+    if (images->GetLabelID(name.GetData()) != TImageSet::NotFound) {
+        m_Backdrop.Create(TText(name.GetData()), images);
+        m_Backdrop.SetHidden(false);
+        mHasBackdrop = true;
+    }
+    images->ReleaseRef();
 }
 
 void FE_LoadingScreen::LoadLevel() {

@@ -12,8 +12,8 @@
 // reached through the hooks below, which the application sets. Game thread
 // only.
 #include "TarnBase/General/Strings/StringInt.h"
-#include "TarnBase/Maths/RandomMersenne.h"
 #include "TarnGUI/Controls/Dialog.h"
+#include "TarnGUI/Controls/Icon.h"
 
 #include <cstdint>
 
@@ -62,6 +62,10 @@ public:
     bool IsLoaded() const { return mLoaded; }
     // The result of the last level read (0 before one).
     int GetLoadResult() const { return mLoadResult; }
+    // The avatar's backdrop drawn behind the hint, when the splash screens
+    // hold it.
+    bool HasBackdrop() const { return mHasBackdrop; }
+    const TSimpleIcon& GetBackdrop() const { return m_Backdrop; }
     const TLoadingScreenString& GetLevelName() const { return mLevelName; }
     const TLoadingScreenString& GetHintCaption() const { return mHintCaption; }
     // The movie the level opened with (played in the cut-scene state) when
@@ -79,6 +83,7 @@ private:
     bool EndIfFinished(TFadeTransition*& fade);
     void LoadLevel();
     void ChooseCutScene();
+    void ShowAvatarBackdrop(int avatar);
     void EnterPlay();
 
     TFadeTransition* mClosing = nullptr;
@@ -87,11 +92,12 @@ private:
     TLoadingScreenString mLevelName;
     TLoadingScreenString mHintCaption;
     TLoadingScreenString mCutScene;
+    TSimpleIcon m_Backdrop;
     TStatic m_HintText;
     bool mLoaded = false;
+    bool mHasBackdrop = false;
     int mHintCount = 0;
     int mLoadResult = 0;
-    TMTRand mHintRandom;
 };
 
 // The loading screen of the game (built on first use; the game GUI
