@@ -53,10 +53,12 @@ void TEntCharacter::UpdateItemAttachments() {
     }
 }
 
+// The stance comes first, so that the item's carry loop finds the
+// carrier's to keep step with.
 void TEntCharacter::AttachItem(TEntItem* item, uint32_t animationID) {
+    ApplyCarryIdle(item);
     if (TCharacterAttachment* attachment = CreateItemAttachment(this, item, animationID))
         mItemAnimations.push_back(attachment);
-    ApplyCarryIdle(item);
 }
 
 // An item with a motion set for this body changes how the character stands:
@@ -75,6 +77,7 @@ void TEntCharacter::ApplyCarryIdle(TEntItem* item) {
     } else if (state == kCarriedVisible) {
         mAnimation->GetIdle().SetOverride(set->FindAnimation(kAttached));
     }
+    mAnimation->GetIdle().Update();
 }
 
 void TEntCharacter::DetachItem(TEntItem* item) {
