@@ -516,7 +516,7 @@ TEST_F(AgentGroupTest, HitsOnALawAgentHeatItsGroupAndRaiseItsThreat) {
     AgentObjectEntry* entry = group->GetMemory()->AddObject(sentry);
     ASSERT_NE(entry, nullptr);
     entry->mInvestigated = true;
-    sentry->Fire(agent);
+    sentry->OnIntruderDetected(agent);
     EXPECT_FALSE(group->GetMemory()->FindObjectEntry(sentry)->mInvestigated);
 }
 

@@ -10,6 +10,7 @@
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/RoomDescription.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
+#include "Middleware/TarnGraphics/World3D.h"
 #include "RoomTestSupport.h"
 
 namespace {
@@ -88,7 +89,7 @@ TEST_F(CrateEffectTest, AnOpenedCratesCopyFliesToTheObjectAndIsGoneAfterOnePoint
     object->AddToGame(nullptr);
     object->AddToWorld();
     character->QueueAction(new TCEntityActionUseItem(nullptr, object), 0);
-    TOpenCrateCallback().TimeReached(nullptr, 0, ModelOf(character));
+    TOpenCrateCallback().TimeReached(nullptr, 0, animtest::ModelOf(character));
     EXPECT_EQ(effecttest::CountStarts("CREATEOBJECT"), 1);
     EXPECT_FALSE(object->GetClump()->IsInWorld());
     std::vector<TElementClump*> copies = Copies(object);
