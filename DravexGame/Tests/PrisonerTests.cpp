@@ -656,6 +656,7 @@ TEST_F(PrisonerTest, AnImprisonedCaptiveStepsToTheDoorForItsIdleScene) {
         cell->AddToGame(mPlayer);
         cell->SetStatus(0);
         TEntAgent* agent = agenttest::MakeAgent(cell->GetPosition(), scenes ? 3150 : agenttest::kAgent);
+        agent->SetTag(kTagCapture, true);
         cell->ImprisonCharacter(agent);
         agent->ClearActions(2);
         auto* imprisoned = new TCEntityActionImprisoned(cell);
@@ -694,6 +695,7 @@ TEST_F(PrisonerTest, AnImprisonedAgentEscapesAtItsFirstAttemptFromACellItCannotL
     TEntAgentGroup* group = agenttest::MakeGroup();
     TEntAgent* agent = agenttest::MakeAgent(cell->GetPosition());
     group->AddMember(agent);
+    agent->SetTag(kTagCapture, true);
     cell->ImprisonCharacter(agent);
     GetWorldGrid().GetTile(3, 3)->mFlags |= TileFlagSolid;
     EXPECT_EQ(agent->GetAgentFlags() & kAgentCaptured, kAgentCaptured);
