@@ -70,6 +70,16 @@ protected:
         cell->SetStatus(0);
         return cell;
     }
+    // A cell at (3, 3) whose door's dummy slot stands on the cell's own tile.
+    TEntHoldingCell* DoorCell() {
+        worldtest::AddDescriptionText(
+            "ObjType=HoldingCell\nObjName=Cell\n---\nHealth=100\n---\n---\n"
+            "NumInteractionSlots=1\nInteractionReason=AccessibilityDummy\nHotspotName=Door\n---\n",
+            "4762_Cell.desc");
+        auto* cell = dynamic_cast<TEntHoldingCell*>(CreateEntity(4762, At(3, 3), kIdentityOrientation, NewEntityID()));
+        if (cell) cell->AddToGame(mPlayer);
+        return cell;
+    }
     static std::vector<int32_t> QueuedTypes(TEntCharacter* character) {
         std::vector<int32_t> types;
         for (TCEntityAction* action : character->GetActionQueue().GetActions()) types.push_back(action->GetType());
@@ -99,14 +109,8 @@ TEST_F(PrisonerTest, TheDoorOpensToTheStepOfItsPercentageAndClosesOnlyOnceOpened
 }
 
 TEST_F(PrisonerTest, ACellTakesPrisonersInServiceOrNotReadyWithItsDoorFree) {
-    // The door's dummy slot stands on the cell's own tile.
-    worldtest::AddDescriptionText(
-        "ObjType=HoldingCell\nObjName=Cell\n---\nHealth=100\n---\n---\n"
-        "NumInteractionSlots=1\nInteractionReason=AccessibilityDummy\nHotspotName=Door\n---\n",
-        "4762_Cell.desc");
-    auto* cell = dynamic_cast<TEntHoldingCell*>(CreateEntity(4762, At(3, 3), kIdentityOrientation, NewEntityID()));
+    TEntHoldingCell* cell = DoorCell();
     ASSERT_NE(cell, nullptr);
-    cell->AddToGame(mPlayer);
     TGridTile* doorTile = GetWorldGrid().GetTile(3, 3);
     for (bool blocked : {false, true}) {
         if (blocked)
@@ -683,13 +687,8 @@ TEST_F(PrisonerTest, AnImprisonedCaptiveStepsToTheDoorForItsIdleScene) {
 // The imprisoned agent of a law agency's group tries to escape by itself; a
 // cell whose way out it cannot walk lets it go at its first attempt.
 TEST_F(PrisonerTest, AnImprisonedAgentEscapesAtItsFirstAttemptFromACellItCannotLeave) {
-    worldtest::AddDescriptionText(
-        "ObjType=HoldingCell\nObjName=Cell\n---\nHealth=100\n---\n---\n"
-        "NumInteractionSlots=1\nInteractionReason=AccessibilityDummy\nHotspotName=Door\n---\n",
-        "4762_Cell.desc");
-    auto* cell = dynamic_cast<TEntHoldingCell*>(CreateEntity(4762, At(3, 3), kIdentityOrientation, NewEntityID()));
+    TEntHoldingCell* cell = DoorCell();
     ASSERT_NE(cell, nullptr);
-    cell->AddToGame(mPlayer);
     cell->SetStatus(0);
     agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
     TEntAgentGroup* group = agenttest::MakeGroup();
