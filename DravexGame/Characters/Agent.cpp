@@ -139,6 +139,16 @@ void TEntAgent::Destroy() {
     TEntCharacter::Destroy();
 }
 
+void TEntAgent::DisableBehaviour() {
+    SetCurrentBehaviour(kBehaviourNone);
+    TEntCharacter::DisableBehaviour();
+}
+
+void TEntAgent::MarkRemovedFromGame() {
+    TEntCharacter::MarkRemovedFromGame();
+    SetCurrentBehaviour(kBehaviourNone);
+}
+
 void TEntAgent::OnAlertStatusChanged(int32_t status) {
     if (mGroup && (status == 1 || status == 2)) mGroup->SetGroupState(kGroupAlert);
 }
@@ -170,6 +180,12 @@ bool TEntAgent::ShouldEndInteraction() {
 bool TEntAgent::CanAct() const { return (mAgentFlags & kAgentPlayerControlled) && IsInGame() && !IsIncapacitated(); }
 
 void TEntAgent::TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) {
+    TakeDamageFrom(amount, scale, attacker, ignite);
+}
+
+void TEntAgent::TakeDamageFrom(float amount, int32_t scale, TEntity* source, bool ignite) {
+    auto* attacker = dynamic_cast<TEntCharacter*>(source);
+    TEntity* object = source && source->IsKindOf(ET_Object) ? source : nullptr;
     if (mGroup && attacker) {
         auto* agent = dynamic_cast<TEntAgent*>(attacker);
         bool hostile = attacker->IsKindOf(ET_Minion) || attacker->GetModifier(2) != 0.0f ||
@@ -177,8 +193,20 @@ void TEntAgent::TakeDamage(float amount, int32_t scale, TEntCharacter* attacker,
                                   agent->IsRunningAgentAction(kAgentActionAttackFriends)));
         if (hostile) mGroup->NoticeCharacter(attacker);
     }
+    // An object that hurts the group is worth a look again.
+    if (TAgentMemory* memory = object ? GetGroupMemory() : nullptr) {
+        AgentObjectEntry* entry = memory->FindObjectEntry(object);
+        if (!entry) entry = memory->AddObject(object);
+        if (entry) entry->mInvestigated = false;
+    }
+    if (TEntLawAgency* agency = mGroup ? AsLawAgency(mGroup->GetAgency()) : nullptr) {
+        const TEntLawAgencyDescription* values = agency->GetAgencyDescription();
+        if (values && (scale == kScaleHealth || scale == kScaleEndurance))
+            mGroup->SetTemporaryHeat(values->mTemporaryHeatForAttack, values->mTemporaryHeatLasts);
+        if (values) AddModifier(2, values->mIncreaseThreatModPerAttack);
+    }
     if (mGroup && (scale == kScaleHealth || scale == kScaleEndurance)) {
-        mGroup->PanicMembers(nullptr, true);
+        mGroup->PanicMembers(object, true);
         SetPanic(kPanicHurt, 0);
         for (TEntAgent* member : mGroup->GetMembers()) member->mAgentFlags |= kAgentGroupAttacked;
     }
@@ -431,6 +459,11 @@ void TEntAgent::UpdateCooling(float seconds) {
 
 // --- Escape ---
 
+void TEntAgent::SetCaptured(bool captured) {
+    TEntCharacter::SetCaptured(captured);
+    if (captured) mAgentFlags |= kAgentCaptured;
+}
+
 void TEntAgent::SetEscapeActive(bool active) {
     const TEntAgentDescription* description = GetAgentDescription();
     bool eligible = mGroup &&
@@ -488,7 +521,7 @@ void TEntAgent::UpdateEscape(float seconds) {
             MarkAddedToGame();
         }
         WakeUp();
-        SetCapturedState(false);
+        SetCaptured(false);
         mAgentFlags &= ~(kAgentEscapeSucceeded | kAgentEscapeRunning);
     }
 }

@@ -15,6 +15,7 @@
 #include <memory>
 
 class TAgentMemory;
+struct AgentObjectEntry;
 class TEntAgentGroup;
 
 enum AgentBehaviourKind : int32_t { kBehaviourNone = -1, kBehaviourStandard = 0, kBehaviourEscape, kBehaviourOverride };
@@ -64,7 +65,14 @@ public:
     TString GetStatusText() override;
     void AdjustAttribute(int index, float delta) override;
     void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) override;
+    // Damage from a source of any kind: a character is noticed, an object
+    // goes back into the group's memory to be investigated.
+    void TakeDamageFrom(float amount, int32_t scale, TEntity* source, bool ignite);
     bool CanAct() const override;
+    // Both stop the running behaviour: the group picks one again once the
+    // agent acts and is in the game.
+    void DisableBehaviour() override;
+    void MarkRemovedFromGame() override;
     void Incapacitate(int32_t reason) override;
     void WakeUp() override;
     bool CanNoticeSensor(TEntity* sensor) override;
@@ -125,6 +133,16 @@ public:
     // walkable and reachable and borders a walkable unexplored tile.
     TGridTile* FindFrontierTile(const std::vector<TGridTile*>& tiles) const;
     bool HasTargets() const;
+    // What ChooseBestObject looks for: the purpose's number (investigating
+    // keeps to the filters every purpose shares).
+    enum TChooseMode : int32_t { kChooseInvestigate = 0, kChooseSteal, kChooseSabotage, kChooseSabotageSeen };
+    // The best rated uninvestigated object of the type (64: any) within the
+    // range that the mode can use and the agent can stand at; its score,
+    // above 0, through score. Null when none.
+    AgentObjectEntry* ChooseBestObject(float range, float* score, const float* weights, int32_t entityType,
+                                       int32_t mode);
+    // The agent's swag bag holds as much cash as it may steal.
+    bool IsSwagBagFull() const;
 
     // --- State ---
     uint32_t GetAgentFlags() const { return mAgentFlags; }
@@ -158,8 +176,10 @@ public:
     void UpdateCooling(float seconds);
 
     // --- Escape from a holding cell ---
-    void SetEscapeActive(bool active);
-    bool HasEscaped() const { return (mAgentFlags & kAgentEscapeSucceeded) != 0; }
+    void SetEscapeActive(bool active) override;
+    bool HasEscaped() const override { return (mAgentFlags & kAgentEscapeSucceeded) != 0; }
+    // Capture also marks the agent captured in its flag word.
+    void SetCaptured(bool captured) override;
     void SetEscapeAttempts(int32_t count, float seconds);
     void InitEscapeAttempts();
     void UpdateEscape(float seconds);
@@ -169,7 +189,6 @@ public:
     int32_t GetEscapeChance() const;
 
 protected:
-    void SetCapturedState(bool captured) { mIsCaptured = captured; }
     // The behaviour variant for this agent: 1 while it follows a leader.
     int32_t GetVariant() const;
     // The reason of the interaction slot the agent occupies, -1 when none.

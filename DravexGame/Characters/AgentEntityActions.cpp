@@ -4,7 +4,10 @@
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/GUI/Dialogs/MiniMap.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -56,6 +59,8 @@ bool TCEntityActionImprisoned::Update() {
     // torture fetching its victim) walks out after its release's actions.
     auto* cell = dynamic_cast<TEntHoldingCell*>(GetItem());
     if (cell && cell->GetPrisoner() != mOwner) return true;
+    // A prisoner that can break out tries while it is held.
+    if (mOwner) mOwner->SetEscapeActive(true);
     float step = GetGameTimer().GetFrameStepSeconds();
     if (step <= mTimer) {
         mTimer -= step;
@@ -65,8 +70,15 @@ bool TCEntityActionImprisoned::Update() {
     char name[] = "in_prison0";
     name[sizeof(name) - 2] = char('0' + 1 + PickGameRandomIndex(2));
     mLastSceneID = TResource::StrToID(name);
-    // The scene plays once the character's animation set and the cell's
-    // model are built; without them the captive only waits for the next.
+    // The captive steps to the door, turns to the stop point and plays the
+    // scene, then this action resumes; without the scene it waits on.
+    TVector3 door;
+    if (!mOwner || !cell || !mOwner->FindAnimation(mLastSceneID) ||
+        !FindDummyWorldPosition(*cell, "pos_dummy_near_door", door))
+        return false;
+    mOwner->QueueActionFirst(new TCEntityActionMoveNoChecks(door, 0.0f), 0);
+    mOwner->QueueActionNext(new TCEntityActionAnim(mLastSceneID, 0), 0);
+    mOwner->QueueActionNext(new TCEntityActionTurnToFace(cell->GetAgentStopPosition()), 0);
     return false;
 }
 

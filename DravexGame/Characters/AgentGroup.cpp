@@ -6,11 +6,14 @@
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Entities/EntityPool.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/GUI/SelectionManager.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/DifficultySettings.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -28,6 +31,9 @@ TCVar<bool> DF_AgentTargets("DF_AgentTargets", "Enables display of agent groups'
 TCVar<bool> DF_AgentsGoHome("DF_AgentsGoHome", "Tells all agents to get ta ...", false);
 
 namespace {
+
+// The tile indicator set the developer displays share.
+constexpr int kDebugIndicatorSet = 15;
 
 const char* const kAgentTypeNames[] = {"Agent", "Tourist", "Conspirator", "Freak", "PlayerControlled"};
 
@@ -184,6 +190,7 @@ void TEntAgentGroup::Process() {
     }
     UpdateTargets();
     for (TEntAgent* member : std::vector<TEntAgent*>(mMembers)) member->SetCurrentBehaviour(GetBehaviourKind(member));
+    if (GetActiveGroup() == this) ShowDebugDisplays();
     if (mMissionTime != -1.0f) {
         TAgentBehaviour* behaviour = mLeader ? mLeader->GetCurrentBehaviour() : nullptr;
         bool paused = mLeader && mLeader->GetCurrentAction() && behaviour && behaviour->GetCurrentActionFlag();
@@ -203,6 +210,28 @@ void TEntAgentGroup::Process() {
             UpdateCharacterMemory();
             ScanEntities();
         }
+    }
+}
+
+// The console's group shows what it has explored and whom it fights.
+void TEntAgentGroup::ShowDebugDisplays() {
+    TSelectionManager* selection = DF_AgentLOS ? GetSelectionManager() : nullptr;
+    if (selection && HasWorldGrid()) {
+        TWorldLayout& grid = GetWorldGrid();
+        TTileIndicatorSet& marks = selection->GetIndicatorSet(kDebugIndicatorSet);
+        for (int index = 0; index < grid.GetNumTiles(); ++index) {
+            if (!IsTileExplored(index)) continue;
+            int column = 0, row = 0;
+            grid.GetTileByIndex(index)->GetCoords(column, row);
+            marks.AddTile(column, row);
+        }
+    }
+    TWorldGuiController* controller = DF_AgentTargets ? GetGameGuiController() : nullptr;
+    if (!controller) return;
+    for (const TTarget& target : mTargets) {
+        TString text;
+        text.SPrintf("%s force: %.0f", target.mCharacter->GetName().GetData(), target.mForce);
+        controller->DrawWorldText(target.mCharacter->GetPosition(), text.GetData(), nullptr);
     }
 }
 
@@ -286,14 +315,18 @@ void TEntAgentGroup::OnMemberIncapacitated(TEntAgent* agent) {
 // --- Behaviour ---
 
 int32_t TEntAgentGroup::GetBehaviourKind(TEntAgent* agent) {
-    if (!DF_AgentBehave || !agent->IsInGame() || !agent->IsBehaviourEnabled() || agent->IsIncapacitated())
+    if (!DF_AgentBehave || !agent->IsInGame() || !agent->IsBehaviourEnabled() || agent->IsIncapacitated() ||
+        agent->IsInPrisonInteraction())
         return kBehaviourNone;
     if (agent->IsOverrideForced()) return kBehaviourOverride;
     if (mLeader && agent != mLeader) return mLeader->GetCurrentBehaviourKind();
     bool leave = ShouldLeave();
     if (leave && !mEscapeSpawn) {
-        // The entity pool's exit search comes with the pool; any open spawn point serves.
-        mEscapeSpawn = FindRandomOpenSpawnPoint(agent, int32_t(mMembers.size()), false, true);
+        // Only law agents take what the pool offers even when busy.
+        TEntLawAgency* agency = AsLawAgency(mAgency);
+        bool notAgents = GetAgentType() != kAgentGroupAgent;
+        mEscapeSpawn = GetEntityPool().Spawn(agent, true, int32_t(mMembers.size()), agency ? agency->GetRegion() : -1,
+                                             -1, notAgents, notAgents);
         if (mEscapeSpawn) mEscapeSpawn->AddBooking();
     } else if (!leave && mEscapeSpawn) {
         CancelEscapeSpawn();
@@ -316,7 +349,10 @@ bool TEntAgentGroup::ShouldLeave() {
     if (IsTouristType()) {
         int hour = GetGameClock().GetDate().GetHour();
         if (hour < 19 || hour > 21) return false;
-        // The stay in days comes from the law agency; none sends tourists yet.
+        const TEntLawAgency* agency = AsLawAgency(mAgency);
+        const TEntLawAgencyDescription* values = agency ? agency->GetAgencyDescription() : nullptr;
+        if (values && WholeDaysBetween(mStartDate, GetGameClock().GetDate()) >= values->mMaxTouristStayDays)
+            return true;
         return (mLeader->GetAgentFlags() & kAgentPanicked) != 0;
     }
     const TEntAgentDescription* leaderDescription = mLeader->GetAgentDescription();

@@ -212,6 +212,8 @@ public:
     void UpdateCharacterMemory();
     void UpdateRoomSearch();
     void UpdateTargets();
+    // DF_AgentLOS and DF_AgentTargets, for the console's active group.
+    void ShowDebugDisplays();
     void RemoveTarget(TEntCharacter* character);
     TEntCharacter* ChooseTarget(TEntAgent* member, float* score);
     TEntCharacter* FindAttackerTarget(TEntAgent* member, float* force);

@@ -130,5 +130,8 @@ TError TEntAgent::PostLoad() {
         TError behaviourResult = mCurrentBehaviour->PostLoad();
         if (result) result = behaviourResult;
     }
+    // The saved bit says which model the agent wore; the loaded entity has
+    // its day model.
+    if ((mAgentFlags & kAgentEveningWear) && !IsDestroyed()) CreateModel(true);
     return result;
 }

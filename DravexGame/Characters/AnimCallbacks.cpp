@@ -17,7 +17,10 @@
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/EntProjectile.h"
 #include "DravexGame/Entities/EntWeapon.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
@@ -50,11 +53,6 @@ void TriggerHenchmanAbility(TEntCharacter* character) {
     if (!character->IsKindOf(ET_Henchman)) return;
     auto* henchman = static_cast<TEntHenchman*>(character);
     if (henchman->GetOrder() && henchman->GetOrder()->IsSpecialAbility()) henchman->TriggerSpecialAbility();
-}
-
-std::vector<std::unique_ptr<TCrateEffect>>& CrateEffects() {
-    static std::vector<std::unique_ptr<TCrateEffect>> effects;
-    return effects;
 }
 
 // The object is taken out of the world unless it is the scenery building
@@ -109,47 +107,109 @@ void TNamedAnimCallback::RebuildID() {
 
 // --- Crates ---
 
+IMPLEMENT_ABSTRACT_CLASS_ID(TCrateEffect)
+IMPLEMENT_CLASS_DERIVATION_1(TCrateEffect, TSpecialEffect, "Characters/AnimCallbacks")
+
+namespace {
+
+// The matrix's turn and scale, at the position.
+TMatrix4 ScaledAt(const TMatrix4& turn, float scale, const TVector3& position) {
+    TMatrix4 placed = turn;
+    for (int index : {0, 1, 2, 4, 5, 6, 8, 9, 10}) placed.m[index] *= scale;
+    placed.m[12] = position.x;
+    placed.m[13] = position.y;
+    placed.m[14] = position.z;
+    return placed;
+}
+
+TVector3 TranslationOf(const TMatrix4& matrix) { return TVector3(matrix.m[12], matrix.m[13], matrix.m[14]); }
+
+// Where the packed crate will lie: the character's place less the offset of
+// the crate's pick-up hotspot, so that the crate is put down in its hands.
+TVector3 CrateDropPoint(TEntCharacter* character) {
+    constexpr uint32_t kPackedCrateDescription = 10003;
+    TEntityDescription* crate = FindEntityDescription(kPackedCrateDescription);
+    THotspot* hotspot = crate ? crate->FindHotspot(GetActionAnimIDs().PosDummyPickUpItem) : nullptr;
+    if (!hotspot) return character->GetPosition();
+    return EntityLocalOffsetToWorld(hotspot->mPosition, *character, character->GetPosition());
+}
+
+TLightingBase* LightingAt(const TVector3& position) {
+    TGameSession* session = GetGameSession();
+    return session ? session->GetLightingAtPosition(position) : nullptr;
+}
+
+// The world matrix of an entity's model, or its place without one.
+TMatrix4 ModelMatrixOf(TEntity* entity) {
+    if (entity->GetClump()) return entity->GetClump()->GetWorldTrans();
+    return ScaledAt(TMatrix4::StaticI, 1.0f, entity->GetPosition());
+}
+
+} // namespace
+
+TCrateEffect::TCrateEffect(TElementClump* copy, const TMatrix4& placed, TLightingBase* lighting, const TVector3& start,
+                           const TVector3& target, const TMatrix4& turn, float startScale, float endScale)
+    : mCopy(copy), mStart(start), mTarget(target), mTurn(ScaledAt(turn, 1.0f, TVector3(0.0f, 0.0f, 0.0f))),
+      mStartScale(startScale), mEndScale(endScale) {
+    if (!mCopy) return;
+    mCopy->SetWorldTrans(ScaledAt(placed, startScale, TranslationOf(placed)));
+    mCopy->SetLighting(lighting);
+    GetWorldGrid().AddToScene(mCopy);
+}
+
+TCrateEffect::~TCrateEffect() { RemoveCopy(); }
+
+void TCrateEffect::RemoveCopy() {
+    if (!mCopy) return;
+    if (mCopy->IsInWorld() && HasWorldGrid()) GetWorldGrid().RemoveFromScene(mCopy);
+    delete mCopy;
+    mCopy = nullptr;
+}
+
 bool TCrateEffect::Update(float seconds) {
-    if (!mHasCopy) return false;
+    if (!mCopy) return false;
     mElapsed += seconds;
     if (mElapsed > 1.8f) {
-        mHasCopy = false;
+        RemoveCopy();
         return false;
     }
-    if (mElapsed > 0.5f) {
-        mScale = mEndScale;
-        mPosition = mTarget;
-    } else {
+    float scale = mEndScale;
+    TVector3 position = mTarget;
+    if (mElapsed <= 0.5f) {
         float t = mElapsed / 0.5f;
-        mScale = mStartScale + t * (mEndScale - mStartScale);
-        mPosition = mStart + (mTarget - mStart) * t;
+        scale = mStartScale + t * (mEndScale - mStartScale);
+        position = mStart + (mTarget - mStart) * t;
     }
+    mCopy->SetWorldTrans(ScaledAt(mTurn, scale, position));
+    mCopy->SetLighting(LightingAt(position));
     return true;
 }
 
-void UpdateCrateEffects(float seconds) {
-    auto& effects = CrateEffects();
-    for (size_t i = 0; i < effects.size();)
-        if (effects[i]->Update(seconds))
-            ++i;
-        else
-            effects.erase(effects.begin() + long(i));
-}
-
-size_t GetCrateEffectCount() { return CrateEffects().size(); }
-void ClearCrateEffects() { CrateEffects().clear(); }
-
+// The copy grows out of the character's hands onto the object's place.
 void TOpenCrateCallback::TimeReached(const TStoredAnimation*, int, TAnimationModel* model) {
     TEntCharacter* character = FindAnimationModelOwner(model);
     if (!character) return;
     auto* use = dynamic_cast<TCEntityActionUseItem*>(character->FindActionOfType(kActionUseItem));
     TEntity* object = use ? use->GetEntityToUseOn() : nullptr;
     if (!object) return;
-    CrateEffects().push_back(
-        std::make_unique<TCrateEffect>(character->GetPosition(), object->GetPosition(), 0.01f, 1.0f));
+    TEntityDescription* description = object->GetDescription();
+    TElementClump* copy = description && GetSpecialEffectsGlobals() ? description->LoadModel(nullptr) : nullptr;
+    if (copy) {
+        TMatrix4 carrier = ModelMatrixOf(character);
+        TVector3 start = TranslationOf(carrier);
+        new TCrateEffect(copy, carrier, LightingAt(object->GetPosition()), start, object->GetPosition(),
+                         ModelMatrixOf(object), 0.01f, 1.0f);
+        if (TGameSFXInterface* flash = CreateSFXByType(SFX_CREATEOBJECT)) {
+            flash->m_vPosition = start;
+            flash->m_vDirection = TVector3(0.0f, 0.0f, 1.0f);
+            flash->Start();
+        }
+    }
+    object->RestoreRenderState();
     RemoveCratedObject(object);
 }
 
+// The copy shrinks from the object's place to where the crate will lie.
 void TPackCrateCallback::TimeReached(const TStoredAnimation*, int, TAnimationModel* model) {
     TEntCharacter* character = FindAnimationModelOwner(model);
     if (!character || !character->IsKindOf(ET_Minion)) return;
@@ -158,8 +218,13 @@ void TPackCrateCallback::TimeReached(const TStoredAnimation*, int, TAnimationMod
     if (type != 43 && type != 10 && type != 5) return;
     TEntity* object = order->GetTargetEntity();
     if (!object) return;
-    CrateEffects().push_back(
-        std::make_unique<TCrateEffect>(object->GetPosition(), character->GetPosition(), 1.0f, 0.01f));
+    TEntityDescription* description = object->GetDescription();
+    TElementClump* copy = description && GetSpecialEffectsGlobals() ? description->LoadModel(nullptr) : nullptr;
+    if (copy) {
+        TMatrix4 own = ModelMatrixOf(object);
+        TLightingBase* lighting = object->GetClump() ? object->GetClump()->GetLighting() : nullptr;
+        new TCrateEffect(copy, own, lighting, TranslationOf(own), CrateDropPoint(character), own, 1.0f, 0.01f);
+    }
     RemoveCratedObject(object);
 }
 

@@ -4,13 +4,17 @@
 // projectile launch, visual effects and the three sounds that choose by the
 // ground under the character. The crate effect grows (or shrinks) a copy of
 // the object for half a second and keeps it for 1.8 seconds in all.
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffect.h"
 #include "Middleware/TarnGraphics/AnimCallback.h"
+#include "TarnBase/Maths/Matrix4.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <string>
 
+class TElementClump;
 class TEntity;
 class TEntCharacter;
+class TLightingBase;
 
 // The entity whose animation model this is (a character's), or null.
 TEntCharacter* FindAnimationModelOwner(const TAnimationModel* model);
@@ -128,30 +132,36 @@ private:
 // the room's; 0 for none.
 uint32_t FindFootstepSound(const TVector3& position, int bodyType, int foot);
 
-// The copy of an object flying between two places while it grows or
-// shrinks. Its "copy" here is the pose it would be drawn with.
-class TCrateEffect {
+// A copy of an object's model flying between two places while it grows or
+// shrinks, in the 3D world while the effect runs: half a second of flight,
+// then it stays until 1.8 seconds have passed. A task of the level's effect
+// manager, which runs and ends it.
+class TCrateEffect : public TSpecialEffect {
+    DECLARE_CLASS_ID(TCrateEffect)
+
 public:
-    TCrateEffect(const TVector3& start, const TVector3& target, float startScale, float endScale)
-        : mStart(start), mTarget(target), mStartScale(startScale), mEndScale(endScale) {}
-    // False once the effect is over (after 1.8 seconds).
-    bool Update(float seconds);
-    const TVector3& GetPosition() const { return mPosition; }
-    float GetScale() const { return mScale; }
-    bool HasCopy() const { return mHasCopy; }
+    // Takes the copy over (none: the effect ends at its first update); the
+    // copy starts placed with the matrix scaled by the start scale, lit as at
+    // the light's place, in the 3D world. The turn is the object's own
+    // matrix, whose translation is dropped.
+    TCrateEffect(TElementClump* copy, const TMatrix4& placed, TLightingBase* lighting, const TVector3& start,
+                 const TVector3& target, const TMatrix4& turn, float startScale, float endScale);
+    bool Update(float seconds) override;
+    TElementClump* GetCopy() const { return mCopy; }
+
+protected:
+    // The copy leaves the 3D world and goes.
+    ~TCrateEffect() override;
 
 private:
-    TVector3 mStart, mTarget, mPosition{0.0f, 0.0f, 0.0f};
-    float mStartScale, mEndScale, mScale = 0.0f;
-    float mElapsed = 0.0f;
-    bool mHasCopy = true;
-};
+    void RemoveCopy();
 
-// The running crate effects (the effects manager's tasks stand-in): each
-// frame updates them and drops those that are over.
-void UpdateCrateEffects(float seconds);
-size_t GetCrateEffectCount();
-void ClearCrateEffects();
+    TElementClump* mCopy; // owned
+    TVector3 mStart, mTarget;
+    float mElapsed = 0.0f;
+    TMatrix4 mTurn;
+    float mStartScale, mEndScale;
+};
 
 void RegisterCrateAnimCallbacks();
 void RegisterAnimCallbacks();

@@ -186,7 +186,12 @@ int GetCharacterBodyType(const TEntCharacter* character) {
 }
 
 TAnimationSet* GetItemMotionSet(const TEntItemDescription* description, int bodyType) {
-    if (!description || !IsKnownBodyType(bodyType) || description->mMotionSets[bodyType].empty()) return nullptr;
+    if (!description || !IsKnownBodyType(bodyType)) return nullptr;
+    // A character whose file names no set for the carrier is carried with
+    // the pair's carrying set. The carry tables may load after the
+    // descriptions, so the default is looked up here, not when reading.
+    if (description->mMotionSets[bodyType].empty())
+        return description->IsOfType(ET_Character) ? GetCarryingSet(description->mAnimationType, bodyType) : nullptr;
     const std::string& name = description->mMotionSets[bodyType];
     auto found = MotionSets().find(name);
     if (found != MotionSets().end()) return found->second;

@@ -17,6 +17,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -177,6 +178,7 @@ void TEntCharacter::Process() {
     if (!IsDestroyed() && !mIsIncapacitated && !mIsCaptured) UpdateCombat();
     UpdateItemAttachments();
     if (!stepped) CheckSensors();
+    FollowFeedbackSound();
     mLastPosition = mPosition;
     UpdateGridBuckets();
 }
@@ -240,6 +242,42 @@ void TEntCharacter::Destroy() {
 void TEntCharacter::SetPosition(const TVector3& position) {
     TEntItem::SetPosition(position);
     mLastPosition = position;
+}
+
+void TEntCharacter::AddToWorld() {
+    TEntItem::AddToWorld();
+    for (TEntItem* item : mInventory)
+        if (item->GetCarryState() != kCarriedPocket && item->IsVisiblyCarried()) item->AddToWorld();
+}
+
+void TEntCharacter::RemoveFromWorld() {
+    TEntItem::RemoveFromWorld();
+    for (TEntItem* item : mInventory) item->RemoveFromWorld();
+}
+
+void TEntCharacter::ResetLighting() {
+    TEntItem::ResetLighting();
+    for (TEntItem* item : mInventory) item->ResetLighting();
+}
+
+void TEntCharacter::SetLighting(TLightingBase* lighting, bool force) {
+    TEntItem::SetLighting(lighting, force);
+    for (TEntItem* item : mInventory) item->SetLighting(lighting, force);
+}
+
+void TEntCharacter::SaveRenderState() {
+    TEntItem::SaveRenderState();
+    for (TEntItem* item : mInventory) item->SaveRenderState();
+}
+
+void TEntCharacter::RestoreRenderState() {
+    TEntItem::RestoreRenderState();
+    for (TEntItem* item : mInventory) item->RestoreRenderState();
+}
+
+void TEntCharacter::SetRenderState(TRenderState* state) {
+    TEntItem::SetRenderState(state);
+    for (TEntItem* item : mInventory) item->SetRenderState(state);
 }
 
 // A character announces every call, not only a change of the flag.
@@ -461,6 +499,8 @@ void TEntCharacter::DisableBehaviour() {
     if (mBehaviourDisabledCount == 0) {
         StopMoving();
         ClearActions(0);
+        // A character that cannot be commanded is not left selected.
+        if (TSelectionManager* selection = GetSelectionManager()) selection->Deselect(this);
     }
     ++mBehaviourDisabledCount;
 }
@@ -527,19 +567,27 @@ void TEntCharacter::SetItemForcesWalk(TEntItem* item, bool set) {
         ClearMovementFlags(kMoveItemForcesWalkSpeed);
 }
 
+// A pocket hides a visibly carried item: out of the world and not attached,
+// until it is taken in hand or put down.
 void TEntCharacter::AddInventoryItem(TEntItem* item, uint32_t animationID, int32_t state) {
     item->AddRef();
     mInventory.push_back(item);
     item->SetHolder(this, state);
-    if (state == kCarriedHand) SetItemForcesWalk(item, true);
-    AttachItem(item, animationID);
+    if (state == kCarriedPocket) {
+        if (item->IsVisiblyCarried()) item->RemoveFromWorld();
+    } else if (state == kCarriedVisible || state == kCarriedHand) {
+        AttachItem(item, animationID);
+        if (state == kCarriedHand) SetItemForcesWalk(item, true);
+    }
+    if (item->IsVisiblyCarried()) item->UpdateTransform();
 }
 
 // The item moves from its not-in-use bone (or the pocket) to the hand: its
 // attachment is made again for the hand.
 void TEntCharacter::TakeItemInHand(TEntItem* item) {
     if (!IsCarrying(item) || item->GetCarryState() == kCarriedHand) return;
-    DetachItem(item);
+    if (item->GetCarryState() == kCarriedVisible) DetachItem(item);
+    if (item->GetCarryState() == kCarriedPocket && item->IsVisiblyCarried()) item->AddToWorld();
     item->SetHolder(this, kCarriedHand);
     SetItemForcesWalk(item, true);
     AttachItem(item, 0);
@@ -566,6 +614,18 @@ void TEntCharacter::StowHeldItem(TEntItem* item) {
 void TEntCharacter::DropInventoryItem(TEntItem* item) {
     auto found = std::find(mInventory.begin(), mInventory.end(), item);
     if (found == mInventory.end()) return;
+    item->AddRef();
+    DetachItem(item);
+    // The end of an item's animation attachment puts the item down itself.
+    if (!IsCarrying(item)) {
+        item->Release();
+        return;
+    }
+    // A character or a projectile keeps what it plays (a body lies as it was
+    // put down); anything else stops.
+    if (!item->IsKindOf(ET_Character) && !item->IsKindOf(ET_Projectile)) item->StopAllAnimations();
+    item->DropSpecialEffects();
+    if (item->IsVisiblyCarried() && item->GetCarryState() == kCarriedPocket) item->AddToWorld();
     if (item->GetCarryState() == kCarriedHand) SetItemForcesWalk(item, false);
     item->SetHolder(nullptr, 0);
     TVector3 drop = mPosition;
@@ -580,7 +640,9 @@ void TEntCharacter::DropInventoryItem(TEntItem* item) {
         drop = drop - turn * hotspot->mPosition;
     }
     TGridTile* tile = WorldToTile(drop);
-    if (tile && tile->IsSolid()) {
+    // A captive put down in its cell stays where the cell holds it.
+    bool inCell = item->IsKindOf(ET_Character) && tile && tile->GetOccupantOfType(ET_HoldingCell);
+    if (tile && tile->IsSolid() && !inCell) {
         // The nearest free tile centre of the 3 x 3 around the wall.
         int column = 0, row = 0;
         tile->GetCoords(column, row);
@@ -596,11 +658,16 @@ void TEntCharacter::DropInventoryItem(TEntItem* item) {
         }
     }
     if (!item->IsKindOf(ET_Projectile)) item->SetPosOrient(drop, turn);
-    mInventory.erase(found);
-    DetachItem(item);
-    if (item == mCurrentWeapon) SetCurrentWeapon(nullptr);
+    mInventory.erase(std::find(mInventory.begin(), mInventory.end(), item));
+    if (item == mCurrentWeapon) {
+        SetCurrentWeapon(nullptr);
+        // Still fighting: another weapon, when there is one.
+        if (mTarget) SelectWeapon();
+    }
     const TEntItemDescription* description = item->GetItemDescription();
     if (description && !description->mItemCanBeDropped) item->Destroy();
+    item->Release();
+    if (item->IsVisiblyCarried()) item->UpdateTransform();
     item->Release();
 }
 
@@ -631,7 +698,7 @@ TEntItem* TEntCharacter::FindInventoryItem(int32_t itemType) const {
 
 bool TEntCharacter::HasNoVisibleHeldItem() const {
     for (TEntItem* item : mInventory)
-        if (item->GetCarryState() == kCarriedHand) return false;
+        if (item->GetCarryState() == kCarriedHand && item->IsVisiblyCarried() && item->GetClump()) return false;
     return true;
 }
 

@@ -21,6 +21,7 @@ class TMinionOrder;
 class TIncapacitatedCharacterOrder;
 class TEntHoldingCell;
 class TRouteStep;
+class TGameSFXInterface;
 class TSpecialEffect;
 class TSteeringCombiner;
 class TTagIcon;
@@ -93,6 +94,16 @@ public:
     void Process() override;
     void Destroy() override;
     void SetPosition(const TVector3& position) override;
+    // The model and what it carries go in and out of the 3D world together;
+    // a pocket's content stays out.
+    void AddToWorld() override;
+    void RemoveFromWorld() override;
+    // Lighting and render states reach the carried items as well.
+    void ResetLighting() override;
+    void SetLighting(TLightingBase* lighting, bool force) override;
+    void SaveRenderState() override;
+    void RestoreRenderState() override;
+    void SetRenderState(TRenderState* state) override;
     // Entering and leaving the game and being counted are announced.
     void MarkAddedToGame() override;
     void MarkRemovedFromGame() override;
@@ -344,7 +355,11 @@ public:
     void RemoveTagIndicator();
     TTagIcon* GetTagIndicator() const { return mTagIndicator; }
     bool CanBeTagged() const;
-    void SetCaptured(bool captured);
+    virtual void SetCaptured(bool captured);
+    // A prisoner that can break out runs its attempts while this is on;
+    // characters in general cannot.
+    virtual void SetEscapeActive(bool) {}
+    virtual bool HasEscaped() const { return false; }
     bool IsImprisonedCaptive() const;
     void SetTortureObject(TEntity* object);
     TEntity* GetTortureObject() const { return mTortureObject; }
@@ -428,6 +443,10 @@ public:
     // stopping the one it played before.
     void PlayFeedbackSound(int32_t event);
     uint32_t GetFeedbackSoundTag() const { return mFeedbackSoundTag; }
+    // The burning effect of the index (0 the flames, 1 the body), or null.
+    TGameSFXInterface* GetFireEffect(int index) const { return mFireEffects[index & 1]; }
+    // The feedback sound goes where the character goes while it plays.
+    void FollowFeedbackSound();
     // The salute to the player who selected the character; false when it
     // cannot salute now.
     bool TrySaluteCamera();
@@ -461,6 +480,8 @@ protected:
     void UpdateAnimation(float frameSeconds);
     void AttachItem(TEntItem* item, uint32_t animationID);
     void DetachItem(TEntItem* item);
+    // The override bank and idle of an item's motion set, by its state.
+    void ApplyCarryIdle(TEntItem* item);
     void SaveItemAttachment(const TEntItem* item, TAsciiOutFilter& out);
     // Called when the character fires its weapon; characters do nothing.
     virtual void OnWeaponFired() {}
@@ -517,6 +538,7 @@ protected:
     void QueueDodgeEnd();
     // Puts the fire out once both fire effects are gone or finished.
     void UpdateFire();
+    void StartFireEffects();
     void ReleaseFireEffects();
     // Gives up the static target and the torture object (an order must then
     // be made anew for the character).
@@ -625,7 +647,7 @@ protected:
     float mMaxScaleMod[kScaleCount] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     uint32_t mFeedbackSoundTag = 0;
     // The burning effects (counted); the fire lasts while one runs.
-    TSpecialEffect* mFireEffects[2] = {nullptr, nullptr};
+    TGameSFXInterface* mFireEffects[2] = {nullptr, nullptr};
 };
 
 // The character switches of the developer overlay and the trap and sensor

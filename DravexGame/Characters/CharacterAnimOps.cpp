@@ -3,9 +3,12 @@
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/CharacterAnimLayers.h"
 #include "DravexGame/Characters/CharacterAnimation.h"
+#include "DravexGame/Characters/CarryAnimationSets.h"
 #include "DravexGame/Characters/CharacterAttachment.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
+#include "Middleware/TarnGraphics/AnimationSet.h"
+#include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
 
@@ -50,18 +53,49 @@ void TEntCharacter::UpdateItemAttachments() {
     }
 }
 
+// The stance comes first, so that the item's carry loop finds the
+// carrier's to keep step with.
 void TEntCharacter::AttachItem(TEntItem* item, uint32_t animationID) {
+    ApplyCarryIdle(item);
     if (TCharacterAttachment* attachment = CreateItemAttachment(this, item, animationID))
         mItemAnimations.push_back(attachment);
+}
+
+// An item with a motion set for this body changes how the character stands:
+// in the hand its set overrides the character's bank and "carry" is the
+// idle; hung on its bone, "attached" is.
+void TEntCharacter::ApplyCarryIdle(TEntItem* item) {
+    if (!mAnimation) return;
+    TAnimationSet* set = GetItemMotionSet(item->GetItemDescription(), GetCharacterBodyType(this));
+    if (!set) return;
+    static const uint32_t kCarry = TResource::StrToID("carry");
+    static const uint32_t kAttached = TResource::StrToID("attached");
+    int32_t state = item->GetCarryState();
+    if (state == kCarriedHand) {
+        mAnimation->GetAnimator().SetOverrideBank(set);
+        mAnimation->GetIdle().SetOverride(set->FindAnimation(kCarry));
+    } else if (state == kCarriedVisible) {
+        mAnimation->GetIdle().SetOverride(set->FindAnimation(kAttached));
+    }
+    mAnimation->GetIdle().Update();
 }
 
 void TEntCharacter::DetachItem(TEntItem* item) {
     auto found = std::find_if(mItemAnimations.begin(), mItemAnimations.end(),
                               [item](const TCharacterAttachment* a) { return a->GetItem() == item; });
-    if (found == mItemAnimations.end()) return;
-    TCharacterAttachment* attachment = *found;
-    mItemAnimations.erase(found);
-    delete attachment;
+    if (found != mItemAnimations.end()) {
+        TCharacterAttachment* attachment = *found;
+        mItemAnimations.erase(found);
+        delete attachment;
+    }
+    // The stance of a held item goes with it (the one description that
+    // keeps its stance excepted).
+    constexpr uint32_t kKeepsStanceDescriptionID = 10080;
+    if (!mAnimation || !IsActive() || item->GetCarryState() != kCarriedHand) return;
+    if (item->GetDescription() && item->GetDescription()->GetDescriptionID() == kKeepsStanceDescriptionID) return;
+    if (GetItemMotionSet(item->GetItemDescription(), GetCharacterBodyType(this)))
+        mAnimation->GetAnimator().SetOverrideBank(nullptr);
+    mAnimation->GetIdle().ResetOverride();
 }
 
 void TEntCharacter::SaveItemAttachment(const TEntItem* item, TAsciiOutFilter& out) {

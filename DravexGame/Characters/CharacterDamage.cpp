@@ -18,10 +18,12 @@
 #include "DravexGame/System/DifficultySettings.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/StringTable.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffect.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
@@ -80,7 +82,7 @@ void TEntCharacter::TakeDamage(float amount, int32_t scale, TEntCharacter* attac
     if (IsCarried()) return;
     float healthBefore = mScales[kScaleHealth];
     AdjustAttribute(scale, -damage);
-    CreateCharacterDamageEffect(this, scale);
+    if (amount > 0.0f) CreateCharacterDamageEffect(this, scale);
     if (ignite && GetBlockDescription()->mDestructible) SetOnFire(true);
     // Only the blow that takes the last Health is the kill.
     if (scale == kScaleHealth && attacker && healthBefore > 0.0f && mScales[kScaleHealth] <= 0.0f)
@@ -118,7 +120,8 @@ void TEntCharacter::CheckScales() {
         Incapacitate(kScaleEndurance);
     } else if (!mIsIncapacitated && (mScales[kScaleSmarts] <= 0.0f || mScales[kScaleAttention] <= 0.0f)) {
         TGridTile* tile = WorldToTile(mPosition);
-        if (tile && !tile->IsSolid()) Incapacitate(mScales[kScaleSmarts] <= 0.0f ? kScaleSmarts : kScaleAttention);
+        if (tile && !tile->IsSolid() && !tile->IsBlockedByObject())
+            Incapacitate(mScales[kScaleSmarts] <= 0.0f ? kScaleSmarts : kScaleAttention);
     }
 }
 
@@ -267,6 +270,10 @@ void TEntCharacter::WakeUp() {
     mResetIncapacitatedOrder = true;
     mConscious = true;
     mIsIncapacitated = false;
+    ClearIdleOverride();
+    // A held item with a carry set gives back its stance.
+    for (TEntItem* item : mInventory)
+        if (item->GetCarryState() == kCarriedHand) ApplyCarryIdle(item);
 }
 
 void TEntCharacter::SpillSwagBag() {
@@ -278,27 +285,51 @@ void TEntCharacter::SpillSwagBag() {
 }
 
 void TEntCharacter::SetOnFire(bool burning) {
+    bool wasBurning = IsBurning();
     TEntItem::SetOnFire(burning);
-    if (!burning || IsInteracting() || !IsInGame() || !IsBehaviourEnabled() || mIsIncapacitated) return;
+    if (!burning) {
+        if (wasBurning) TracewellDebugPrintf("Character %u: fire out\n", GetEntityID());
+        ReleaseFireEffects();
+        return;
+    }
+    if (!IsBurning()) return;
+    StartFireEffects();
+    if (IsInteracting() || !IsInGame() || !IsBehaviourEnabled() || mIsIncapacitated) return;
     PutAwayHeldItems(true, false, kNoKeptItemType);
     if (!FindActionOfType(kActionAnim)) QueueAction(new TCEntityActionAnim(BeesAnimID(), 0), 0);
     QueueMoveWithFlag(mPosition, kMoveOnFire, 10.0f);
 }
 
+// The flames at and on the character and the burning of its body; a
+// saved game's burning character takes the flag only, and its fire is out
+// at the next update.
+void TEntCharacter::StartFireEffects() {
+    ReleaseFireEffects();
+    if (IsLoadingSavedGame()) return;
+    const uint32_t types[2] = {SFX_FIRE, SFX_PERSON};
+    int started = 0;
+    for (int index = 0; index < 2; ++index) {
+        TGameSFXInterface* effect = CreateSFXByType(types[index]);
+        if (!effect) continue;
+        effect->AddRef();
+        effect->m_vPosition = mPosition;
+        effect->SetEntity(this);
+        effect->Start();
+        mFireEffects[index] = effect;
+        ++started;
+    }
+    TracewellDebugPrintf("Character %u burns: %d fire effects started\n", GetEntityID(), started);
+}
+
 void TEntCharacter::UpdateFire() {
     if (!IsBurning()) return;
-    for (TSpecialEffect* effect : mFireEffects)
+    for (TGameSFXInterface* effect : mFireEffects)
         if (effect && !effect->IsFinished()) return;
     SetOnFire(false);
 }
 
 void TEntCharacter::ReleaseFireEffects() {
-    for (TSpecialEffect*& effect : mFireEffects) {
-        if (!effect) continue;
-        effect->SetFinished();
-        effect->Release();
-        effect = nullptr;
-    }
+    for (TGameSFXInterface*& effect : mFireEffects) EndEffectHandle(effect);
 }
 
 void TEntCharacter::ScheduleScaleCheck(float fraction, bool immediately) {

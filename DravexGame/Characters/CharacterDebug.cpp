@@ -143,6 +143,15 @@ void TEntCharacter::PlayFeedbackSound(int32_t event) {
     mFeedbackSoundTag = audio.Play(sound, mPosition, 1.0f, 0.0f);
 }
 
+void TEntCharacter::FollowFeedbackSound() {
+    if (!mFeedbackSoundTag) return;
+    TGameAudioSound& audio = GetGameAudioSound();
+    if (audio.IsStillPlaying(mFeedbackSoundTag))
+        audio.UpdatePos(mFeedbackSoundTag, mPosition);
+    else
+        mFeedbackSoundTag = 0;
+}
+
 bool TEntCharacter::TrySaluteCamera() {
     TPlayer* local = GetGameSession() ? GetGameSession()->GetLocalPlayer() : nullptr;
     if (IsInteracting() || !HasNoVisibleHeldItem() || !IsConscious() || !local || GetPlayer() != local ||

@@ -4,6 +4,7 @@
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntityRenderClump.h"
+#include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 // Where the other character is met: the centre of its free quad, or a point
 // on an open side of its tile when its quad is taken.
-bool MeetingPoints(const TEntCharacter* other, TVector3& otherPoint, TVector3& ownPoint) {
+bool MeetingPoints(const TEntCharacter* other, TVector3& otherPoint, TVector3& ownPoint, bool ownDiagonal) {
     TGridTile* tile = other->FindStandingTile();
     if (!tile) return false;
     int quad = tile->GetQuadAt(other->GetPosition());
@@ -22,7 +23,7 @@ bool MeetingPoints(const TEntCharacter* other, TVector3& otherPoint, TVector3& o
     } else {
         otherPoint = tile->GetQuadCentre(quad);
     }
-    return GetWorldGrid().FindExitPointFromTile(otherPoint, ownPoint, false);
+    return GetWorldGrid().FindExitPointFromTile(otherPoint, ownPoint, ownDiagonal);
 }
 
 TEntityRenderClump* RenderClumpOf(TEntity* entity) { return dynamic_cast<TEntityRenderClump*>(entity->GetClump()); }
@@ -56,17 +57,11 @@ TCEntityAction* TEntCharacter::QueueMoveWithFlag(const TVector3& threat, uint32_
     bool wasSet = (GetMovementFlags() & flag) != 0;
     if (wasSet)
         if (TCEntityAction* queued = FindActionOfType(kActionMoveTo)) return queued;
-    // Away from the threat by the distance, then the nearest free tile there.
-    TVector3 away(GetPosition().x - threat.x, GetPosition().y - threat.y, 0.0f);
-    float length = std::sqrt(away.x * away.x + away.y * away.y);
-    TVector3 goal = GetPosition();
-    if (length > 0.0f) {
-        goal.x += away.x / length * distance;
-        goal.y += away.y / length * distance;
-    }
-    int radius = int(distance);
-    TGridTile* tile = GetWorldGrid().FindNearestFreeTile(goal, goal, radius);
-    if (!tile || !GetWorldGrid().ArePositionsConnected(GetPosition(), tile->mCentre, GetAccessLevel())) return nullptr;
+    // A tile of a reachable area at least the distance from the threat (the
+    // farthest there is when none is that far); a threat at the character's
+    // own feet sends it away from where it stands.
+    TGridTile* tile = PickFleeTile(GetPosition(), threat, distance, GetAccessLevel());
+    if (!tile) return nullptr;
     if (!wasSet) SetMovementFlags(flag);
     TVector3 centre;
     if (!ReserveQuadInTile(tile, centre)) centre = tile->mCentre;
@@ -103,9 +98,11 @@ void TEntCharacter::GetOutOfTheWay() {
     QueueAction(new TCEntityActionMoveTo(centre, 0.0f), 0);
 }
 
-bool TEntCharacter::CanMeetCharacter(TEntCharacter* other, float) {
+// The distance, passed on as the exit search's diagonal switch, lets a
+// meeting stand across a corner.
+bool TEntCharacter::CanMeetCharacter(TEntCharacter* other, float distance) {
     TVector3 otherPoint, ownPoint;
-    return other && MeetingPoints(other, otherPoint, ownPoint);
+    return other && MeetingPoints(other, otherPoint, ownPoint, distance != 0.0f);
 }
 
 namespace {
@@ -118,9 +115,9 @@ void QueueWalkFacing(TEntCharacter* character, const TVector3& point, const TVec
 
 } // namespace
 
-bool TEntCharacter::QueueMeetCharacter(TEntCharacter* other, float) {
+bool TEntCharacter::QueueMeetCharacter(TEntCharacter* other, float distance) {
     TVector3 otherPoint, ownPoint;
-    if (!other || !MeetingPoints(other, otherPoint, ownPoint)) return false;
+    if (!other || !MeetingPoints(other, otherPoint, ownPoint, distance != 0.0f)) return false;
     QueueWalkFacing(this, ownPoint, otherPoint);
     QueueWalkFacing(other, otherPoint, ownPoint);
     return true;
@@ -128,7 +125,7 @@ bool TEntCharacter::QueueMeetCharacter(TEntCharacter* other, float) {
 
 bool TEntCharacter::QueueMoveBeside(TEntCharacter* other) {
     TVector3 otherPoint, ownPoint;
-    if (!other || !MeetingPoints(other, otherPoint, ownPoint)) return false;
+    if (!other || !MeetingPoints(other, otherPoint, ownPoint, false)) return false;
     QueueWalkFacing(this, ownPoint, other->GetPosition());
     return true;
 }

@@ -15,6 +15,7 @@
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
+#include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
@@ -34,6 +35,12 @@ TTime Now() { return GetGameTimer().GetFrameTime(); }
 // tile's occupant.
 bool SensorOccupies(const TEntSensor* sensor, const TGridTile* tile) {
     return tile && (tile->mOccupant == sensor || WorldToTile(sensor->GetPosition()) == tile);
+}
+
+// A tile the character could step onto: open, and not behind a door or in
+// a room above its access level.
+bool MayEnter(const TGridTile* tile, int accessLevel) {
+    return !tile->IsSolid() && (!tile->mArea || tile->mArea->mAccessLevel <= accessLevel);
 }
 
 // The point distance away from position in the octant's direction.
@@ -83,7 +90,8 @@ void TEntCharacter::LookAheadForSensor() {
     bool beside = false;
     for (int direction = 0; tile && direction < 8 && !beside; ++direction) {
         TGridTile* neighbour = GetWorldGrid().GetNeighbourTile(tile, direction);
-        beside = neighbour && neighbour != tile && SensorOccupies(sensor, neighbour);
+        beside = neighbour && neighbour != tile && MayEnter(neighbour, GetAccessLevel()) &&
+                 SensorOccupies(sensor, neighbour);
     }
     if (!beside) return;
     mLastSensor = sensor;

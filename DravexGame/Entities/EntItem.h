@@ -150,6 +150,8 @@ public:
         SetCarrier(holder);
         SetCarryState(holder ? state : NotCarried);
     }
+    // Ends the effects the item carries (a carrier putting it down).
+    void DropSpecialEffects() { ReleaseSpecialEffects(); }
     // What the description says of carrying the item.
     bool FitsInPocket() const;
     bool IsVisiblyCarried() const;

@@ -155,8 +155,7 @@ void TEntSecurityCamera::OnIntruderDetected(TEntCharacter* character) {
     auto* agent = dynamic_cast<TEntAgent*>(character);
     TEntAgentGroup* group = agent ? agent->GetGroup() : nullptr;
     if (!group) return;
-    TEntAgent* leader = group->GetLeader();
-    if (!leader || (leader->GetAgentFlags() & kGroupSpottedFlag)) return;
+    if (group->IsSpottedByCamera()) return;
     PostGameEvent(TGameEvent(EVENT_SECURITYCAMERATRIGGERED));
-    for (TEntAgent* member : group->GetMembers()) member->SetAgentFlags(kGroupSpottedFlag);
+    group->MarkSpottedByCamera();
 }

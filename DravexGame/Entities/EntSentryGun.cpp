@@ -1,5 +1,6 @@
 #include "DravexGame/Entities/EntSentryGun.h"
 
+#include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/CameraViewCone.h"
@@ -131,6 +132,8 @@ void TEntSentryGun::Fire(TEntCharacter* character) {
     int32_t scale = d ? d->mAttackScale : 0;
     if (auto* minion = dynamic_cast<TEntMinion*>(character))
         minion->TakeDamageFrom(damage, scale, this, false);
+    else if (auto* agent = dynamic_cast<TEntAgent*>(character))
+        agent->TakeDamageFrom(damage, scale, this, false);
     else
         character->TakeDamage(damage, scale, nullptr, false);
 }

@@ -12,6 +12,9 @@
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/HoldingCell.h"
+#include "DravexGame/Entities/EntSentryGun.h"
+#include "DravexGame/Tests/SelectionTestSupport.h"
 #include "DravexGame/World/LineOfSight.h"
 
 #include <tuple>
@@ -458,6 +461,155 @@ TEST_F(AgentGroupTest, ALongRangeAttackerOfAMemberHasItsForceDoubled) {
         EXPECT_FLOAT_EQ(group->GetTargets()[0].mForce, force) << weaponID;
         EXPECT_FLOAT_EQ(member->GetAttackingForce(), 1.0f);
         attacker->SetTarget(nullptr);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// An agency of the description keys, in the game.
+TEntity* MakeAgency(uint32_t id, const std::string& keys) {
+    worldtest::AddDescriptionText("ObjType=LawAgency\nObjName=Agency\n" + keys, std::to_string(id) + "_Agency.desc");
+    return CreateEntity(id, TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, NewEntityID());
+}
+
+// Tourists of an agency stay their days: the evening of the last one sends
+// them home, a calm midday does not, nor an evening before it.
+TEST_F(AgentGroupTest, TouristsLeaveInTheEveningOnceTheirStayIsOver) {
+    TEntAgentGroup* tourists = GroupOf(1, At(1, 1), kTouristGroup);
+    tourists->SetAgency(MakeAgency(3330, "MaxTouristStayDays=7\n"));
+    tourists->SetStartDate(MakeGameClockDate(2004, 100, 12 * 3600));
+    const struct {
+        int day, hour;
+        bool leaves;
+    } cases[] = {{110, 20, true}, {110, 12, false}, {103, 20, false}, {107, 19, true}};
+    for (const auto& c : cases) {
+        GetGameClock().SetDate(MakeGameClockDate(2004, c.day, c.hour * 3600));
+        EXPECT_EQ(tourists->ShouldLeave(), c.leaves) << "day " << c.day << " at " << c.hour;
+    }
+}
+
+// Hits on a law agency's agent: Health and Endurance heat the group for a
+// while, every hit raises the agent's threat; a sentry gun's shot puts the
+// gun back in the group's memory to be looked at.
+TEST_F(AgentGroupTest, HitsOnALawAgentHeatItsGroupAndRaiseItsThreat) {
+    MakeRoom(0, 5, 0, 5, kOrdinaryRoom);
+    TEntAgentGroup* group = GroupOf(1, At(1, 1));
+    group->SetAgency(
+        MakeAgency(3331, "TemporaryHeatForAttack=3\nTemporaryHeatLasts=20\nIncreaseThreatModPerAttack=0.25\n"));
+    TEntAgent* agent = group->GetMembers()[0];
+    const float threat = agent->GetModifier(2);
+    agent->TakeDamage(1.0f, kScaleLoyalty, nullptr, false);
+    EXPECT_FLOAT_EQ(agent->GetModifier(2), threat + 0.25f);
+    EXPECT_EQ(group->GetTemporaryHeat(), 0.0f) << "a Loyalty hit heats nothing";
+    agent->TakeDamage(1.0f, kScaleHealth, nullptr, false);
+    agent->TakeDamage(1.0f, kScaleHealth, nullptr, false);
+    EXPECT_FLOAT_EQ(agent->GetModifier(2), threat + 0.75f);
+    EXPECT_FLOAT_EQ(group->GetTemporaryHeat(), 3.0f);
+
+    worldtest::AddDescriptionText("ObjType=SentryGun\nObjName=Gun\n---\nHealth=100\n---\n---\n---\n", "3332_Gun.desc");
+    TEntity* gun = CreateEntity(3332, At(3, 3), kIdentityOrientation, NewEntityID());
+    auto* sentry = dynamic_cast<TEntSentryGun*>(gun);
+    ASSERT_NE(sentry, nullptr);
+    sentry->AddToGame(nullptr);
+    AgentObjectEntry* entry = group->GetMemory()->AddObject(sentry);
+    ASSERT_NE(entry, nullptr);
+    entry->mInvestigated = true;
+    sentry->OnIntruderDetected(agent);
+    EXPECT_FALSE(group->GetMemory()->FindObjectEntry(sentry)->mInvestigated);
+}
+
+// Capture marks the agent in its flag word; the released KillCaptive is to
+// be killed again.
+TEST_F(AgentGroupTest, ACapturedAgentIsMarkedAndAReleasedKillCaptiveIsTaggedKill) {
+    TEntAgentGroup* group = GroupOf(1, At(1, 1));
+    TEntAgent* agent = group->GetMembers()[0];
+    agent->SetTag(kTagKill, true);
+    agent->SetCaptured(true);
+    EXPECT_EQ(agent->GetAgentFlags() & kAgentCaptured, kAgentCaptured);
+    EXPECT_EQ(agent->GetCharacterTag(), kTagKillCaptive);
+    agent->SetCaptured(false);
+    EXPECT_EQ(agent->GetCharacterTag(), kTagKill);
+}
+
+// A demolished room leaves the memories: an Assault group that only had it
+// left to search goes home.
+TEST_F(AgentGroupTest, ADemolishedRoomNoLongerKeepsAnAssaultGroupFromLeaving) {
+    TEntRoom* room = MakeRoom(0, 2, 0, 2, kOrdinaryRoom);
+    TEntAgentGroup* group = GroupOf(1, At(8, 8));
+    group->AddOperation(kPurposeAssault);
+    group->SetMissionTime(-1.0f);
+    group->GetMemory()->GetRoomEntry(room);
+    ASSERT_EQ(group->GetMemory()->CountUnsearchedRooms(), 1);
+    EXPECT_FALSE(group->ShouldLeave());
+    room->Destroy();
+    EXPECT_FALSE(group->GetMemory()->KnowsRoom(room));
+    EXPECT_TRUE(group->ShouldLeave());
+}
+
+// Only the console's group shows its explored tiles and its targets.
+TEST_F(AgentGroupTest, TheActiveGroupShowsItsExploredTilesWithTheSwitch) {
+    TEntAgentGroup* group = GroupOf(1, At(1, 1));
+    group->ExplorePosition(At(4, 4));
+    TTileIndicatorSet& marks = selectiontest::UseSelectionManager().GetIndicatorSet(15);
+    marks.Clear();
+    DF_AgentLOS = true;
+    group->Process();
+    EXPECT_FALSE(marks.IsMarked(4, 4)) << "not the console's group";
+    TEntAgentGroup::ActiveGroupID() = group->GetEntityID();
+    group->Process();
+    EXPECT_TRUE(marks.IsMarked(4, 4));
+    DF_AgentLOS = false;
+    TEntAgentGroup::ActiveGroupID() = 0;
+    marks.Clear();
+    selectiontest::EndSelectionManager();
+}
+
+} // namespace
+
+namespace {
+
+// What an agent goes for, by mode (0 investigate, 1 steal, 2 sabotage, 3
+// sabotage what it sees): each case one remembered object in an open room.
+TEST_F(AgentGroupTest, TheBestObjectPassesTheFiltersOfTheMode) {
+    MakeRoom(0, 8, 0, 8, kOrdinaryRoom);
+    const std::string plain = "ObjType=Object\nObjName=Thing\n---\nHealth=100\nValueRating=10\n";
+    worldtest::AddDescriptionText(plain + "Destructible=true\n", "05301_Thing.desc");
+    worldtest::AddDescriptionText(plain + "Destructible=false\n", "05302_Thing.desc");
+    worldtest::AddDescriptionText(plain + "Destructible=true\nCanSteal=true\n", "05303_Thing.desc");
+    worldtest::AddDescriptionText("ObjType=HoldingCell\nObjName=Cell\n---\nHealth=100\nValueRating=10\n"
+                                  "Destructible=true\n---\n---\n---\n",
+                                  "05304_Cell.desc");
+    const struct {
+        uint32_t description;
+        int32_t mode;
+        bool interesting, prisoner, chosen;
+        float score;
+    } cases[] = {
+        {5301, 0, false, false, true, 10.0f}, {5301, 1, false, false, false, 0.0f},
+        {5303, 1, false, false, true, 10.0f}, {5302, 2, false, false, false, 0.0f},
+        {5302, 0, false, false, true, 10.0f}, {5301, 2, false, false, true, 10.0f},
+        {5304, 2, false, true, false, 0.0f},  {5304, 0, false, true, true, 10.0f},
+        {5301, 0, true, false, true, 999.9f},
+    };
+    for (const auto& c : cases) {
+        TEntAgentGroup* group = GroupOf(1, At(1, 1));
+        TEntAgent* agent = group->PeekLeader();
+        TEntity* object = CreateEntity(c.description, At(4, 4), kIdentityOrientation, NewEntityID());
+        ASSERT_NE(object, nullptr);
+        object->AddToGame(nullptr);
+        if (c.prisoner) static_cast<TEntHoldingCell*>(object)->SetPrisoner(MakeAgent(At(4, 4)));
+        if (c.interesting) group->AddInterestingItem(c.description);
+        ASSERT_NE(group->GetMemory()->AddObject(object), nullptr);
+        const float weights[3] = {0.0f, 1.0f, 0.0f};
+        float score = -1.0f;
+        AgentObjectEntry* chosen = agent->ChooseBestObject(50.0f, &score, weights, 64, c.mode);
+        EXPECT_EQ(chosen != nullptr, c.chosen) << c.description << " mode " << c.mode;
+        EXPECT_FLOAT_EQ(score, c.score) << c.description << " mode " << c.mode;
+        if (c.prisoner) static_cast<TEntHoldingCell*>(object)->SetPrisoner(nullptr);
+        object->Destroy();
+        group->Destroy();
     }
 }
 

@@ -9,10 +9,12 @@
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/CharacterAnimTestSupport.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace {
@@ -317,6 +319,31 @@ TEST_F(AgentTest, RecordWritesTheBehaviourOnlyWhileOneRunsAndCoolingInAscendingO
     ASSERT_NE(copy->GetCurrentBehaviour(), nullptr);
     EXPECT_EQ(copy->GetCurrentBehaviour()->GetCurrentAction()->GetType(), 22);
     EXPECT_EQ(WriteText([&](TAsciiOutFilter& out) { copy->Save(out); }), text);
+}
+
+// An agent saved in evening wear comes back in it.
+TEST_F(AgentTest, EveningWearIsWornAgainAfterALoad) {
+    std::map<std::string, std::string> models = {{"guest.gr2", "Radius=1\nMesh=day\nAnimation=idle,2\n"},
+                                                 {"guest_evening.gr2", "Radius=1\nMesh=evening\nAnimation=idle,2\n"}};
+    animtest::UseModelTable(models);
+    AddAgentDescription(3160, "Filename=guest.gr2\nHealth=100\n", "EveningWear=guest_evening.gr2\n");
+    auto meshOf = [](TEntCharacter* character) {
+        TEntityElementClump* clump = character->GetClump();
+        return clump && clump->GetNumMeshHeaders() ? clump->GetMeshHeader(0)->mName : std::string();
+    };
+    TEntAgent* guest = MakeAgent(TVector3(2.0f, 2.0f, 0.0f), 3160);
+    guest->CreateModel(true);
+    ASSERT_EQ(meshOf(guest), "evening");
+    std::string text = WriteText([&](TAsciiOutFilter& out) { guest->Save(out); });
+    auto* loaded =
+        new TEntAgent(TVector3(2.0f, 2.0f, 0.0f), kIdentityOrientation, FindEntityDescription(3160), NewEntityID());
+    ReadText(text, [&](TAsciiInFilter& in) { loaded->Load(in); });
+    loaded->AddToGame(nullptr);
+    EXPECT_EQ(meshOf(loaded), "day");
+    loaded->PostLoad();
+    EXPECT_EQ(meshOf(loaded), "evening");
+    EXPECT_NE(loaded->GetAnimation(), nullptr);
+    TElementClump::SetModelSource(nullptr);
 }
 
 TEST_F(AgentTest, ABehaviourSlotOutOfRangeFailsTheLoad) {

@@ -1,6 +1,8 @@
 // The game's animation event types: their parameter lines, the ground
 // they choose sounds by, and the crate effect.
 #include "DravexGame/Characters/AnimCallbacks.h"
+#include "DravexGame/Characters/InteractionActions.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Tests/CharacterAnimTestSupport.h"
 #include "DravexGame/Tests/EffectTestSupport.h"
@@ -8,6 +10,7 @@
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/RoomDescription.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
+#include "Middleware/TarnGraphics/World3D.h"
 #include "RoomTestSupport.h"
 
 namespace {
@@ -45,17 +48,65 @@ TEST(AnimCallbackTest, TheEightTypesAreRegisteredInOrder) {
     }
 }
 
-TEST(AnimCallbackTest, TheCrateCopyGrowsForHalfASecondAndEndsAfterOnePointEight) {
-    TCrateEffect effect(TVector3(0.0f, 0.0f, 0.0f), TVector3(4.0f, 0.0f, 0.0f), 0.01f, 1.0f);
-    ASSERT_TRUE(effect.Update(0.25f));
-    EXPECT_FLOAT_EQ(effect.GetScale(), 0.505f);
-    EXPECT_FLOAT_EQ(effect.GetPosition().x, 2.0f);
-    ASSERT_TRUE(effect.Update(0.5f));
-    EXPECT_EQ(effect.GetScale(), 1.0f);
-    EXPECT_EQ(effect.GetPosition().x, 4.0f);
-    EXPECT_TRUE(effect.Update(1.0f)) << "1.75 s";
-    EXPECT_FALSE(effect.Update(0.1f));
-    EXPECT_FALSE(effect.HasCopy());
+// "Open Crate": a copy of the object the character uses grows from its
+// hands onto the object's place in half a second and stays until 1.8 s, a
+// task of the effect manager; the object itself leaves the world at once.
+class CrateEffectTest : public animtest::CharacterAnimFixture {
+protected:
+    void SetUp() override {
+        CharacterAnimFixture::SetUp();
+        GetWorldGrid().CreateGrid(16, 16);
+        mModels["crate.gr2"] = "Radius=1\nMesh=crate\n";
+        worldtest::AddDescriptionText("ObjType=Object\nObjName=Crate\nFilename=crate.gr2\n---\nHealth=100\n",
+                                      "05200_Crate.desc");
+        CreateSpecialEffectsGlobals(nullptr);
+        InitEffectInterface();
+        effecttest::AddCountedPrototypes({"CREATEOBJECT"});
+    }
+    void TearDown() override {
+        ShutdownEffectInterface();
+        DestroySpecialEffectsGlobals();
+        CharacterAnimFixture::TearDown();
+    }
+    static void RunEffects(float seconds) {
+        Frame(seconds);
+        GetSpecialEffectsGlobals()->Process();
+    }
+    // The scene's copies of the crate's model.
+    static std::vector<TElementClump*> Copies(const TEntity* object) {
+        std::vector<TElementClump*> copies;
+        for (TElementClump* clump : GetWorldGrid().GetScene().GetClumps())
+            if (clump != object->GetClump() && clump->GetNumMeshHeaders() && clump->GetMeshHeader(0)->mName == "crate")
+                copies.push_back(clump);
+        return copies;
+    }
+    static float ScaleOf(const TElementClump* clump) { return clump->GetWorldTrans().m[0]; }
+};
+
+TEST_F(CrateEffectTest, AnOpenedCratesCopyFliesToTheObjectAndIsGoneAfterOnePointEightSeconds) {
+    TEntCharacter* character = Added(TVector3(4.0f, 4.0f, 0.0f));
+    TEntity* object = CreateEntity(5200, TVector3(8.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID());
+    object->AddToGame(nullptr);
+    object->AddToWorld();
+    character->QueueAction(new TCEntityActionUseItem(nullptr, object), 0);
+    TOpenCrateCallback().TimeReached(nullptr, 0, animtest::ModelOf(character));
+    EXPECT_EQ(effecttest::CountStarts("CREATEOBJECT"), 1);
+    EXPECT_FALSE(object->GetClump()->IsInWorld());
+    std::vector<TElementClump*> copies = Copies(object);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_FLOAT_EQ(ScaleOf(copies[0]), 0.01f);
+    EXPECT_FLOAT_EQ(copies[0]->GetWorldTrans().m[12], 4.0f) << "at the character";
+    RunEffects(0.25f);
+    EXPECT_FLOAT_EQ(copies[0]->GetWorldTrans().m[12], 6.0f) << "half way";
+    RunEffects(0.3f);
+    ASSERT_EQ(Copies(object).size(), 1u);
+    EXPECT_FLOAT_EQ(ScaleOf(copies[0]), 1.0f);
+    EXPECT_FLOAT_EQ(copies[0]->GetWorldTrans().m[12], 8.0f) << "at the object";
+    RunEffects(1.0f);
+    EXPECT_EQ(Copies(object).size(), 1u) << "1.55 s";
+    RunEffects(0.3f);
+    RunEffects(0.1f); // the manager drops the finished task on its next pass
+    EXPECT_TRUE(Copies(object).empty());
 }
 
 class FootstepTest : public roomtest::TRoomFixture {};

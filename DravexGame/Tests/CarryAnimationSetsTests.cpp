@@ -13,6 +13,7 @@
 
 #include "Middleware/Granny/GrannyAnimation.h"
 #include "Middleware/TarnGraphics/AnimationSet.h"
+#include "Middleware/TarnGraphics/RenderState.h"
 
 namespace {
 
@@ -80,7 +81,26 @@ protected:
         ReadText("Filename=wrench.gr2\nItemVisiblyCarried=true\nItemMotionSet=M_M,Wrench_M_M.as\n",
                  [&](TAsciiInFilter& in) { wrench->ReadAscii(in); });
         GetEntityDescriptions()->Insert(wrench);
+        auto* slung = new TEntItemDescription;
+        slung->SetDescriptionID(3101);
+        ReadText("Filename=wrench.gr2\nItemVisiblyCarried=true\nItemNotInUseBone=Bip01 Spine\n"
+                 "ItemMotionSet=M_M,Wrench_M_M.as\n",
+                 [&](TAsciiInFilter& in) { slung->ReadAscii(in); });
+        GetEntityDescriptions()->Insert(slung);
+        auto* pocketable = new TEntItemDescription;
+        pocketable->SetDescriptionID(3102);
+        ReadText("Filename=wrench.gr2\nItemVisiblyCarried=true\nItemFitsInPocket=true\n",
+                 [&](TAsciiInFilter& in) { pocketable->ReadAscii(in); });
+        GetEntityDescriptions()->Insert(pocketable);
     }
+    TEntItem* MadeItem(uint32_t description) {
+        auto* item = static_cast<TEntItem*>(
+            CreateEntity(description, TVector3(0, 0, 0), TQuaternion(1, 0, 0, 0), NewEntityID()));
+        item->AddToGame(nullptr);
+        item->AddToWorld();
+        return item;
+    }
+    static bool Shown(const TEntity* entity) { return entity->GetClump() && entity->GetClump()->IsInWorld(); }
     void TearDown() override {
         DestroyAllEntities();
         GetATNManager()->ClearEvents();
@@ -189,6 +209,107 @@ TEST_F(CarryAnimationSetsTest, ACarriedItemResumesTheLoadedAnimationInStep) {
         EXPECT_EQ(GrannyGetControlLoopCount(playing->mControl), 0) << entity->GetEntityID();
     }
     ClearPendingPlayingAnimations();
+}
+
+// A pocket keeps a visibly carried item out of the world until it is held
+// again or put down, also for a pocket read from a saved game.
+TEST_F(CarryAnimationSetsTest, APocketHidesAnItemUntilItIsHeldOrDroppedAndAfterALoad) {
+    TEntCharacter* carrier = Added(3001);
+    carrier->AddToWorld();
+    TEntItem* item = MadeItem(3102);
+    carrier->AddInventoryItem(item, 0, kCarriedHand);
+    carrier->StowHeldItem(item);
+    ASSERT_EQ(item->GetCarryState(), kCarriedPocket);
+    EXPECT_FALSE(Shown(item));
+    EXPECT_TRUE(carrier->GetItemAttachments().empty()) << "a pocket item is not attached";
+    carrier->TakeItemInHand(item);
+    EXPECT_TRUE(Shown(item));
+    carrier->StowHeldItem(item);
+    carrier->DropInventoryItem(item);
+    EXPECT_TRUE(Shown(item));
+
+    carrier->AddInventoryItem(item, 0, kCarriedPocket);
+    EXPECT_FALSE(Shown(item));
+    const std::string record = WriteText([&](TAsciiOutFilter& out) { carrier->Save(out); });
+    carrier->DropInventoryItem(item); // as loaded, the item lies in the world
+    TEntCharacter* loaded = new TEntCharacter(TVector3(0, 0, 0), FindEntityDescription(3001), NewEntityID());
+    ReadText(record, [&](TAsciiInFilter& in) { loaded->Load(in); });
+    loaded->AddToGame(nullptr);
+    loaded->PostLoad();
+    ASSERT_TRUE(loaded->IsCarrying(item));
+    EXPECT_FALSE(Shown(item));
+    loaded->TakeItemInHand(item);
+    EXPECT_TRUE(Shown(item));
+}
+
+// What carries items takes them in and out of the world with it (a pocket's
+// stay out), and its render state reaches them.
+TEST_F(CarryAnimationSetsTest, ACarriersWorldAndRenderStateReachItsItems) {
+    TEntCharacter* carrier = Added(3001);
+    carrier->AddToWorld();
+    TEntItem* slung = MadeItem(3101);
+    TEntItem* pocket = MadeItem(3102);
+    carrier->AddInventoryItem(slung, 0, kCarriedHand);
+    carrier->StowHeldItem(slung);
+    carrier->AddInventoryItem(pocket, 0, kCarriedPocket);
+    ASSERT_EQ(slung->GetCarryState(), kCarriedVisible);
+    carrier->RemoveFromWorld();
+    EXPECT_FALSE(Shown(carrier));
+    EXPECT_FALSE(Shown(slung));
+    carrier->AddToWorld();
+    EXPECT_TRUE(Shown(slung));
+    EXPECT_FALSE(Shown(pocket));
+    TRenderState state("test");
+    carrier->SetRenderState(&state);
+    EXPECT_EQ(slung->GetClump()->GetRenderState(), &state);
+}
+
+// The item's set changes how its carrier stands: in the hand its "carry" is
+// the idle (the item keeping step), slung on its bone "attached", and put
+// down, the carrier's own idle and bank again.
+TEST_F(CarryAnimationSetsTest, AHeldItemsSetGivesTheCarrierItsStanceUntilItIsPutDown) {
+    TEntCharacter* carrier = Added(3001);
+    TCharacterAnimation* animation = carrier->GetAnimation();
+    ASSERT_NE(animation, nullptr);
+    const uint32_t carry = TResource::StrToID("carry"), attached = TResource::StrToID("attached");
+    auto* item = static_cast<TEntItem*>(CreateEntity(3101, TVector3(0, 0, 0), TQuaternion(1, 0, 0, 0), NewEntityID()));
+    item->AddToGame(nullptr);
+    ModelOf(carrier)->Process(GetAnimationTime() + 0.3f);
+    carrier->AddInventoryItem(item, 0, kCarriedHand);
+    TAnimationSet* set = GetItemMotionSet(item->GetItemDescription(), 1);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(animation->GetAnimator().GetOverrideBank(), set);
+    ASSERT_NE(animation->GetIdle().GetIdleAnimation(), nullptr);
+    EXPECT_EQ(animation->GetIdle().GetIdleAnimation()->GetID(), carry);
+    TAnimationControl* own = ModelOf(carrier)->GetPlayingAnimation(carry);
+    TAnimationControl* its = item->GetClump()->GetAnimationModel()->GetPlayingAnimation(carry);
+    ASSERT_NE(own, nullptr) << "the carrier plays carry as its idle";
+    ASSERT_NE(its, nullptr);
+    EXPECT_FLOAT_EQ(GrannyGetControlRawLocalClock(its->mControl), GrannyGetControlRawLocalClock(own->mControl));
+
+    carrier->StowHeldItem(item);
+    EXPECT_EQ(item->GetCarryState(), kCarriedVisible);
+    EXPECT_EQ(animation->GetAnimator().GetOverrideBank(), nullptr);
+    ASSERT_NE(animation->GetIdle().GetIdleAnimation(), nullptr);
+    EXPECT_EQ(animation->GetIdle().GetIdleAnimation()->GetID(), attached);
+
+    carrier->TakeItemInHand(item);
+    carrier->DropInventoryItem(item);
+    EXPECT_EQ(animation->GetAnimator().GetOverrideBank(), nullptr);
+    ASSERT_NE(animation->GetIdle().GetIdleAnimation(), nullptr);
+    EXPECT_EQ(animation->GetIdle().GetIdleAnimation()->GetID(), TResource::StrToID("idle"));
+}
+
+// A character's file that names no motion sets is carried with the pair's
+// carrying set, found when first asked for.
+TEST_F(CarryAnimationSetsTest, ACharacterWithoutMotionSetLinesIsCarriedWithThePairsSet) {
+    auto* body = static_cast<const TEntItemDescription*>(FindEntityDescription(3001));
+    constexpr int M_L = 2, M_S = 0;
+    EXPECT_EQ(GetItemMotionSet(body, M_L), GetCarryingSet(1, M_L));
+    ASSERT_NE(GetItemMotionSet(body, M_L), nullptr);
+    EXPECT_EQ(GetItemMotionSet(body, M_S), nullptr) << "no set for that pair";
+    EXPECT_EQ(GetItemMotionSet(static_cast<const TEntItemDescription*>(FindEntityDescription(3100)), M_L), nullptr)
+        << "an item without the line has none";
 }
 
 TEST_F(CarryAnimationSetsTest, AnItemWithoutASetForTheCarriersBodyStaysPinnedToTheBone) {

@@ -1,16 +1,20 @@
 // A character's death (the fall, the fade, the body bag), damage by the
 // local player's tags, recovery held back by the order that holds the
-// character, and a fire without an effect going out.
+// character, and a fire that lasts while its effects run.
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/CharacterAnimTestSupport.h"
+#include "DravexGame/Tests/EffectTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
+#include "DravexGame/Tests/SelectionTestSupport.h"
+#include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -228,13 +232,100 @@ TEST_F(CharacterDamageTest, AMinionHeldByAnOrderThatCannotBeReplacedDoesNotRecov
     EXPECT_GT(down->GetScale(kScaleSmarts), held) << "with nobody near, it recovers";
 }
 
-TEST_F(CharacterDamageTest, ABurningCharacterWithoutAFireEffectIsPutOutAtItsNextUpdate) {
+// Igniting damage starts the flames and the burning body; the character
+// burns, and loses Health, while either runs, and is put out when both end.
+TEST_F(CharacterDamageTest, ABurningCharacterBurnsWhileEitherFireEffectRuns) {
+    CreateSpecialEffectsGlobals(nullptr);
+    InitEffectInterface();
+    effecttest::AddCountedPrototypes({"FIRE", "PERSON"});
     TEntCharacter* victim = Victim();
     victim->TakeDamage(1.0f, kScaleHealth, nullptr, true);
     ASSERT_TRUE(victim->IsBurning());
+    EXPECT_EQ(effecttest::CountStarts("FIRE"), 1);
+    EXPECT_EQ(effecttest::CountStarts("PERSON"), 1);
+    for (int frame = 0; frame < 10; ++frame) {
+        mClock.Step(0.1);
+        victim->Process();
+    }
+    EXPECT_TRUE(victim->IsBurning()) << "a second later";
+    EXPECT_LT(victim->GetScale(kScaleHealth), 98.5f) << "the fire takes Health";
+    TGameSFXInterface* flames = victim->GetFireEffect(0);
+    TGameSFXInterface* body = victim->GetFireEffect(1);
+    ASSERT_NE(flames, nullptr);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(flames->m_uEffectType, SFX_FIRE);
+    flames->SetFinished();
+    mClock.Step(0.1);
+    victim->Process();
+    EXPECT_TRUE(victim->IsBurning()) << "the body still burns";
+    body->SetFinished();
     mClock.Step(0.1);
     victim->Process();
     EXPECT_FALSE(victim->IsBurning());
+    EXPECT_EQ(victim->GetFireEffect(0), nullptr);
+    EXPECT_EQ(victim->GetFireEffect(1), nullptr);
+    ShutdownEffectInterface();
+    DestroySpecialEffectsGlobals();
+}
+
+// Out of Smarts on a tile an object blocks, a character stays on its feet
+// until it is off it; a minion whose behaviour is switched off is no longer
+// selected.
+TEST_F(CharacterDamageTest, NoCollapseUnderABlockingObjectAndADisabledMinionIsDeselected) {
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Block\n---\nHealth=100\nBlocksTiles=true\n", "05103_B.desc");
+    TEntCharacter* victim = Victim();
+    TGridTile* tile = WorldToTile(victim->GetPosition());
+    TEntity* block = CreateEntity(5103, tile->mCentre, kIdentityOrientation, NewEntityID());
+    tile->mOccupant = block;
+    tile->mFlags |= TileFlagFinishedObject;
+    victim->SetScale(kScaleSmarts, 0.0f);
+    mClock.Step(0.1);
+    victim->Process();
+    EXPECT_FALSE(victim->IsIncapacitated());
+    tile->mOccupant = nullptr;
+    tile->mFlags &= ~uint32_t(TileFlagFinishedObject);
+    mClock.Step(0.1);
+    victim->Process();
+    EXPECT_TRUE(victim->IsIncapacitated()) << "off the object it is";
+
+    TEntMinion* minion = AddMinion(kMinion, mPlayer, TVector3(4.0f, 4.0f, 0.0f));
+    selectiontest::SelectOnly(minion);
+    ASSERT_TRUE(GetSelectionManager()->IsSelected(minion));
+    minion->DisableBehaviour();
+    EXPECT_FALSE(GetSelectionManager()->IsSelected(minion));
+    minion->EnableBehaviour();
+    selectiontest::EndSelectionManager();
+}
+
+// A burning character runs at least ten units from where it caught fire,
+// gets there, and stops running.
+TEST_F(CharacterDamageTest, ABurningCharacterRunsFarAndTheFlagClearsOnArrival) {
+    agenttest::MakeCorridorFloor(500, 16, mPlayer);
+    TEntCharacter* victim = Victim(GetWorldGrid().GetTile(2, 2)->mCentre);
+    const TVector3 start = victim->GetPosition();
+    victim->SetOnFire(true);
+    auto* run = dynamic_cast<TCEntityActionMoveTo*>(victim->FindActionOfType(kActionMoveTo));
+    ASSERT_NE(run, nullptr);
+    EXPECT_GE(std::sqrt(TVector3::GetDistSq2d(run->GetTarget(), start)), 10.0f);
+    EXPECT_TRUE(victim->GetMovementFlags() & kMoveOnFire);
+    const TVector3 goal = run->GetTarget();
+    for (int frame = 0; frame < 300 && (victim->GetMovementFlags() & kMoveOnFire); ++frame) {
+        mClock.Step(0.1);
+        victim->Process();
+    }
+    EXPECT_FALSE(victim->GetMovementFlags() & kMoveOnFire);
+    EXPECT_LT(std::sqrt(TVector3::GetDistSq2d(victim->GetPosition(), goal)), 0.5f);
+}
+
+// A blow of nothing shows no damage display.
+TEST_F(CharacterDamageTest, NoDamageStartsNoDisplay) {
+    CreateSpecialEffectsGlobals(nullptr);
+    TEntCharacter* victim = Victim();
+    victim->TakeDamage(0.0f, kScaleHealth, nullptr, false);
+    EXPECT_FALSE(HasCharacterDamageEffect(victim));
+    victim->TakeDamage(5.0f, kScaleHealth, nullptr, false);
+    EXPECT_TRUE(HasCharacterDamageEffect(victim));
+    DestroySpecialEffectsGlobals();
 }
 
 } // namespace

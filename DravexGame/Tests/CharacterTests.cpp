@@ -1,6 +1,7 @@
 // The character: queued steps, its record, damage through armour, death of
 // immortals, movement flags and direct moves, noticing sensors, items.
 #include "DravexGame/Tests/CharacterTestSupport.h"
+#include "DravexGame/Tests/GameAudioTestSupport.h"
 
 #include "DravexGame/Entities/PlayingAnimations.h"
 #include "DravexGame/System/GameTimer.h"
@@ -216,6 +217,34 @@ TEST_F(CharacterTest, AQueuedWalkTakesTheCharacterThere) {
     EXPECT_FALSE(character->HasActions());
     EXPECT_NEAR(character->GetPosition().y, 6.0f, 0.01f);
     EXPECT_EQ(character->GetMoveMode(), kMoveModeRunning);
+}
+
+// A feedback sound goes along with the character while it plays; once it
+// has ended the character lets go of it.
+TEST_F(CharacterTest, AFeedbackSoundFollowsTheCharacterUntilItEnds) {
+    TRecordingSound sound;
+    SetGameAudioSound(&sound);
+    ReleaseWorldGrid();
+    GetWorldGrid().CreateGrid(8, 8);
+    AddCharacterDescription("Health=100\nFeedbackSound=MoveTo yes_boss\n", 3020);
+    auto* character = new TEntCharacter(TVector3(2.0f, 2.0f, 0.0f), FindEntityDescription(3020), NewEntityID());
+    character->AddToGame(nullptr);
+    character->PlayFeedbackSound(0);
+    const uint32_t tag = character->GetFeedbackSoundTag();
+    ASSERT_NE(tag, 0u);
+    character->QueueAction(new TCEntityActionMoveNoChecks(TVector3(2.0f, 5.0f, 0.0f), 0.0f), 0);
+    for (int i = 0; i < 40 && character->HasActions(); ++i) {
+        Frame(0.1);
+        character->Process();
+    }
+    ASSERT_FALSE(sound.mMoves.empty());
+    EXPECT_EQ(sound.mMoves.back().first, tag);
+    EXPECT_NEAR(sound.mMoves.back().second.y, 5.0f, 0.01f) << "where the character stands";
+    sound.End(tag);
+    Frame(0.1);
+    character->Process();
+    EXPECT_EQ(character->GetFeedbackSoundTag(), 0u);
+    SetGameAudioSound(nullptr);
 }
 
 // --- Carried items ---

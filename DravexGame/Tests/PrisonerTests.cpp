@@ -23,6 +23,7 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/CharacterAnimTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
@@ -32,6 +33,7 @@
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,16 @@ protected:
         cell->SetStatus(0);
         return cell;
     }
+    // A cell at (3, 3) whose door's dummy slot stands on the cell's own tile.
+    TEntHoldingCell* DoorCell() {
+        worldtest::AddDescriptionText(
+            "ObjType=HoldingCell\nObjName=Cell\n---\nHealth=100\n---\n---\n"
+            "NumInteractionSlots=1\nInteractionReason=AccessibilityDummy\nHotspotName=Door\n---\n",
+            "4762_Cell.desc");
+        auto* cell = dynamic_cast<TEntHoldingCell*>(CreateEntity(4762, At(3, 3), kIdentityOrientation, NewEntityID()));
+        if (cell) cell->AddToGame(mPlayer);
+        return cell;
+    }
     static std::vector<int32_t> QueuedTypes(TEntCharacter* character) {
         std::vector<int32_t> types;
         for (TCEntityAction* action : character->GetActionQueue().GetActions()) types.push_back(action->GetType());
@@ -102,14 +114,8 @@ TEST_F(PrisonerTest, TheDoorOpensToTheStepOfItsPercentageAndClosesOnlyOnceOpened
 }
 
 TEST_F(PrisonerTest, ACellTakesPrisonersInServiceOrNotReadyWithItsDoorFree) {
-    // The door's dummy slot stands on the cell's own tile.
-    worldtest::AddDescriptionText(
-        "ObjType=HoldingCell\nObjName=Cell\n---\nHealth=100\n---\n---\n"
-        "NumInteractionSlots=1\nInteractionReason=AccessibilityDummy\nHotspotName=Door\n---\n",
-        "4762_Cell.desc");
-    auto* cell = dynamic_cast<TEntHoldingCell*>(CreateEntity(4762, At(3, 3), kIdentityOrientation, NewEntityID()));
+    TEntHoldingCell* cell = DoorCell();
     ASSERT_NE(cell, nullptr);
-    cell->AddToGame(mPlayer);
     TGridTile* doorTile = GetWorldGrid().GetTile(3, 3);
     for (bool blocked : {false, true}) {
         if (blocked)
@@ -695,6 +701,78 @@ TEST_F(PrisonerTest, APrisonerTakenToADeviceIsTaggedForItAndBetweenCellsNothingH
     EXPECT_TRUE(dispatch->IsValid());
     GetEntityDispatchState().SetDispatchHandler(nullptr);
     agent->SetTortureObject(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// --- Imprisoned captives: idle scenes and escapes ---
+
+// A captive whose animator has the scenes steps to the cell's door, turns to
+// the stop point and plays one, then stays imprisoned; without them it only
+// waits for the next timer.
+TEST_F(PrisonerTest, AnImprisonedCaptiveStepsToTheDoorForItsIdleScene) {
+    std::map<std::string, std::string> models = {
+        {"cell.gr2", "Radius=1\nDummy=pos_dummy_near_door,1,0,0,0,0,1\n"},
+        {"prisoner.gr2", std::string(animtest::kWalkerModel) + "Animation=in_prison1,2\nAnimation=in_prison2,2\n"}};
+    animtest::UseModelTable(models);
+    AddCellDescription("", 4763);
+    worldtest::AddDescriptionText(
+        "ObjType=HoldingCell\nObjName=Cell\nFilename=cell.gr2\n---\nHealth=100\n---\n---\n---\n", "4764_Cell.desc");
+    agenttest::AddAgentDescription(3150, "Filename=prisoner.gr2\nHealth=100\nSmarts=0\n");
+    for (bool scenes : {true, false}) {
+        auto* cell = dynamic_cast<TEntHoldingCell*>(
+            CreateEntity(scenes ? 4764 : kCell, At(scenes ? 3 : 6, 3), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(cell, nullptr);
+        cell->AddToGame(mPlayer);
+        cell->SetStatus(0);
+        TEntAgent* agent = agenttest::MakeAgent(cell->GetPosition(), scenes ? 3150 : agenttest::kAgent);
+        agent->SetTag(kTagCapture, true);
+        cell->ImprisonCharacter(agent);
+        agent->ClearActions(2);
+        auto* imprisoned = new TCEntityActionImprisoned(cell);
+        agent->QueueAction(imprisoned, 0);
+        mClock.Step(29.0);
+        agent->Process();
+        EXPECT_EQ(QueuedTypes(agent), std::vector<int32_t>{kActionImprisoned});
+        mClock.Step(2.0);
+        agent->Process();
+        if (scenes) {
+            EXPECT_EQ(QueuedTypes(agent),
+                      (std::vector<int32_t>{kActionMoveNoChecks, kActionTurnToFace, kActionAnim, kActionImprisoned}));
+            auto* move = dynamic_cast<TCEntityActionMoveNoChecks*>(agent->GetCurrentAction());
+            ASSERT_NE(move, nullptr);
+            EXPECT_FLOAT_EQ(move->GetTarget().x, cell->GetPosition().x + 1.0f) << "the door dummy";
+        } else {
+            EXPECT_EQ(QueuedTypes(agent), std::vector<int32_t>{kActionImprisoned});
+            EXPECT_LT(imprisoned->GetTimer(), 30.0f);
+        }
+    }
+    TElementClump::SetModelSource(nullptr);
+}
+
+// The imprisoned agent of a law agency's group tries to escape by itself; a
+// cell whose way out it cannot walk lets it go at its first attempt.
+TEST_F(PrisonerTest, AnImprisonedAgentEscapesAtItsFirstAttemptFromACellItCannotLeave) {
+    TEntHoldingCell* cell = DoorCell();
+    ASSERT_NE(cell, nullptr);
+    cell->SetStatus(0);
+    agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
+    TEntAgentGroup* group = agenttest::MakeGroup();
+    TEntAgent* agent = agenttest::MakeAgent(cell->GetPosition());
+    group->AddMember(agent);
+    agent->SetTag(kTagCapture, true);
+    cell->ImprisonCharacter(agent);
+    GetWorldGrid().GetTile(3, 3)->mFlags |= TileFlagSolid;
+    EXPECT_EQ(agent->GetAgentFlags() & kAgentCaptured, kAgentCaptured);
+    for (int second = 0; second < 45 && cell->GetPrisoner() == agent; ++second) {
+        mClock.Step(1.0);
+        agent->Process();
+    }
+    GetWorldGrid().GetTile(3, 3)->mFlags &= ~uint32_t(TileFlagSolid);
+    EXPECT_EQ(cell->GetPrisoner(), nullptr) << "out after the first attempt, 40 s on";
+    EXPECT_FALSE(agent->IsCaptured());
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Scripts/ATNAgent.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/System/DifficultySettings.h"
@@ -842,6 +843,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     mLoading = false;
     AssignFreeTilesToDefaultRooms();
     RecountStrongRooms();
+    TEntAgentGroup::RefreshAllRoomMemories();
 
     GetGameSession()->FinishLoadingPlayers();
     CreateLawAgenciesIfNone();

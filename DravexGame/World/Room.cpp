@@ -29,6 +29,7 @@
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/RoomDescription.h"
+#include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/Entities/EntityFactory.h"
@@ -859,6 +860,8 @@ void TEntRoom::Destroy() {
     if (IsDestroyed()) return;
     CancelDeletionOrder();
     DeleteSubRooms();
+    // A group that still counts the room as unsearched would never leave.
+    TEntAgentGroup::RemoveFromAllGroupMemories(this);
     while (!mTiles.empty()) {
         TGridTile* tile = mTiles.back();
         mTiles.pop_back();

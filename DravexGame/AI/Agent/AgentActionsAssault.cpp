@@ -83,7 +83,8 @@ float TAgentActionDestroyObject::Evaluate(TEntAgent* agent) {
     if (!group || !IsAgentArmed(agent)) return 0.0f;
     const float modifiers[3] = {agent->GetModifier(0), agent->GetModifier(1), agent->GetModifier(2)};
     float rating = 0.0f;
-    AgentObjectEntry* entry = FindBestAgentObject(agent, agent->GetFOVRange(), modifiers, ET_Object, &rating);
+    AgentObjectEntry* entry =
+        FindBestAgentObject(agent, agent->GetFOVRange(), modifiers, ET_Object, &rating, TEntAgent::kChooseSabotageSeen);
     if (!entry || rating < group->GetThreshold(kPurposeAssault)) return 0.0f;
     mBlockage.Set(entry->mObject);
     return ScoreForRating(rating, entry->mObject->GetEntityType() == ET_SentryGun);

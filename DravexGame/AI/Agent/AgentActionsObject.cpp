@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr float kInterestingRating = 999.9f;
 constexpr float kAtAccessPoint = 2.0f;
 constexpr int32_t kStolenAccount = 2;
 
@@ -67,26 +66,10 @@ constexpr float kThreatFromOwnDead = 0.5f;
 } // namespace
 
 AgentObjectEntry* FindBestAgentObject(TEntAgent* agent, float radius, const float* modifiers, int32_t entityType,
-                                      float* rating) {
-    TAgentMemory* memory = agent->GetGroupMemory();
-    TEntAgentGroup* group = agent->GetGroup();
+                                      float* rating, int32_t mode) {
     *rating = 0.0f;
-    if (!memory || !group) return nullptr;
-    std::vector<AgentObjectEntry*> entries;
-    memory->FindObjectsInRadius(agent->GetPosition(), entries, entityType, nullptr, radius);
-    AgentObjectEntry* best = nullptr;
-    for (AgentObjectEntry* entry : entries) {
-        auto* block = dynamic_cast<TEntBuildingBlock*>(entry->mObject);
-        if (!block || entry->mInvestigated) continue;
-        TEntityDescription* description = block->GetDescription();
-        float value = description && group->FindInterestingItem(description->GetDescriptionID())
-                          ? kInterestingRating
-                          : block->WeightedRating(modifiers);
-        if (value <= *rating) continue;
-        *rating = value;
-        best = entry;
-    }
-    return best;
+    if (!agent->GetGroup()) return nullptr;
+    return agent->ChooseBestObject(radius, rating, modifiers, entityType, mode);
 }
 
 int32_t TakeCashUnderGoldStack(TEntity* goldStack, int32_t maxCash) {
@@ -104,7 +87,7 @@ float EvaluateObjectForPurpose(TEntAgent* agent, int32_t purpose, const float* m
                                TEntity** object) {
     *object = nullptr;
     float rating = 0.0f;
-    AgentObjectEntry* entry = FindBestAgentObject(agent, agent->GetFOVRange(), modifiers, entityType, &rating);
+    AgentObjectEntry* entry = FindBestAgentObject(agent, agent->GetFOVRange(), modifiers, entityType, &rating, purpose);
     if (!entry) return 0.0f;
     TEntAgentGroup* group = agent->GetGroup();
     TEntityDescription* description = entry->mObject->GetDescription();

@@ -8,12 +8,13 @@
 struct AgentObjectEntry;
 class TEntity;
 
-// The remembered object within the radius of the entity type that the
-// group has not investigated and that rates highest for the modifiers
-// (999.9 for a description the group came for); null when none rates above
-// 0.
+// The agent's ChooseBestObject for the mode (the purpose's number): the
+// remembered object within the radius of the entity type that the group has
+// not investigated, that the mode can use and that rates highest for the
+// modifiers (999.9 for a description the group came for); null when none
+// rates above 0.
 AgentObjectEntry* FindBestAgentObject(TEntAgent* agent, float radius, const float* modifiers, int32_t entityType,
-                                      float* rating);
+                                      float* rating, int32_t mode);
 // The evaluation of the best remembered object of the entity type for the
 // purpose (its threshold applies unless the group came for it); the object
 // is given. 0 without one.

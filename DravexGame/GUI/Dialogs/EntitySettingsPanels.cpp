@@ -122,8 +122,7 @@ int32_t TCharacterBasePanel::ClassIconIndex(TEntity* character) {
     if (character->IsKindOf(ET_Freak)) return 3;
     if (character->IsKindOf(ET_Agent)) {
         auto* agent = dynamic_cast<TEntAgent*>(character);
-        const uint32_t id = character->GetDescription() ? character->GetDescription()->GetDescriptionID() : 0;
-        if (id >= 336 && id <= 338) return 3;
+        if (agent && agent->IsListedSpecialAgent()) return 3;
         if (agent && agent->IsConspiratorOrPlayerControlled()) {
             // No character description carries a skilled flag yet.
             return 6;

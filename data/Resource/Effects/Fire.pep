@@ -24,3 +24,4 @@ fSmokeEnergyLoss=1.0
 minmaxCreateRate=(0.05|0.1)
 iParticlesPerCreate=1
 fEmitterDensity=0.5
+fEffectDuration=4.0
