@@ -290,8 +290,8 @@ TEST_F(AgentActionTest, AFlightFromAnyKindOfBurningObjectEndsWhenTheFireIsOut) {
     worldtest::AddDescriptionText("ObjType=Object\nObjName=Crate\n---\nHealth=100\n---\n---\n---\n",
                                   "04004_Crate.desc");
     for (uint32_t kind : {4003u, 4004u}) {
-        auto* burning = dynamic_cast<TEntBuildingBlock*>(
-            CreateEntity(kind, At(6, 6), kIdentityOrientation, NewEntityID()));
+        auto* burning =
+            dynamic_cast<TEntBuildingBlock*>(CreateEntity(kind, At(6, 6), kIdentityOrientation, NewEntityID()));
         ASSERT_NE(burning, nullptr) << kind;
         burning->AddToGame(nullptr);
         burning->SetOnFire(true);

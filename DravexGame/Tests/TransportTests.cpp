@@ -375,11 +375,16 @@ TEST_F(TransportTest, GrapplingHookClimbersStartAtTheHookDummyAndTheRopeMovesWit
     TElementClump::SetModelSource([](const char* name, std::string& text) {
         const std::string model(name);
         const char* base = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
-        if (model == "post.gr2") text = std::string(base) + "Dummy=Pos_Dummy_Fire_Hook_01,1,0,2,0,0,1\n";
-        else if (model == "hook.gr2") text = std::string(base) + "Animation=fire_grappling_hook,1\n";
-        else if (model == "rope.gr2") text = std::string(base) + "Animation=climb_rope,1\n";
-        else if (model == "climber.gr2") text = std::string(base) + "Animation=climb_rope,5\n";
-        else return false;
+        if (model == "post.gr2")
+            text = std::string(base) + "Dummy=Pos_Dummy_Fire_Hook_01,1,0,2,0,0,1\n";
+        else if (model == "hook.gr2")
+            text = std::string(base) + "Animation=fire_grappling_hook,1\n";
+        else if (model == "rope.gr2")
+            text = std::string(base) + "Animation=climb_rope,1\n";
+        else if (model == "climber.gr2")
+            text = std::string(base) + "Animation=climb_rope,5\n";
+        else
+            return false;
         return true;
     });
     OpenGrid();
@@ -866,9 +871,9 @@ TEST_F(AgencyVehicleTest, ALocalAgentLeavingWithAComradeReportsOnlyTheLootAsStol
     leaver->AddInventoryItem(loot, 0, kCarriedPocket);
     spawn->GetTransport()->AddWaitingCharacter(leaver);
     GetATNManager()->ClearEvents();
-    spawn->Process(); // out of the game, boarding
+    spawn->Process();        // out of the game, boarding
     leaver->ClearActions(2); // its take-off has nobody to run it here
-    spawn->Process(); // gone
+    spawn->Process();        // gone
     std::vector<uint32_t> stolen;
     for (const TGameEvent& event : GetATNManager()->GetPendingEvents())
         if (event.GetEvent() == EVENT_OBJECT_STOLEN) stolen.push_back(event.GetContextDescriptionID(0));

@@ -61,8 +61,8 @@ TRetrieveFromRackOrder::~TRetrieveFromRackOrder() {
 void TRetrieveFromRackOrder::ShowDropMarker() {
     RemoveGreenprintMarker(mDropMarker);
     if (!mDestTile) return;
-    mDropMarker = ShowGreenprintMarker(FindEntityDescription(kDropMarkerDescription), kIdentityOrientation,
-                                       mDestTile->mCentre);
+    mDropMarker =
+        ShowGreenprintMarker(FindEntityDescription(kDropMarkerDescription), kIdentityOrientation, mDestTile->mCentre);
 }
 
 void TRetrieveFromRackOrder::SetDestObject(TEntObject* object) {

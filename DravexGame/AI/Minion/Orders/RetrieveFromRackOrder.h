@@ -59,7 +59,7 @@ private:
     TEntObject* mDestObject = nullptr; // counted, a place reserved on it
     TGridTile* mDestTile = nullptr;
     bool mComplete = false;
-    TEntItem* mRetrievedBag = nullptr; // counted
+    TEntItem* mRetrievedBag = nullptr;          // counted
     TEntityElementClump* mDropMarker = nullptr; // owned, not saved
     uint32_t mLoadedRackID = 0, mLoadedDestObjectID = 0, mLoadedBagID = 0;
 };
