@@ -285,16 +285,19 @@ TEST_F(AgentActionTest, FleeingEndsOnceSomeoneUsesTheBurningObject) {
     flee.Finish(agent);
 }
 
+// A trap is an object too: its fire going out ends the flight as a plain
+// object's does.
 TEST_F(AgentActionTest, AFlightFromAnyKindOfBurningObjectEndsWhenTheFireIsOut) {
-    worldtest::AddDescriptionText("ObjType=Trap\nObjName=Trap\n---\nHealth=100\n---\n---\n---\n", "04003_Trap.desc");
-    worldtest::AddDescriptionText("ObjType=Object\nObjName=Crate\n---\nHealth=100\n---\n---\n---\n",
-                                  "04004_Crate.desc");
+    worldtest::AddDescriptionText("ObjType=Trap\nObjName=Trap\n---\nHealth=100\n---\n---\nTrapType=PopUp\n",
+                                  "04003_Trap.desc");
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Crate\n---\nHealth=100\n---\n---\n", "04004_Crate.desc");
     for (uint32_t kind : {4003u, 4004u}) {
         auto* burning =
             dynamic_cast<TEntBuildingBlock*>(CreateEntity(kind, At(6, 6), kIdentityOrientation, NewEntityID()));
         ASSERT_NE(burning, nullptr) << kind;
         burning->AddToGame(nullptr);
         burning->SetOnFire(true);
+        ASSERT_TRUE(burning->IsBurning()) << kind;
         TEntAgent* agent = AgentInGroup(At(5, 6));
         TAgentActionEscapeRoom flee;
         std::string record = "DangerObject=" + std::to_string(burning->GetEntityID()) + "\nDangerRange=7.5\n";
@@ -312,15 +315,17 @@ TEST_F(AgentActionTest, AFlightFromAnyKindOfBurningObjectEndsWhenTheFireIsOut) {
 // walk into a room and the random check-out choose among the rooms known
 // and not searched, even when a searched one is more interesting.
 TEST_F(AgentActionTest, SearchingActionsChooseOnlyRoomsTheGroupHasNotSearched) {
-    TEntRoom* searched = MakeRoom(1, 4, 1, 4, kCatwalkRoom);
-    TEntRoom* unsearched = MakeRoom(7, 10, 1, 4, kCatwalkRoom);
-    TEntAgent* agent = AgentInGroup(At(5, 8));
+    TEntRoom* searched = MakeRoom(1, 3, 1, 4, kCatwalkRoom);
+    TEntRoom* unsearched = MakeRoom(4, 6, 1, 4, kCatwalkRoom);
+    MakeRoom(7, 9, 1, 4, kCatwalkRoom);
+    TEntAgent* agent = AgentInGroup(At(8, 2)); // in a third room beside them
+    ASSERT_TRUE(agent->CanReach(searched->GetPosition()));
     agent->AddModifier(0, 1.0f);
     TEntAgentGroup* group = agent->GetGroup();
-    TEntAgent* thing = MakeAgent(At(3, 3)); // makes the searched room the more interesting one
+    TEntAgent* thing = MakeAgent(At(2, 3)); // makes the searched room the more interesting one
     thing->SetRating(0, 85.0f);
     group->ExplorePosition(Tile(2, 1)->mCentre);
-    group->ExplorePosition(Tile(8, 1)->mCentre);
+    group->ExplorePosition(Tile(5, 1)->mCentre);
     TAgentMemory* memory = group->GetMemory();
     memory->AddObject(thing);
     ASSERT_TRUE(memory->KnowsRoom(searched) && memory->KnowsRoom(unsearched));

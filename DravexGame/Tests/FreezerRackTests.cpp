@@ -13,6 +13,7 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/World3D.h"
 
 #include <gtest/gtest.h>
 

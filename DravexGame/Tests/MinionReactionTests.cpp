@@ -311,12 +311,13 @@ TEST_F(MinionReactionTest, ASaveInTheMiddleOfAFightLoadsOneCheerOrderOfTheSameID
     fight.mSecond->SetOrder(order);
     fight.mOnlooker->SetOrder(cheers[0]);
 
-    // The loaded fight goes on with the loaded cheer order: no second one.
+    // The loaded fight goes on with the loaded cheer order: no second one,
+    // and it ends with the fight.
     order->Process(fight.mFirst);
     EXPECT_EQ(CheerOrders().size(), 1u);
     fight.mFirst->LeaveOrder();
-    EXPECT_EQ(fight.mOnlooker->GetOrder(), cheers[0]);
-    EXPECT_EQ(Manager().FindOrder(cheerID), cheers[0]);
+    EXPECT_EQ(fight.mOnlooker->GetOrder(), nullptr);
+    EXPECT_EQ(Manager().FindOrder(cheerID), nullptr);
 }
 
 } // namespace

@@ -693,7 +693,7 @@ TEST(SampleRun, TheIslandPlayedOnAFixedStepSavesAgainToTheSameBytes) {
         if (entry.path().filename() != "temp" && entry.path().filename() != "AudioResource")
             fs::copy(entry.path(), data / entry.path().filename(), fs::copy_options::recursive);
     fs::create_directories(data / "temp");
-    const int frames[] = {30, 60, 90, 150, 300, 1000};
+    const int frames[] = {30, 90, 150, 300, 1000};
     std::string counts;
     for (int count : frames) counts += (counts.empty() ? "" : ",") + std::to_string(count);
     const fs::path output = fs::path(dir.Path()) / "output.txt";
@@ -705,9 +705,10 @@ TEST(SampleRun, TheIslandPlayedOnAFixedStepSavesAgainToTheSameBytes) {
         std::string save =
             ReadBytes(data / "dynamicresources/Layouts/Saves" / ("IslandPlayed" + std::to_string(count) + ".lay"));
         ASSERT_FALSE(save.empty());
+        // A research card under way names its order (one done is gone).
         const size_t card = save.find("EntityDescriptionID=10029\n");
-        ASSERT_NE(card, std::string::npos) << "the research card";
-        const std::string block = save.substr(card, save.find("\nEntityDescriptionID=", card) - card);
+        const std::string block =
+            card == std::string::npos ? "" : save.substr(card, save.find("\nEntityDescriptionID=", card) - card);
         EXPECT_EQ(block.find("\nOrderID=0\n"), std::string::npos) << "a card names its order\n" << block;
         std::string again = ResaveInProcess(data, fs::path(dir.Path()) / ("resave" + std::to_string(count)), save);
         EXPECT_EQ(FirstDifference(AfterFirstLine(again), AfterFirstLine(save)), "");

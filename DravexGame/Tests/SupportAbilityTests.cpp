@@ -78,7 +78,8 @@ TEST_F(SupportAbilityTest, TerrorTacticsDrawsItsDiscWhileTheHenchmanIsSelectedAn
     TEntMinion* other = AddMinion(kBasic, mPlayer, TVector3(12.0f, 10.0f, 0.0f));
     auto* order = new TTerrorTacticsAbility;
     Manager().AssignMinion(mHenchman, order);
-    const TTerrorTacticsDisc* disc = &order->GetAreaEffect()->GetDisc();
+    TTerrorTacticsAreaEffect* area = order->GetAreaEffect();
+    const TTerrorTacticsDisc* disc = &area->GetDisc();
     const std::vector<T3DClump*>& scene = GetWorldGrid().GetSceneObjects().GetObjects();
     auto inScene = [&] { return std::count(scene.begin(), scene.end(), static_cast<const T3DClump*>(disc)); };
     TScreen::Open3D(nullptr, 0, false);
@@ -88,24 +89,24 @@ TEST_F(SupportAbilityTest, TerrorTacticsDrawsItsDiscWhileTheHenchmanIsSelectedAn
     TSelectionManager& selection = selectiontest::UseSelectionManager();
     selection.Select(other, false);
     selection.Select(mHenchman, false);
-    GetGameTaskManager()->Process();
+    area->Process(); // its frame
     EXPECT_EQ(inScene(), 1) << "the second of two selected";
     EXPECT_FLOAT_EQ(disc->GetWorldTranslation()[0], 10.0f) << "placed after it entered the world";
     EXPECT_FLOAT_EQ(disc->GetWorldTranslation()[2], 0.1f);
     int drawn = disc->GetDrawCount();
     ASSERT_TRUE(RenderFrame());
     EXPECT_EQ(disc->GetDrawCount(), drawn + 1) << "drawn with the level's scene";
-    GetGameTaskManager()->Process();
+    area->Process(); // its frame
     EXPECT_EQ(inScene(), 1) << "kept there, once";
 
     selection.Deselect(mHenchman);
-    GetGameTaskManager()->Process();
+    area->Process(); // its frame
     EXPECT_EQ(inScene(), 0) << "gone the frame it is deselected";
     RenderFrame();
     EXPECT_EQ(disc->GetDrawCount(), drawn + 1);
 
     selection.Select(mHenchman, false);
-    GetGameTaskManager()->Process();
+    area->Process(); // its frame
     ASSERT_EQ(inScene(), 1);
     size_t shown = scene.size();
     mHenchman->LeaveOrder(); // the order, its task and the disc go

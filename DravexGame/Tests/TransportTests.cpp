@@ -44,6 +44,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 namespace {
@@ -428,8 +429,10 @@ TEST_F(TransportTest, GrapplingHookClimbersStartAtTheHookDummyAndTheRopeMovesWit
     ASSERT_NE(walk, nullptr);
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(walk->GetTarget(), hookPoint) << "the dummy of the object on the spawn tile";
-    EXPECT_NEAR(face->GetTarget().x, hookPoint.x + 1.0f, 1e-4f) << "one unit along the object's forward";
-    EXPECT_NEAR(face->GetTarget().y, hookPoint.y, 1e-4f);
+    const TVector3 forward = post->GetOrientation() * TVector3(0.0f, 1.0f, 0.0f);
+    ASSERT_GT(std::fabs(forward.x), 0.99f) << "the object does not face the spawn point's way";
+    EXPECT_NEAR(face->GetTarget().x, hookPoint.x + forward.x, 1e-4f) << "one unit along the object's forward";
+    EXPECT_NEAR(face->GetTarget().y, hookPoint.y + forward.y, 1e-4f);
     EXPECT_NE(climber->FindActionOfType(kActionSetCombatState), nullptr) << "the weapon in hand goes Passive";
 
     // At the hook point the hook is fired; once its animation is over the

@@ -266,8 +266,8 @@ void TAgentActionSplitForces::Start(TEntAgent* agent) {
         if (member != agent && member != leader && agent->CanReach(member->GetPosition()) &&
             !leader->CanReach(member->GetPosition()))
             moving.push_back(member);
-    auto* fresh = dynamic_cast<TEntAgentGroup*>(
-        CreateEntityAtOrigin(old->GetDescription()->GetDescriptionID(), GetNextEntityID()));
+    auto* fresh =
+        dynamic_cast<TEntAgentGroup*>(CreateEntityAtOrigin(old->GetDescription()->GetDescriptionID(), NewEntityID()));
     if (!fresh) return;
     fresh->AddToGame(agent->GetPlayer());
     fresh->CopyGroupState(old);

@@ -49,7 +49,7 @@ TEntSwagBag* FindOrMakeSwagBag(TEntAgent* agent) {
     uint32_t descriptionID = agent->GetSwagBagID();
     if (!descriptionID) return nullptr;
     auto* bag = dynamic_cast<TEntSwagBag*>(
-        CreateEntity(descriptionID, agent->GetPosition(), TQuaternion(0.0f, 0.0f, 0.0f, 1.0f), GetNextEntityID()));
+        CreateEntity(descriptionID, agent->GetPosition(), kIdentityOrientation, NewEntityID()));
     if (!bag) return nullptr;
     bag->AddToGame(agent->GetPlayer());
     agent->AddInventoryItem(bag, 0, 0);
