@@ -1,5 +1,7 @@
 #include "DravexGame/Entities/EntObject.h"
 
+#include "DravexGame/AI/Minion/ResearchManager.h"
+
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/KeywordReader.h"
 
@@ -45,7 +47,8 @@ const char* const kObjectKeys[] = {"---",
                                    "IsPriorityTransferLoot",
                                    "RunForInteraction",
                                    "IsSecurityTannoy",
-                                   "ListOrder"};
+                                   "ListOrder",
+                                   "ResearchCriticalFailure"};
 constexpr int kObjectKeyCount = int(sizeof(kObjectKeys) / sizeof(kObjectKeys[0]));
 
 // More interaction slots than any object could use: a count above it is damage.
@@ -126,6 +129,16 @@ TError TEntObjectDescription::ReadAscii(TAsciiInFilter& filter) {
         case 23: ReadKeywordFloat(mAgencyResponseTimeIncrease); break;
         case 32: // "IsSecurityTannoy" and "ListOrder" are known and ignored
         case 33: break;
+        case 34: {
+            // Researching that subject at this furniture ends in a critical
+            // failure.
+            int32_t subject = 0;
+            if (ReadKeywordInteger(subject) && subject > 0)
+                AddResearchCriticalFailure(GetDescriptionID(), uint32_t(subject));
+            else
+                ReportKeywordError("\"ResearchCriticalFailure\" needs a subject description ID");
+            break;
+        }
         default:
             mCapabilities |= kCapabilityBits[key - 24];
             if (kCapabilityBits[key - 24] == IsResearchDataBank) mHasExpressLane = true;

@@ -285,6 +285,74 @@ TEST_F(AgentActionTest, FleeingEndsOnceSomeoneUsesTheBurningObject) {
     flee.Finish(agent);
 }
 
+// A trap is an object too: its fire going out ends the flight as a plain
+// object's does.
+TEST_F(AgentActionTest, AFlightFromAnyKindOfBurningObjectEndsWhenTheFireIsOut) {
+    worldtest::AddDescriptionText("ObjType=Trap\nObjName=Trap\n---\nHealth=100\n---\n---\nTrapType=PopUp\n",
+                                  "04003_Trap.desc");
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Crate\n---\nHealth=100\n---\n---\n", "04004_Crate.desc");
+    for (uint32_t kind : {4003u, 4004u}) {
+        auto* burning =
+            dynamic_cast<TEntBuildingBlock*>(CreateEntity(kind, At(6, 6), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(burning, nullptr) << kind;
+        burning->AddToGame(nullptr);
+        burning->SetOnFire(true);
+        ASSERT_TRUE(burning->IsBurning()) << kind;
+        TEntAgent* agent = AgentInGroup(At(5, 6));
+        TAgentActionEscapeRoom flee;
+        std::string record = "DangerObject=" + std::to_string(burning->GetEntityID()) + "\nDangerRange=7.5\n";
+        ReadText(record, [&](TAsciiInFilter& in) { EXPECT_TRUE(flee.Load(in)); });
+        ASSERT_TRUE(flee.ResolveReferences());
+        agent->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(2)), 0);
+        EXPECT_FALSE(flee.IsFinished(agent)) << kind << ": still running from the fire";
+        burning->SetOnFire(false);
+        EXPECT_TRUE(flee.IsFinished(agent)) << kind << ": the fire is out";
+        flee.Finish(agent);
+    }
+}
+
+// Rooms the group has searched are not gone back to: the check-out, the
+// walk into a room and the random check-out choose among the rooms known
+// and not searched, even when a searched one is more interesting.
+TEST_F(AgentActionTest, SearchingActionsChooseOnlyRoomsTheGroupHasNotSearched) {
+    TEntRoom* searched = MakeRoom(1, 3, 1, 4, kCatwalkRoom);
+    TEntRoom* unsearched = MakeRoom(4, 6, 1, 4, kCatwalkRoom);
+    MakeRoom(7, 9, 1, 4, kCatwalkRoom);
+    TEntAgent* agent = AgentInGroup(At(8, 2)); // in a third room beside them
+    ASSERT_TRUE(agent->CanReach(searched->GetPosition()));
+    agent->AddModifier(0, 1.0f);
+    TEntAgentGroup* group = agent->GetGroup();
+    TEntAgent* thing = MakeAgent(At(2, 3)); // makes the searched room the more interesting one
+    thing->SetRating(0, 85.0f);
+    group->ExplorePosition(Tile(2, 1)->mCentre);
+    group->ExplorePosition(Tile(5, 1)->mCentre);
+    TAgentMemory* memory = group->GetMemory();
+    memory->AddObject(thing);
+    ASSERT_TRUE(memory->KnowsRoom(searched) && memory->KnowsRoom(unsearched));
+    memory->MarkRoomSearched(searched);
+    auto roomAt = [](const TVector3& position) {
+        TGridTile* tile = WorldToTile(position);
+        return tile ? tile->mRoom : nullptr;
+    };
+
+    TAgentActionCheckOutArea checkOut;
+    EXPECT_GT(checkOut.Evaluate(agent), 0.0f);
+    ASSERT_NE(checkOut.GetTarget(), nullptr);
+    EXPECT_EQ(checkOut.GetTarget()->mRoom, unsearched) << "type 3";
+    TAgentActionEnterRoom enter;
+    EXPECT_GT(enter.Evaluate(agent), 0.0f);
+    EXPECT_EQ(roomAt(enter.GetPosition()), unsearched) << "type 11";
+    TAgentActionCheckOutRandomUnexploredArea random;
+    random.Evaluate(agent);
+    ASSERT_NE(random.GetTarget(), nullptr);
+    EXPECT_EQ(random.GetTarget()->mRoom, unsearched) << "type 31";
+
+    memory->MarkRoomSearched(unsearched);
+    EXPECT_FLOAT_EQ(checkOut.Evaluate(agent), 0.0f);
+    EXPECT_FLOAT_EQ(enter.Evaluate(agent), 0.0f);
+    EXPECT_FLOAT_EQ(random.Evaluate(agent), 0.0f) << "no room known and unsearched";
+}
+
 TEST_F(AgentActionTest, ASearchedRoomIsOnlyLookedRoundInWhenTheWalkInWasPlanned) {
     TEntAgent* agent = AgentInGroup(At(2, 2));
     for (const char* position : {"Position=-40.0, -40.0, 0.0\n", "Position=8.0, 8.0, 0.0\n"}) {

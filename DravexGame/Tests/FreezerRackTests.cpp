@@ -10,6 +10,10 @@
 #include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/World3D.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +273,51 @@ TEST_F(FreezerRackTest, ARetrieverWaitsForTheBagAtTheSlotThenHandsItToAMoveItemO
     std::string saved = sink.Text();
     EXPECT_EQ(saved.find("Rack=" + std::to_string(rack->GetEntityID()) + "\nComplete\nDestTile=9,9\nRetrievedBag="), 0u)
         << saved;
+}
+
+// A bag taken to a tile shows where it goes: the drop marker's model stands
+// on the tile's centre in the greenprint look while the order lasts, and
+// again once a saved order is loaded.
+TEST_F(FreezerRackTest, ARetrievalToATileShowsTheDropMarkerOnTheTileWhileItLasts) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "marker.gr2") return false;
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=DropMarker\nFilename=marker.gr2\n---\n---\n---\n",
+                                  "10038_DropMarker.desc");
+    CreateEffectResources(nullptr);
+    auto expectMarker = [&](TRetrieveFromRackOrder* order) {
+        TEntityElementClump* marker = order->GetDropMarker();
+        ASSERT_NE(marker, nullptr);
+        EXPECT_TRUE(GetWorldGrid().IsInScene(marker));
+        ASSERT_EQ(marker->GetNumMeshHeaders(), 1);
+        EXPECT_EQ(marker->GetMeshHeader(0)->GetRenderState(), GreenprintRenderState);
+        EXPECT_FLOAT_EQ(marker->GetWorldTrans().m[12], Tile(9, 9)->mCentre.x);
+        EXPECT_FLOAT_EQ(marker->GetWorldTrans().m[13], Tile(9, 9)->mCentre.y);
+        EXPECT_FLOAT_EQ(marker->GetWorldTrans().m[0], 1.0f) << "not turned";
+    };
+    TEntFreezerRack* rack = Rack();
+    Deliver(rack);
+    const size_t sceneBefore = GetWorldGrid().GetScene().GetClumps().size();
+    rack->AddRetrieveOrder(Tile(9, 9));
+    TRetrieveFromRackOrder* order = rack->GetRetrieveOrders().front();
+    expectMarker(order);
+
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    auto* loaded = static_cast<TRetrieveFromRackOrder*>(CreateMinionOrder(42));
+    enttest::TTextSource source(sink.Text());
+    loaded->Load(source.Filter());
+    loaded->PostLoad();
+    expectMarker(loaded);
+    EXPECT_EQ(GetWorldGrid().GetScene().GetClumps().size(), sceneBefore + 2);
+
+    loaded->Cancel();
+    rack->Destroy(); // the rack cancels its own order and lets it go
+    EXPECT_EQ(GetWorldGrid().GetScene().GetClumps().size(), sceneBefore) << "the markers went with their orders";
+    DestroyEffectResources();
+    TElementClump::SetModelSource(nullptr);
 }
 
 } // namespace

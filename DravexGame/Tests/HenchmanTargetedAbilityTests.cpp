@@ -110,9 +110,11 @@ TEST_F(HenchmanTargetedAbilityTest, MindControlRollsAgainstSmartsAndLastsFortyFi
         int32_t stateAfterRoll;
     } cases[] = {{kDull, 2}, {agenttest::kAgent, 3}};
     for (const TCase& c : cases) {
-        TEntAgentGroup* group = MakeGroup(2, c.description);
+        TEntAgentGroup* group = MakeGroup(3, c.description);
         TEntAgent* target = group->GetMembers().front();
+        // Three characters selected, the henchman first.
         SelectOnly(mHenchman);
+        for (size_t i = 1; i < 3; ++i) GetSelectionManager()->Select(group->GetMembers()[i], false);
         auto* order = Start<TMindControlAbility>(target);
         order->Process(mHenchman);
         order->Process(mHenchman);
@@ -120,6 +122,9 @@ TEST_F(HenchmanTargetedAbilityTest, MindControlRollsAgainstSmartsAndLastsFortyFi
         bool controlled = c.stateAfterRoll == 2;
         EXPECT_EQ((target->GetAgentFlags() & kAgentPlayerControlled) != 0, controlled);
         EXPECT_EQ(GetFirstSelectedEntity(), controlled ? static_cast<TEntity*>(target) : mHenchman);
+        for (size_t i = 1; i < 3; ++i)
+            EXPECT_NE(GetSelectionManager()->IsSelected(group->GetMembers()[i]), controlled) << "only the target";
+        EXPECT_NE(GetSelectionManager()->IsSelected(mHenchman), controlled);
         if (controlled) {
             clock.Step(44.0);
             order->Process(mHenchman);

@@ -8,6 +8,8 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/General/ConsoleVar.h"
 
 #include "CharacterTestSupport.h"
@@ -107,6 +109,40 @@ TEST_F(MinionMovementOrderTest, ConsiderationWantsHalfTheScientistsWhenThereIsAD
         if (n > 1) AddMinion(kScientist, mPlayer);
         EXPECT_EQ(order->GetRequiredMinions(), wanted[n - 1]) << n << " scientists";
     }
+}
+
+// Two scientists considering one thing walk to two different quads of its
+// tile, and each keeps its quad from one step to the next.
+TEST_F(MinionMovementOrderTest, TwoScientistsConsideringOneThingStandOnTwoQuadsOfItsTile) {
+    OpenGrid();
+    AddDescription(902, "Item", "ObjName=Thing\n---\n---\n---\nItemType=GoldBar\n---\n");
+    TEntity* thing = Make(902, TVector3(10.0f, 10.0f, 0.0f));
+    thing->AddToGame(mPlayer);
+    TEntMinion* first = AddMinion(kScientist, mPlayer, TVector3(2.0f, 2.0f, 0.0f));
+    TEntMinion* second = AddMinion(kScientist, mPlayer, TVector3(4.0f, 2.0f, 0.0f));
+    std::string record = "NumConsiderData=2\n";
+    for (TEntMinion* minion : {first, second})
+        record += "MinionID=" + std::to_string(minion->GetEntityID()) +
+                  "\nState=0\nEnt=" + std::to_string(thing->GetEntityID()) + "\n";
+    auto* order = static_cast<TResearchConsiderationOrder*>(CreateMinionOrder(kOrderResearchConsideration));
+    chartest::ReadText(record, [&](TAsciiInFilter& in) { EXPECT_TRUE(bool(order->Load(in))); });
+    order->PostLoad();
+    auto walkOf = [](TEntMinion* minion) {
+        auto* walk = dynamic_cast<TCEntityActionMoveTo*>(minion->FindActionOfType(kActionMoveTo));
+        return walk ? walk->GetTarget() : TVector3(-1.0f, -1.0f, -1.0f);
+    };
+    for (TEntMinion* minion : {first, second}) {
+        EXPECT_FALSE(order->Process(minion));
+        ASSERT_TRUE(minion->HasQuadReservation());
+        EXPECT_EQ(WorldToTile(minion->GetQuadReservationPosition()), WorldToTile(thing->GetPosition()));
+        EXPECT_EQ(walkOf(minion), minion->GetQuadReservationPosition()) << "walks to its quad";
+    }
+    EXPECT_FALSE(first->GetQuadReservationPosition() == second->GetQuadReservationPosition());
+    const TVector3 kept = first->GetQuadReservationPosition();
+    first->ClearActions(0);
+    order->Process(first);
+    EXPECT_EQ(first->GetQuadReservationPosition(), kept) << "the same quad at the next step";
+    order->Cancel();
 }
 
 TEST_F(MinionMovementOrderTest, AnObjectOnItsWayToTheDepotHoldsItsMinionAndSavesItsReferences) {

@@ -256,16 +256,21 @@ TEST_F(MinionReactionTest, AnUnarmedSoldierLeavesTheFightAndItsPartnerWaitsAgain
     partner->LeaveOrder();
 }
 
-TEST_F(MinionReactionTest, AFightsCheerOrderLivesUntilItIsCancelledWhoeverLeaves) {
-    enum Ending { kOneFighterLeaves, kBothLeave, kConversationCancelled, kLevelEnds };
-    for (Ending ending : {kOneFighterLeaves, kBothLeave, kConversationCancelled, kLevelEnds}) {
+// However the fight ends, its cheer order is cancelled with it: the onlooker
+// is sent away and the order is gone, rather than gathering idle minions
+// round the empty spot for the rest of the level.
+TEST_F(MinionReactionTest, AFightsCheerOrderIsCancelledWhenTheFightEnds) {
+    enum Ending { kAttackerLeaves, kAttackedLeaves, kBothLeave, kConversationCancelled, kLevelEnds };
+    for (Ending ending : {kAttackerLeaves, kAttackedLeaves, kBothLeave, kConversationCancelled, kLevelEnds}) {
         SCOPED_TRACE(int(ending));
         TFight fight = StartFight();
         ASSERT_NE(fight.mCheer, nullptr);
         int32_t cheerID = fight.mCheer->GetOrderID();
         ASSERT_EQ(fight.mOnlooker->GetOrder(), fight.mCheer);
+        EXPECT_EQ(fight.mOnlooker->GetCurrentOrderPriority(), 100);
         switch (ending) {
-        case kOneFighterLeaves: fight.mFirst->LeaveOrder(); break;
+        case kAttackerLeaves: fight.mFirst->LeaveOrder(); break;
+        case kAttackedLeaves: fight.mSecond->LeaveOrder(); break;
         case kBothLeave:
             fight.mFirst->LeaveOrder();
             fight.mSecond->LeaveOrder();
@@ -273,21 +278,11 @@ TEST_F(MinionReactionTest, AFightsCheerOrderLivesUntilItIsCancelledWhoeverLeaves
         case kConversationCancelled: fight.mOrder->Cancel(); break;
         case kLevelEnds: Manager().CancelLevelOrders(); break;
         }
-        if (ending == kLevelEnds) {
-            EXPECT_EQ(fight.mOnlooker->GetOrder(), nullptr) << "left through Cancel";
-            EXPECT_EQ(Manager().FindOrder(cheerID), nullptr);
-        } else {
-            // The onlooker's order is the live, registered cheer order.
-            EXPECT_EQ(Manager().FindOrder(cheerID), fight.mCheer);
-            ASSERT_EQ(fight.mOnlooker->GetOrder(), fight.mCheer);
-            EXPECT_FALSE(fight.mCheer->IsDeleted());
-            EXPECT_EQ(fight.mOnlooker->GetCurrentOrderPriority(), 100);
-            EXPECT_EQ(fight.mCheer->GetAssignedMinions(), std::vector<TEntMinion*>{fight.mOnlooker});
-            Manager().CancelLevelOrders();
-            EXPECT_EQ(fight.mOnlooker->GetOrder(), nullptr);
-            EXPECT_EQ(Manager().FindOrder(cheerID), nullptr);
-        }
+        EXPECT_EQ(fight.mOnlooker->GetOrder(), nullptr) << "left through Cancel";
+        EXPECT_EQ(Manager().FindOrder(cheerID), nullptr);
+        EXPECT_TRUE(CheerOrders().empty());
         EXPECT_FALSE(fight.mFirst->IsOrderLocked());
+        Manager().CancelLevelOrders();
         DestroyAllEntities();
         CreateMinionOrderManager();
     }
@@ -316,12 +311,13 @@ TEST_F(MinionReactionTest, ASaveInTheMiddleOfAFightLoadsOneCheerOrderOfTheSameID
     fight.mSecond->SetOrder(order);
     fight.mOnlooker->SetOrder(cheers[0]);
 
-    // The loaded fight goes on with the loaded cheer order: no second one.
+    // The loaded fight goes on with the loaded cheer order: no second one,
+    // and it ends with the fight.
     order->Process(fight.mFirst);
     EXPECT_EQ(CheerOrders().size(), 1u);
     fight.mFirst->LeaveOrder();
-    EXPECT_EQ(fight.mOnlooker->GetOrder(), cheers[0]);
-    EXPECT_EQ(Manager().FindOrder(cheerID), cheers[0]);
+    EXPECT_EQ(fight.mOnlooker->GetOrder(), nullptr);
+    EXPECT_EQ(Manager().FindOrder(cheerID), nullptr);
 }
 
 } // namespace

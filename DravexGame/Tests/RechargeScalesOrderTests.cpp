@@ -99,3 +99,31 @@ TEST_F(RechargeScalesOrderTest, WithoutAFreeTileOnlyTheAnimationsAreQueuedAndTen
 }
 
 } // namespace
+
+namespace {
+
+// Henchmen come, take the order and go, one after another: the order keeps
+// a recharge time only for those on it, never for one that is gone.
+TEST_F(RechargeScalesOrderTest, TheOrderKeepsNoRechargeTimeOfHenchmenThatWentAway) {
+    auto* order = dynamic_cast<TRechargeScalesOrder*>(Recharge());
+    ASSERT_NE(order, nullptr);
+    TEntHenchman* stays = Henchman(3, 3);
+    GetMinionOrderManager()->AssignMinion(stays, Recharge());
+    for (int i = 0; i < 5; ++i) {
+        // Of the description the first one entered.
+        auto* passing = dynamic_cast<TEntHenchman*>(
+            CreateEntity(kHenchman, Tile(5, 5)->mCentre, kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(passing, nullptr);
+        passing->AddToGame(Player());
+        passing->SetScale(0, 0.0f);
+        GetMinionOrderManager()->AssignMinion(passing, Recharge());
+        Recharge()->Process(passing);
+        EXPECT_EQ(order->CountRechargeTimes(), 2u);
+        passing->Destroy();
+        EXPECT_LE(order->CountRechargeTimes(), 1u) << "no more than the henchmen alive on it";
+    }
+    stays->LeaveOrder();
+    EXPECT_EQ(order->CountRechargeTimes(), 0u);
+}
+
+} // namespace

@@ -27,6 +27,7 @@ constexpr uint32_t kVat = 14204;
 constexpr uint32_t kSubject = 14205;
 constexpr uint32_t kScienceMinion = 14206;
 constexpr uint32_t kDesk = 14207;
+constexpr uint32_t kFaultyLab = 14208;
 
 class ResearchCardTest : public TOrderWorldFixture {
 protected:
@@ -45,6 +46,10 @@ protected:
                                           std::to_string(m.id) + "_Machine.desc");
         worldtest::AddDescriptionText("ObjType=Object\nObjName=Gizmo\n---\n---\n---\n---\nHealth=100\n",
                                       "14205_Gizmo.desc");
+        // Researching the gizmo at this lab goes wrong.
+        worldtest::AddDescriptionText("ObjType=Object\nObjName=Machine\n---\n---\n---\n---\nHealth=100\n"
+                                      "ResearchTimeRequired=20\nResearchCriticalFailure=14205\n",
+                                      "14208_Machine.desc");
         AddMinionDescription(kScienceMinion, "AdvancementSchemeType=Science\n");
         mOwner = GetGameSession()->GetLocalPlayer();
     }
@@ -114,10 +119,11 @@ TEST_F(ResearchCardTest, WorkAtAMachineUsesItsTimeDownToZeroAndTheLastEndsTheRes
 }
 
 TEST_F(ResearchCardTest, ACriticalFailureDamagesTheMachineOnceAndACancelledCardOnlyReportsIt) {
-    AddResearchCriticalFailure(kLab, kSubject);
-    TEntObject* lab = Object(kLab, 2, 2);
+    EXPECT_TRUE(IsResearchCriticalFailure(kFaultyLab, kSubject)) << "read with the machine's description";
+    EXPECT_FALSE(IsResearchCriticalFailure(kLab, kSubject));
+    TEntObject* lab = Object(kFaultyLab, 2, 2);
     TEntResearchCard* card = Card();
-    card->AddResearchFurniture(kLab);
+    card->AddResearchFurniture(kFaultyLab);
     card->AddResearchFurniture(kBench);
     mClock.Step(1.0);
     card->HandleResearchEvent(TEntResearchCard::EventFurnitureBegin, lab, nullptr);

@@ -676,3 +676,44 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
 }
 
 } // namespace
+
+namespace {
+
+// The sample island played on a fixed step, as the island tool plays it,
+// and saved at several moments: each save loads and saves again to the same
+// bytes, the research card keeping its order.
+TEST(SampleRun, TheIslandPlayedOnAFixedStepSavesAgainToTheSameBytes) {
+    const char* source = std::getenv("DRAVEX_SOURCE_DIR");
+    if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
+    fs::path tool = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools/IslandGen/IslandGen";
+    if (!fs::exists(tool)) GTEST_SKIP() << "the island tool is not built beside the tests";
+    TScratchDir dir;
+    fs::path data = fs::path(dir.Path()) / "data";
+    fs::create_directories(data);
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(source) / "data"))
+        if (entry.path().filename() != "temp" && entry.path().filename() != "AudioResource")
+            fs::copy(entry.path(), data / entry.path().filename(), fs::copy_options::recursive);
+    fs::create_directories(data / "temp");
+    const int frames[] = {30, 90, 150, 300, 1000};
+    std::string counts;
+    for (int count : frames) counts += (counts.empty() ? "" : ",") + std::to_string(count);
+    const fs::path output = fs::path(dir.Path()) / "output.txt";
+    RunGame("timeout 900 '" + tool.string() + "' '" + data.string() + "' --replay Island " + counts, data, output,
+            "The island tool's play");
+    ASSERT_FALSE(HasFailure());
+    for (int count : frames) {
+        SCOPED_TRACE(count);
+        std::string save =
+            ReadBytes(data / "dynamicresources/Layouts/Saves" / ("IslandPlayed" + std::to_string(count) + ".lay"));
+        ASSERT_FALSE(save.empty());
+        // A research card under way names its order (one done is gone).
+        const size_t card = save.find("EntityDescriptionID=10029\n");
+        const std::string block =
+            card == std::string::npos ? "" : save.substr(card, save.find("\nEntityDescriptionID=", card) - card);
+        EXPECT_EQ(block.find("\nOrderID=0\n"), std::string::npos) << "a card names its order\n" << block;
+        std::string again = ResaveInProcess(data, fs::path(dir.Path()) / ("resave" + std::to_string(count)), save);
+        EXPECT_EQ(FirstDifference(AfterFirstLine(again), AfterFirstLine(save)), "");
+    }
+}
+
+} // namespace

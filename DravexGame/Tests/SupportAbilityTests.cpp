@@ -9,6 +9,10 @@
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
+#include "DravexGame/Game/RenderList.h"
+#include "Middleware/TarnGraphics/Screen.h"
+
+#include <algorithm>
 
 #include <string>
 
@@ -65,6 +69,50 @@ TEST_F(SupportAbilityTest, TerrorTacticsProtectsMinionsWithinEightUnitsInTheGrou
     EXPECT_FALSE(near->GetTerrorTacticsProtection()) << "out of range, out of cover the next frame";
     mHenchman->LeaveOrder();
     EXPECT_FALSE(mHenchman->GetTerrorTacticsProtection()) << "the ended area gives up its cover";
+}
+
+// The disc goes into the level's scene while the henchman is among the
+// selected, is drawn with the scene, and leaves it the frame it is not, and
+// at once when the ability ends.
+TEST_F(SupportAbilityTest, TerrorTacticsDrawsItsDiscWhileTheHenchmanIsSelectedAndTakesItAwayAtTheEnd) {
+    TEntMinion* other = AddMinion(kBasic, mPlayer, TVector3(12.0f, 10.0f, 0.0f));
+    auto* order = new TTerrorTacticsAbility;
+    Manager().AssignMinion(mHenchman, order);
+    TTerrorTacticsAreaEffect* area = order->GetAreaEffect();
+    const TTerrorTacticsDisc* disc = &area->GetDisc();
+    const std::vector<T3DClump*>& scene = GetWorldGrid().GetSceneObjects().GetObjects();
+    auto inScene = [&] { return std::count(scene.begin(), scene.end(), static_cast<const T3DClump*>(disc)); };
+    TScreen::Open3D(nullptr, 0, false);
+    T3DWorld* levelScene = &GetWorldGrid().GetScene();
+    AddRenderWorld(levelScene, 3.0f); // as the level's start of play puts it
+
+    TSelectionManager& selection = selectiontest::UseSelectionManager();
+    selection.Select(other, false);
+    selection.Select(mHenchman, false);
+    area->Process(); // its frame
+    EXPECT_EQ(inScene(), 1) << "the second of two selected";
+    EXPECT_FLOAT_EQ(disc->GetWorldTranslation()[0], 10.0f) << "placed after it entered the world";
+    EXPECT_FLOAT_EQ(disc->GetWorldTranslation()[2], 0.1f);
+    int drawn = disc->GetDrawCount();
+    ASSERT_TRUE(RenderFrame());
+    EXPECT_EQ(disc->GetDrawCount(), drawn + 1) << "drawn with the level's scene";
+    area->Process(); // its frame
+    EXPECT_EQ(inScene(), 1) << "kept there, once";
+
+    selection.Deselect(mHenchman);
+    area->Process(); // its frame
+    EXPECT_EQ(inScene(), 0) << "gone the frame it is deselected";
+    RenderFrame();
+    EXPECT_EQ(disc->GetDrawCount(), drawn + 1);
+
+    selection.Select(mHenchman, false);
+    area->Process(); // its frame
+    ASSERT_EQ(inScene(), 1);
+    size_t shown = scene.size();
+    mHenchman->LeaveOrder(); // the order, its task and the disc go
+    EXPECT_EQ(scene.size(), shown - 1) << "the ended ability takes it away at once";
+    RemoveRenderWorld(levelScene);
+    TScreen::Close3D();
 }
 
 TEST_F(SupportAbilityTest, TerrorTacticsKeepsItsStanceAcrossASaveAndEndsOnDamageWithItsReward) {

@@ -6,6 +6,10 @@
 #include "DravexGame/AI/Agent/ArrivalTransportKinds.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/EntityTargetActions.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/ShadowedModelClump.h"
 #include "DravexGame/System/GameOptions.h"
@@ -40,6 +44,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 namespace {
@@ -360,6 +365,98 @@ TEST_F(TransportTest, AWakeOnlyOnTheWakeBoatFadingWithMovement) {
     boat->Destroy();
     const auto& objects = world->GetObjects();
     EXPECT_EQ(std::find(objects.begin(), objects.end(), static_cast<T2DClump*>(wake)), objects.end());
+}
+
+// --- Grappling hook ---
+
+// A grappling-hook arrival on a spawn point with a wall piece standing on
+// its tile: climbers walk to the piece's hook dummy, face along the piece,
+// and the rope climbs with them.
+TEST_F(TransportTest, GrapplingHookClimbersStartAtTheHookDummyAndTheRopeMovesWithThem) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        const std::string model(name);
+        const char* base = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        if (model == "post.gr2")
+            text = std::string(base) + "Dummy=Pos_Dummy_Fire_Hook_01,1,0,2,0,0,1\n";
+        else if (model == "hook.gr2")
+            text = std::string(base) + "Animation=fire_grappling_hook,1\n";
+        else if (model == "rope.gr2")
+            text = std::string(base) + "Animation=climb_rope,1\n";
+        else if (model == "climber.gr2")
+            text = std::string(base) + "Animation=climb_rope,5\n";
+        else
+            return false;
+        return true;
+    });
+    OpenGrid();
+    constexpr uint32_t kHookSpawn = kSpawn + 200, kPost = kSpawn + 201, kClimber = kSpawn + 202;
+    AddDescription(kHookSpawn, "Spawn",
+                   "---\n---\nVehicleDescriptionID=14512\nDisembarkDelay=3\nVehicleLeaveDelay=3\nSpawnType=1\n");
+    AddDescription(kPost, "Object", "Filename=post.gr2\n");
+    AddDescription(TGrapplingHookArrival::kHookDescriptionID, "Object", "Filename=hook.gr2\n");
+    AddDescription(TGrapplingHookArrival::kRopeDescriptionID, "Object", "Filename=rope.gr2\n");
+    AddDescription(kClimber, "Character", "Filename=climber.gr2\n");
+    AddDescription(kBlade, "Weapon", "---\nHealth=10\n---\nItemType=Weapon\n---\nRange=1\n");
+    TEntSpawn* spawn = MakeSpawn(kHookSpawn); // on tile (5, 5), facing +y
+    TQuaternion turned;
+    turned.MakeRotationBetweenUnitVectors(TVector3(0.0f, 1.0f, 0.0f), TVector3(1.0f, 0.0f, 0.0f));
+    TEntity* post = CreateEntity(kPost, spawn->GetPosition(), turned, NewEntityID());
+    post->AddToGame(Player(0));
+    GetWorldGrid().GetTile(5, 5)->mOccupant = post; // as the placement of a wall piece leaves it
+    TVector3 hookPoint;
+    ASSERT_TRUE(FindDummyWorldPosition(*post, "Pos_Dummy_Fire_Hook_01", hookPoint));
+
+    auto* climber = dynamic_cast<TEntCharacter*>(Make(kClimber));
+    climber->AddToGame(Player(0));
+    auto* blade = dynamic_cast<TEntItem*>(Make(kBlade));
+    blade->AddToGame(Player(0));
+    climber->AddInventoryItem(blade, 0, kCarriedHand);
+    climber->SetCurrentWeapon(blade);
+    spawn->AddPassenger(climber);
+    TArrivalTransport* transport = spawn->GetTransport();
+    TGameTimeStepper time;
+    auto frame = [&](double seconds) {
+        time.Step(seconds);
+        ProcessEntities();
+        spawn->Process();
+    };
+    for (int i = 0; i < 200 && transport->GetDisembarkers().empty(); ++i) frame(0.1);
+    ASSERT_EQ(transport->GetDisembarkers(), std::vector<TEntCharacter*>{climber});
+    climber->ClearActions(2); // its step off the vehicle has nobody to run it here
+    spawn->Process();
+    auto* walk = dynamic_cast<TCEntityActionMoveNoChecks*>(climber->FindActionOfType(kActionMoveNoChecks));
+    auto* face = dynamic_cast<TCEntityActionTurnToFace*>(climber->FindActionOfType(kActionTurnToFace));
+    ASSERT_NE(walk, nullptr);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(walk->GetTarget(), hookPoint) << "the dummy of the object on the spawn tile";
+    const TVector3 forward = post->GetOrientation() * TVector3(0.0f, 1.0f, 0.0f);
+    ASSERT_GT(std::fabs(forward.x), 0.99f) << "the object does not face the spawn point's way";
+    EXPECT_NEAR(face->GetTarget().x, hookPoint.x + forward.x, 1e-4f) << "one unit along the object's forward";
+    EXPECT_NEAR(face->GetTarget().y, hookPoint.y + forward.y, 1e-4f);
+    EXPECT_NE(climber->FindActionOfType(kActionSetCombatState), nullptr) << "the weapon in hand goes Passive";
+
+    // At the hook point the hook is fired; once its animation is over the
+    // rope takes its place and climbs with the climber.
+    climber->ClearActions(2);
+    climber->SetPosition(hookPoint); // where the walk ends
+    spawn->Process();
+    ASSERT_NE(FindEntityByDescriptionID(TGrapplingHookArrival::kHookDescriptionID), nullptr);
+    const uint32_t climb = TResource::StrToID("climb_rope");
+    for (int i = 0; i < 40 && !climber->IsAnimationPlaying(climb); ++i) frame(0.05);
+    ASSERT_TRUE(climber->IsAnimationPlaying(climb)) << "the climber's own queue runs the climb";
+    frame(1.2); // the hook's second is over
+    TEntity* rope = FindEntityByDescriptionID(TGrapplingHookArrival::kRopeDescriptionID);
+    ASSERT_NE(rope, nullptr);
+    EXPECT_TRUE(rope->IsAnimationPlaying(climb)) << "the rope climbs with the climber";
+    frame(1.2); // the rope's own second is over, the climb goes on
+    EXPECT_TRUE(rope->IsAnimationPlaying(climb));
+    EXPECT_FALSE(rope->IsAnimationFinished(climb)) << "played again while the climb goes on";
+
+    climber->StopAllAnimations();
+    spawn->Process();
+    EXPECT_FALSE(rope->IsAnimationPlaying(climb)) << "stopped once nobody climbs";
+    DestroyAllEntities();
+    TElementClump::SetModelSource(nullptr);
 }
 
 // --- Swag bags ---
@@ -756,3 +853,35 @@ TEST_F(AgencyVehicleTest, OnlySpawnTypeSevenFliesItsLeaversAwayUpward) {
         EXPECT_NEAR(agent->GetPosition().z, 0.5f, 1e-3f);
     }
 }
+
+namespace {
+
+// An agent of the local player that flies off reports what it carries away
+// as stolen, but not a comrade it carries.
+TEST_F(AgencyVehicleTest, ALocalAgentLeavingWithAComradeReportsOnlyTheLootAsStolen) {
+    AddDescription(kSpawn + 120, "Spawn",
+                   "---\n---\nVehicleDescriptionID=14512\nSpawnType=2\nPEVVelocity=0,0,-5\nPEVStartOffset=0,0,10\n");
+    AddDescription(kStatue, "Item", "---\nHealth=10\n---\nItemType=GoldBar\n");
+    TEntSpawn* spawn = MakeSpawn(kSpawn + 120);
+    TPlayer* local = GetGameSession()->GetLocalPlayer();
+    auto* leaver = dynamic_cast<TEntAgent*>(Make(agenttest::kAgent, spawn->GetPosition()));
+    leaver->AddToGame(local);
+    auto* comrade = dynamic_cast<TEntAgent*>(Make(agenttest::kAgent, spawn->GetPosition()));
+    comrade->AddToGame(local);
+    auto* loot = dynamic_cast<TEntItem*>(Make(kStatue, spawn->GetPosition()));
+    loot->AddToGame(local);
+    leaver->AddInventoryItem(comrade, 0, kCarriedHand);
+    leaver->AddInventoryItem(loot, 0, kCarriedPocket);
+    spawn->GetTransport()->AddWaitingCharacter(leaver);
+    GetATNManager()->ClearEvents();
+    spawn->Process();        // out of the game, boarding
+    leaver->ClearActions(2); // its take-off has nobody to run it here
+    spawn->Process();        // gone
+    std::vector<uint32_t> stolen;
+    for (const TGameEvent& event : GetATNManager()->GetPendingEvents())
+        if (event.GetEvent() == EVENT_OBJECT_STOLEN) stolen.push_back(event.GetContextDescriptionID(0));
+    EXPECT_EQ(stolen, std::vector<uint32_t>{kStatue}) << "the comrade is no stolen object";
+    GetATNManager()->ClearEvents();
+}
+
+} // namespace

@@ -58,10 +58,8 @@ void TWorldLayout::RemoveFromScene(TElementClump* clump) {
 
 bool TWorldLayout::IsInScene(const TElementClump* clump) { return clump && clump->GetWorld() == &GetScene(); }
 
-T3DWorld& TWorldLayout::GetSceneObjects() {
-    static T3DWorld objects;
-    return objects;
-}
+// The free-standing objects are drawn with the scene, before its clumps.
+T3DWorld& TWorldLayout::GetSceneObjects() { return GetScene(); }
 
 // The game camera, unless another was put in its place.
 TCamera* TWorldLayout::GetSceneCamera() { return g_sceneCamera ? g_sceneCamera : &GetGameCamera(); }

@@ -16,6 +16,8 @@
 #include <iterator>
 #include <sstream>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace islandgen {
 
@@ -111,7 +113,12 @@ bool BakeIsland(const std::string& dataDir, const std::string& draftName, const 
 
 bool PlayIsland(const std::string& dataDir, const std::string& levelName, int frames, const std::string& saveName,
                 std::string& error) {
-    bool saved = false;
+    return PlayIslandSaving(dataDir, levelName, {{frames, saveName}}, error);
+}
+
+bool PlayIslandSaving(const std::string& dataDir, const std::string& levelName,
+                      const std::vector<std::pair<int, std::string>>& saves, std::string& error) {
+    size_t saved = 0;
     int played = 0;
     {
         TInFolder folder(fs::path(dataDir) / "bin");
@@ -120,18 +127,21 @@ bool PlayIsland(const std::string& dataDir, const std::string& levelName, int fr
         program.SetFrameObserver([&](int frame, double) {
             StepHeldClock(frame);
             if (!IsLevelInPlay()) return frame < kMostLoadingFrames && !*GetLevelLoadFailure();
-            if (++played < frames) return true;
-            TError result;
-            saved = bool(GetWorldGrid().SaveLayout(result, saveName.c_str()));
-            return false;
+            ++played;
+            while (saved < saves.size() && played >= saves[saved].first) {
+                TError result;
+                if (!GetWorldGrid().SaveLayout(result, saves[saved].second.c_str())) return false;
+                ++saved;
+            }
+            return saved < saves.size();
         });
         program.Run(HeadlessCommandLine(levelName, "Saves\\" + levelName, false).c_str());
         Win32ThawPerformanceCounter();
     }
-    if (!saved)
+    if (saved < saves.size())
         error = *GetLevelLoadFailure() ? std::string("the level ") + GetLevelLoadFailure()
                                        : "the level was not saved after " + std::to_string(played) + " frames in play";
-    return saved;
+    return saved == saves.size();
 }
 
 } // namespace islandgen

@@ -1,7 +1,7 @@
 // IslandGen: writes a generated large island into a data tree.
 //
 //   IslandGen <data dir> <characters> [seed] [--play <frames>]
-//   IslandGen <data dir> --replay <level> <frames>
+//   IslandGen <data dir> --replay <level> <frames>[,<frames>...]
 //
 // The level goes to <data dir>/dynamicresources/Layouts/Island<characters>.lay,
 // written by the game's own level writer after the game has loaded the draft
@@ -11,20 +11,35 @@
 // the same frames give the same file). --replay plays an existing level of
 // the data tree (the sample's Island, or an island generated before) the
 // same way and saves it as Saves/<level>Played.lay, to compare the game's
-// saves before and after a change.
+// saves before and after a change; given several ascending frame counts it
+// saves after each, as Saves/<level>Played<frames>.lay.
 #include "tools/IslandGen/IslandGen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[2]) == "--replay") {
         std::string data = std::filesystem::absolute(argv[1]).string(), error;
         std::string level = argv[3];
-        if (!islandgen::PlayIsland(data, level, std::atoi(argv[4]), "Saves\\" + level + "Played", error)) {
+        // One count saves as <level>Played; a list of counts saves after each
+        // as <level>Played<count>.
+        std::vector<std::pair<int, std::string>> saves;
+        std::string counts = argv[4];
+        bool list = counts.find(',') != std::string::npos;
+        for (size_t at = 0; at < counts.size();) {
+            size_t end = std::min(counts.find(',', at), counts.size());
+            int frames = std::atoi(counts.substr(at, end - at).c_str());
+            saves.emplace_back(frames, "Saves\\" + level + "Played" + (list ? std::to_string(frames) : ""));
+            at = end + 1;
+        }
+        if (!islandgen::PlayIslandSaving(data, level, saves, error)) {
             std::fprintf(stderr, "IslandGen: %s\n", error.c_str());
             return 1;
         }

@@ -7,6 +7,8 @@
 // a benchmark plays is one the game wrote.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace islandgen {
 
@@ -42,6 +44,10 @@ bool BakeIsland(const std::string& dataDir, const std::string& draftName, const 
 // did not come into play or the save failed.
 bool PlayIsland(const std::string& dataDir, const std::string& levelName, int frames, const std::string& saveName,
                 std::string& error);
+// The same, saving once after each of the frame counts (ascending), each
+// under its own name.
+bool PlayIslandSaving(const std::string& dataDir, const std::string& levelName,
+                      const std::vector<std::pair<int, std::string>>& saves, std::string& error);
 
 // Holds the game's clock for a frame observer: at frame 0 (start-up done,
 // no tick yet) the counter is frozen and both game timers start from one

@@ -193,7 +193,7 @@ void TAgentActionEscapeRoom::Start(TEntAgent* agent) {
 bool TAgentActionEscapeRoom::IsFinished(TEntAgent* agent) {
     auto* danger = dynamic_cast<TEntBuildingBlock*>(mDangerObject.Get());
     if (!danger || !danger->IsActive()) return true;
-    bool isObject = danger->GetEntityType() == ET_Object;
+    bool isObject = danger->IsKindOf(ET_Object); // a trap, a camera or any other object kind
     if (isObject && !danger->IsBurning()) return true;
     float distance = GroundDistanceSquared(agent->GetPosition(), danger->GetPosition());
     bool within = distance <= mDangerRange * mDangerRange;

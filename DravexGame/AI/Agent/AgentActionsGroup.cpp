@@ -1,5 +1,7 @@
 #include "DravexGame/AI/Agent/AgentActionsGroup.h"
 
+#include "DravexGame/WorldMap/LawAgency.h"
+
 #include "DravexGame/AI/Agent/AgentMemory.h"
 #include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/Characters/Agent.h"
@@ -264,12 +266,14 @@ void TAgentActionSplitForces::Start(TEntAgent* agent) {
         if (member != agent && member != leader && agent->CanReach(member->GetPosition()) &&
             !leader->CanReach(member->GetPosition()))
             moving.push_back(member);
-    auto* fresh = dynamic_cast<TEntAgentGroup*>(
-        CreateEntityAtOrigin(old->GetDescription()->GetDescriptionID(), GetNextEntityID()));
+    auto* fresh =
+        dynamic_cast<TEntAgentGroup*>(CreateEntityAtOrigin(old->GetDescription()->GetDescriptionID(), NewEntityID()));
     if (!fresh) return;
     fresh->AddToGame(agent->GetPlayer());
     fresh->CopyGroupState(old);
     fresh->MergeMemoryFrom(old);
+    // The agency counts, saves and outlives the new group as one of its own.
+    if (auto* agency = dynamic_cast<TEntLawAgency*>(old->GetAgency())) agency->AddAgentGroup(fresh);
     MoveAgentsToGroup(moving, old, fresh);
 }
 

@@ -7,12 +7,16 @@
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/Briefcase.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityClasses.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/StrongRoom.h"
+#include "DravexGame/Entities/SwagBag.h"
+#include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/ObjectAccessTile.h"
@@ -44,7 +48,7 @@ TEntSwagBag* FindOrMakeSwagBag(TEntAgent* agent) {
     uint32_t descriptionID = agent->GetSwagBagID();
     if (!descriptionID) return nullptr;
     auto* bag = dynamic_cast<TEntSwagBag*>(
-        CreateEntity(descriptionID, agent->GetPosition(), TQuaternion(0.0f, 0.0f, 0.0f, 1.0f), GetNextEntityID()));
+        CreateEntity(descriptionID, agent->GetPosition(), kIdentityOrientation, NewEntityID()));
     if (!bag) return nullptr;
     bag->AddToGame(agent->GetPlayer());
     agent->AddInventoryItem(bag, 0, 0);
@@ -188,6 +192,35 @@ bool TAgentActionStealItem::IsLost() const {
     return TAgentActionAtObject::IsLost();
 }
 
+namespace {
+
+// The entity a packed crate holds, by the ID kept as its item data; null
+// for anything else.
+TEntity* PackedEntityOf(TEntity* object) {
+    auto* item = dynamic_cast<TEntItem*>(object);
+    if (!item || item->GetItemType() != ItemPackedCrate) return nullptr;
+    return FindEntity(uint32_t(item->GetItemData()));
+}
+
+// The briefcase's money leaves its account for the stolen one and goes into
+// the bag.
+void TakeBriefcaseMoney(TEntBriefcase* briefcase, TEntSwagBag* bag) {
+    TPlayer* player = briefcase->GetPlayer();
+    if (TEmpireStats* stats = player ? player->GetEmpireStats() : nullptr) {
+        stats->AddToAccount(briefcase->GetAccount(), briefcase->GetMoney());
+        stats->AddToAccount(kStolenAccount, -briefcase->GetMoney());
+    }
+    bag->SetCash(bag->GetCash() + briefcase->GetMoney());
+}
+
+void DestroyHeld(TEntity* entity) {
+    if (!entity) return;
+    if (!entity->IsDestroyed()) entity->Destroy();
+    entity->Release();
+}
+
+} // namespace
+
 void TAgentActionStealItem::Finish(TEntAgent* agent) {
     TEntity* object = mObject.Get();
     TEntSwagBag* bag = !mHadToCancel && object ? FindOrMakeSwagBag(agent) : nullptr;
@@ -197,23 +230,28 @@ void TAgentActionStealItem::Finish(TEntAgent* agent) {
     }
     TEntAgentGroup* group = agent->GetGroup();
     TAgentMemory* memory = agent->GetGroupMemory();
-    bool goldStack = object->GetEntityType() == ET_GoldStack;
     TEntity* destroyed = object;
-    if (goldStack) {
+    TEntity* packed = PackedEntityOf(object);
+    if (packed == object || packed == agent) packed = nullptr; // a damaged crate holds nothing
+    if (object->GetEntityType() == ET_GoldStack) {
         const TEntAgentDescription* description = agent->GetAgentDescription();
         bag->SetCash(bag->GetCash() + TakeCashUnderGoldStack(object, description ? description->mMaxCashToSteal : 0));
         if (AgentObjectEntry* entry = memory ? memory->FindObjectEntry(object) : nullptr) entry->mInvestigated = true;
+        if (group) group->CollectHeat(agent, object);
         destroyed = nullptr;
+    } else if (auto* briefcase = dynamic_cast<TEntBriefcase*>(object)) {
+        TakeBriefcaseMoney(briefcase, bag);
     } else {
-        bag->AddContent(object);
+        // A packed crate is stolen as what it holds.
+        TEntity* stolen = packed ? packed : object;
+        bag->AddContent(stolen);
+        if (group) group->CollectHeat(agent, stolen);
     }
-    if (group) group->CollectHeat(agent, object);
     if (destroyed) destroyed->AddRef();
+    if (packed) packed->AddRef();
     Abort(agent);
-    if (destroyed) {
-        destroyed->Destroy();
-        destroyed->Release();
-    }
+    DestroyHeld(packed);
+    DestroyHeld(destroyed);
 }
 
 // --- Investigate ---

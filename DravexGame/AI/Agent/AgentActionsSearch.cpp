@@ -20,6 +20,8 @@
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
+#include <set>
+#include <vector>
 #include <cfloat>
 #include <cmath>
 
@@ -37,6 +39,16 @@ float RoomInterest(TEntAgent* agent, const AgentRoomMemoryEntry& entry) {
 }
 
 TAgentMemory* MemoryOf(TEntAgent* agent) { return agent->GetGroupMemory(); }
+
+// The entries of the rooms the memory knows and has not searched yet, in
+// memory order: a room the group has searched is not checked out again.
+std::vector<AgentRoomMemoryEntry*> KnownRoomEntries(const TAgentMemory& memory) {
+    const std::set<TEntRoom*>& known = memory.GetKnownRooms();
+    std::vector<AgentRoomMemoryEntry*> entries;
+    for (const auto& entry : memory.GetRoomEntries())
+        if (entry->mRoom && known.count(entry->mRoom)) entries.push_back(entry.get());
+    return entries;
+}
 
 // "Position=x, y" of a tile centre, and the tile back from such a line.
 void SaveTilePosition(TAsciiOutFilter& out, const TGridTile* tile) {
@@ -151,9 +163,9 @@ float TAgentActionCheckOutArea::Evaluate(TEntAgent* agent) {
     if (!memory) return 0.0f;
     float best = -FLT_MAX;
     std::vector<TGridTile*> list;
-    for (const auto& entry : memory->GetRoomEntries()) {
+    for (AgentRoomMemoryEntry* entry : KnownRoomEntries(*memory)) {
         TEntRoom* room = entry->mRoom;
-        if (!room || !agent->CanReach(room->GetPosition())) continue;
+        if (!agent->CanReach(room->GetPosition())) continue;
         float interest = RoomInterest(agent, *entry);
         if (!(interest > best || (list.size() < 3 && interest > best - 10.0f))) continue;
         TGridTile* tile = agent->FindFrontierTile(room->GetTiles());
@@ -178,10 +190,10 @@ float TAgentActionCheckOutAreaInRoom::Evaluate(TEntAgent* agent) {
 float TAgentActionCheckOutRandomUnexploredArea::Evaluate(TEntAgent* agent) {
     mTarget = nullptr;
     TAgentMemory* memory = MemoryOf(agent);
-    if (!memory || memory->GetRoomEntries().empty()) return 0.0f;
-    for (const auto& entry : memory->GetRoomEntries()) {
+    if (!memory) return 0.0f;
+    for (AgentRoomMemoryEntry* entry : KnownRoomEntries(*memory)) {
         TEntRoom* room = entry->mRoom;
-        if (!room || GroundDistanceSquared(room->GetPosition(), agent->GetPosition()) >= 100.0f * 100.0f) continue;
+        if (GroundDistanceSquared(room->GetPosition(), agent->GetPosition()) >= 100.0f * 100.0f) continue;
         if (!agent->CanReach(room->GetPosition())) continue;
         if ((mTarget = agent->FindFrontierTile(room->GetTiles())) != nullptr) return GameRandomFraction();
     }
@@ -228,9 +240,9 @@ float TAgentActionEnterRoom::Evaluate(TEntAgent* agent) {
     float best = -FLT_MAX;
     float bestDistance = FLT_MAX;
     TGridArea* chosen = nullptr;
-    for (const auto& entry : memory->GetRoomEntries()) {
+    for (AgentRoomMemoryEntry* entry : KnownRoomEntries(*memory)) {
         TEntRoom* room = entry->mRoom;
-        if (!room || room == ownRoom) continue;
+        if (room == ownRoom) continue;
         float interest = RoomInterest(agent, *entry);
         if (interest < best) continue;
         float distance = GroundDistanceSquared(agent->GetPosition(), room->GetPosition());

@@ -528,6 +528,7 @@ void TArrivalTransport::RemoveCharacterFromIsland(TEntCharacter* character) {
     auto* agent = dynamic_cast<TEntAgent*>(character);
     if (IsLocalPlayer(character) && !agent) {
         character->SetPosOrient(TVector3(0.0f, 0.0f, 0.0f), character->GetOrientation());
+        character->StopMoving();
         character->ClearActions(0);
         if (character->IsInGame()) character->MarkRemovedFromGame();
         character->RemoveFromWorld();
@@ -549,7 +550,7 @@ void TArrivalTransport::RemoveCharacterFromIsland(TEntCharacter* character) {
                 bag->AppendContents(contents);
                 for (TEntityDescription* stolen : contents)
                     PostGameEvent(TGameEvent(EVENT_OBJECT_STOLEN, stolen, character->GetDescription()));
-            } else if (!item->IsKindOf(ET_Weapon)) {
+            } else if (!item->IsKindOf(ET_Weapon) && !item->IsKindOf(ET_Character)) { // a comrade is no loot
                 PostGameEvent(TGameEvent(EVENT_OBJECT_STOLEN, item->GetDescription(), character->GetDescription()));
             }
         }

@@ -3,6 +3,7 @@
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/CharacterStateActions.h"
+#include "DravexGame/Characters/CombatActions.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityTargetActions.h"
 #include "DravexGame/Characters/ItemActions.h"
@@ -116,10 +117,29 @@ void TGrapplingHookArrival::Update(float dt) {
         SetHook(rope);
         if (rope) rope->AddToGame(mSpawn->GetPlayer());
     }
+    UpdateRope();
     if (mStatus == StatusVanishing && mGrapplingHook) {
         CreateEntityFadeEffect(mGrapplingHook, 0.0f, 3.0f, false, true);
         SetHook(nullptr);
     }
+}
+
+// The rope moves with its climbers: it plays "climb_rope" again whenever
+// someone climbs while its own has run out, and stops when nobody climbs.
+void TGrapplingHookArrival::UpdateRope() {
+    static const uint32_t climb = TResource::StrToID("climb_rope");
+    if (!mGrapplingHook || !mGrapplingHook->GetDescription() ||
+        mGrapplingHook->GetDescription()->GetDescriptionID() != kRopeDescriptionID)
+        return;
+    bool climbing = false;
+    for (const std::vector<TEntCharacter*>* list : {&mDisembarkers, &mPassengers})
+        for (TEntCharacter* character : *list)
+            climbing = climbing || (character->IsAnimationPlaying(climb) && !character->IsAnimationFinished(climb));
+    bool ropeDone = mGrapplingHook->IsAnimationFinished(climb);
+    if (climbing && ropeDone)
+        mGrapplingHook->PlayAnimation(climb, 2);
+    else if (!climbing && !ropeDone)
+        mGrapplingHook->StopAllAnimations();
 }
 
 void TGrapplingHookArrival::ReleaseArrival(TEntCharacter* character) {
@@ -133,14 +153,33 @@ bool TGrapplingHookArrival::IsDisembarkDone(TEntCharacter* character, int32_t in
     return false;
 }
 
+// The hook is fired from the dummy of the object standing on the spawn
+// point's tile, facing along that object; without one, from the spawn
+// point.
+void TGrapplingHookArrival::GetHookPoints(TVector3& hookPoint, TVector3& facePoint) const {
+    static const char* const kHookDummy = "Pos_Dummy_Fire_Hook_01";
+    hookPoint = mSpawn->GetPosition();
+    facePoint = Plus(hookPoint, Forward(mSpawn->GetOrientation()));
+    TGridTile* tile = WorldToTile(mSpawn->GetPosition());
+    TEntity* object = tile ? tile->mOccupant : nullptr;
+    TVector3 dummy;
+    if (!object || !FindDummyWorldPosition(*object, kHookDummy, dummy)) return;
+    hookPoint = dummy;
+    facePoint = Plus(dummy, Forward(object->GetOrientation()));
+}
+
 void TGrapplingHookArrival::DriveClimb(TEntCharacter* character, bool first) {
     static const uint32_t fire = TResource::StrToID("fire_grappling_hook");
     static const uint32_t climb = TResource::StrToID("climb_rope");
     if (!first && !mGrapplingHook) return;
-    TVector3 hookPoint = mSpawn->GetPosition();
+    TVector3 hookPoint, facePoint;
+    GetHookPoints(hookPoint, facePoint);
     if (TVector3::GetDist2d(character->GetPosition(), hookPoint) > 0.01f) {
         character->QueueAction(new TCEntityActionMoveNoChecks(hookPoint, 0.0f), 0);
-        character->QueueAction(new TCEntityActionTurnToFace(Plus(hookPoint, Forward(mSpawn->GetOrientation()))), 0);
+        character->QueueAction(new TCEntityActionTurnToFace(facePoint), 0);
+        TEntItem* weapon = character->GetCurrentWeapon();
+        if (weapon && weapon->GetCarryState() == kCarriedHand)
+            character->QueueAction(new TCEntityActionSetCombatState(kCombatPassive), 0);
         return;
     }
     if (first && !mGrapplingHook) {

@@ -32,6 +32,8 @@ public:
 
 private:
     void DriveClimb(TEntCharacter* character, bool first);
+    void GetHookPoints(TVector3& hookPoint, TVector3& facePoint) const;
+    void UpdateRope();
     void SetHook(TEntity* hook);
 };
 

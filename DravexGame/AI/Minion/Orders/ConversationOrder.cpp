@@ -69,7 +69,15 @@ void CalmDown(TEntMinion* minion) {
 
 // --- Records ---
 
-TConversationRecord::~TConversationRecord() { SetCheerOrder(nullptr); }
+TConversationRecord::~TConversationRecord() { DropCheerOrder(); }
+
+void TConversationRecord::DropCheerOrder() {
+    if (!mCheerOrder) return;
+    TMinionOrder* order = mCheerOrder;
+    mCheerOrder = nullptr;
+    order->Cancel();
+    order->Release();
+}
 
 void TConversationRecord::SetCheerOrder(TMinionOrder* order) {
     if (order) order->AddRef();
@@ -143,7 +151,7 @@ void TConversationOrder::EndConversation(TEntMinion* minion) {
     if (TConversationRecord* partner = record->mChattyPartner ? FindRecord(record->mChattyPartner) : nullptr) {
         partner->mConversationState = kWaiting;
         partner->mChattyPartner = nullptr;
-        partner->SetCheerOrder(nullptr);
+        partner->DropCheerOrder();
         CalmDown(partner->mChattyMinion);
     }
     delete record;
@@ -242,8 +250,8 @@ bool TConversationOrder::Fight(TEntMinion* minion, TConversationRecord& record) 
             if (!record.mCheerOrder) {
                 // Onlookers gather round the fight to applaud and whoop. The
                 // order keeps the reference it is born with until it is
-                // cancelled (with the level's cheer orders): the cheering
-                // minions point at it, so the record only adds its own.
+                // cancelled, which the record does when the fight ends or
+                // the record goes; the record adds its own reference.
                 record.SetCheerOrder(new TCheerOrder(minion->GetPosition(), TCheerOrder::kUnlimited, 20.0f,
                                                      TCheerOrder::kApplaud | TCheerOrder::kWhoop, true));
                 TracewellDebugPrintf(

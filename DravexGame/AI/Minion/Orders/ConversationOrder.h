@@ -19,6 +19,9 @@ public:
     TConversationRecord(const TConversationRecord&) = delete;
     TConversationRecord& operator=(const TConversationRecord&) = delete;
     void SetCheerOrder(TMinionOrder* order); // counted
+    // The fight's onlookers are sent away: the cheer order is cancelled
+    // (it lives until then) and the record's reference goes.
+    void DropCheerOrder();
 
     TEntMinion* mChattyMinion = nullptr;
     TEntMinion* mChattyPartner = nullptr;

@@ -89,26 +89,34 @@ void TMoveItemOrder::SetDestTile(TGridTile* tile) {
     if (!GetWorldGrid().IsLoading()) ShowGhost();
 }
 
-void TMoveItemOrder::ShowGhost() {
-    TEntityDescription* description = mItem ? mItem->GetDescription() : nullptr;
-    mGhost = description && mDestTile ? description->LoadModel(nullptr) : nullptr;
-    if (!mGhost) return;
+TEntityElementClump* ShowGreenprintMarker(TEntityDescription* description, const TQuaternion& orientation,
+                                          const TVector3& at) {
+    TEntityElementClump* marker = description ? description->LoadModel(nullptr) : nullptr;
+    if (!marker) return nullptr;
     TMatrix4 transform;
-    mItem->GetOrientation().ToRotationMatrix(&transform);
-    transform.m[12] = mDestTile->mCentre.x;
-    transform.m[13] = mDestTile->mCentre.y;
-    transform.m[14] = mDestTile->mCentre.z;
-    mGhost->SetWorldTrans(transform);
-    SetGreenprintLook(mGhost, true);
-    GetWorldGrid().AddToScene(mGhost);
+    orientation.ToRotationMatrix(&transform);
+    transform.m[12] = at.x;
+    transform.m[13] = at.y;
+    transform.m[14] = at.z;
+    marker->SetWorldTrans(transform);
+    SetGreenprintLook(marker, true);
+    GetWorldGrid().AddToScene(marker);
+    return marker;
 }
 
-void TMoveItemOrder::RemoveGhost() {
-    if (!mGhost) return;
-    GetWorldGrid().RemoveFromScene(mGhost);
-    delete mGhost;
-    mGhost = nullptr;
+void RemoveGreenprintMarker(TEntityElementClump*& marker) {
+    if (!marker) return;
+    GetWorldGrid().RemoveFromScene(marker);
+    delete marker;
+    marker = nullptr;
 }
+
+void TMoveItemOrder::ShowGhost() {
+    if (!mItem || !mDestTile) return;
+    mGhost = ShowGreenprintMarker(mItem->GetDescription(), mItem->GetOrientation(), mDestTile->mCentre);
+}
+
+void TMoveItemOrder::RemoveGhost() { RemoveGreenprintMarker(mGhost); }
 
 bool TMoveItemOrder::IsTileFreeForItem(TGridTile* tile) {
     if (!tile || (tile->mFlags & (TileFlagFinishedDoor | kTileFlagItemDestination)) || !tile->IsTraversable())

@@ -17,6 +17,17 @@ class TEntityElementClump;
 class TEntObject;
 class TGridTile;
 
+class TEntityDescription;
+class TQuaternion;
+
+// A description's model in the greenprint look of a valid place, at a point
+// with an orientation, in the level's scene; null when the description has
+// no model. RemoveGreenprintMarker takes it out of the scene, deletes it
+// and clears the pointer.
+TEntityElementClump* ShowGreenprintMarker(TEntityDescription* description, const TQuaternion& orientation,
+                                          const TVector3& at);
+void RemoveGreenprintMarker(TEntityElementClump*& marker);
+
 // A tile some order means to put an item on.
 constexpr uint32_t kTileFlagItemDestination = 0x8000000;
 // DestRoomType of an order that looks for no room.

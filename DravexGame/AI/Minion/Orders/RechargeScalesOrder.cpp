@@ -84,7 +84,12 @@ void TRechargeScalesOrder::OnMinionAssigned(TEntMinion* minion) {
 
 void TRechargeScalesOrder::OnMinionUnassigned(TEntMinion* minion) {
     TMinionOrder::OnMinionUnassigned(minion);
-    if (TEntHenchman* henchman = AsHenchman(minion)) henchman->ReleaseRechargeQuad();
+    if (TEntHenchman* henchman = AsHenchman(minion)) {
+        henchman->ReleaseRechargeQuad();
+        // The time is set again on the next assignment: only henchmen on the
+        // order keep one.
+        mLastRecharge.erase(henchman->GetEntityID());
+    }
 }
 
 bool TRechargeScalesOrder::Process(TEntMinion* minion) {

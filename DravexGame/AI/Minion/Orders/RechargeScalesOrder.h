@@ -28,6 +28,8 @@ public:
     void OnMinionUnassigned(TEntMinion* minion) override;
 
     float GetThreshold() const { return mThreshold; }
+    // The henchmen whose last recharge time the order keeps.
+    size_t CountRechargeTimes() const { return mLastRecharge.size(); }
 
 private:
     bool ProcessMinion(TEntMinion* minion);

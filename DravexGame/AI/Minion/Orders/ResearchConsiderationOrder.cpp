@@ -238,6 +238,20 @@ TGridTile* TResearchConsiderationOrder::FindConsiderationTile(TEntMinion* minion
     return nullptr;
 }
 
+namespace {
+
+// A quad of the tile for the minion, kept from one step to the next so that
+// two minions at one tile stand apart; the tile's centre when every quad is
+// taken.
+TVector3 ConsiderationSpot(TEntMinion* minion, TGridTile* tile) {
+    if (minion->HasQuadReservation() && WorldToTile(minion->GetQuadReservationPosition()) == tile)
+        return minion->GetQuadReservationPosition();
+    TVector3 centre;
+    return minion->ReserveQuadInTile(tile, centre) ? centre : tile->mCentre;
+}
+
+} // namespace
+
 void TResearchConsiderationOrder::ProcessSearching(TEntMinion* minion, TConsiderData& data,
                                                    TResearchManager* research) {
     if (!data.mEnt) {
@@ -256,8 +270,7 @@ void TResearchConsiderationOrder::ProcessSearching(TEntMinion* minion, TConsider
         data.mState = StateFinished;
         return;
     }
-    minion->ReserveQuadAt(tile->mCentre);
-    TVector3 spot = minion->HasQuadReservation() ? minion->GetQuadReservationPosition() : tile->mCentre;
+    TVector3 spot = ConsiderationSpot(minion, tile);
     if (!minion->IsWithinRadius2D(spot, kOnPoint)) {
         minion->QueueAction(new TCEntityActionMoveTo(spot, 5.0f), 0);
         return;

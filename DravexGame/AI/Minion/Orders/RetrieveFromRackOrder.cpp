@@ -5,6 +5,7 @@
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/FreezerRack.h"
 #include "DravexGame/Entities/InteractionSlot.h"
@@ -23,6 +24,7 @@ namespace {
 const uint32_t kTakeOffAnimation = TResource::StrToID("take_off_freezer_rack");
 constexpr int32_t kPriority = 610;
 constexpr float kOnPoint = 0.01f;
+constexpr uint32_t kDropMarkerDescription = 10038;
 
 // The rack's first free UsingObject slot, or -1.
 int32_t FreeUsingSlot(TEntFreezerRack* rack) {
@@ -45,12 +47,22 @@ TRetrieveFromRackOrder::TRetrieveFromRackOrder(TEntFreezerRack* rack, TEntObject
 TRetrieveFromRackOrder::TRetrieveFromRackOrder(TEntFreezerRack* rack, TGridTile* destination)
     : mRack(rack), mDestTile(destination) {
     if (mRack) mRack->AddRef();
+    ShowDropMarker();
 }
 
 TRetrieveFromRackOrder::~TRetrieveFromRackOrder() {
     SetDestObject(nullptr);
     if (mRack) mRack->Release();
+    RemoveGreenprintMarker(mDropMarker);
     if (mRetrievedBag) mRetrievedBag->Release();
+}
+
+// The drop marker stands on the destination tile, unturned.
+void TRetrieveFromRackOrder::ShowDropMarker() {
+    RemoveGreenprintMarker(mDropMarker);
+    if (!mDestTile) return;
+    mDropMarker =
+        ShowGreenprintMarker(FindEntityDescription(kDropMarkerDescription), kIdentityOrientation, mDestTile->mCentre);
 }
 
 void TRetrieveFromRackOrder::SetDestObject(TEntObject* object) {
@@ -176,6 +188,7 @@ TError TRetrieveFromRackOrder::PostLoad() {
         bag->AddRef();
         mRetrievedBag = bag;
     }
+    ShowDropMarker();
     mLoadedRackID = mLoadedDestObjectID = mLoadedBagID = 0;
     return result;
 }

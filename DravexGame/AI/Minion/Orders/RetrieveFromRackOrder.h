@@ -12,6 +12,7 @@
 
 class TEntFreezerRack;
 class TEntItem;
+class TEntityElementClump;
 class TEntObject;
 class TGridTile;
 class TVector3;
@@ -43,6 +44,8 @@ public:
     TEntObject* GetDestObject() const { return mDestObject; }
     TGridTile* GetDestTile() const { return mDestTile; }
     TEntItem* GetRetrievedBag() const { return mRetrievedBag; }
+    // The marker shown on the destination tile; null without one.
+    TEntityElementClump* GetDropMarker() const { return mDropMarker; }
 
 private:
     bool IsRackUsable() const;
@@ -50,11 +53,13 @@ private:
     TVector3 SlotPoint(int32_t slot) const;
     bool HandOn(TEntMinion* minion, int32_t slot);
     void SetDestObject(TEntObject* object);
+    void ShowDropMarker();
 
     TEntFreezerRack* mRack = nullptr;  // counted
     TEntObject* mDestObject = nullptr; // counted, a place reserved on it
     TGridTile* mDestTile = nullptr;
     bool mComplete = false;
-    TEntItem* mRetrievedBag = nullptr; // counted
+    TEntItem* mRetrievedBag = nullptr;          // counted
+    TEntityElementClump* mDropMarker = nullptr; // owned, not saved
     uint32_t mLoadedRackID = 0, mLoadedDestObjectID = 0, mLoadedBagID = 0;
 };

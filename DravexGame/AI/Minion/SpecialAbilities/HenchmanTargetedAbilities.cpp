@@ -205,7 +205,8 @@ bool TMindControlAbility::Process(TEntMinion* minion) {
             target->SetAgentFlags(kAgentPlayerControlled);
             if (TSelectionManager* selection = GetSelectionManager();
                 selection && selection->GetFirstSelectedEntity() == minion) {
-                selection->Deselect(minion);
+                // The player goes on with the controlled agent alone.
+                selection->DeselectAll();
                 selection->Select(target, false);
             }
             mControlState = 2;

@@ -76,7 +76,7 @@ void TTerrorTacticsAreaEffect::Uncover() {
 }
 
 void TTerrorTacticsAreaEffect::End() {
-    mDiscShown = false;
+    mDisc.Show(false);
     Uncover();
     mCentre = nullptr;
     SetFinished();
@@ -85,15 +85,18 @@ void TTerrorTacticsAreaEffect::End() {
 void TTerrorTacticsAreaEffect::Process() {
     Uncover();
     if (!mCentre) return;
-    if (GetFirstSelectedEntity() == mCentre) {
+    TSelectionManager* selection = GetSelectionManager();
+    if (selection && selection->IsSelected(mCentre)) {
+        // Into the world first: showing the disc resets the translation
+        // that building the fan sets.
+        mDisc.Show(true);
         TVector3 origin = mCentre->GetPosition();
         origin.z += 0.1f;
         mDisc.SetOrigin(origin);
         mDisc.BuildFan();
         mDisc.Update(0.0f);
-        mDiscShown = true;
     } else {
-        mDiscShown = false;
+        mDisc.Show(false);
     }
     std::vector<TEntity*> near;
     GetWorldGrid().FindEntitiesInRadius(mCentre->GetPosition(), kRadius, ET_Minion, near);

@@ -39,7 +39,8 @@ public:
     void End();
 
     const std::vector<TEntMinion*>& GetCovered() const { return mCovered; }
-    bool IsDiscShown() const { return mDiscShown; }
+    // Whether the disc is in the level's 3D world.
+    bool IsDiscShown() const { return mDisc.IsShown(); }
     const TTerrorTacticsDisc& GetDisc() const { return mDisc; }
 
 protected:
@@ -48,8 +49,6 @@ protected:
 private:
     void Uncover();
     TTerrorTacticsDisc mDisc;
-    // Whether the disc is in the level's 3D world.
-    bool mDiscShown = false;
     std::vector<TEntMinion*> mCovered; // counted
     TEntMinion* mCentre;               // not counted: the order ends the task first
 };
