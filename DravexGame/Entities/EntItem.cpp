@@ -203,6 +203,8 @@ void TEntItem::SetCarrier(TEntity* carrier) {
 
 void TEntItem::AddToGame(TPlayer* player) {
     TEntBuildingBlock::AddToGame(player);
+    mAddedToGame = true;
+    TallyForEquipmentStorage();
     ApplyFreezerRule();
 }
 
@@ -405,13 +407,22 @@ void TEntItem::CreateMoveItemOrderTo(TEntObject* object) {
 void TEntItem::MarkCreatedByEquipmentStorage() {
     if (mCreatedByEquipmentStorage) return;
     mCreatedByEquipmentStorage = true;
+    // A loaded item has the flag from its record and is counted when it
+    // joins the game; one marked in play is counted now.
+    if (mAddedToGame) TallyForEquipmentStorage();
+}
+
+void TEntItem::TallyForEquipmentStorage() {
+    if (!mCreatedByEquipmentStorage || mTalliedByEquipmentStorage || IsDestroyed()) return;
+    mTalliedByEquipmentStorage = true;
     TEquipmentSupply::AddItem(this);
 }
 
 void TEntItem::Destroy() {
     if (IsDestroyed()) return;
     AddRef();
-    if (mCreatedByEquipmentStorage) TEquipmentSupply::RemoveItem(this);
+    if (mTalliedByEquipmentStorage) TEquipmentSupply::RemoveItem(this);
+    mTalliedByEquipmentStorage = false;
     mRefundOrder.Cancel();
     // An item used up in its carrier's hands (dynamite planted, a crate
     // unpacked) leaves the carrier's inventory too: a character would

@@ -206,6 +206,7 @@ protected:
     // A body bag that enters the game outside a freezer room gets an order
     // to carry it to a rack or a freezer room.
     void ApplyFreezerRule();
+    void TallyForEquipmentStorage();
 
     TEntity* mCarrier = nullptr; // counted
     int32_t mCarryState = NotCarried;
@@ -216,6 +217,10 @@ protected:
     TItemOrderHold mStoreOrder; // storage, freezer or body-bag removal
     TItemOrderHold mRefundOrder;
     bool mCreatedByEquipmentStorage = false;
+    // Counted in the racks' tally: each storage-made item once, from when
+    // it joins the game until it is destroyed.
+    bool mTalliedByEquipmentStorage = false;
+    bool mAddedToGame = false;
 };
 
 // The first active item of the type earmarked for the entity that nobody

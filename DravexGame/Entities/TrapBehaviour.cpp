@@ -264,7 +264,7 @@ bool TTrapBehaviour::PushCharacter(TEntCharacter* character, const TVector3& dir
     TGridTile* tile = grid.GetTile(column, row);
     TEntity* occupant = tile->mOccupant;
     bool passable = !(tile->mFlags & 0x30000u) && !(tile->mFlags & TileFlagPlannedSite) &&
-                    !(tile->IsBlocked() && occupant != mTrap) &&
+                    !(tile->IsBlockedByObject() && occupant != mTrap) &&
                     !(occupant && occupant->IsKindOf(ET_Door) && IsShutDoor(occupant));
     if (passable) {
         character->SetPosition(target);

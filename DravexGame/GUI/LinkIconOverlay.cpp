@@ -19,11 +19,6 @@ TTrapNetworkNode* g_highlight = nullptr;
 
 constexpr int32_t kMargin = 3;
 
-int32_t NetworkKind(const TTrapNetworkNodeList& network) {
-    if (network.empty()) return 2;
-    return network.front()->IsSensorOrTrap() ? 1 : 0;
-}
-
 bool IsLocalPlayers(const TTrapNetworkNode* node) {
     TGameSession* session = GetGameSession();
     TEntity* owner = node ? node->GetOwner() : nullptr;
@@ -200,7 +195,7 @@ void TLinkIconOverlay::Draw() {
     dim.mScreen = true;
     mQuads.push_back(dim);
     for (const TTrapNetworkNodeList& network : mNetworks)
-        if (NetworkKind(network) == g_mode && IsLocalPlayers(network.front())) DrawNetwork(network);
+        if (GetTrapNetworkKind(network) == g_mode && IsLocalPlayers(network.front())) DrawNetwork(network);
 }
 
 void TLinkIconOverlay::DrawNetwork(const TTrapNetworkNodeList& network) {
