@@ -19,6 +19,7 @@
 
 class TEntMinion;
 class TEntObject;
+class TTagIcon;
 class TEntRoom;
 class TGridTile;
 class TMinionOrder;
@@ -176,6 +177,8 @@ public:
     TMinionOrder* GetRefundOrder() const { return mRefundOrder.Get(); }
     bool HasRefundOrder() const { return bool(mRefundOrder); }
     bool IsCreatedByEquipmentStorage() const { return mCreatedByEquipmentStorage; }
+    // The tag shown while the item waits to be moved, or null.
+    TTagIcon* GetMoveTag() const { return mMoveTag; }
     // Counts the item in the equipment tally of its description.
     void MarkCreatedByEquipmentStorage();
     // A new move order to a tile, or into an object that takes the item,
@@ -207,6 +210,9 @@ protected:
     // to carry it to a rack or a freezer room.
     void ApplyFreezerRule();
     void TallyForEquipmentStorage();
+    // The move tag over an item waiting for its store order's carrier.
+    void ProcessMoveTag();
+    void StopMoveTag();
 
     TEntity* mCarrier = nullptr; // counted
     int32_t mCarryState = NotCarried;
@@ -221,6 +227,7 @@ protected:
     // it joins the game until it is destroyed.
     bool mTalliedByEquipmentStorage = false;
     bool mAddedToGame = false;
+    TTagIcon* mMoveTag = nullptr; // counted
 };
 
 // The first active item of the type earmarked for the entity that nobody

@@ -141,10 +141,10 @@ TError TEntLargeSceneryDescription::ReadAscii(TAsciiInFilter& filter) {
     return result;
 }
 
-bool TEntLargeSceneryDescription::CanBePlacedOnTile(int column, int row) const {
+bool TEntLargeSceneryDescription::CanBePlacedOnTile(int column, int row, int rotation) const {
     TGridTile* tile = GetWorldGrid().GetTile(column, row);
     if (tile && tile->mOccupant && tile->mOccupant->IsKindOf(ET_Scenery)) return false;
-    return TEntSceneryDescription::CanBePlacedOnTile(column, row);
+    return TEntSceneryDescription::CanBePlacedOnTile(column, row, rotation);
 }
 
 bool TEntLargeSceneryDescription::OwnsTileDescription(const TEntSceneryDescription* description) const {

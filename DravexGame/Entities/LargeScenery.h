@@ -50,7 +50,7 @@ public:
     TError ReadAscii(TAsciiInFilter& filter) override;
     int32_t GetType() const override { return ET_LargeScenery; }
     bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_LargeScenery, type); }
-    bool CanBePlacedOnTile(int column, int row) const override;
+    bool CanBePlacedOnTile(int column, int row, int rotation = 0) const override;
     // Whether the tile description is this one or one of its extra tile sets.
     bool OwnsTileDescription(const TEntSceneryDescription* description) const;
 

@@ -8,6 +8,7 @@
 class TEntity;
 class TGameSFXInterface;
 class TSFXLightning;
+class TShadowedModelClump;
 class TTwoStageSprite;
 
 // What an agent earns for the trap-combo count it reached: 100 per trap
@@ -86,9 +87,15 @@ private:
 
 class TGasCageBehaviour : public TTrapBehaviour {
 public:
+    // The cage model's description.
+    static constexpr uint32_t kCageDescriptionID = 17202;
     using TTrapBehaviour::TTrapBehaviour;
     ~TGasCageBehaviour() override;
+    void OnAddedToGame() override;
     void OnPhaseChanged(int32_t phase) override;
+    void Update() override;
+    // Keeps the trap's own model without a shadow: the cage casts it.
+    void RefreshAppearance() override;
     bool IsDangerous() override { return IsPhaseDangerous(); }
     void GetAttackTiles(TTileList& tiles) override { GetFootprintTiles(tiles); }
     void GetDangerTiles(TTileList& tiles) override { GetFootprintTiles(tiles); }
@@ -98,9 +105,14 @@ public:
     // The effect type of a GasEffect, or null past the table.
     static const char* GasEffectType(int32_t gasEffect);
 
+    // The cage over the trap; null before the trap joins the game.
+    TShadowedModelClump* GetCage() const { return mCage; }
+    TGameSFXInterface* GetGasEmitter(int32_t slot) const { return mGasEmitters[slot]; }
+
 private:
     void EndGas();
     TGameSFXInterface* mGasEmitters[2] = {nullptr, nullptr}; // counted
+    TShadowedModelClump* mCage = nullptr;                     // owned
 };
 
 // --- Stream traps: the wind machine and the fire jet ---
