@@ -6,9 +6,12 @@
 #include <vector>
 
 class TEntity;
+class TGridTile;
 class TGameSFXInterface;
 class TSFXLightning;
 class TShadowedModelClump;
+class TAnimationModel;
+class TEntityElementClump;
 class TTwoStageSprite;
 
 // What an agent earns for the trap-combo count it reached: 100 per trap
@@ -64,23 +67,38 @@ private:
 
 class TPitPunisherBehaviour : public TPitTrapBehaviour {
 public:
+    // The creature that rises from the pit.
+    static constexpr uint32_t kPunisherDescriptionID = 17211;
     using TPitTrapBehaviour::TPitTrapBehaviour;
+    ~TPitPunisherBehaviour() override;
+    void OnAddedToGame() override;
     void Load(TAsciiInFilter& filter) override;
     void Save(TAsciiOutFilter& filter) override;
     void PostLoad() override;
     void Update() override;
     void Release(TEntCharacter* character, bool removeFromGrabbed) override;
     float ChooseSpitDirection();
-    bool IsPunisherOut() const { return mPunisherOut; }
+    // The creature is out while its model stands in the 3D world.
+    bool IsPunisherOut() const;
+    TEntityElementClump* GetPunisher() const { return mPunisher; }
+    bool IsCreaturePlaying(const char* name) const;
+    TVector3 GetMouthPosition() const;
 
 private:
+    TAnimationModel* CreatureModelFor(uint32_t animation) const;
+    void PlayCreature(const char* name);
+    bool HasCreatureFinished(const char* name) const;
+    float CreatureDuration(const char* name) const;
+    void PlaceCreature(float angle);
+    void ShowCreature();
+
     std::vector<TEntCharacter*> mFlung;
     std::vector<uint32_t> mLoadedFlung;
-    bool mPunisherOut = false;
+    TEntityElementClump* mPunisher = nullptr; // owned
+    uint32_t mCreatureAnimation = 0;          // what it was last told to play
     float mSpitTimer = 5.0f;
     float mTargetAngle = 0.0f;
     float mCurrentAngle = 0.0f;
-    bool mSpitting = false;
 };
 
 // --- Gas cage ---
@@ -227,6 +245,9 @@ public:
     using TTrapBehaviour::TTrapBehaviour;
     void Attack() override;
     void OnPhaseChanged(int32_t phase) override;
+    // Near the camera: a flat shadow under the tree in place of the model's.
+    void Update() override;
+    void RefreshAppearance() override;
     bool IsDangerous() override { return true; }
     void GetAttackTiles(TTileList& tiles) override;
     void GetDangerTiles(TTileList& tiles) override { GetFootprintTiles(tiles); }
@@ -284,6 +305,10 @@ public:
     uint32_t GetVictimAnimation() override { return mVictimAnimation; }
     bool IsPhaseTimerRunning() override;
     bool HasGrabbedThisAttackPhase() const { return mHasGrabbedThisAttackPhase; }
+    // The tile the character stands on to press the button (the nearest
+    // free one when that is solid), with the stand point and the point it
+    // faces, from the model's stand hotspot; null without the hotspot.
+    TGridTile* GetStandPosition(TEntCharacter* character, TVector3& stand, TVector3& face) const;
 
 private:
     bool mHasGrabbedThisAttackPhase = false;
