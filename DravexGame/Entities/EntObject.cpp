@@ -512,12 +512,12 @@ void TEntObject::AnnounceCompletedNetworks() {
     // A trap network is complete once this object and one it is linked to
     // are built: a sensor looks at what it triggers, anything else at what
     // triggers it.
-    const std::list<TTrapNetworkNode*>& links = IsKindOf(ET_Sensor) ? mTrapNetworkNode->GetOutgoingLinks()
-                                                                      : mTrapNetworkNode->GetIncomingLinks();
+    const std::list<TTrapNetworkNode*>& links =
+        IsKindOf(ET_Sensor) ? mTrapNetworkNode->GetOutgoingLinks() : mTrapNetworkNode->GetIncomingLinks();
     for (TTrapNetworkNode* link : links) {
         auto* other = dynamic_cast<TEntObject*>(link ? link->GetOwner() : nullptr);
         if (other && !other->IsBlueprint()) {
-            PostGameEvent(TGameEvent(EVENT_COMPLETED_TRAP_NETWORK, nullptr, nullptr));
+            PostGameEvent(TGameEvent(EVENT_COMPLETED_TRAP_NETWORK));
             return;
         }
     }

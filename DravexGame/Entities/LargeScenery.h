@@ -139,9 +139,9 @@ private:
 
     TOverwrittenSceneryList mOverwritten;
     std::vector<TGridTile*> mUsedTiles;
-    std::vector<TGridTile*> mStructureTiles; // the covered tiles, built on demand
-    TEntity* mCutaway = nullptr;             // counted
-    uint32_t mCutawayID = 0;                 // between Load and PostLoad
+    std::vector<TGridTile*> mStructureTiles;       // the covered tiles, built on demand
+    TEntity* mCutaway = nullptr;                   // counted
+    uint32_t mCutawayID = 0;                       // between Load and PostLoad
     std::vector<TEntSetPiece*> mAttachedSetPieces; // counted
     std::vector<uint32_t> mSetPieceIDs;            // between Load and PostLoad
     bool mCreatedAutoBuiltObjects = false;

@@ -130,7 +130,7 @@ public:
 private:
     void EndGas();
     TGameSFXInterface* mGasEmitters[2] = {nullptr, nullptr}; // counted
-    TShadowedModelClump* mCage = nullptr;                     // owned
+    TShadowedModelClump* mCage = nullptr;                    // owned
 };
 
 // --- Stream traps: the wind machine and the fire jet ---
@@ -335,6 +335,7 @@ public:
     bool Jump();
     float GetChargeRange() const { return mChargeRange; }
     int32_t GetChargePhase() const { return mChargePhase; }
+    TSFXLightning* GetLightning() const { return mLightning; }
 
 private:
     void NewLightning();

@@ -119,8 +119,8 @@ TEST_F(LightingTest, BelowTheGroundInsideTheRocketCaveTheCaveLightingLights) {
         return true;
     });
     worldtest::AddDescriptionText("ObjType=RocketCave\nObjName=Cave\nFilename=cave.gr2\n", "68002_Cave.desc");
-    auto* cave = dynamic_cast<TEntRocketCave*>(
-        CreateEntity(68002, Tile(2, 2)->mCentre, kIdentityOrientation, NewEntityID()));
+    auto* cave =
+        dynamic_cast<TEntRocketCave*>(CreateEntity(68002, Tile(2, 2)->mCentre, kIdentityOrientation, NewEntityID()));
     ASSERT_EQ(GetCurrentRocketCave(), cave);
     // The cave's volume lies under the tiles it uses: columns 2 to 5 of row 2.
     for (int x = 2; x <= 5; ++x) cave->TEntScenery::GetCoveredTiles().push_back(Tile(x, 2));

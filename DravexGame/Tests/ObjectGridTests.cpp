@@ -168,7 +168,7 @@ TEST_F(ObjectGridTest, AClusterClosingTheCorridorBlocksUntilOneGoes) {
 TEST_F(ObjectGridTest, TheClusterFloodJoinsADiagonalOnlyPastAnOpenTileBesideTheCorner) {
     struct Case {
         const char* name;
-        int x1, y1;   // the far covered tile; the first is (5, 5)
+        int x1, y1;       // the far covered tile; the first is (5, 5)
         int openX, openY; // the one open ring tile near the corner (4, 4)
         bool joins;
     };
