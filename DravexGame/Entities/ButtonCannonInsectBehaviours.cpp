@@ -20,6 +20,10 @@
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Scripts/HotspotTransforms.h"
+#include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +35,14 @@ constexpr uint32_t kMoneyButtonID = 17221;
 constexpr uint32_t kMoneyButtonXLID = 17222;
 
 bool IsMoneyButton(uint32_t id) { return id == kMoneyButtonID || id == kMoneyButtonXLID; }
+
+// The body type that stands at the money buttons' second stand point.
+constexpr int32_t kBodyTypeExtraLarge = 6;
+
+bool IsExtraLarge(const TEntCharacter* character) {
+    const TEntItemDescription* d = character ? character->GetItemDescription() : nullptr;
+    return d && d->mAnimationType == kBodyTypeExtraLarge;
+}
 
 bool IsOpenAt(const TVector3& point) {
     TGridTile* tile = WorldToTile(point);
@@ -46,6 +58,20 @@ TDoNotPressBehaviour::TDoNotPressBehaviour(TEntTrap* trap)
 
 TDoNotPressBehaviour::~TDoNotPressBehaviour() {
     if (mLoopSound) GetGameAudioSound().Stop(mLoopSound);
+}
+
+TGridTile* TDoNotPressBehaviour::GetStandPosition(TEntCharacter* character, TVector3& stand, TVector3& face) const {
+    const bool second = IsMoneyButton(GetDescription()->GetDescriptionID()) && IsExtraLarge(character);
+    static const uint32_t kStandHere = TResource::StrToID("pos_dummy_stand_here");
+    static const uint32_t kStandHere01 = TResource::StrToID("pos_dummy_stand_here01");
+    TEntityDescription* description = mTrap->GetDescription();
+    THotspot* hotspot = description ? description->FindHotspot(second ? kStandHere01 : kStandHere) : nullptr;
+    if (!hotspot) return nullptr;
+    stand = EntityLocalToWorld(*hotspot, *mTrap);
+    face = stand + EntityLocalDirectionToWorld(*hotspot, *mTrap);
+    TGridTile* tile = WorldToTile(stand);
+    if (tile && tile->IsSolid()) tile = GetWorldGrid().FindNearestFreeTile(stand, stand, 2);
+    return tile;
 }
 
 bool TDoNotPressBehaviour::IsDangerous() {
@@ -100,9 +126,12 @@ void TDoNotPressBehaviour::Attack() {
     mHasGrabbedThisAttackPhase = true;
     // The victim walks up to the button and presses it: it hands itself to
     // the trap as the item used.
-    TVector3 stand = mTrap->GetPosition() - mTrap->GetFacing();
-    victim->QueueAction(new TCEntityActionMoveTo(stand, 0.0f), 0);
-    victim->QueueAction(new TCEntityActionTurnToFace(mTrap->GetPosition()), 0);
+    TVector3 stand, face;
+    if (TGridTile* tile = GetStandPosition(victim, stand, face)) {
+        victim->QueueAction(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);
+        victim->QueueAction(new TCEntityActionMoveNoChecks(stand, 0.0f), 0);
+        victim->QueueAction(new TCEntityActionTurnToFace(face), 0);
+    }
     victim->QueueAction(new TCEntityActionAnim(TrapAnimID("check_equipment"), 0), 0);
     victim->QueueAction(new TCEntityActionUseItem(victim, mTrap), 0);
 }
@@ -112,8 +141,13 @@ void TDoNotPressBehaviour::OnItemReceived(TEntItem* item) {
     if (!character || mTrap->GetTrapPhase() != TrapPhaseAttack) return;
     const TEntTrapDescription* d = GetDescription();
     uint32_t id = d->GetDescriptionID();
+    TVector3 stand, face;
+    TGridTile* standTile = GetStandPosition(character, stand, face);
     if (id == kMisdirectionButtonID) {
-        TVector3 away = mTrap->GetFacing() * -1.0f;
+        // The victim is thrown on past its stand point, away from the button.
+        TVector3 away(stand.x - mTrap->GetPosition().x, stand.y - mTrap->GetPosition().y, 0.0f);
+        const float length = std::sqrt(away.x * away.x + away.y * away.y);
+        away = length > 0.0f ? away * (1.0f / length) : mTrap->GetFacing() * -1.0f;
         bool blocked = !IsOpenAt(mTrap->GetPosition() + away * 4.0f) || !IsOpenAt(mTrap->GetPosition() + away * 6.0f);
         mVictimAnimation = blocked ? TrapAnimID("Trap_Misdirection_2") : d->mDamageAnimation;
     }
@@ -122,8 +156,11 @@ void TDoNotPressBehaviour::OnItemReceived(TEntItem* item) {
                            2);
     if (id == kMisdirectionButtonID)
         character->QueueAction(new TCEntityActionAnim(TrapAnimID("collapse_to_stand"), 0x20), 0);
+    else if (standTile)
+        character->QueueAction(new TCEntityActionMoveNoChecks(standTile->mCentre, 0.0f), 2);
     mTrap->StopAllAnimations();
-    mTrap->PlayAnimation(IsMoneyButton(id) ? TrapAnimID("money_madness_normal") : mVictimAnimation, 2);
+    const uint32_t money = TrapAnimID(IsExtraLarge(character) ? "money_madness_mxl" : "money_madness_normal");
+    mTrap->PlayAnimation(IsMoneyButton(id) ? money : mVictimAnimation, 2);
 }
 
 bool TDoNotPressBehaviour::IsPhaseTimerRunning() {
@@ -224,7 +261,7 @@ void TChargeCannonBehaviour::Update() {
         for (TEntCharacter* character : std::vector<TEntCharacter*>(mGrabbed)) {
             character->StopAllAnimations();
             character->TakeDamage(mTrap->GetVictimDamage(character), d->mAttackType, nullptr, false);
-            KnockBackCharacter(character, character->GetPosition(), 4.0f, false);
+            if (!character->HasActions()) KnockBackCharacter(character, character->GetPosition(), 4.0f, false);
         }
         EndLightning(mLightning);
     } else if (mChargePhase == 2 && mGrabbed.empty()) {
@@ -233,6 +270,8 @@ void TChargeCannonBehaviour::Update() {
 }
 
 void TChargeCannonBehaviour::Release(TEntCharacter* character, bool removeFromGrabbed) {
+    // The bolt no longer strikes a victim let go early.
+    if (mLightning) mLightning->RemoveTarget(character);
     TTrapBehaviour::Release(character, removeFromGrabbed);
     if (mLightning) mLightning->RemoveTarget(character);
 }
@@ -286,9 +325,13 @@ void TReleaseInsectBehaviour::Attack() {
     // A description without an insect releases nothing.
     uint32_t insectID = GetDescription()->mReleaseInsectID;
     if (!insectID) return;
-    // A released swarm starts level: the identity orientation.
-    auto* insect =
-        dynamic_cast<TEntInsect*>(CreateEntity(insectID, mTrap->GetPosition(), kIdentityOrientation, NewEntityID()));
+    // A released swarm starts level, at the trap's spawn point in the world.
+    static const uint32_t kSpawnDummy = TResource::StrToID("pos_dummy_spawn");
+    TVector3 start = mTrap->GetPosition();
+    TEntityDescription* description = mTrap->GetDescription();
+    if (THotspot* spawn = description ? description->FindHotspot(kSpawnDummy) : nullptr)
+        start = EntityLocalToWorld(*spawn, *mTrap);
+    auto* insect = dynamic_cast<TEntInsect*>(CreateEntity(insectID, start, kIdentityOrientation, NewEntityID()));
     if (!insect) return;
     insect->AddToGame(mTrap->GetPlayer());
     insect->SetOriginTrap(mTrap);

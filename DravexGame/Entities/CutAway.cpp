@@ -161,8 +161,13 @@ void TEntCutAway::AddToGame(TPlayer* player) {
     TElementMeshHeader* first = mClump->GetNumMeshHeaders() > 0 ? mClump->GetMeshHeader(0) : nullptr;
     TRenderState* own = first ? first->GetRenderState() : nullptr;
     // Alpha blending on, the last stage's alpha the texture's modulated by
-    // the constant colour: headless the copy keeps only its name and stages.
+    // the constant colour, which the fade sets.
     mFadeRenderState = own ? new TRenderState(*own) : new TRenderState("CutAway");
+    mFadeRenderState->mAlphaBlend = true;
+    TTextureStageSettings& last = mFadeRenderState->Stage(std::max(mFadeRenderState->GetNumTextureStages(), 1) - 1);
+    last.mAlphaOp = TOP_MODULATE;
+    last.mAlphaArg1 = TA_TFACTOR;
+    last.mAlphaArg2 = TA_TEXTURE;
     mFadeRenderState->RecordStateBlock();
     SetRenderState(mFadeRenderState);
 }
@@ -199,6 +204,7 @@ void TEntCutAway::UpdateFade(float dt, const TCutAwayView& view) {
             RemoveFromWorld();
         ShowOrHideIndoorScenery(view.mCameraHeight);
         mFadeColour = (uint32_t(mFade * 255.0f) << 24) | 0x00FFFFFFu;
+        if (mFadeRenderState) mFadeRenderState->mTextureFactor = mFadeColour;
     }
     gLowestFade = std::min(gLowestFade, mFade);
 }

@@ -116,6 +116,7 @@ TEntDepot::TEntDepot(const TVector3& position, const TQuaternion& orientation, T
 
 TEntDepot::~TEntDepot() {
     RegisterDepotPoint(false);
+    SetSpawn(nullptr);
     GetDepotTable().Remove(this);
     if (GetDepotTable().GetCount() == 0 && IsTearingDown()) GetPurchases().clear();
 }
@@ -207,8 +208,7 @@ TError TEntDepot::PostLoad() {
     TError result = TEntObject::PostLoad();
     if (mSpawnIDLoaded) {
         mSpawnIDLoaded = false;
-        mSpawn = dynamic_cast<TEntSpawn*>(FindEntity(mSpawnID));
-        if (mSpawn) static_cast<TEntSpawn*>(mSpawn)->SetLinkedDepot(this);
+        SetSpawn(dynamic_cast<TEntSpawn*>(FindEntity(mSpawnID)));
     }
     return result;
 }
@@ -251,8 +251,7 @@ void TEntDepot::AddToGame(TPlayer* player) {
         TEntity* spawn = CreateEntity(description->mIsSpawnOfType, GetPosition(), GetOrientation(), NewEntityID());
         if (auto* point = dynamic_cast<TEntSpawn*>(spawn)) {
             point->AddToGame(GetPlayer());
-            point->SetLinkedDepot(this);
-            mSpawn = point;
+            SetSpawn(point);
         } else if (spawn) {
             TracewellDebugPrintf("TEntDepot: description %u is no spawn point\n",
                                  unsigned(description->mIsSpawnOfType));
@@ -290,7 +289,29 @@ void TEntDepot::Destroy() {
         order->Cancel();
     }
     RegisterDepotPoint(false);
+    // The spawn point goes with its depot; its link is cleared first, so
+    // that nothing reaching it later reads a depot that is gone.
+    if (TEntSpawn* spawn = mSpawn) {
+        spawn->AddRef();
+        SetSpawn(nullptr);
+        spawn->Destroy();
+        spawn->Release();
+    }
     TEntObject::Destroy();
+}
+
+TEntity* TEntDepot::GetSpawnPoint() const { return mSpawn; }
+
+void TEntDepot::SetSpawn(TEntSpawn* spawn) {
+    if (spawn) {
+        spawn->AddRef();
+        spawn->SetLinkedDepot(this);
+    }
+    if (mSpawn) {
+        if (mSpawn->GetLinkedDepotEntity() == this) mSpawn->SetLinkedDepot(nullptr);
+        mSpawn->Release();
+    }
+    mSpawn = spawn;
 }
 
 // --- Trading ---

@@ -21,6 +21,7 @@
 class TDepotSurplusOrder;
 class TEntCharacter;
 class TEntItem;
+class TEntSpawn;
 class TMinionOrder;
 
 // The room builders' dynamite: its price is what the briefcase holds.
@@ -94,7 +95,7 @@ public:
     const TVector3& GetEntryPoint() const { return mEntryPoint; }
     const TVector3& GetExitPoint() const { return mExitPoint; }
     TDepotSurplusOrder* GetSurplusOrder() const { return mSurplusOrder; }
-    TEntity* GetSpawnPoint() const { return mSpawn; }
+    TEntity* GetSpawnPoint() const;
 
 protected:
     // The inside, entry and exit points from the model's hotspots.
@@ -106,6 +107,9 @@ protected:
     TEntItem* HandOver(uint32_t descriptionID, TEntCharacter* character, const TVector3& position,
                        const TQuaternion& orientation);
     void RegisterDepotPoint(bool add);
+    // Holds the spawn point counted and links it to this depot (dropping
+    // and unlinking the one held before).
+    void SetSpawn(TEntSpawn* spawn);
 
     int32_t mCancelledMoney = 0;
     float mSweepTimer = 0.0f;
@@ -113,7 +117,7 @@ protected:
     TVector3 mEntryPoint{0.0f, 0.0f, 0.0f};
     TVector3 mExitPoint{0.0f, 0.0f, 0.0f};
     TDepotSurplusOrder* mSurplusOrder = nullptr;
-    TEntity* mSpawn = nullptr;
+    TEntSpawn* mSpawn = nullptr; // counted
     uint32_t mSpawnID = 0;
     bool mSpawnIDLoaded = false;
 };

@@ -12,6 +12,7 @@
 #include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
+#include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/GameTimer.h"
@@ -158,6 +159,7 @@ TEntItem::TEntItem(const TVector3& position, const TQuaternion& orientation, TEn
 }
 
 TEntItem::~TEntItem() {
+    StopMoveTag();
     GetItemTable().Remove(this);
     if (mCarrier) mCarrier->Release();
 }
@@ -203,6 +205,8 @@ void TEntItem::SetCarrier(TEntity* carrier) {
 
 void TEntItem::AddToGame(TPlayer* player) {
     TEntBuildingBlock::AddToGame(player);
+    mAddedToGame = true;
+    TallyForEquipmentStorage();
     ApplyFreezerRule();
 }
 
@@ -364,10 +368,31 @@ void TEntItem::TurnIntoMoney(TEntRoom* room) {
     Destroy();
 }
 
+void TEntItem::ProcessMoveTag() {
+    // Shown while the item waits for its carrier: free, and the carrying
+    // not yet begun.
+    TMoveItemOrder* order = MoveOrderOf(mStoreOrder);
+    bool waiting = order && order->IsItemFree() && !order->HasTriedAlready();
+    if (waiting && !mMoveTag) {
+        static const uint32_t kMoveTagTexture = TResource::StrToID("Indicator_Tag_MoveObject_01.tga");
+        mMoveTag = new TTagIcon(this, kMoveTagTexture);
+    } else if (!waiting) {
+        StopMoveTag();
+    }
+}
+
+void TEntItem::StopMoveTag() {
+    if (!mMoveTag) return;
+    mMoveTag->Stop();
+    mMoveTag->Release();
+    mMoveTag = nullptr;
+}
+
 void TEntItem::Process() {
     TEntBuildingBlock::Process();
     if (IsDestroyed()) return;
     ProcessStoreOrderCompletion();
+    ProcessMoveTag();
     if (!IsActive()) return;
     float step = GetGameTimer().GetFrameStepSeconds();
     ProcessAreaEffect();
@@ -405,13 +430,23 @@ void TEntItem::CreateMoveItemOrderTo(TEntObject* object) {
 void TEntItem::MarkCreatedByEquipmentStorage() {
     if (mCreatedByEquipmentStorage) return;
     mCreatedByEquipmentStorage = true;
+    // A loaded item has the flag from its record and is counted when it
+    // joins the game; one marked in play is counted now.
+    if (mAddedToGame) TallyForEquipmentStorage();
+}
+
+void TEntItem::TallyForEquipmentStorage() {
+    if (!mCreatedByEquipmentStorage || mTalliedByEquipmentStorage || IsDestroyed()) return;
+    mTalliedByEquipmentStorage = true;
     TEquipmentSupply::AddItem(this);
 }
 
 void TEntItem::Destroy() {
     if (IsDestroyed()) return;
     AddRef();
-    if (mCreatedByEquipmentStorage) TEquipmentSupply::RemoveItem(this);
+    if (mTalliedByEquipmentStorage) TEquipmentSupply::RemoveItem(this);
+    mTalliedByEquipmentStorage = false;
+    StopMoveTag();
     mRefundOrder.Cancel();
     // An item used up in its carrier's hands (dynamite planted, a crate
     // unpacked) leaves the carrier's inventory too: a character would

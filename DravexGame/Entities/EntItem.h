@@ -19,6 +19,7 @@
 
 class TEntMinion;
 class TEntObject;
+class TTagIcon;
 class TEntRoom;
 class TGridTile;
 class TMinionOrder;
@@ -178,6 +179,8 @@ public:
     TMinionOrder* GetRefundOrder() const { return mRefundOrder.Get(); }
     bool HasRefundOrder() const { return bool(mRefundOrder); }
     bool IsCreatedByEquipmentStorage() const { return mCreatedByEquipmentStorage; }
+    // The tag shown while the item waits to be moved, or null.
+    TTagIcon* GetMoveTag() const { return mMoveTag; }
     // Counts the item in the equipment tally of its description.
     void MarkCreatedByEquipmentStorage();
     // A new move order to a tile, or into an object that takes the item,
@@ -208,6 +211,10 @@ protected:
     // A body bag that enters the game outside a freezer room gets an order
     // to carry it to a rack or a freezer room.
     void ApplyFreezerRule();
+    void TallyForEquipmentStorage();
+    // The move tag over an item waiting for its store order's carrier.
+    void ProcessMoveTag();
+    void StopMoveTag();
 
     TEntity* mCarrier = nullptr; // counted
     int32_t mCarryState = NotCarried;
@@ -218,6 +225,11 @@ protected:
     TItemOrderHold mStoreOrder; // storage, freezer or body-bag removal
     TItemOrderHold mRefundOrder;
     bool mCreatedByEquipmentStorage = false;
+    // Counted in the racks' tally: each storage-made item once, from when
+    // it joins the game until it is destroyed.
+    bool mTalliedByEquipmentStorage = false;
+    bool mAddedToGame = false;
+    TTagIcon* mMoveTag = nullptr; // counted
 };
 
 // The first active item of the type earmarked for the entity that nobody

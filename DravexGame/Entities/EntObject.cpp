@@ -29,12 +29,22 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/RecordText.h"
 #include "TarnBase/Files/AsciiFilter.h"
+#include "DravexGame/Entities/EntityFilter.h"
+#include "DravexGame/Entities/EntityRenderClump.h"
+#include "DravexGame/GUI/Dialogs/MiniMap.h"
+
+#include <strings.h>
 
 #include <algorithm>
 
 namespace {
 
 const TInteractionDescription kNoInteraction;
+// Minimap blips: an object on fire, and where one was destroyed.
+constexpr int32_t kBlipBurningObject = 11;
+constexpr int32_t kBlipDestroyedObject = 12;
+// The jungle tree set whose meshes sort by fixed depths, by first texture.
+constexpr uint32_t kSortedTreeSetDescription = 13058;
 // The character tag of a prisoner being tortured.
 constexpr int32_t kTortureVictimTag = 4;
 
@@ -61,7 +71,9 @@ void AppendAssigned(const TObjectOrderHandle* order, std::vector<TEntMinion*>& m
 } // namespace
 
 bool DF_ShowID = false;
-bool DF_ShowInteractions = false;
+TCVar<bool> DF_ShowRadius("DF_ShowRadius", "Enables display of object radii.", false);
+TCVar<bool> DF_ShowBlocking("DF_ShowBlocking", "Enables display of object radii.", false);
+TCVar<bool> DF_ShowInteractions("DF_ShowInteractions", "Enables display of object interactions.", false);
 
 bool AppendIDDebugText(const TEntity* entity, TString& out) {
     if (!DF_ShowID) return false;
@@ -157,6 +169,35 @@ int32_t TEntObject::ComputeStatus() {
     TEntRoom* room = mCoveredTiles.front()->mRoom;
     bool ready = !room || (room->IsStaffed() && !room->IsDeletionPending());
     return ready ? 0 : 1;
+}
+
+void TEntObject::SetPlayer(TPlayer* player) {
+    TPlayer* old = GetPlayer();
+    if (player == old) return;
+    TEntScenery::SetPlayer(player);
+    // Both owners' capability counts follow the object.
+    if (old) old->RecountObjectCapabilities(this);
+    if (player) player->RecountObjectCapabilities(this);
+}
+
+void TEntObject::AddToGame(TPlayer* player) {
+    TEntScenery::AddToGame(player);
+    const TEntityDescription* d = GetDescription();
+    if (!d || d->GetDescriptionID() != kSortedTreeSetDescription || !GetClump()) return;
+    static const struct {
+        const char* mTexture;
+        float mDepth;
+    } kDepths[] = {{"Jungle_Tree_B_01.tga", -11.0f},
+                   {"Beach_CliffSand_A_01.tga", -10.0f},
+                   {"Desert_CliffSand_A_01.tga", -10.0f},
+                   {"Effects_Caustics_01.tga", -9.0f}};
+    TEntityElementClump* clump = GetClump();
+    for (int32_t i = 0; i < clump->GetNumMeshHeaders(); ++i) {
+        auto* mesh = dynamic_cast<TEntityRenderMeshHeader*>(clump->GetMeshHeader(i));
+        if (!mesh || !mesh->IsTextured()) continue;
+        for (const auto& entry : kDepths)
+            if (strcasecmp(mesh->mTextureNames[0].c_str(), entry.mTexture) == 0) mesh->SetOverrideDepth(entry.mDepth);
+    }
 }
 
 void TEntObject::SetCounted(bool counted) {
@@ -399,7 +440,7 @@ void TEntObject::CancelSlotOrders() {
 }
 
 void TEntObject::UpdateOrders() {
-    if (mStatus == 4 || GetWorldGrid().IsLoading()) return;
+    if (mStatus == 4 || GetWorldGrid().IsLoading() || IsGameTearingDown()) return;
     if (IsBlueprint()) CancelOrder(mMaintenanceOrder);
     CancelOrder(mManipulationOrder);
     if (mStatus == 3)
@@ -448,15 +489,38 @@ void TEntObject::SetStatus(int32_t status) {
     TEntScenery::SetStatus(status);
     mStatus = status;
     if (old != status) TrapNetworkChanged = true;
-    if (!IsActive()) return;
-    const TEntObjectDescription* d = GetObjectDescription();
-    if ((old == 0) != (status == 0) && !GetWorldGrid().IsLoading() && d) {
-        int32_t sign = status == 0 ? 1 : -1;
-        AddWorldDominationModifier(1, sign * d->mWorldDominationLootingModifier);
-        AddWorldDominationModifier(4, sign * d->mWorldDominationGoldEnhancement);
+    if (IsActive()) {
+        const TEntObjectDescription* d = GetObjectDescription();
+        if ((old == 0) != (status == 0) && !GetWorldGrid().IsLoading() && d) {
+            int32_t sign = status == 0 ? 1 : -1;
+            AddWorldDominationModifier(1, sign * d->mWorldDominationLootingModifier);
+            AddWorldDominationModifier(4, sign * d->mWorldDominationGoldEnhancement);
+        }
+        if (old != status) RecountPlayerCapabilities();
+        UpdateOrders();
     }
-    if (old != status) RecountPlayerCapabilities();
-    UpdateOrders();
+    // A change of status only: a status set again (a crate's delivery sets
+    // it twice) announces nothing twice.
+    if (old != status && !IsBlueprint()) AnnounceCompletedNetworks();
+}
+
+void TEntObject::AnnounceCompletedNetworks() {
+    if (mSecurityID != -1 && !GetWorldGrid().IsLoading())
+        if (TSecurityNetworks* networks = GetPlayer() ? GetPlayer()->GetSecurityNetworks() : nullptr)
+            networks->CheckComplete(mSecurityID);
+    if (!mTrapNetworkNode) return;
+    // A trap network is complete once this object and one it is linked to
+    // are built: a sensor looks at what it triggers, anything else at what
+    // triggers it.
+    const std::list<TTrapNetworkNode*>& links =
+        IsKindOf(ET_Sensor) ? mTrapNetworkNode->GetOutgoingLinks() : mTrapNetworkNode->GetIncomingLinks();
+    for (TTrapNetworkNode* link : links) {
+        auto* other = dynamic_cast<TEntObject*>(link ? link->GetOwner() : nullptr);
+        if (other && !other->IsBlueprint()) {
+            PostGameEvent(TGameEvent(EVENT_COMPLETED_TRAP_NETWORK));
+            return;
+        }
+    }
 }
 
 // --- Partner ---
@@ -607,13 +671,37 @@ void TEntObject::NotifyGridChanged() {
     });
 }
 
+void TEntObject::DrawRadius() {
+    const TEntObjectDescription* d = GetObjectDescription();
+    if (!DF_ShowRadius || !GetClump() || (d && d->mBlocksTiles)) return;
+    TVector3 centre = GetPosition();
+    centre.z += 0.2f;
+    DrawDebugCircle(centre, TVector3(0.0f, 0.0f, 1.0f), TVector3(GetClump()->GetRadius(), 0.0f, 0.0f), 8,
+                    TPackColour(255, 0, 0, 255));
+}
+
+// A consumer's hum follows its supply: it plays in service while the power
+// is not out, and fades otherwise.
+void TEntObject::UpdateAmbientSounds() {
+    const TEntObjectDescription* d = GetObjectDescription();
+    if (!d || d->mPowerConsumer <= 0) return;
+    // Only a change switches them: in between, a door keeps its own say
+    // over its sounds while it opens and closes.
+    bool powered = PowerState() != TPowerSupply::StateOut && mStatus == 0;
+    if (powered == mAmbientSoundsPowered) return;
+    mAmbientSoundsPowered = powered;
+    SetAmbientSounds(powered);
+}
+
 void TEntObject::Process() {
     TEntScenery::Process();
     if (!IsActive() || IsDestroyed()) return;
+    DrawRadius();
     float step = GetGameTimer().GetFrameStepSeconds();
     AdjustAttribute(AttributeEndurance, -0.1f * step);
     ProcessMaintenance();
     ProcessPopulationBonus();
+    if (IsBurning()) MiniMapAddBlip(kBlipBurningObject, GetPosition());
     if (mExpressLaneUpdateRequested) {
         UpdateExpressLane();
         mExpressLaneUpdateRequested = false;
@@ -628,6 +716,7 @@ void TEntObject::Process() {
         UpdateOrders();
     ProcessPower(step);
     ProcessAreaEffect();
+    UpdateAmbientSounds();
     if (mStatus == 3 && !CanBeDeleted()) SetStatus(ComputeStatus());
     mDamageCheckTimer -= step;
     if (mDamageCheckTimer <= 0.0f) {
@@ -641,6 +730,7 @@ void TEntObject::Process() {
 void TEntObject::Destroy() {
     if (IsDestroyed()) return;
     AddRef();
+    MiniMapAddBlip(kBlipDestroyedObject, GetPosition());
     RemovePopulationBonus();
     RegisterPower(false);
     const TEntObjectDescription* d = GetObjectDescription();
@@ -682,6 +772,10 @@ void TEntObject::Destroy() {
 
 bool TEntObject::GetDebugText(TString& out) {
     bool appended = AppendIDDebugText(this, out);
+    if (DF_ShowBlocking && mBlockingPaths && IsActive()) {
+        out.Append("Blocking ");
+        appended = true;
+    }
     if (!DF_ShowInteractions || !IsInUse()) return appended;
     TString text;
     out.Append(text.CreateFormattedString("SlotsInUse: %d By: ", mInteractionSlotsInUse).GetData());

@@ -19,6 +19,7 @@
 #include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/EntSceneryDescription.h"
+#include "TarnBase/General/ConsoleVar.h"
 
 #include <vector>
 
@@ -105,6 +106,9 @@ public:
     void Destroy() override;
     void ApplyDamage(float amount, int attribute, uint32_t unused, bool ignite) override;
     bool GetDebugText(TString& out) override;
+    // A new owner: both the old and the new one recount their capabilities.
+    void SetPlayer(TPlayer* player) override;
+    void AddToGame(TPlayer* player) override;
 
     // Operations added here, in slot order.
     virtual bool IsBusy() { return IsInUse(); }
@@ -224,6 +228,12 @@ protected:
     // In service, an object whose description has an area effect keeps one
     // running with itself as source; out of service it stops it.
     void ProcessAreaEffect();
+    void UpdateAmbientSounds();
+    // The red circle of the clump's radius (DF_ShowRadius, non-blocking objects).
+    void DrawRadius();
+    // Out of blueprint: the security network and a linked trap network
+    // announce that they are complete.
+    void AnnounceCompletedNetworks();
     void CancelOrder(TObjectOrderHandle*& order);
     void FloodObjectCluster(std::vector<TEntObject*>& cluster, std::vector<TGridArea*>& areas);
     static void VisitClusterTile(TGridTile* tile, std::vector<TEntObject*>& cluster, std::vector<TGridArea*>& areas);
@@ -250,6 +260,9 @@ protected:
     bool mOrdersUpdateRequested = false;
     bool mExpressLaneUpdateRequested = false;
     bool mBlockingPaths = false;
+    // The supply state the consumer's ambient sounds last followed (they
+    // start playing when the object joins the game).
+    bool mAmbientSoundsPowered = true;
     float mDamageCheckTimer = 0.0f;
     // The object's place in the trap network (traps and sensors make one;
     // other objects get one when their record links them). Owned.
@@ -260,7 +273,7 @@ protected:
 // Debug switches: entities show their IDs, objects in use list their
 // occupants in their debug text.
 extern bool DF_ShowID;
-extern bool DF_ShowInteractions;
+extern TCVar<bool> DF_ShowInteractions, DF_ShowRadius, DF_ShowBlocking;
 // Appends "ID: (<id>) " while DF_ShowID is set; whether it appended.
 bool AppendIDDebugText(const TEntity* entity, TString& out);
 

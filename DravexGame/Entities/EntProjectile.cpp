@@ -16,9 +16,12 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
+#include "Middleware/TarnGraphics/ClumpDummies.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -28,6 +31,8 @@ constexpr float kBounceSpeed = 3.0f;
 constexpr float kLandedHeight = 1.645f;
 constexpr float kPanicDistance = 15.0f;
 constexpr uint32_t kPanicMovementFlag = 64;
+// The landing figure's clump is marked as a figure that plays itself out.
+constexpr uint32_t kLandingFigureClumpFlag = 0x02;
 
 TVector3 GroundDirection(const TVector3& from, const TVector3& to) {
     TVector3 d(to.x - from.x, to.y - from.y, 0.0f);
@@ -35,19 +40,32 @@ TVector3 GroundDirection(const TVector3& from, const TVector3& to) {
     return length > 0.0f ? TVector3(d.x / length, d.y / length, 0.0f) : TVector3(0.0f, 1.0f, 0.0f);
 }
 
-// The launch point named by CreateAt: a dummy of the launcher's clump, else
+// Where a launcher's clump has the named point in the world: a bone of the
+// character skeleton for a name with "bip" in it, else a dummy; false when
+// the clump has none. The clump's last world transform places it, which is
+// also right for a weapon held in a hand.
+bool FindClumpPoint(TEntityElementClump& clump, const char* name, TVector3& point) {
+    if (std::strstr(name, "bip")) {
+        int32_t bone = FindCharacterBoneIndex(name);
+        TAnimationModel* model = clump.GetAnimationModel();
+        if (bone < 0 || !model || bone >= model->GetNumBones()) return false;
+        point = model->GetWorldPoseTransform(bone).GetTranslate();
+        return true;
+    }
+    int32_t index = clump.GetDummyIndex(name);
+    if (index < 0) return false;
+    GetDummyWorldPos(clump, index, point);
+    return true;
+}
+
+// The launch point named by CreateAt: a point of the launcher's clump, else
 // of the weapon a character launcher holds, and so on; else the position of
 // the launcher the search began with.
 TVector3 FindLaunchPoint(TEntity* launcher, const char* createAt) {
     for (TEntity* searched = launcher; searched;) {
-        if (TEntityElementClump* clump = searched->GetClump()) {
-            int32_t index = clump->GetDummyIndex(createAt);
-            if (index >= 0) {
-                TVector3 point;
-                clump->GetDummyPos(index, point);
-                return point;
-            }
-        }
+        TVector3 point;
+        if (TEntityElementClump* clump = searched->GetClump(); clump && FindClumpPoint(*clump, createAt, point))
+            return point;
         auto* character = dynamic_cast<TEntCharacter*>(searched);
         searched = character ? character->GetCurrentWeapon() : nullptr;
     }
@@ -211,8 +229,11 @@ void TEntProjectile::BlowUp() {
         TEntity* figure = CreateEntity(kLandingFigureID, GetPosition(), GetOrientation(), NewEntityID());
         if (figure) {
             figure->AddToGame(GetPlayer());
+            if (figure->GetClump()) figure->GetClump()->SetClumpFlags(kLandingFigureClumpFlag);
             if (auto* actor = dynamic_cast<TEntCharacter*>(figure)) {
                 actor->DisableBehaviour();
+                actor->SetShadowOn(false);
+                actor->SetReflectionOn(false);
                 actor->QueueAction(new TCEntityActionAnim(d->mLandAnimation, 0), 0);
                 actor->QueueAction(new TCEntityActionDestroyEntity(), 0);
             }
@@ -226,12 +247,7 @@ void TEntProjectile::BlowUp() {
                 TVector3::GetDistSq2d(character->GetPosition(), here) >= d->mRange * d->mRange ||
                 !GetWorldGrid().CanSeeEntity(here, character))
                 continue;
-            TVector3 away = GroundDirection(here, character->GetPosition());
-            TVector3 point = character->GetPosition();
-            point.x += away.x * kPanicDistance;
-            point.y += away.y * kPanicDistance;
-            character->SetMovementFlags(kPanicMovementFlag);
-            character->QueueAction(new TCEntityActionMoveTo(point, 0.0f), 0);
+            character->QueueMoveWithFlag(here, kPanicMovementFlag, kPanicDistance);
         }
     }
     Destroy();

@@ -92,6 +92,12 @@ TError TEntSensorDescription::ReadAscii(TAsciiInFilter& filter) {
     return TError(kErrOk);
 }
 
+bool TEntSensorDescription::CanBePlacedOnTile(int column, int row, int rotation) const {
+    int32_t endX = 0, endY = 0;
+    if (mSensorType == SensorLine && !TraceLineToWall(column, row, rotation, endX, endY)) return false;
+    return TEntObjectDescription::CanBePlacedOnTile(column, row, rotation);
+}
+
 bool TEntSensorDescription::TraceLineToWall(int32_t x, int32_t y, int32_t rotation, int32_t& endX, int32_t& endY) {
     static const int32_t steps[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
     TWorldLayout& grid = GetWorldGrid();

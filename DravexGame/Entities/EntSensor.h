@@ -30,6 +30,9 @@ public:
     // Steps from the tile in the rotation's direction (0 +y, 1 +x, 2 -y,
     // 3 -x); true at the first wall; the last tile examined comes back.
     static bool TraceLineToWall(int32_t x, int32_t y, int32_t rotation, int32_t& endX, int32_t& endY);
+    // A line sensor must face a wall it reaches from the tile; then the
+    // scenery's own test.
+    bool CanBePlacedOnTile(int column, int row, int rotation = 0) const override;
 
     int32_t mSensorType = -1;
     bool mDetectsEnemiesOnly = false;

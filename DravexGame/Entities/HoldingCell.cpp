@@ -1,4 +1,5 @@
 #include "DravexGame/Entities/HoldingCell.h"
+#include "Middleware/TarnGraphics/ClumpDummies.h"
 
 #include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
@@ -348,7 +349,7 @@ TVector3 TEntHoldingCell::GetNearDoorPosition() const {
     TVector3 nearDoor = GetPosition();
     if (TEntityElementClump* clump = GetClump()) {
         int32_t dummy = clump->GetDummyIndex(kNearDoorDummy);
-        if (dummy >= 0) clump->GetDummyPos(dummy, nearDoor);
+        if (dummy >= 0) GetDummyWorldPos(*clump, dummy, nearDoor);
     }
     return nearDoor;
 }

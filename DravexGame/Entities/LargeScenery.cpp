@@ -141,10 +141,10 @@ TError TEntLargeSceneryDescription::ReadAscii(TAsciiInFilter& filter) {
     return result;
 }
 
-bool TEntLargeSceneryDescription::CanBePlacedOnTile(int column, int row) const {
+bool TEntLargeSceneryDescription::CanBePlacedOnTile(int column, int row, int rotation) const {
     TGridTile* tile = GetWorldGrid().GetTile(column, row);
     if (tile && tile->mOccupant && tile->mOccupant->IsKindOf(ET_Scenery)) return false;
-    return TEntSceneryDescription::CanBePlacedOnTile(column, row);
+    return TEntSceneryDescription::CanBePlacedOnTile(column, row, rotation);
 }
 
 bool TEntLargeSceneryDescription::OwnsTileDescription(const TEntSceneryDescription* description) const {
@@ -167,6 +167,7 @@ TEntLargeScenery::~TEntLargeScenery() {
     for (TOverwrittenSceneryRecord* record : mOverwritten) delete record;
     delete mTarpaulinRenderState;
     if (mCutaway) mCutaway->Release();
+    for (TEntSetPiece* piece : mAttachedSetPieces) piece->Release();
 }
 
 TEntLargeSceneryDescription* TEntLargeScenery::GetLargeSceneryDescription() const {
@@ -346,6 +347,7 @@ void TEntLargeScenery::ApplyFootprint() {
             }
     }
     AssignFreeTilesToDefaultRooms();
+    CreateAutoBuiltObjects();
 }
 
 // --- Status and crates ---
@@ -373,8 +375,12 @@ void TEntLargeScenery::SetStatus(int32_t status) {
     }
     if (mStatus == 4 && !mTarpaulinCreated) CreateTarpaulin();
     UpdateCutaway();
-    // A finished structure is not undone.
-    if (!blueprint) DeleteOverwrittenScenery();
+    // A finished structure is not undone; it puts up its automatic set
+    // pieces, once.
+    if (!blueprint) {
+        DeleteOverwrittenScenery();
+        if (IsActive()) CreateAutoBuiltObjects();
+    }
 }
 
 void TEntLargeScenery::UpdateCutaway() {
@@ -401,6 +407,10 @@ void TEntLargeScenery::CreateTarpaulin() {
     RetileUsedArea();
     mTarpaulinColour = 0x00FFFFFFu;
     mTarpaulinAlphaBlend = true;
+    if (mTarpaulinRenderState) {
+        mTarpaulinRenderState->mTextureFactor = mTarpaulinColour;
+        mTarpaulinRenderState->mAlphaBlend = true;
+    }
     mTarpaulinCreated = true;
     LinkProcessList(this);
 }
@@ -415,8 +425,10 @@ void TEntLargeScenery::ReceiveItem(TEntItem* item) {
     item->Destroy();
     if (++mNumCratesDelivered < GetNumCratesRequired()) return;
     SetStatus(0);
-    // Completed, the structure puts up its automatic set pieces, once.
-    if (mCreatedAutoBuiltObjects) return;
+}
+
+void TEntLargeScenery::CreateAutoBuiltObjects() {
+    if (mCreatedAutoBuiltObjects || IsBlueprintStatus(mStatus)) return;
     mCreatedAutoBuiltObjects = true;
     if (TEntLargeSceneryDescription* description = GetLargeSceneryDescription())
         for (const TEntLargeSceneryDescription::TAutoBuiltObject& entry : description->mAutoBuiltObjects)
@@ -441,18 +453,27 @@ void TEntLargeScenery::FadeTarpaulin() {
         alpha -= step;
         if (alpha <= 0) {
             alpha = 0;
-            SetTarpaulinFlag(mUsedTiles, false);
-            for (TGridTile* tile : mUsedTiles)
-                if (auto* block = dynamic_cast<TEntScenery*>(tile->mBuildingBlock))
-                    if (block != this) block->SetStatus(0);
-            RetileUsedArea();
-            AssignFreeTilesToDefaultRooms();
-            mTarpaulinCreated = false;
+            RemoveTarpaulin();
             if (GetEntityType() != ET_RocketCave) UnlinkProcessList(this);
         }
     }
     mTarpaulinColour = (uint32_t(alpha) << 24) | 0x00FFFFFFu;
     mTarpaulinAlphaBlend = alpha < 255;
+    // The covers draw with this state: the fade shows through its factor.
+    if (mTarpaulinRenderState) {
+        mTarpaulinRenderState->mTextureFactor = mTarpaulinColour;
+        mTarpaulinRenderState->mAlphaBlend = mTarpaulinAlphaBlend;
+    }
+}
+
+void TEntLargeScenery::RemoveTarpaulin() {
+    SetTarpaulinFlag(mUsedTiles, false);
+    for (TGridTile* tile : mUsedTiles)
+        if (auto* block = dynamic_cast<TEntScenery*>(tile->mBuildingBlock))
+            if (block != this) block->SetStatus(0);
+    RetileUsedArea();
+    AssignFreeTilesToDefaultRooms();
+    mTarpaulinCreated = false;
 }
 
 // --- Removal ---
@@ -486,6 +507,9 @@ void TEntLargeScenery::Destroy() {
     if (IsDestroyed()) return;
     AddRef();
     CancelBuildOrder();
+    // The covers draw with the render state freed below: a structure going
+    // during its fade takes them off first, as the fade's end does.
+    if (mTarpaulinCreated) RemoveTarpaulin();
     delete mTarpaulinRenderState;
     mTarpaulinRenderState = nullptr;
     if (mCutaway) {
@@ -493,6 +517,7 @@ void TEntLargeScenery::Destroy() {
         mCutaway->Release();
         mCutaway = nullptr;
     }
+    while (!mAttachedSetPieces.empty()) DetachSetPiece(mAttachedSetPieces.back());
     bool restore = !mOverwritten.empty();
     int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
     if (restore) {
@@ -524,7 +549,7 @@ TError TEntLargeScenery::Save(TAsciiOutFilter& filter) {
         tile->GetCoords(column, row);
         filter.SPrintf("LargeSceneryTileUsed=%d,%d\n", column, row);
     }
-    for (uint32_t id : mSetPieceIDs) filter.SPrintf("AttachedSetPiece=%u\n", id);
+    for (TEntSetPiece* piece : mAttachedSetPieces) piece->WriteIDKey(filter, "AttachedSetPiece");
     filter.SPrintf("NumCratesDelivered=%d\n", mNumCratesDelivered);
     if (mTarpaulinCreated) filter << "TarpaulinCreated=true\n";
     if (mCreatedAutoBuiltObjects) filter << "CreatedAutoBuiltObjects\n";
@@ -586,6 +611,9 @@ TError TEntLargeScenery::PostLoad() {
         if (mCutaway) mCutaway->AddRef();
         mCutawayID = 0;
     }
+    for (uint32_t id : mSetPieceIDs)
+        if (auto* piece = dynamic_cast<TEntSetPiece*>(FindEntity(id))) HoldSetPiece(piece);
+    mSetPieceIDs.clear();
     if (IsActive() && IsBlueprintStatus(mStatus)) {
         for (TGridTile* tile : mUsedTiles) {
             auto* block = dynamic_cast<TEntScenery*>(tile->mBuildingBlock);
@@ -604,19 +632,29 @@ TError TEntLargeScenery::PostLoad() {
 
 // --- Set pieces ---
 
+void TEntLargeScenery::HoldSetPiece(TEntSetPiece* piece) {
+    piece->AddRef();
+    mAttachedSetPieces.push_back(piece);
+}
+
 void TEntLargeScenery::AttachSetPiece(TEntSetPiece* piece) {
-    mSetPieceIDs.push_back(piece->GetEntityID());
+    HoldSetPiece(piece);
     piece->SetAttachedScenery(this);
 }
 
-void TEntLargeScenery::DetachSetPiece(TEntSetPiece* piece) { std::erase(mSetPieceIDs, piece->GetEntityID()); }
+void TEntLargeScenery::DetachSetPiece(TEntSetPiece* piece) {
+    // The piece holds this structure: it stays until the end of the call.
+    AddRef();
+    if (piece->GetAttachedScenery() == this) piece->SetAttachedScenery(nullptr);
+    const size_t held = size_t(std::count(mAttachedSetPieces.begin(), mAttachedSetPieces.end(), piece));
+    std::erase(mAttachedSetPieces, piece);
+    for (size_t i = 0; i < held; ++i) piece->Release();
+    Release();
+}
 
 TEntSetPiece* TEntLargeScenery::FindAttachedSetPiece(uint32_t descriptionID) const {
-    for (uint32_t id : mSetPieceIDs) {
-        auto* piece = dynamic_cast<TEntSetPiece*>(FindEntity(id));
-        if (piece && piece->GetDescription() && piece->GetDescription()->GetDescriptionID() == descriptionID)
-            return piece;
-    }
+    for (TEntSetPiece* piece : mAttachedSetPieces)
+        if (piece->GetDescription() && piece->GetDescription()->GetDescriptionID() == descriptionID) return piece;
     return nullptr;
 }
 
@@ -637,7 +675,7 @@ TEntSetPiece* TEntLargeScenery::CreateAutoBuiltSetPiece(uint32_t descriptionID) 
     }
     auto* piece = dynamic_cast<TEntSetPiece*>(CreateEntity(descriptionID, position, orientation, NewEntityID()));
     if (!piece) return nullptr;
-    piece->AddToGame(GetGameSession()->FindPlayer(0));
+    piece->AddToGame(GetPlayer());
     AttachSetPiece(piece);
     return piece;
 }

@@ -50,7 +50,7 @@ public:
     TError ReadAscii(TAsciiInFilter& filter) override;
     int32_t GetType() const override { return ET_LargeScenery; }
     bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_LargeScenery, type); }
-    bool CanBePlacedOnTile(int column, int row) const override;
+    bool CanBePlacedOnTile(int column, int row, int rotation = 0) const override;
     // Whether the tile description is this one or one of its extra tile sets.
     bool OwnsTileDescription(const TEntSceneryDescription* description) const;
 
@@ -92,7 +92,8 @@ public:
 
     // The rectangle over the used tiles; false without any.
     bool GetUsedTileBounds(int& minColumn, int& maxColumn, int& minRow, int& maxRow) const;
-    // Set pieces standing at the structure's dummies.
+    // Set pieces standing at the structure's dummies, held counted until
+    // they are detached (the structure's Destroy detaches them all).
     void AttachSetPiece(TEntSetPiece* piece);
     void DetachSetPiece(TEntSetPiece* piece);
     TEntSetPiece* FindAttachedSetPiece(uint32_t descriptionID) const;
@@ -126,16 +127,23 @@ private:
     void UpdateCutaway();
     void RestoreOverwrittenScenery();
     void DeleteOverwrittenScenery();
+    // The description's automatic set pieces, once the structure is no
+    // longer a blueprint; only the first call makes them.
+    void CreateAutoBuiltObjects();
+    // The covered tiles lose their covers and are re-tiled.
+    void RemoveTarpaulin();
+    void HoldSetPiece(TEntSetPiece* piece);
     void CancelBuildOrder();
     void RetileUsedArea();
     void SetTarpaulinFlag(const std::vector<TGridTile*>& tiles, bool on);
 
     TOverwrittenSceneryList mOverwritten;
     std::vector<TGridTile*> mUsedTiles;
-    std::vector<TGridTile*> mStructureTiles; // the covered tiles, built on demand
-    TEntity* mCutaway = nullptr;             // counted
-    uint32_t mCutawayID = 0;                 // between Load and PostLoad
-    std::vector<uint32_t> mSetPieceIDs;      // the attached set pieces
+    std::vector<TGridTile*> mStructureTiles;       // the covered tiles, built on demand
+    TEntity* mCutaway = nullptr;                   // counted
+    uint32_t mCutawayID = 0;                       // between Load and PostLoad
+    std::vector<TEntSetPiece*> mAttachedSetPieces; // counted
+    std::vector<uint32_t> mSetPieceIDs;            // between Load and PostLoad
     bool mCreatedAutoBuiltObjects = false;
     TObjectOrderHandle* mBuildOrder = nullptr;
     int32_t mNumCratesDelivered = 0;

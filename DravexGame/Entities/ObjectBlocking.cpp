@@ -52,7 +52,7 @@ void ForEachRingTile(const TEntObject* object, bool cornerRule, F visit) {
         visit(TileAt(x1 + 1, row));
     }
     const int corners[4][4] = {
-        {x0 - 1, y0 - 1, x0, y1}, {x1 + 1, y0 - 1, x1, y0}, {x0 - 1, y1 + 1, x0, y1}, {x1 + 1, y1 + 1, x1, y1}};
+        {x0 - 1, y0 - 1, x0, y0}, {x1 + 1, y0 - 1, x1, y0}, {x0 - 1, y1 + 1, x0, y1}, {x1 + 1, y1 + 1, x1, y1}};
     for (const auto& corner : corners) {
         int column = corner[0], row = corner[1];
         // The ring tiles beside the corner: along its row and along its column.

@@ -4,6 +4,11 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntTrap.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Scripts/HotspotTransforms.h"
+#include "Middleware/Granny/GrannyControls.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
@@ -176,7 +181,10 @@ void TFirePitBehaviour::Update() {
             mFlame = CreateSFXByType(SFX_SATANSCHIMNEY);
             if (mFlame) {
                 mFlame->AddRef();
-                mFlame->m_vPosition = mTrap->GetPosition();
+                // The flame leaps from the pit's flame dummy, in the world.
+                TVector3 flame = mTrap->GetPosition();
+                FindDummyWorldPosition(*mTrap, "Pos_Dummy_PitFlame", flame);
+                mFlame->m_vPosition = flame;
                 mFlame->m_vDirection = TVector3(0.0f, 0.0f, 1.0f);
                 mFlame->Start();
             }
@@ -221,16 +229,101 @@ float TPitPunisherBehaviour::ChooseSpitDirection() {
     return float(k) * kPi * 0.5f;
 }
 
+// --- The creature ---
+
+TPitPunisherBehaviour::~TPitPunisherBehaviour() {
+    if (!mPunisher) return;
+    if (mPunisher->IsInWorld()) GetWorldGrid().RemoveFromScene(mPunisher);
+    delete mPunisher;
+}
+
+void TPitPunisherBehaviour::OnAddedToGame() {
+    if (mPunisher) return;
+    TEntityDescription* description = FindEntityDescription(kPunisherDescriptionID);
+    mPunisher = description ? description->LoadModel(nullptr) : nullptr;
+    // A creature without a model file still keeps the cycle going unseen.
+    if (!mPunisher) mPunisher = new TEntityElementClump;
+}
+
+bool TPitPunisherBehaviour::IsPunisherOut() const { return mPunisher && mPunisher->IsInWorld(); }
+
+// The creature's animation model when it knows the animation; without one
+// the creature counts as playing what it was last told to, at once done.
+TAnimationModel* TPitPunisherBehaviour::CreatureModelFor(uint32_t animation) const {
+    TAnimationModel* model = mPunisher ? mPunisher->GetAnimationModel() : nullptr;
+    return model && model->FindAnimation(animation) ? model : nullptr;
+}
+
+void TPitPunisherBehaviour::PlayCreature(const char* name) {
+    const uint32_t animation = TrapAnimID(name);
+    mCreatureAnimation = animation;
+    if (TAnimationModel* model = CreatureModelFor(animation)) {
+        model->StopAll();
+        model->PlayAnimation(GetGameTimer().GetFrameTimeSeconds(), animation, 2);
+    }
+}
+
+bool TPitPunisherBehaviour::IsCreaturePlaying(const char* name) const {
+    const uint32_t animation = TrapAnimID(name);
+    TAnimationModel* model = CreatureModelFor(animation);
+    return model ? model->GetPlayingAnimation(animation) != nullptr : mCreatureAnimation == animation;
+}
+
+bool TPitPunisherBehaviour::HasCreatureFinished(const char* name) const {
+    const uint32_t animation = TrapAnimID(name);
+    TAnimationModel* model = CreatureModelFor(animation);
+    TAnimationControl* playing = model ? model->GetPlayingAnimation(animation) : nullptr;
+    if (!playing) return true;
+    const granny_control* control = playing->mControl;
+    return GrannyGetControlLocalDuration(control) <= GrannyGetControlRawLocalClock(control);
+}
+
+float TPitPunisherBehaviour::CreatureDuration(const char* name) const {
+    const uint32_t animation = TrapAnimID(name);
+    TAnimationModel* model = CreatureModelFor(animation);
+    const TStoredAnimation* stored = model ? model->FindAnimation(animation) : nullptr;
+    return stored ? stored->GetDuration() : 0.0f;
+}
+
+void TPitPunisherBehaviour::PlaceCreature(float angle) {
+    if (!mPunisher) return;
+    TMatrix4 transform;
+    TQuaternion(TVector3(0.0f, 0.0f, 1.0f), angle).ToRotationMatrix(&transform);
+    transform.SetTranslate(mTrap->GetPosition());
+    mPunisher->SetWorldTrans(transform);
+}
+
+void TPitPunisherBehaviour::ShowCreature() {
+    if (!mPunisher || mPunisher->IsInWorld()) return;
+    if (TEntityElementClump* trapModel = mTrap->GetClump()) {
+        mPunisher->SetWorldTrans(trapModel->GetWorldTrans());
+        mPunisher->SetRenderState(trapModel->GetRenderState());
+        mPunisher->SetLighting(trapModel->GetLighting());
+    } else {
+        PlaceCreature(0.0f);
+    }
+    GetWorldGrid().AddToScene(mPunisher);
+}
+
+// The creature's mouth, a point of its model, in the world.
+TVector3 TPitPunisherBehaviour::GetMouthPosition() const {
+    if (!mPunisher) return mTrap->GetPosition();
+    const float* m = mPunisher->GetWorldTrans().m;
+    const float x = -0.058f, y = 1.656f;
+    return TVector3(x * m[0] + y * m[4] + m[12], x * m[1] + y * m[5] + m[13], x * m[2] + y * m[6] + m[14]);
+}
+
 void TPitPunisherBehaviour::Update() {
     TTrapBehaviour::Update();
     float step = GetGameTimer().GetFrameStepSeconds();
     bool attacking = mTrap->GetTrapPhase() == TrapPhaseAttack;
     if (!mEaten.empty() && !attacking) {
-        if (!mPunisherOut) {
+        if (!IsPunisherOut()) {
             if (!mEaten.back()->HasActions()) {
-                mPunisherOut = true;
+                ShowCreature();
                 PlayTrapAnimation(TrapAnimID("open"), 2);
-                mSpitTimer = ModelAnimationDuration(mTrap, TrapAnimID("appear"), 0.0f) + 0.5f;
+                PlayCreature("appear");
+                mSpitTimer = CreatureDuration("appear") + 0.5f;
                 mCurrentAngle = 2.0f * std::atan2(mTrap->GetOrientation().z, mTrap->GetOrientation().w);
                 mTargetAngle = ChooseSpitDirection();
             }
@@ -243,26 +336,36 @@ void TPitPunisherBehaviour::Update() {
                     mCurrentAngle += mTargetAngle > mCurrentAngle ? turn : -turn;
                 } else {
                     mCurrentAngle = mTargetAngle;
-                    mSpitting = true;
+                    PlayCreature("spit");
                     mTargetAngle = ChooseSpitDirection();
                     mSpitTimer = 5.0f;
                 }
+                PlaceCreature(mCurrentAngle);
             }
-            if (early && (5.0f - mSpitTimer) >= 1.4f && mSpitting) {
+            if (early && (5.0f - mSpitTimer) >= 1.4f && IsCreaturePlaying("spit")) {
                 TEntCharacter* character = BringBackLastEaten();
                 character->SetHeading(mCurrentAngle);
-                TVector3 mouth = mTrap->GetPosition() + HeadingVector(mCurrentAngle) * 1.656f;
-                character->SetPosition(mouth);
+                character->SetPosition(GetMouthPosition());
                 if (character->IsActive()) character->QueueAction(new TCEntityActionAnim(GetMovementAnimation(), 4), 0);
                 character->UpdateTransform();
                 character->SetReflectionOn(true);
                 mFlung.push_back(character);
-                mSpitting = false;
-                if (mEaten.empty()) PlayTrapAnimation(TrapAnimID("close"), 0);
+                if (mEaten.empty()) {
+                    PlayCreature("disappear");
+                    PlayTrapAnimation(TrapAnimID("close"), 0);
+                }
             }
         }
     }
-    if (mPunisherOut && mEaten.empty() && mSpitTimer > 0.0f) mPunisherOut = false;
+    if (IsPunisherOut()) {
+        if (TAnimationModel* model = mPunisher->GetAnimationModel())
+            model->Process(GetGameTimer().GetFrameTimeSeconds());
+        // It sinks back once it has disappeared.
+        if (mEaten.empty() && (!IsCreaturePlaying("disappear") || HasCreatureFinished("disappear"))) {
+            GetWorldGrid().RemoveFromScene(mPunisher);
+            mCreatureAnimation = 0;
+        }
+    }
     float push = std::min(step * 18.0f, 0.5f);
     for (TEntCharacter* character : std::vector<TEntCharacter*>(mFlung)) {
         TVector3 facing = HeadingVector(character->GetHeading());
@@ -300,8 +403,10 @@ void TPitPunisherBehaviour::Load(TAsciiInFilter& filter) {
 void TPitPunisherBehaviour::PostLoad() {
     TPitTrapBehaviour::PostLoad();
     ResolveIDs(mLoadedFlung, mFlung);
-    if (mTrap->GetTrapPhase() == TrapPhaseWindDown) {
+    if (mTrap->GetTrapPhase() == TrapPhaseWindDown && mPunisher) {
         mCurrentAngle = 0.0f;
-        mPunisherOut = true;
+        PlaceCreature(0.0f);
+        if (!mPunisher->IsInWorld()) GetWorldGrid().AddToScene(mPunisher);
+        PlayCreature("appear");
     }
 }

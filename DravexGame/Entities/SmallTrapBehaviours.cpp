@@ -13,6 +13,13 @@
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Resources/Resource.h"
+#include "DravexGame/Entities/EntityRenderClump.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/Visuals/Core/EffectSprites.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "Middleware/Granny/GrannyControls.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
+#include "Middleware/TarnGraphics/ClumpDummies.h"
 
 namespace {
 
@@ -69,11 +76,17 @@ void TPalmTreeBehaviour::OnPhaseChanged(int32_t phase) {
 }
 
 void TPalmTreeBehaviour::Attack() {
-    // The four coconuts fall around the tree; the explosions do the harm.
+    // The four coconuts fall from the tree's coconut dummies; the explosions
+    // do the harm. One over no tile of the grid is left out.
     const TEntTrapDescription* d = GetDescription();
-    const float offsets[4][2] = {{-1.0f, 0.0f}, {0.0f, -1.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}};
-    for (const auto& offset : offsets) {
-        TVector3 position = mTrap->GetPosition() + TVector3(offset[0], offset[1], 0.0f);
+    TEntityElementClump* model = mTrap->GetClump();
+    for (int32_t k = 1; model && k <= 4; ++k) {
+        char name[] = "Traps_JungleTree_Coconut0?";
+        name[sizeof name - 2] = char('0' + k);
+        const int32_t dummy = model->GetDummyIndex(name);
+        if (dummy < 0) continue;
+        TVector3 position;
+        GetDummyWorldPos(*model, dummy, position);
         if (!WorldToTile(position)) continue;
         TGameSFXInterface* effect = CreateSFXByType(d->mExplosionEffect);
         if (!effect) continue;
@@ -83,6 +96,24 @@ void TPalmTreeBehaviour::Attack() {
         effect->Start();
     }
     mTrap->StopAllAnimations();
+}
+
+void TPalmTreeBehaviour::Update() {
+    TTrapBehaviour::Update();
+    TEntityElementClump* model = mTrap->GetClump();
+    if (!model || !TreeShadowSpriteBatch) return;
+    // Near the camera the tree lays a flat shadow of its own under itself.
+    const TVector3& at = mTrap->GetPosition();
+    if (TVector3::GetDistSq2d(GetGameCameraPosition(), at) >= 1600.0f) return;
+    const TVector3& low = model->GetBoundsMin();
+    const TVector3& high = model->GetBoundsMax();
+    const TVector2 size((high.x - low.x) * 1.25f, (high.y - low.y) * 1.25f);
+    TreeShadowSpriteBatch->DrawSprite(TVector3(at.x, at.y, at.z + low.z + 0.04f), TVector3(1.0f, 0.0f, 0.0f),
+                                      TVector3(0.0f, 1.0f, 0.0f), size, TPackColour(0x40FFFFFFu));
+}
+
+void TPalmTreeBehaviour::RefreshAppearance() {
+    if (auto* model = dynamic_cast<TEntityRenderClump*>(mTrap->GetClump())) model->SetShadows(false);
 }
 
 // --- Danger tiles ---
@@ -104,8 +135,15 @@ void TDangerTilesBehaviour::Attack() {
     TTrapBehaviour::Attack();
     const TEntTrapDescription* d = GetDescription();
     if (d->mSnapVictimAnimation && mTrap->IsAnimationPlaying(TrapAnimID("attack"))) {
+        TAnimationModel* trapModel = mTrap->GetClump() ? mTrap->GetClump()->GetAnimationModel() : nullptr;
+        TAnimationControl* attack = trapModel ? trapModel->GetPlayingAnimation(TrapAnimID("attack")) : nullptr;
         for (TEntCharacter* character : mGrabbed) {
             if (!character->IsAnimationPlaying(GetVictimAnimation())) continue;
+            // The victim's shudder keeps time with the tiles.
+            TAnimationModel* victimModel = character->GetClump() ? character->GetClump()->GetAnimationModel() : nullptr;
+            TAnimationControl* victim = victimModel ? victimModel->GetPlayingAnimation(GetVictimAnimation()) : nullptr;
+            if (attack && victim)
+                GrannySetControlRawLocalClock(victim->mControl, GrannyGetControlRawLocalClock(attack->mControl));
             if (!character->FindActionOfType(kActionWait))
                 character->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(1)), 0);
         }

@@ -1,4 +1,6 @@
 #include "DravexGame/Entities/TrapBehaviour.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityMovers.h"
+#include "DravexGame/Visuals/EmitterEffects/GasPhysics.h"
 
 #include "DravexGame/Characters/AgentEntityActions.h"
 #include "DravexGame/Characters/Character.h"
@@ -224,6 +226,10 @@ void TTrapBehaviour::Grab(TEntCharacter* character, bool putAwayItems) {
         if (TGameSFXInterface* effect = CreateSFXByType(TResource::StrToID("CharacterTrapCapture"))) {
             effect->SetEntity(character);
             effect->Start();
+            // Its gas drifts to the trap's own attractor nearest the victim.
+            if (auto* gas = dynamic_cast<TGasPhysics*>(effect->m_pEmitter))
+                gas->m_Attractor.Set(FindNearestAttractor(character->GetPosition(),
+                                                          TResource::StrToID(mTrap->GetAttractorName().c_str())));
         }
     }
     Hold(mGrabbed, character);
@@ -264,7 +270,7 @@ bool TTrapBehaviour::PushCharacter(TEntCharacter* character, const TVector3& dir
     TGridTile* tile = grid.GetTile(column, row);
     TEntity* occupant = tile->mOccupant;
     bool passable = !(tile->mFlags & 0x30000u) && !(tile->mFlags & TileFlagPlannedSite) &&
-                    !(tile->IsBlocked() && occupant != mTrap) &&
+                    !(tile->IsBlockedByObject() && occupant != mTrap) &&
                     !(occupant && occupant->IsKindOf(ET_Door) && IsShutDoor(occupant));
     if (passable) {
         character->SetPosition(target);

@@ -6,8 +6,12 @@
 #include <vector>
 
 class TEntity;
+class TGridTile;
 class TGameSFXInterface;
 class TSFXLightning;
+class TShadowedModelClump;
+class TAnimationModel;
+class TEntityElementClump;
 class TTwoStageSprite;
 
 // What an agent earns for the trap-combo count it reached: 100 per trap
@@ -63,32 +67,53 @@ private:
 
 class TPitPunisherBehaviour : public TPitTrapBehaviour {
 public:
+    // The creature that rises from the pit.
+    static constexpr uint32_t kPunisherDescriptionID = 17211;
     using TPitTrapBehaviour::TPitTrapBehaviour;
+    ~TPitPunisherBehaviour() override;
+    void OnAddedToGame() override;
     void Load(TAsciiInFilter& filter) override;
     void Save(TAsciiOutFilter& filter) override;
     void PostLoad() override;
     void Update() override;
     void Release(TEntCharacter* character, bool removeFromGrabbed) override;
     float ChooseSpitDirection();
-    bool IsPunisherOut() const { return mPunisherOut; }
+    // The creature is out while its model stands in the 3D world.
+    bool IsPunisherOut() const;
+    TEntityElementClump* GetPunisher() const { return mPunisher; }
+    bool IsCreaturePlaying(const char* name) const;
+    TVector3 GetMouthPosition() const;
 
 private:
+    TAnimationModel* CreatureModelFor(uint32_t animation) const;
+    void PlayCreature(const char* name);
+    bool HasCreatureFinished(const char* name) const;
+    float CreatureDuration(const char* name) const;
+    void PlaceCreature(float angle);
+    void ShowCreature();
+
     std::vector<TEntCharacter*> mFlung;
     std::vector<uint32_t> mLoadedFlung;
-    bool mPunisherOut = false;
+    TEntityElementClump* mPunisher = nullptr; // owned
+    uint32_t mCreatureAnimation = 0;          // what it was last told to play
     float mSpitTimer = 5.0f;
     float mTargetAngle = 0.0f;
     float mCurrentAngle = 0.0f;
-    bool mSpitting = false;
 };
 
 // --- Gas cage ---
 
 class TGasCageBehaviour : public TTrapBehaviour {
 public:
+    // The cage model's description.
+    static constexpr uint32_t kCageDescriptionID = 17202;
     using TTrapBehaviour::TTrapBehaviour;
     ~TGasCageBehaviour() override;
+    void OnAddedToGame() override;
     void OnPhaseChanged(int32_t phase) override;
+    void Update() override;
+    // Keeps the trap's own model without a shadow: the cage casts it.
+    void RefreshAppearance() override;
     bool IsDangerous() override { return IsPhaseDangerous(); }
     void GetAttackTiles(TTileList& tiles) override { GetFootprintTiles(tiles); }
     void GetDangerTiles(TTileList& tiles) override { GetFootprintTiles(tiles); }
@@ -98,9 +123,14 @@ public:
     // The effect type of a GasEffect, or null past the table.
     static const char* GasEffectType(int32_t gasEffect);
 
+    // The cage over the trap; null before the trap joins the game.
+    TShadowedModelClump* GetCage() const { return mCage; }
+    TGameSFXInterface* GetGasEmitter(int32_t slot) const { return mGasEmitters[slot]; }
+
 private:
     void EndGas();
     TGameSFXInterface* mGasEmitters[2] = {nullptr, nullptr}; // counted
+    TShadowedModelClump* mCage = nullptr;                    // owned
 };
 
 // --- Stream traps: the wind machine and the fire jet ---
@@ -215,6 +245,9 @@ public:
     using TTrapBehaviour::TTrapBehaviour;
     void Attack() override;
     void OnPhaseChanged(int32_t phase) override;
+    // Near the camera: a flat shadow under the tree in place of the model's.
+    void Update() override;
+    void RefreshAppearance() override;
     bool IsDangerous() override { return true; }
     void GetAttackTiles(TTileList& tiles) override;
     void GetDangerTiles(TTileList& tiles) override { GetFootprintTiles(tiles); }
@@ -272,6 +305,10 @@ public:
     uint32_t GetVictimAnimation() override { return mVictimAnimation; }
     bool IsPhaseTimerRunning() override;
     bool HasGrabbedThisAttackPhase() const { return mHasGrabbedThisAttackPhase; }
+    // The tile the character stands on to press the button (the nearest
+    // free one when that is solid), with the stand point and the point it
+    // faces, from the model's stand hotspot; null without the hotspot.
+    TGridTile* GetStandPosition(TEntCharacter* character, TVector3& stand, TVector3& face) const;
 
 private:
     bool mHasGrabbedThisAttackPhase = false;

@@ -24,11 +24,6 @@ TTrapNetworkNode* g_highlight = nullptr;
 constexpr int32_t kMargin = 3;
 constexpr int32_t kBatchQuads = 100;
 
-int32_t NetworkKind(const TTrapNetworkNodeList& network) {
-    if (network.empty()) return 2;
-    return network.front()->IsSensorOrTrap() ? 1 : 0;
-}
-
 bool IsLocalPlayers(const TTrapNetworkNode* node) {
     TGameSession* session = GetGameSession();
     TEntity* owner = node ? node->GetOwner() : nullptr;
@@ -235,7 +230,7 @@ void TLinkIconOverlay::Draw() {
     IssueQuad(dim);
     mQuads.push_back(dim);
     for (const TTrapNetworkNodeList& network : mNetworks)
-        if (NetworkKind(network) == g_mode && IsLocalPlayers(network.front())) DrawNetwork(network);
+        if (GetTrapNetworkKind(network) == g_mode && IsLocalPlayers(network.front())) DrawNetwork(network);
     LogIssued();
 }
 

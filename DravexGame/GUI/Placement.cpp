@@ -53,7 +53,7 @@ TEntSceneryDescription* ResultDescription(const TTilePattern* pattern, int colum
 // The footprint's squares must agree on being planned construction; planned
 // squares need allowPlanned and one build order; a room being deleted
 // takes nothing.
-bool FootprintFits(int x, int y, const TTilePattern* pattern, const TEntSceneryDescription* description,
+bool FootprintFits(int x, int y, int rotation, const TTilePattern* pattern, const TEntSceneryDescription* description,
                    bool allowPlanned) {
     TWorldLayout& grid = GetWorldGrid();
     bool first = true, planned = false;
@@ -63,7 +63,7 @@ bool FootprintFits(int x, int y, const TTilePattern* pattern, const TEntSceneryD
             if (!pattern->TestCellFlags(column, row, kFootprintCells)) continue;
             TGridTile* tile = grid.GetTile(x + column, y + row);
             if (!tile) return false;
-            if (description && !description->CanBePlacedOnTile(x + column, y + row)) return false;
+            if (description && !description->CanBePlacedOnTile(x + column, y + row, rotation)) return false;
             const bool isPlanned = (tile->mFlags & TileFlagPlannedSite) != 0;
             if (first) planned = isPlanned;
             if (!first && isPlanned != planned) return false;
@@ -138,7 +138,7 @@ bool TWorldGuiController::TestPlacement(int x, int y, TPatternSet* set, bool tes
     if (x + width > grid.GetWidth() || y + height > grid.GetHeight()) return false;
     TEntSceneryDescription* description = ResultDescription(pattern, x, y);
     if (DF_LevelDesign && testOnly && width * height > 40) return true;
-    if (!FootprintFits(x, y, pattern, description, allowPlanned)) return false;
+    if (!FootprintFits(x, y, mRotation, pattern, description, allowPlanned)) return false;
     // A large structure placed for real keeps what its footprint overwrites.
     auto* large = testOnly ? nullptr : dynamic_cast<TEntLargeSceneryDescription*>(description);
     TOverwrittenSceneryList overwritten;

@@ -3,6 +3,8 @@
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Scripts/ATNManager.h"
@@ -109,6 +111,39 @@ TEST_F(BuildRoomOrderTest, TheFirstTripFetchesThePartialSumAndLaterOnesTheFullSu
     EXPECT_EQ(order->GetPartialBriefcaseCarrier(), nullptr);
     EXPECT_FALSE(order->IsPartialBriefcaseAlreadyTaken());
     EXPECT_EQ(CountEvents(EVENT_MINION_UNASSIGNED_ROOMBUILD), 1u);
+}
+
+// Dynamite one of the order's own minions carries does not hide a free
+// stick behind it: the next minion fetches that one.
+TEST_F(BuildRoomOrderTest, AFreeEarmarkedStickIsFetchedEvenBehindOneTheOrdersMinionCarries) {
+    worldtest::AddDescriptionText("ObjType=Item\nObjName=Dynamite\n---\n---\n---\nItemType=Dynamite\n---\n",
+                                  "05301_Dynamite.desc");
+    TEntBuildOrder* site = Site(1550);
+    std::vector<TEntItem*> sticks;
+    for (int x : {2, 3}) {
+        auto* stick =
+            dynamic_cast<TEntItem*>(CreateEntity(5301, Tile(x, 2)->mCentre, kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(stick, nullptr);
+        stick->AddToGame(Player());
+        stick->SetEarmarkedForEntityID(site->GetEntityID());
+        sticks.push_back(stick);
+    }
+    TEntMinion* carrier = Minion(1, 1);
+    TEntMinion* fetcher = Minion(2, 1);
+    TBuildRoomOrder* order = Assign(site, carrier);
+    Assign(site, fetcher);
+    carrier->AddInventoryItem(sticks[0], 0, TEntItem::CarriedInHand);
+    EXPECT_FALSE(order->Process(fetcher));
+    ASSERT_NE(fetcher->GetCurrentAction(), nullptr);
+    EXPECT_EQ(fetcher->GetCurrentAction()->GetType(), kActionPickUpItem);
+
+    // A stick an outsider carries makes the minion wait for it.
+    TEntMinion* outsider = Minion(3, 1);
+    outsider->AddInventoryItem(sticks[1], 0, TEntItem::CarriedInHand);
+    fetcher->ClearActions(0);
+    EXPECT_FALSE(order->Process(fetcher));
+    ASSERT_NE(fetcher->GetCurrentAction(), nullptr);
+    EXPECT_EQ(fetcher->GetCurrentAction()->GetType(), kActionWait);
 }
 
 TEST_F(BuildRoomOrderTest, ASiteOfFullCratesNamesNoCarrier) {

@@ -1,6 +1,9 @@
 // Cut-aways: a solid one can be picked and a cut-away one leaves the 3D
 // world; while every cut-away is solid and the camera is high, indoor
 // scenery away from the cut-away portals leaves the world too.
+#include "Middleware/TarnGraphics/RenderState.h"
+
+#include <algorithm>
 #include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/GameSession.h"
@@ -70,6 +73,15 @@ TEST_F(CutAwayTest, OnlyASolidCutAwayCanBePickedAndACutAwayOneLeavesTheWorld) {
     EXPECT_EQ(roof->GetClump()->GetUserPointer(), nullptr) << "half cut away: not pickable";
     EXPECT_TRUE(InWorld(roof));
     EXPECT_EQ(roof->GetFadeColour(), 0x7FFFFFFFu);
+    // The roof draws through that colour: blended, its alpha the texture's
+    // times the factor.
+    const TRenderState* drawn = roof->GetFadeRenderState();
+    EXPECT_EQ(drawn->mTextureFactor, 0x7FFFFFFFu);
+    EXPECT_TRUE(drawn->mAlphaBlend);
+    const TTextureStageSettings& last = drawn->GetStage(std::max(drawn->GetNumTextureStages(), 1) - 1);
+    EXPECT_EQ(last.mAlphaOp, TOP_MODULATE);
+    EXPECT_EQ(last.mAlphaArg1, TA_TFACTOR);
+    EXPECT_EQ(last.mAlphaArg2, TA_TEXTURE);
     roof->UpdateFade(0.25f, View(false, 0.05f));
     EXPECT_FALSE(InWorld(roof)) << "fully cut away";
     roof->UpdateFade(1.0f, View(true, 0.05f));

@@ -2,6 +2,7 @@
 // shows, and the searches that arm minions.
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/FireSafetyLocker.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Characters/WeaponRackActions.h"
@@ -174,6 +175,56 @@ TEST_F(EquipmentStorageTest, TheLockerShowsItsExtinguisherModelAtItsHotspotWhile
     EXPECT_TRUE(GetWorldGrid().IsInScene(model));
     locker->Destroy();
     EXPECT_EQ(locker->GetExtinguisherModel(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Items a rack hands out are counted once each, whether made in play or read
+// back from a saved game, and counted off once when they go.
+TEST_F(EquipmentStorageTest, TakenRiflesStayCountedAcrossSavesAndLoads) {
+    AddDescription(kRifle, "Item", "ObjName=Rifle\n---\n---\nItemType=Weapon\n");
+    TEntEquipmentStorage* rack = Storage();
+    Run({rack}, 0.25);
+    std::vector<std::string> records;
+    for (int i = 0; i < 4; ++i) {
+        // As the rack's hand-over does: in the game first, then marked.
+        TEntity* made = Make(kRifle);
+        made->AddToGame(mPlayer);
+        auto* rifle = dynamic_cast<TEntItem*>(made);
+        ASSERT_NE(rifle, nullptr);
+        rifle->MarkCreatedByEquipmentStorage();
+        rifle->MarkCreatedByEquipmentStorage();
+        enttest::TTextSink sink;
+        rifle->Save(sink.Filter());
+        records.push_back(sink.Text());
+    }
+    auto checkEmpty = [&](const char* when) {
+        EXPECT_EQ(TEquipmentSupply::Find(kRifle).mInGame, 4) << when;
+        EXPECT_FALSE(IsEquipmentAvailable(kRifle, nullptr)) << when;
+        Run({rack}, 5.0);
+        EXPECT_EQ(rack->GetShownItems(), 0) << when;
+    };
+    checkEmpty("taken in play");
+    for (const char* load : {"first load", "second load"}) {
+        // The level is cleared, then the saved rifles are read back as the
+        // level file reads an entity.
+        std::vector<TEntItem*> rifles;
+        TEntItem::GetItemTable().ForEach([&](TEntItem* item) {
+            if (!item->IsDestroyed() && item->GetDescription()->GetDescriptionID() == kRifle) rifles.push_back(item);
+        });
+        ASSERT_EQ(rifles.size(), 4u);
+        for (TEntItem* item : rifles) item->Destroy();
+        EXPECT_EQ(TEquipmentSupply::Find(kRifle).mInGame, 0) << load << ": every rifle counted off once";
+        for (const std::string& record : records) {
+            TEntity* rifle = Make(kRifle);
+            enttest::TTextSource source(record);
+            ASSERT_TRUE(rifle->Load(source.Filter()));
+            rifle->AddToGame(mPlayer);
+        }
+        checkEmpty(load);
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/GUI/TagIcon.h"
+#include "TarnBase/Resources/Resource.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
@@ -186,6 +188,35 @@ TEST_F(ItemStorageTest, AnItemsModelStandsAtItsDestinationTileWhileTheOrderHolds
     EXPECT_EQ(tile->mFlags & kTileFlagItemDestination, 0u) << "the order let the tile go";
     DestroyEffectResources();
     TElementClump::SetModelSource(nullptr);
+}
+
+// An item waiting for its move shows the move tag over it; once a minion
+// carries it, the tag goes.
+TEST_F(ItemStorageTest, AnItemWaitingToBeMovedShowsTheMoveTagUntilItIsCarried) {
+    TEntItem* crate = Item(kCrate, 5, 5);
+    crate->SetEarmarkedForEntityID(mDepot->GetEntityID()); // wanted: no refund
+    mClock.Step(0.1);
+    crate->Process();
+    EXPECT_EQ(crate->GetMoveTag(), nullptr) << "no move asked for";
+    crate->CreateMoveItemOrder(Tile(7, 5));
+    mClock.Step(0.1);
+    crate->Process();
+    TTagIcon* tag = crate->GetMoveTag();
+    ASSERT_NE(tag, nullptr);
+    EXPECT_TRUE(tag->IsShown());
+    EXPECT_EQ(tag->GetTexture(), TResource::StrToID("Indicator_Tag_MoveObject_01.tga"));
+    tag->AddRef();
+    mClock.Step(0.1);
+    crate->Process();
+    EXPECT_EQ(crate->GetMoveTag(), tag) << "one tag, kept";
+
+    TEntMinion* carrier = Minion(5, 6);
+    carrier->AddInventoryItem(crate, 0, TEntItem::CarriedInHand);
+    mClock.Step(0.1);
+    crate->Process();
+    EXPECT_EQ(crate->GetMoveTag(), nullptr);
+    EXPECT_FALSE(tag->IsShown());
+    tag->Release();
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/LargeScenery.h"
+#include "DravexGame/Entities/SetPiece.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/RenderState.h"
 #include "DravexGame/Entities/Tarpaulin.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
@@ -342,6 +345,73 @@ TEST_F(LargeSceneryTest, TheOrderRecordRoundTrips) {
     copy->PostLoad();
     EXPECT_EQ(static_cast<TBuildLargeSceneryOrder*>(copy)->GetBuildLargeScenery(), scenery);
     copy->Cancel();
+}
+
+// The covers draw with the structure's own state: its texture factor carries
+// the fade and blending is on until they are opaque. A finished structure
+// that goes while they fade out takes them off its tiles first.
+TEST_F(LargeSceneryTest, TheCoversFadeThroughTheirDrawnStateAndGoWithTheStructure) {
+    enttest::TRunningGameClock clock;
+    TEntLargeScenery* scenery = Place(kTemple, 5, 7, 5);
+    scenery->SetStatus(4);
+    TRenderState* drawn = scenery->GetTarpaulinRenderState();
+    ASSERT_NE(drawn, nullptr);
+    auto alpha = [&] { return drawn->mTextureFactor >> 24; };
+    EXPECT_EQ(alpha(), 0u);
+    EXPECT_TRUE(drawn->mAlphaBlend);
+    std::vector<uint32_t> rising;
+    for (int i = 0; i < 3; ++i) {
+        clock.Step(1.0);
+        scenery->Process();
+        rising.push_back(alpha());
+    }
+    EXPECT_EQ(rising, (std::vector<uint32_t>{100u, 200u, 255u}));
+    EXPECT_EQ(drawn->mTextureFactor & 0x00FFFFFFu, 0x00FFFFFFu) << "white";
+    EXPECT_FALSE(drawn->mAlphaBlend) << "opaque";
+
+    scenery->SetStatus(0);
+    clock.Step(1.0);
+    scenery->Process();
+    EXPECT_EQ(alpha(), 155u);
+    EXPECT_TRUE(drawn->mAlphaBlend);
+    ASSERT_TRUE(Tile(6, 5)->mFlags & TileFlagUnderConstruction);
+    scenery->Destroy();
+    EXPECT_FALSE(Tile(6, 5)->mFlags & TileFlagUnderConstruction) << "the covers went before their state";
+}
+
+// A structure built at once puts up its automatic set pieces at its dummies,
+// once and for its own player; they are let go when it goes.
+TEST_F(LargeSceneryTest, AStructureBuiltAtOncePutsUpItsSetPiecesForItsPlayerAndLetsThemGo) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        if (std::string(name) == "gate.gr2") text += "Dummy=stall,1,0,0,0,0,1\n";
+        return true;
+    });
+    worldtest::AddDescriptionText("ObjType=SetPiece\nObjName=Stall\n---\n---\n---\nPlacedAtPosDummyName=stall\n",
+                                  "14607_Stall.desc");
+    worldtest::AddDescriptionText("ObjType=LargeScenery\nObjName=Gate\nFilename=gate.gr2\nIsBuiltInstantly=true\n"
+                                  "AutoBuiltObject=14607,0,0,0\n",
+                                  "14606_Gate.desc");
+    auto* gate =
+        dynamic_cast<TEntLargeScenery*>(CreateEntity(14606, Tile(5, 5)->mCentre, kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(gate, nullptr);
+    gate->AddToGame(Player());
+    TElementClump::SetModelSource(nullptr);
+    for (int x = 5; x <= 6; ++x) {
+        Tile(x, 5)->LinkBuildingBlock(gate);
+        gate->TEntScenery::GetCoveredTiles().push_back(Tile(x, 5));
+    }
+    gate->SetStatus(0);
+    gate->ApplyFootprint();
+    TEntSetPiece* stall = gate->FindAttachedSetPiece(14607);
+    ASSERT_NE(stall, nullptr);
+    EXPECT_EQ(stall->GetPlayer(), Player());
+    EXPECT_FLOAT_EQ(stall->GetPosition().x, Tile(5, 5)->mCentre.x + 1.0f) << "at the structure's dummy";
+    EXPECT_EQ(stall->GetAttachedScenery(), gate);
+    stall->AddRef();
+    gate->Destroy();
+    EXPECT_EQ(stall->GetAttachedScenery(), nullptr);
+    stall->Release();
 }
 
 } // namespace

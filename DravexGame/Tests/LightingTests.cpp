@@ -119,8 +119,12 @@ TEST_F(LightingTest, BelowTheGroundInsideTheRocketCaveTheCaveLightingLights) {
         return true;
     });
     worldtest::AddDescriptionText("ObjType=RocketCave\nObjName=Cave\nFilename=cave.gr2\n", "68002_Cave.desc");
-    TEntity* cave = CreateEntity(68002, Tile(2, 2)->mCentre, kIdentityOrientation, NewEntityID());
+    auto* cave =
+        dynamic_cast<TEntRocketCave*>(CreateEntity(68002, Tile(2, 2)->mCentre, kIdentityOrientation, NewEntityID()));
     ASSERT_EQ(GetCurrentRocketCave(), cave);
+    // The cave's volume lies under the tiles it uses: columns 2 to 5 of row 2.
+    for (int x = 2; x <= 5; ++x) cave->TEntScenery::GetCoveredTiles().push_back(Tile(x, 2));
+    cave->ApplyFootprint();
     cave->AddToGame(Player());
     cave->AddToWorld();
     TElementClump::SetModelSource(nullptr);
@@ -132,7 +136,9 @@ TEST_F(LightingTest, BelowTheGroundInsideTheRocketCaveTheCaveLightingLights) {
     } cases[] = {
         {TVector3(inside.x, inside.y, -2.0f), mManager->GetRocketCaveLighting()},
         {TVector3(inside.x, inside.y, -1.0f), room->GetLighting()},
-        {TVector3(inside.x, inside.y, -7.0f), room->GetLighting()},
+        {TVector3(inside.x, inside.y, -7.0f), mManager->GetRocketCaveLighting()},
+        {TVector3(inside.x, inside.y, -60.0f), room->GetLighting()},
+        {TVector3(Tile(7, 2)->mCentre.x, inside.y, -2.0f), room->GetLighting()},
     };
     for (const TCase& c : cases) EXPECT_EQ(mManager->GetLightingAtPosition(c.mPosition), c.mExpected) << c.mPosition.z;
 }

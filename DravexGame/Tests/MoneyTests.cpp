@@ -7,6 +7,8 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/Briefcase.h"
 #include "DravexGame/Entities/Depot.h"
+#include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GoldStack.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/StrongRoom.h"
@@ -515,6 +517,34 @@ TEST_F(MoneyTest, SurplusOrderSendsACarrierHomeAndFetchesOtherwise) {
     GiveBriefcase(worker, 5000, 0);
     EXPECT_FALSE(order->Process(worker));
     EXPECT_EQ(QueuedTypes(worker).back(), int32_t(kActionReturnMoneyToStrongRoom));
+}
+
+// A depot that made its own spawn point takes it along when it goes: nothing
+// reaching the spawn point afterwards reads the freed depot, and the spawn
+// point is offered to no arrival or escape.
+TEST_F(MoneyTest, ADestroyedDepotTakesItsSpawnPointAndLeavesNoLinkToItself) {
+    OpenGrid();
+    AddDescription(61, "Spawn", "---\n---\nSpawnType=0\nAcceptsEscapees=true\n");
+    AddDescription(62, "Depot", "IsSpawnOfType=61\n");
+    TEntDepot* depot = MakeDepot(TVector3(6.0f, 6.0f, 0.0f));
+    auto* spawn = dynamic_cast<TEntSpawn*>(depot->GetSpawnPoint());
+    ASSERT_EQ(spawn, nullptr) << "a plain depot makes none";
+    depot = dynamic_cast<TEntDepot*>(Make(62, TVector3(8.0f, 6.0f, 0.0f)));
+    depot->AddToGame(mPlayer);
+    spawn = dynamic_cast<TEntSpawn*>(depot->GetSpawnPoint());
+    ASSERT_NE(spawn, nullptr);
+    EXPECT_EQ(spawn->GetLinkedDepotEntity(), depot);
+    // Whoever was on the way through the spawn point still holds it.
+    spawn->AddRef();
+    const uint32_t depotID = depot->GetEntityID();
+    depot->Destroy();
+    EXPECT_EQ(FindEntity(depotID), nullptr) << "the depot is freed";
+    EXPECT_TRUE(spawn->IsDestroyed());
+    EXPECT_FALSE(spawn->HasLinkedDepot());
+    EXPECT_EQ(spawn->GetLinkedDepotPoint(), spawn->GetPosition());
+    EXPECT_EQ(FindSpawnPointAccepting(nullptr, 1), nullptr);
+    EXPECT_EQ(FindRandomSpawnPoint(nullptr, 1, -1, false, false), nullptr);
+    spawn->Release();
 }
 
 } // namespace

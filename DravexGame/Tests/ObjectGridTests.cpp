@@ -12,6 +12,8 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Resources/Resource.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace ordertest;
@@ -157,6 +159,43 @@ TEST_F(ObjectGridTest, AClusterClosingTheCorridorBlocksUntilOneGoes) {
     // Deleting one recomputes its neighbours.
     east->Destroy();
     EXPECT_FALSE(west->IsBlockingPaths());
+}
+
+// The flood joins a diagonal neighbour only when one of the two ring tiles
+// beside that corner is open. A 1 x 2 object shows which two those are: for
+// the corner before its first column and row, the tile above its first row
+// and the tile left of it.
+TEST_F(ObjectGridTest, TheClusterFloodJoinsADiagonalOnlyPastAnOpenTileBesideTheCorner) {
+    struct Case {
+        const char* name;
+        int x1, y1;       // the far covered tile; the first is (5, 5)
+        int openX, openY; // the one open ring tile near the corner (4, 4)
+        bool joins;
+    };
+    const Case cases[] = {
+        {"1x2, open left of the first row", 5, 6, 4, 5, true},
+        {"1x2, open left of the last row only", 5, 6, 4, 6, false},
+        {"1x2, open above", 5, 6, 5, 4, true},
+        {"2x1, open left", 6, 5, 4, 5, true},
+        {"2x1, open below the far column only", 6, 5, 6, 4, false},
+    };
+    for (const Case& c : cases) {
+        Paint(3, 7, 3, 7, mRock);
+        Paint(c.openX, c.openX, c.openY, c.openY, mFloor);
+        TEntObject* object = Place(kBlock, 5, 5);
+        object->GetCoveredTiles().push_back(Tile(c.x1, c.y1));
+        Tile(c.x1, c.y1)->mOccupant = object;
+        Tile(c.x1, c.y1)->mFlags |= TileFlagFinishedObject;
+        TEntObject* diagonal = Place(kBlock, 4, 4);
+        std::vector<TEntObject*> cluster;
+        object->ComputeBlocking(cluster);
+        EXPECT_EQ(std::find(cluster.begin(), cluster.end(), diagonal) != cluster.end(), c.joins) << c.name;
+        for (TEntObject* placed : {object, diagonal}) {
+            for (TGridTile* tile : placed->GetCoveredTiles()) tile->mOccupant = nullptr;
+            placed->GetCoveredTiles().clear();
+            placed->Destroy();
+        }
+    }
 }
 
 TEST_F(ObjectGridTest, ADataBankKeepsItsLaneClearUntilItIsDestroyed) {

@@ -13,6 +13,9 @@
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "DravexGame/GUI/Dialogs/MiniMap.h"
+#include "DravexGame/Tests/ConsoleTestSupport.h"
+#include "Middleware/TarnGraphics/HWLine.h"
 
 using namespace enttest;
 
@@ -503,4 +506,156 @@ TEST_F(ObjectTest, EveryTortureStartCountsInTheLocalPlayersStatistics) {
     ASSERT_TRUE(rack->StartInteraction(rack, 0));
     EXPECT_EQ(local->GetEmpireStats()->GetStat(5), before + 2);
     EXPECT_EQ(CountEvents(EVENT_TORTURE_BEGINS), 2u);
+}
+
+TEST_F(ObjectTest, AConsumersHumFadesWhileThePowerIsOutOrItIsOutOfService) {
+    CreateGameTaskManager();
+    CreatePowerSupply();
+    TPowerSupply* supply = GetPowerSupply();
+    supply->SetState(TPowerSupply::StateFull);
+    ObjectDescription(5000, "AmbientSound=hum\nPowerConsumer=1\n");
+    TEntObject* object = Object(5000);
+    object->AddToGame(Player(1001));
+    auto frame = [&] {
+        mClock.Step(0.1);
+        object->Process();
+        return object->GetAmbientSoundTags().size();
+    };
+    EXPECT_EQ(frame(), 1u) << "playing in service with power";
+    struct Case {
+        const char* name;
+        int32_t state, status;
+        size_t playing;
+    };
+    for (const Case& c :
+         {Case{"power out", TPowerSupply::StateOut, 0, 0}, Case{"power back", TPowerSupply::StateFull, 0, 1},
+          Case{"low power still hums", TPowerSupply::StateLow, 0, 1},
+          Case{"out of service", TPowerSupply::StateFull, 1, 0},
+          Case{"in service again", TPowerSupply::StateFull, 0, 1}}) {
+        supply->SetState(c.state);
+        object->SetStatus(c.status);
+        EXPECT_EQ(frame(), c.playing) << c.name;
+    }
+    object->Destroy();
+    DestroyPowerSupply();
+    GetGameTaskManager()->DestroyAll();
+    DestroyGameTaskManager();
+}
+
+TEST_F(ObjectTest, ABurningObjectBlipsOnTheMinimapEveryFrameAndADestroyedOneOnce) {
+    ObjectDescription(5000, "Health=10\n");
+    TEntObject* object = Object(5000);
+    object->AddToGame(Player(1001));
+    GetMiniMapBlips().clear();
+    auto kinds = [] {
+        std::vector<int32_t> found;
+        for (const MiniMapBlip& blip : GetMiniMapBlips()) found.push_back(blip.mKind);
+        GetMiniMapBlips().clear();
+        return found;
+    };
+    mClock.Step(0.1);
+    object->Process();
+    EXPECT_TRUE(kinds().empty()) << "not burning";
+    object->SetOnFire(true);
+    for (int i = 0; i < 2; ++i) {
+        mClock.Step(0.1);
+        object->Process();
+        EXPECT_EQ(kinds(), (std::vector<int32_t>{11})) << "frame " << i;
+    }
+    object->Destroy();
+    const std::vector<MiniMapBlip> left = GetMiniMapBlips();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].mKind, 12);
+    EXPECT_EQ(left[0].mTileX, 4);
+    EXPECT_EQ(left[0].mTileY, 4);
+    GetMiniMapBlips().clear();
+}
+
+TEST_F(ObjectTest, HandingAControlConsoleToAnotherPlayerRecountsBoth) {
+    ObjectDescription(5000, "IsControlConsole\n");
+    TPlayer* first = Player(1001);
+    TPlayer* second = Player(1002);
+    TEntObject* console = Object(5000);
+    console->AddToGame(first);
+    console->SetStatus(0);
+    ASSERT_EQ(first->GetCapabilityCount(0), 1);
+    console->SetPlayer(second);
+    EXPECT_EQ(first->GetCapabilityCount(0), 0);
+    EXPECT_EQ(second->GetCapabilityCount(0), 1);
+    console->SetPlayer(second);
+    EXPECT_EQ(second->GetCapabilityCount(0), 1) << "the same owner changes nothing";
+}
+
+// The debug switches are console variables: typed at the console, the
+// radius shows as eight red lines around an object that blocks no tiles.
+TEST_F(ObjectTest, ShowRadiusTypedAtTheConsoleCirclesObjectsThatBlockNoTiles) {
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Radius=1.5\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    ObjectDescription(5000, "Filename=table.gr2\n");
+    ObjectDescription(5001, "Filename=table.gr2\nBlocksTiles=true\n");
+    TEntObject* table = Object(5000);
+    TEntObject* wall = static_cast<TEntObject*>(Make(5001, TVector3(20.0f, 8.0f, 0.0f)));
+    table->AddToGame(Player(1001));
+    wall->AddToGame(Player(1001));
+    TElementClump::SetModelSource(nullptr);
+    consoletest::TConsoleTyping console;
+    auto lines = [&] {
+        THWLine::ClearDrawnLines();
+        mClock.Step(0.1);
+        table->Process();
+        wall->Process();
+        std::vector<THWLine::TRecord> drawn = THWLine::GetDrawnLines();
+        THWLine::ClearDrawnLines();
+        return drawn;
+    };
+    EXPECT_TRUE(lines().empty());
+    console.Type("DF_ShowRadius 1");
+    const std::vector<THWLine::TRecord> circle = lines();
+    console.Type("DF_ShowRadius 0");
+    ASSERT_EQ(circle.size(), 8u) << "the blocking object draws none";
+    for (const THWLine::TRecord& line : circle) {
+        EXPECT_EQ(line.mColour.GetWord(), TPackColour(255, 0, 0, 255).GetWord());
+        EXPECT_NEAR(line.mFrom.z, 0.2f, 1e-5f);
+        EXPECT_NEAR(TVector3::GetDist2d(line.mFrom, kAt), 1.5f, 1e-4f);
+    }
+    EXPECT_TRUE(lines().empty());
+
+    // Blocking shows in the debug text of an object that blocks paths.
+    console.Type("DF_ShowBlocking 1");
+    TString text;
+    EXPECT_FALSE(wall->GetDebugText(text)) << "not blocking paths";
+    std::string record = SaveText(wall);
+    record.replace(record.find("BlockingPaths=false"), 19, "BlockingPaths=true");
+    LoadText(wall, record);
+    EXPECT_TRUE(wall->GetDebugText(text));
+    console.Type("DF_ShowBlocking 0");
+    EXPECT_STREQ(text.GetData(), "Blocking ");
+}
+
+// The jungle tree set's meshes sort by fixed depths chosen by their first
+// texture; other objects' meshes keep their own.
+TEST_F(ObjectTest, TheTreeSetsMeshesSortByTheirFirstTexture) {
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Radius=1\n";
+        for (const char* texture : {"Jungle_Tree_B_01.tga", "Beach_CliffSand_A_01.tga", "Desert_CliffSand_A_01.tga",
+                                    "Effects_Caustics_01.tga", "Jungle_Grass_01.tga"})
+            text += std::string("Mesh=m\nTexture=") + texture + "\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    ObjectDescription(13058, "Filename=trees.gr2\n");
+    ObjectDescription(13059, "Filename=trees.gr2\n");
+    TEntObject* trees = Object(13058);
+    TEntObject* other = Object(13059);
+    trees->AddToGame(Player(1001));
+    other->AddToGame(Player(1001));
+    TElementClump::SetModelSource(nullptr);
+    ASSERT_NE(trees->GetClump(), nullptr);
+    ASSERT_EQ(trees->GetClump()->GetNumMeshHeaders(), 5);
+    const float depths[5] = {-11.0f, -10.0f, -10.0f, -9.0f, 0.0f};
+    for (int32_t i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(trees->GetClump()->GetMeshHeader(i)->GetSortDepth(), depths[i]) << i;
+        EXPECT_FLOAT_EQ(other->GetClump()->GetMeshHeader(i)->GetSortDepth(), 0.0f) << i;
+    }
 }

@@ -1,5 +1,6 @@
 // Holding cells and the orders about their prisoners: collecting an
 // incapacitated character and killing a prisoner.
+#include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/AI/Minion/Orders/CheerOrder.h"
 #include "DravexGame/AI/Minion/Orders/CollectIncapacitatedOrder.h"
@@ -773,6 +774,25 @@ TEST_F(PrisonerTest, AnImprisonedAgentEscapesAtItsFirstAttemptFromACellItCannotL
     GetWorldGrid().GetTile(3, 3)->mFlags &= ~uint32_t(TileFlagSolid);
     EXPECT_EQ(cell->GetPrisoner(), nullptr) << "out after the first attempt, 40 s on";
     EXPECT_FALSE(agent->IsCaptured());
+}
+
+// A prisoner breaking out walks to the cell's near-door dummy where the
+// cell's model has it in the world, turned with the cell.
+TEST_F(PrisonerTest, TheNearDoorPointIsTheDummyInTheWorld) {
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nDummy=pos_dummy_near_door,0,1.5,0,0,1,0\n";
+        return true;
+    });
+    worldtest::AddDescriptionText(
+        "ObjType=HoldingCell\nObjName=Cell\nFilename=cell.gr2\n---\nHealth=100\n---\n---\n---\n", "4761_Cell.desc");
+    auto* cell = dynamic_cast<TEntHoldingCell*>(
+        CreateEntity(4761, At(5, 5), TQuaternion(0.70710677f, 0.0f, 0.0f, 0.70710677f), NewEntityID()));
+    ASSERT_NE(cell, nullptr);
+    cell->AddToGame(mPlayer);
+    TElementClump::SetModelSource(nullptr);
+    const TVector3 nearDoor = cell->GetNearDoorPosition();
+    EXPECT_NEAR(nearDoor.x, 11.5f, 1e-4f);
+    EXPECT_NEAR(nearDoor.y, 10.0f, 1e-4f);
 }
 
 } // namespace

@@ -168,3 +168,18 @@ TEST_F(SecurityNetworkTest, ATriggerReachesTheTannoysThroughAWorkingDesk) {
 }
 
 } // namespace
+
+// A component linked while it waits to be built completes its network when
+// it is built: the build itself refreshes the network.
+TEST_F(SecurityNetworkTest, BuildingTheLastLinkedTannoyCompletesTheNetwork) {
+    Linked(37, 3);
+    Linked(30, 3);
+    auto* tannoy = dynamic_cast<TEntObject*>(Make(60));
+    ASSERT_NE(tannoy, nullptr);
+    tannoy->AddToGame(mPlayer);
+    tannoy->SetStatus(8);
+    tannoy->SetSecurityID(3);
+    EXPECT_TRUE(TakeEvents().empty()) << "the only tannoy is a blueprint";
+    tannoy->SetStatus(0);
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_COMPLETED_SECURITY_NETWORK"}));
+}

@@ -9,6 +9,7 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
 #include "Middleware/TarnGraphics/World3D.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntProjectile.h"
 #include "DravexGame/Entities/EntSecurityObject.h"
@@ -171,6 +172,59 @@ TEST_F(SecurityTest, AnArcingShellFliesAtItsRangedSpeedAndComesDownShortByItsFus
     ASSERT_NE(blast, nullptr);
     EXPECT_STREQ(blast->m_sEffectType.GetData(), "Big");
     EXPECT_FLOAT_EQ(blast->m_fDamage, 30.0f);
+}
+
+// A projectile starts at its CreateAt dummy where the launcher's model has
+// it in the world: turned with the launcher, or in the hand that holds the
+// weapon carrying the dummy.
+TEST_F(SecurityTest, AProjectileStartsAtItsDummyInTheWorld) {
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nDummy=muzzle,0,0.5,1.5,0,1,0\n";
+        return true;
+    });
+    worldtest::AddDescriptionText("ObjType=Projectile\nObjName=Shell\n---\n---\nItemType=Weapon\n---\nCreateAt=muzzle\n"
+                                  "Range=20\nSpeedRange=5 15\n",
+                                  "04005_Shell.desc");
+    worldtest::AddDescriptionText(
+        "ObjType=Object\nObjName=Launcher\nFilename=launcher.gr2\n---\nHealth=100\n---\n---\n---\n",
+        "04010_Launcher.desc");
+    worldtest::AddDescriptionText(
+        "ObjType=Weapon\nObjName=Gun\nFilename=gun.gr2\n---\nHealth=10\n---\nItemType=Weapon\n"
+        "ItemVisiblyCarried=true\n---\nRange=20\nWeaponType=Rifle\n",
+        "04011_Gun.desc");
+    auto* still = dynamic_cast<TEntObject*>(
+        CreateEntity(4010, TVector3(20.0f, 20.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    auto* turned = dynamic_cast<TEntObject*>(CreateEntity(
+        4010, TVector3(20.0f, 20.0f, 0.0f), TQuaternion(0.70710677f, 0.0f, 0.0f, 0.70710677f), NewEntityID()));
+    TEntMinion* gunner = AddMinion(kMilitary, mPlayer, At(2, 7));
+    auto* gun = dynamic_cast<TEntItem*>(CreateEntity(4011, gunner->GetPosition(), kIdentityOrientation, NewEntityID()));
+    for (TEntity* entity : std::initializer_list<TEntity*>{still, turned, gun}) {
+        ASSERT_NE(entity, nullptr);
+        entity->AddToGame(mPlayer);
+    }
+    TElementClump::SetModelSource(nullptr);
+    gunner->AddInventoryItem(gun, 0, TEntItem::CarriedInHand);
+    gunner->SetCurrentWeapon(gun);
+    // The hand holds the gun at (10, 10, 1) this frame.
+    TMatrix4 hand = TMatrix4::StaticI;
+    hand.SetTranslate(TVector3(10.0f, 10.0f, 1.0f));
+    ASSERT_NE(gun->GetClump(), nullptr);
+    gun->GetClump()->SetWorldTrans(hand);
+    struct Case {
+        const char* name;
+        TEntity* launcher;
+        TVector3 start;
+    };
+    for (const Case& c : {Case{"unrotated", still, TVector3(20.0f, 20.5f, 1.5f)},
+                          Case{"turned a quarter", turned, TVector3(20.5f, 20.0f, 1.5f)},
+                          Case{"from the held weapon", gunner, TVector3(10.0f, 10.5f, 2.5f)}}) {
+        TEntProjectile* shell = LaunchProjectile(c.launcher, kShell, At(7, 7));
+        ASSERT_NE(shell, nullptr) << c.name;
+        EXPECT_NEAR(shell->GetPosition().x, c.start.x, 1e-4f) << c.name;
+        EXPECT_NEAR(shell->GetPosition().y, c.start.y, 1e-4f) << c.name;
+        EXPECT_NEAR(shell->GetPosition().z, c.start.z, 1e-4f) << c.name;
+        shell->Destroy();
+    }
 }
 
 TEST_F(SecurityTest, AGrenadeBlastHurtsWhoStandsOnItsSquareOnTheScaleItNames) {

@@ -1,4 +1,6 @@
 #include "DravexGame/Tests/TrapTestSupport.h"
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Scripts/ATNManager.h"
 
 using namespace traptest;
 
@@ -103,4 +105,40 @@ TEST_F(TrapNetworkTest, LinksSaveAsIDsResolveBothWaysAndGoWithTheTrap) {
     trap->Destroy();
     EXPECT_TRUE(node->GetOutgoingLinks().empty());
     EXPECT_EQ(SaveText(sensor).find("LinkedTo="), std::string::npos);
+}
+
+// Building the second of two linked devices completes their network: the
+// event comes once, from the device finished last, whichever it is.
+TEST_F(TrapNetworkTest, BuildingATrapLinkedToABuiltSensorCompletesTheNetworkOnce) {
+    SensorDescription(17204, "SensorType=Circle\n");
+    TrapDescription(17205, "TrapType=PopUp\n");
+    auto* sensor = MakeInGame<TEntSensor>(17204, TVector3(2.0f, 2.0f, 0.0f));
+    auto* trap = MakeInGame<TEntTrap>(17205, TVector3(4.0f, 2.0f, 0.0f));
+    trap->SetStatus(8);
+    Link(sensor->GetTrapNetworkNode(), trap->GetTrapNetworkNode());
+    auto completions = [] {
+        size_t count = 0;
+        for (const TGameEvent& event : GetATNManager()->GetPendingEvents())
+            count += event.GetEvent() == EVENT_COMPLETED_TRAP_NETWORK;
+        GetATNManager()->ClearEvents();
+        return count;
+    };
+    completions();
+    // A crate's delivery sets the built status twice.
+    trap->SetStatus(0);
+    trap->SetStatus(0);
+    EXPECT_EQ(completions(), 1u);
+
+    // A sensor built after its trap looks at what it triggers.
+    sensor->SetStatus(8);
+    EXPECT_EQ(completions(), 0u) << "a blueprint completes nothing";
+    sensor->SetStatus(0);
+    EXPECT_EQ(completions(), 1u);
+
+    // A trap whose only link is another blueprint completes nothing.
+    trap->SetStatus(8);
+    sensor->SetStatus(8);
+    completions();
+    trap->SetStatus(0);
+    EXPECT_EQ(completions(), 0u);
 }

@@ -18,6 +18,9 @@
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
 #include "DravexGame/World/GridArea.h"
+#include "DravexGame/Entities/ShadowedModelClump.h"
+#include "DravexGame/Visuals/EmitterEffects/Lightning.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,8 +171,18 @@ TEST_F(TrapTest, APalmTreesCoconutsHurtWhoStandsUnderThemOnTheTreesScale) {
     coconut->LoadStringA(TString("sEffectName=GRENADE,sSFXClass=TSFXExplosion,sEmitterClass=TExplosion,"
                                  "iSquaresToFill=1,iCentreParticles=0"));
     AddEffectParameters(coconut);
-    TrapDescription(17017, "TrapType=PalmTree\nExplosionEffect=GRENADE\nAttackType=Loyalty\nAttackStrength=5\n");
+    // The coconuts hang one unit out on each side of the trunk.
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n"
+               "Dummy=Traps_JungleTree_Coconut01,-1,0,0,0,0,1\nDummy=Traps_JungleTree_Coconut02,0,-1,0,0,0,1\n"
+               "Dummy=Traps_JungleTree_Coconut03,1,0,0,0,0,1\nDummy=Traps_JungleTree_Coconut04,0,1,0,0,0,1\n";
+        return true;
+    });
+    AddDescription(17017, "Trap",
+                   "ObjName=Palm\nFilename=palm.gr2\n---\n---\n---\nTrapType=PalmTree\nExplosionEffect=GRENADE\n"
+                   "AttackType=Loyalty\nAttackStrength=5\n");
     auto* tree = MakeInGame<TEntTrap>(17017, TVector3(8.0f, 8.0f, 0.0f));
+    TElementClump::SetModelSource(nullptr);
     TEntCharacter* victim = Walker(TVector3(8.0f, 8.0f, 0.0f));
     victim->UpdateGridBuckets();
     Fire(tree);
@@ -568,6 +581,188 @@ TEST_F(MonkeyBoxTest, TheVictimIsTheMonkeysTargetAndABigOneGetsTheBigHarassment)
         EXPECT_FALSE(mMonkeyBox->IsGrabbed(victim)) << "idle again: let go";
         victim->Destroy();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Each coconut falls where its dummy hangs in the world; one hanging over
+// no tile of the grid falls nowhere.
+TEST_F(TrapTest, CoconutsFallAtTheTreesDummiesOverTheGrid) {
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n"
+               "Dummy=Traps_JungleTree_Coconut01,-1,0,3,0,0,1\nDummy=Traps_JungleTree_Coconut02,0,-1,3,0,0,1\n"
+               "Dummy=Traps_JungleTree_Coconut03,1.5,0,3,0,0,1\nDummy=Traps_JungleTree_Coconut04,0,-100,3,0,0,1\n";
+        return true;
+    });
+    AddDescription(17034, "Trap",
+                   "ObjName=Palm\nFilename=palm.gr2\n---\n---\n---\nTrapType=PalmTree\nExplosionEffect=GRENADE\n");
+    auto* tree = MakeInGame<TEntTrap>(17034, TVector3(8.0f, 8.0f, 0.0f));
+    TElementClump::SetModelSource(nullptr);
+    effecttest::AddCountedPrototypes({"GRENADE"});
+    tree->GetBehaviour()->Attack();
+    EXPECT_EQ(effecttest::CountStarts("GRENADE"), 3);
+    std::vector<std::pair<float, float>> at;
+    for (int32_t i = 0; i < GetEffectInterfaceManager()->GetNumChildren(); ++i) {
+        const TVector3& p = static_cast<TEffectInterface*>(GetEffectInterfaceManager()->GetChild(i))->m_vPosition;
+        EXPECT_FLOAT_EQ(p.z, 3.0f);
+        at.emplace_back(p.x, p.y);
+    }
+    std::sort(at.begin(), at.end());
+    EXPECT_EQ(at, (std::vector<std::pair<float, float>>{{7.0f, 8.0f}, {8.0f, 7.0f}, {9.5f, 8.0f}}));
+}
+
+// A push stops at a tile an object blocks, but not at one that is only kept
+// clear as a data bank's lane.
+TEST_F(TrapTest, APushStopsAtABlockingObjectButCrossesALane) {
+    TrapDescription(17035, "TrapType=WindMachine\nTrapRange=10\nWindStrength=4\n");
+    AddDescription(17036, "Object", "ObjName=Crate\n---\n---\n---\nBlocksTiles=true\n");
+    auto* machine = MakeInGame<TEntTrap>(17035, TVector3(2.0f, 8.0f, 0.0f));
+    TEntObject* crate = MakeInGame<TEntObject>(17036, TVector3(2.0f, 12.0f, 0.0f));
+    struct Case {
+        const char* name;
+        bool object, lane, moves;
+    };
+    for (const Case& c : {Case{"open", false, false, true}, Case{"object in the way", true, false, false},
+                          Case{"lane only", false, true, true}}) {
+        TEntCharacter* walker = Walker(TVector3(2.0f, 10.0f, 0.0f));
+        TGridTile* ahead = GetWorldGrid().GetTile(1, 6);
+        ahead->mOccupant = c.object ? crate : nullptr;
+        ahead->mFlags = c.object ? (ahead->mFlags | TileFlagFinishedObject) : (ahead->mFlags & ~TileFlagFinishedObject);
+        ahead->mFlags = c.lane ? (ahead->mFlags | TileFlagBlocked) : (ahead->mFlags & ~TileFlagBlocked);
+        machine->GetBehaviour()->PushCharacter(walker, TVector3(0.0f, 1.0f, 0.0f), 1.0f, 0);
+        EXPECT_FLOAT_EQ(walker->GetPosition().y, c.moves ? 11.0f : 10.0f) << c.name;
+        auto* anim = dynamic_cast<TCEntityActionAnim*>(walker->FindActionOfType(kActionAnim));
+        EXPECT_EQ(anim && anim->GetAnimID() == TResource::StrToID("blown_into_wall"), !c.moves) << c.name;
+        walker->Destroy();
+    }
+    GetWorldGrid().GetTile(1, 6)->mOccupant = nullptr;
+}
+
+// The gas cage's cage stands over it in the 3D world all the time, even
+// while the trap's own model is away; its gas comes from the model's named
+// emitter dummies.
+TEST_F(TrapTest, AnIdleGasCageShowsItsCageAndGassesFromItsNamedDummies) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        if (std::string(name) == "cage.gr2") text += "Animation=idle,2\n";
+        if (std::string(name) == "machine.gr2") text += "Dummy=Pos_Dummy_GasEmitter02,0,0,2,0,0,1\n";
+        if (std::string(name) == "both.gr2")
+            text += "Dummy=Pos_Dummy_GasEmitter02,0,0,2,0,0,1\nDummy=Pos_Dummy_GasEmitter01,0,0,1,0,0,1\n";
+        return true;
+    });
+    AddDescription(TGasCageBehaviour::kCageDescriptionID, "Entity", "ObjName=Cage\nFilename=cage.gr2\n---\n");
+    AddDescription(17037, "Trap",
+                   "ObjName=GasCage\nFilename=machine.gr2\n---\n---\n---\nTrapType=GasCage\nGasEffect=HealthDrain\n");
+    AddDescription(17038, "Trap",
+                   "ObjName=GasCage\nFilename=both.gr2\n---\n---\n---\nTrapType=GasCage\nGasEffect=HealthDrain\n");
+    auto* trap = MakeInGame<TEntTrap>(17037, TVector3(8.0f, 8.0f, 0.0f));
+    auto* both = MakeInGame<TEntTrap>(17038, TVector3(4.0f, 8.0f, 0.0f));
+    TElementClump::SetModelSource(nullptr);
+    auto* gas = static_cast<TGasCageBehaviour*>(trap->GetBehaviour());
+    TShadowedModelClump* cage = gas->GetCage();
+    ASSERT_NE(cage, nullptr);
+    EXPECT_TRUE(GetWorldGrid().IsInScene(cage));
+    EXPECT_FALSE(cage->mDrawNormally) << "drawn through its sorted meshes";
+    EXPECT_TRUE(cage->mForceShadow);
+    EXPECT_FLOAT_EQ(cage->GetRadius(), 2.0f) << "picked over twice its radius";
+    ASSERT_NE(cage->GetAnimationModel(), nullptr);
+    EXPECT_NE(cage->GetAnimationModel()->GetPlayingAnimation(TResource::StrToID("idle")), nullptr);
+
+    trap->GetBehaviour()->OnPhaseChanged(TrapPhaseIdle);
+    Frame({trap});
+    EXPECT_FALSE(trap->GetClump()->IsInWorld()) << "the machinery is away while idle";
+    EXPECT_TRUE(GetWorldGrid().IsInScene(cage));
+    EXPECT_FLOAT_EQ(cage->GetWorldTrans().m[12], 8.0f) << "the cage stands over the trap";
+
+    effecttest::AddCountedPrototypes({"POISON"});
+    gas->ReleaseGas();
+    static_cast<TGasCageBehaviour*>(both->GetBehaviour())->ReleaseGas();
+    EXPECT_EQ(effecttest::CountStarts("POISON"), 3) << "one from the model with one dummy, two from the other";
+    EXPECT_EQ(gas->GetGasEmitter(0), nullptr) << "the missing dummy leaves its slot empty";
+    ASSERT_NE(gas->GetGasEmitter(1), nullptr);
+    EXPECT_EQ(gas->GetGasEmitter(1)->m_iAttachDummy, trap->GetClump()->GetDummyIndex("Pos_Dummy_GasEmitter02"));
+    auto* other = static_cast<TGasCageBehaviour*>(both->GetBehaviour());
+    ASSERT_NE(other->GetGasEmitter(0), nullptr);
+    EXPECT_EQ(other->GetGasEmitter(0)->m_iAttachDummy, both->GetClump()->GetDummyIndex("Pos_Dummy_GasEmitter01"));
+
+    trap->Destroy();
+    both->Destroy();
+}
+
+// A victim let go before the charge ends is no longer struck by its bolt.
+TEST_F(TrapTest, ACannonVictimReleasedEarlyIsNoLongerAStrikeTarget) {
+    CreateParticleSystemManager(nullptr, nullptr, nullptr);
+    effecttest::AddPrototype("CHARGECANNON", "TSFXLightning");
+    TrapDescription(17039, "TrapType=ChargeCannon\nTrapRange=6\n");
+    auto* cannon = MakeInGame<TEntTrap>(17039, TVector3(2.0f, 8.0f, 0.0f));
+    TEntCharacter* first = Walker(TVector3(6.0f, 8.0f, 0.0f));
+    auto* charge = static_cast<TChargeCannonBehaviour*>(cannon->GetBehaviour());
+    charge->Attack();
+    TSFXLightning* lightning = charge->GetLightning();
+    ASSERT_NE(lightning, nullptr);
+    ASSERT_EQ(charge->GetGrabbed().size(), 1u);
+    auto struck = [&] {
+        return std::any_of(lightning->m_Targets.begin(), lightning->m_Targets.end(),
+                           [&](const TSFXLightning::TTarget& target) { return target.entity == first; });
+    };
+    // The jump makes the victim a target of the bolt.
+    if (!struck()) lightning->AddTarget(first, -1, true);
+    charge->Release(first, true);
+    EXPECT_FALSE(struck());
+    ShutdownEffectInterface();
+    DestroyParticleSystemManager();
+}
+
+} // namespace
+
+namespace {
+
+// The punisher's creature rises by its own "appear", spits its victim from
+// its mouth with "spit" and sinks with "disappear", then leaves the world.
+TEST_F(TrapTest, ThePunishersCreatureAppearsSpitsAndDisappearsByItsOwnAnimations) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        if (std::string(name) == "punisher.gr2")
+            text += "Animation=appear,1\nAnimation=spit,2\nAnimation=disappear,1\n";
+        return true;
+    });
+    AddDescription(TPitPunisherBehaviour::kPunisherDescriptionID, "Entity",
+                   "ObjName=Punisher\nFilename=punisher.gr2\n---\n");
+    TrapDescription(17040, "TrapType=PitPunisher\nAttackStrength=25\n");
+    auto* pit = MakeInGame<TEntTrap>(17040, TVector3(8.0f, 8.0f, 0.0f));
+    TElementClump::SetModelSource(nullptr);
+    auto* punisher = static_cast<TPitPunisherBehaviour*>(pit->GetBehaviour());
+    ASSERT_NE(punisher->GetPunisher(), nullptr);
+    EXPECT_FALSE(punisher->IsPunisherOut());
+    TEntCharacter* victim = Walker(TVector3(8.0f, 8.0f, 0.0f));
+    pit->SetStatus(4);
+    pit->SetStatus(0); // built: straight into the Attack phase
+    pit->GetBehaviour()->Attack();
+    ASSERT_EQ(punisher->GetEaten().size(), 1u);
+    victim->ClearActions(0); // it has dropped into the pit
+
+    std::vector<std::string> seen;
+    float spitDistance = -1.0f;
+    for (int i = 0; i < 30 * 20; ++i) {
+        Frame({pit});
+        std::string state = !punisher->IsPunisherOut()                 ? "gone"
+                            : punisher->IsCreaturePlaying("appear")    ? "appear"
+                            : punisher->IsCreaturePlaying("spit")      ? "spit"
+                            : punisher->IsCreaturePlaying("disappear") ? "disappear"
+                                                                       : "still";
+        // Between two of its animations it may stand still.
+        if (state != "still" && (seen.empty() || seen.back() != state)) seen.push_back(state);
+        if (spitDistance < 0.0f && punisher->GetEaten().empty())
+            spitDistance = TVector3::GetDist2d(victim->GetPosition(), pit->GetPosition());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"gone", "appear", "spit", "disappear", "gone"}));
+    // Spat from the mouth, 1.66 units out, and pushed at most half a unit on
+    // in the same frame.
+    EXPECT_GE(spitDistance, 1.6f);
+    EXPECT_LE(spitDistance, 2.2f);
+    EXPECT_FALSE(GetWorldGrid().IsInScene(punisher->GetPunisher()));
 }
 
 } // namespace

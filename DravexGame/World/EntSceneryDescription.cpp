@@ -140,7 +140,7 @@ bool IsLineSensorTriggeredAround(const TVector3& centre) {
 
 } // namespace
 
-bool TEntSceneryDescription::CanBePlacedOnTile(int column, int row) const {
+bool TEntSceneryDescription::CanBePlacedOnTile(int column, int row, int) const {
     TGridTile* tile = GetWorldGrid().GetTile(column, row);
     if (!tile) return false;
     // Nothing is built across a line sensor.

@@ -29,7 +29,9 @@ public:
     bool AcceptsTileSet(TPatternSet* set) override;
     virtual bool IsDoorDescription() const { return false; }
     virtual bool IsObjectDescription() const { return false; }
-    virtual bool CanBePlacedOnTile(int column, int row) const;
+    // Whether the piece may stand on the tile when placed turned by the
+    // rotation (0 to 3, quarter turns).
+    virtual bool CanBePlacedOnTile(int column, int row, int rotation = 0) const;
 
     bool AcceptsOriginalTileSet(const TPatternSet* set) const;
     bool IsTileSetIndifferent() const;

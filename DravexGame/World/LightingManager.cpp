@@ -188,13 +188,7 @@ TLightControl* TLightingManager::FindLightControl(uint32_t key) const {
 TLightControl* TLightingManager::GetLightingAtPosition(const TVector3& p) const {
     int index = HasWorldGrid() ? WorldToTileIndex(p) : -1;
     if (index < 0 || GetWorldGrid().GetNumTiles() == 0) return m_pOutdoorLighting;
-    if (p.z < -1.0f) {
-        TEntRocketCave* cave = GetCurrentRocketCave();
-        const TVector3* box = cave ? cave->GetBoundingBox() : nullptr;
-        if (box && p.x >= box[0].x && p.x <= box[1].x && p.y >= box[0].y && p.y <= box[1].y && p.z >= box[0].z &&
-            p.z <= box[1].z)
-            return m_pRocketCaveLighting;
-    }
+    if (TEntRocketCave* cave = GetCurrentRocketCave(); cave && cave->IsInCaveVolume(p)) return m_pRocketCaveLighting;
     TGridTile* tile = GetWorldGrid().GetTileByIndex(index);
     if (!tile) return m_pOutdoorLighting;
     TEntRoom* room = tile->GetRoom();

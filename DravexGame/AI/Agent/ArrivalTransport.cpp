@@ -1,4 +1,5 @@
 #include "DravexGame/AI/Agent/ArrivalTransport.h"
+#include "Middleware/TarnGraphics/ClumpDummies.h"
 
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
@@ -124,7 +125,7 @@ TString TArrivalTransport::SeatDummyName(int32_t number) {
 TVector3 TArrivalTransport::GetVehicleDummyPos(const char* name, bool* found) const {
     TVector3 position = mVehicle ? mVehicle->GetPosition() : mSpawn->GetPosition();
     int32_t index = mVehicle && mVehicle->GetClump() ? mVehicle->GetClump()->GetDummyIndex(name) : -1;
-    if (index >= 0) mVehicle->GetClump()->GetDummyPos(index, position);
+    if (index >= 0) GetDummyWorldPos(*mVehicle->GetClump(), index, position);
     if (found) *found = index >= 0;
     return position;
 }
@@ -436,7 +437,7 @@ void TArrivalTransport::SeatPassenger(TEntCharacter* passenger, int32_t number) 
     }
     TVector3 normal(0.0f, 1.0f, 0.0f);
     int32_t index = mVehicle->GetClump()->GetDummyIndex(SeatDummyName(number).GetData());
-    mVehicle->GetClump()->GetDummyNormal(index, normal);
+    GetDummyWorldNormal(*mVehicle->GetClump(), index, normal);
     passenger->SetPosOrient(seat, TQuaternion(TVector3(0.0f, 0.0f, 1.0f), std::atan2(normal.y, normal.x) - kPi / 2));
     passenger->AddToWorld();
 }

@@ -1,4 +1,5 @@
 #include "DravexGame/AI/Agent/ArrivalTransportKinds.h"
+#include "Middleware/TarnGraphics/ClumpDummies.h"
 
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/Character.h"
@@ -325,7 +326,7 @@ void TStairsArrival::StartBoarding(TEntCharacter* character) {
 TQuaternion TStairsArrival::GetPassengerOrientation() {
     TVector3 normal(0.0f, 1.0f, 0.0f);
     int32_t index = mVehicle && mVehicle->GetClump() ? mVehicle->GetClump()->GetDummyIndex("pos_dummy_spawn") : -1;
-    if (index >= 0) mVehicle->GetClump()->GetDummyNormal(index, normal);
+    if (index >= 0) GetDummyWorldNormal(*mVehicle->GetClump(), index, normal);
     return TQuaternion(TVector3(0.0f, 0.0f, 1.0f), std::atan2(normal.y, normal.x) - kPi / 2.0f);
 }
 

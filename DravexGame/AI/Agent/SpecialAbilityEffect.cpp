@@ -1,4 +1,5 @@
 #include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
+#include "Middleware/TarnGraphics/ClumpDummies.h"
 
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Characters/Character.h"
@@ -117,8 +118,8 @@ void TInvisibilityEffect::StartSnow(TEntSuperAgent* agent) {
     TVector3 position = agent->GetPosition();
     TVector3 normal(0.0f, 0.0f, 1.0f);
     if (TElementClump* clump = agent->GetClump(); clump && kEffectDummy < clump->GetNumDummies()) {
-        clump->GetDummyPos(kEffectDummy, position);
-        clump->GetDummyNormal(kEffectDummy, normal);
+        GetDummyWorldPos(*clump, kEffectDummy, position);
+        GetDummyWorldNormal(*clump, kEffectDummy, normal);
     }
     // Not kept: the effect interface's manager holds it.
     char parameters[128];

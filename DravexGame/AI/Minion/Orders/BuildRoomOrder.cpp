@@ -130,14 +130,16 @@ bool TBuildRoomOrder::ProcessDynamite(TEntMinion* minion) {
 }
 
 bool TBuildRoomOrder::FetchEarmarkedItem(TEntMinion* minion, int32_t itemType) {
-    TEntItem* item = FindAnyEarmarkedItem(itemType, mSite->GetEntityID());
-    if (!item) return false;
-    if (TEntity* carrier = item->GetCarrier()) {
-        auto* carrierMinion = dynamic_cast<TEntMinion*>(carrier);
-        if (carrierMinion && IsAssigned(carrierMinion)) return false;
+    // Items this order's own minions carry are passed over: a free one
+    // behind them is still fetched.
+    TEntItem* item = nullptr;
+    bool carriedByOutsider = false;
+    FindEarmarkedItem(itemType, mSite->GetEntityID(), this, item, carriedByOutsider);
+    if (carriedByOutsider) {
         minion->QueueAction(new TCEntityActionWait(Seconds(2.0f)), 0);
         return true;
     }
+    if (!item) return false;
     TGridTile* tile = FindStandingTile(minion);
     if (!tile || !GetWorldGrid().ArePositionsConnected(tile->mCentre, item->GetPosition(), minion->GetAccessLevel())) {
         item->SetEarmarkedForEntityID(0);

@@ -7,6 +7,7 @@
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/ResearchCard.h"
@@ -63,14 +64,8 @@ TEntObject* TResearchOrder::FindSpecimen(const TVector3& from, int accessLevel) 
     auto* cached = dynamic_cast<TEntObject*>(FindEntity(mSpecimenID));
     if (cached && cached->IsCounted()) return cached;
     mSpecimenID = 0;
-    uint32_t subject = mCard->GetResearchSubject();
-    TEntObject* found = nullptr;
-    TEntObject::GetObjectTable().ForEach([&](TEntObject* object) {
-        if (found || !object->IsCounted() || !object->GetDescription() ||
-            object->GetDescription()->GetDescriptionID() != subject)
-            return;
-        if (GetAccessTileNear(object, from, accessLevel)) found = object;
-    });
+    TEntityDescription* subject = FindEntityDescription(mCard->GetResearchSubject());
+    TEntObject* found = subject ? FindObjectOfDescription(subject, from, accessLevel) : nullptr;
     if (found) mSpecimenID = found->GetEntityID();
     return found;
 }
