@@ -16,6 +16,7 @@
 #include "DravexGame/Tests/WorldMapTestSupport.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/ActOfInfamy.h"
+#include "DravexGame/WorldMap/FigureBase.h"
 #include "DravexGame/WorldMap/WorldAttrition.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
@@ -286,17 +287,32 @@ TEST_F(WorldMapScreenTest, TheQuickInfosShowOnlyOnceTheCameraIsNearAndNeverInATu
 }
 
 TEST_F(WorldMapScreenTest, AFigureOpensTheMinionViewWithItsTypesAbilitiesAndItsCloseGoesBackToTheRegion) {
-    AddMinion(kMinion, "InfoModifier=3\nPerishModifier=0\n");
+    constexpr uint32_t kOther = kMinion + 1;
+    AddMinion(kMinion, "PerishModifier=1\n");
+    AddMinion(kOther, "InfoModifier=3\nPerishModifier=0\n");
+    TRegionMinionStates states;
+    states[kMinion].mPresent = 2;
+    states[kOther].mPresent = 1;
+    Region(2)->SetMinionState(states);
+    TWorldMapTableScene* table = GetWorldMapParts().mTable;
+    table->RefreshRegion(Region(2));
     Send(UserWorldMap, nullptr);
-    TWorldMapFigureRequest figure;
-    figure.mRegion = Region(2);
-    figure.mDescriptionID = kMinion;
-    Send(UserWorldMapShowMinion, &figure);
+    // The second kind's figure, clicked as the scene passes a left press on.
+    const TGuiFigureStack* figure = table->GetFigureSlots(Region(2)).at(1);
+    ASSERT_EQ(figure->GetMinionDescriptionID(), kOther);
+    const TVector3 at = figure->GetStackPosition();
+    figure->GetFigure()->OnMouseButtonDown(0);
     ASSERT_EQ(Top(), &GetWorldMapMinionUIState());
     TWorldMapMinionDialog& dialog = *GetWorldMapParts().mMinion;
     const TString& info = LookupString(GetStringTable(), TResource::StrToID("GUI_WORLD_DOM_ABILITY_INCREASES_INFO"));
     EXPECT_STREQ(dialog.GetAbility(0).GetString().GetData(), info.GetData());
     for (int i = 1; i < 6; ++i) EXPECT_STREQ(dialog.GetAbility(i).GetString().GetData(), "") << i;
+    // The camera looks at a point 2.5 east of the figure from 10 away.
+    const TGuiCamera& camera = table->GetGuiCamera();
+    const TVector3 aim = camera.GetTargetPosition() + camera.GetTargetOrientation() * TGuiCamera::kForward * 10.0f;
+    EXPECT_NEAR(aim.x, at.x + 2.5f, 1e-4f);
+    EXPECT_NEAR(aim.y, at.y, 1e-4f);
+    EXPECT_NEAR(aim.z, at.z, 1e-4f);
 
     TGuiButtonClickMessage close(&dialog.GetClose());
     dialog.EventHandler(&close);

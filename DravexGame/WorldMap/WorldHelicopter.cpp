@@ -1,10 +1,12 @@
 #include "DravexGame/WorldMap/WorldHelicopter.h"
 
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
+#include "DravexGame/WorldMap/TableWorld.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
@@ -51,7 +53,10 @@ TError TEntWorldHelicopterDescription::ReadAscii(TAsciiInFilter& filter) {
 
 // --- Life ---
 
-TEntWorldHelicopter::~TEntWorldHelicopter() { ReleaseAboard(); }
+TEntWorldHelicopter::~TEntWorldHelicopter() {
+    if (mClump) TakeFromTableWorld(mClump);
+    ReleaseAboard();
+}
 
 void TEntWorldHelicopter::ReleaseAboard() {
     for (auto& [region, minions] : mStops)
@@ -91,9 +96,25 @@ void TEntWorldHelicopter::AddPickup(TEntWorldRegion* region) {
     if (region) mStops[region];
 }
 
+// --- On the table ---
+
+bool TEntWorldHelicopter::IsOnTable() const { return mClump && mClump->GetRayWorld(); }
+
+void TEntWorldHelicopter::AddToWorld() {
+    if (!mClump || IsOnTable() || !GetWorldMapTableScene()) return;
+    AddToTableWorld(mClump);
+    UpdateLighting();
+}
+
+void TEntWorldHelicopter::RemoveFromWorld() {
+    if (mClump) TakeFromTableWorld(mClump);
+}
+
 // --- Flying ---
 
 void TEntWorldHelicopter::Process() {
+    // A table built after the launch takes the model in now.
+    if (mClump && !IsOnTable()) AddToWorld();
     if (!mStarted) NextLeg();
     if (!mDestination) {
         if (TEntWorldDominationManager* manager = FindWorldDominationManager()) manager->CollectReturnRequests(this);
@@ -234,12 +255,14 @@ TError TEntWorldHelicopter::PostLoad() {
             auto* minion = dynamic_cast<TEntCharacter*>(FindEntity(id));
             if (!minion) continue;
             minion->AddRef();
-            // A stop whose region is gone: its minions fly back.
+            // A stop whose region is gone: its minions fly back, as returners
+            // no longer promised to any region.
             if (region)
                 mStops[region].push_back(minion);
             else
                 mReturners.push_back(minion);
             if (manager) manager->AddAway(DescriptionIDOf(minion));
+            if (manager && !region) manager->SubtractCommitted(DescriptionIDOf(minion), 1);
         }
         if (region) mStops[region];
     }

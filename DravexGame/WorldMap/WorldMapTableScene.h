@@ -63,12 +63,6 @@ private:
     TRenderState mRenderState{"WorldMapRegion", 2};
 };
 
-// The data of user message 38 (a minion figure on the table was clicked).
-struct TFigureClick {
-    TGuiFigureStack* mFigure = nullptr;
-    TEntWorldRegion* mRegion = nullptr;
-};
-
 class TWorldMapTableScene : public TGui3DScene {
     DECLARE_CLASS_ID(TWorldMapTableScene)
 
