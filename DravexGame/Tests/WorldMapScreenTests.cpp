@@ -42,7 +42,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -286,6 +288,29 @@ TEST_F(WorldMapScreenTest, TheQuickInfosShowOnlyOnceTheCameraIsNearAndNeverInATu
     EXPECT_TRUE(quickInfos[19]->IsHidden());
 }
 
+TEST_F(WorldMapScreenTest, EachQuickInfoFloatsOverItsRegionAsTheTableCameraSeesIt) {
+    // The regions in a grid ahead of the table camera's resting place.
+    const TGuiCamera& resting = GetWorldMapParts().mTable->GetGuiCamera();
+    for (uint32_t i = 0; i < 20; ++i)
+        Region(i)->SetPosition(resting.GetFrom() + resting.GetDir() * 20.0f +
+                               TVector3(float(i % 5) - 2.0f, 0.0f, (float(i / 5) - 1.5f) * 0.5f));
+    DestroyWorldMapParts(&mController);
+    CreateWorldMapParts(&mController);
+    const std::vector<TWorldMapQuickInfoDialog*>& quickInfos = GetWorldMapParts().mQuickInfos;
+    ASSERT_EQ(quickInfos.size(), 20u);
+    const TCamera& camera = *GetWorldMapParts().mTable->GetCamera();
+    std::set<std::pair<float, float>> places;
+    for (uint32_t i = 0; i < 20; ++i) {
+        TVector2 pixel;
+        ASSERT_TRUE(TScreen::TransformFastV3ToScreenV2(camera, Region(i)->GetPosition(), pixel)) << i;
+        const TVector3& at = quickInfos[i]->GetControlTrans();
+        EXPECT_EQ(at.x, std::floor(pixel.x / 1000.0f * 1024.0f - 9.0f)) << i;
+        EXPECT_EQ(at.y, std::floor(pixel.y / 1000.0f * 768.0f - 14.0f)) << i;
+        places.insert({at.x, at.y});
+    }
+    EXPECT_EQ(places.size(), 20u) << "one place a region";
+}
+
 TEST_F(WorldMapScreenTest, AFigureOpensTheMinionViewWithItsTypesAbilitiesAndItsCloseGoesBackToTheRegion) {
     constexpr uint32_t kOther = kMinion + 1;
     AddMinion(kMinion, "PerishModifier=1\n");
@@ -318,6 +343,62 @@ TEST_F(WorldMapScreenTest, AFigureOpensTheMinionViewWithItsTypesAbilitiesAndItsC
     dialog.EventHandler(&close);
     EXPECT_EQ(Top(), &GetWorldMapRegionUIState());
     EXPECT_EQ(GetWorldMapRegionUIState().GetRegion(), Region(2));
+}
+
+TEST_F(WorldMapScreenTest, AnAttritionPieceStandsOnTheTableWhileItsRegionIsKnownAndMinionsShowAndItsClickOpensIt) {
+    constexpr uint32_t kShownPiece = kAttritionPiece + 1;
+    AddDescription(kShownPiece, "WorldAttrition",
+                   "ObjName=Spies\nFilename=piece.gr2\nMinDuration=100\nMaxDuration=100\n"
+                   "AttritionInterval=50\nBaseGeometry=piece_base.gr2\n");
+    TWorldMapTableScene* table = GetWorldMapParts().mTable;
+    auto* hidden = dynamic_cast<TEntWorldAttrition*>(Make(kShownPiece));
+    auto* piece = dynamic_cast<TEntWorldAttrition*>(Make(kShownPiece));
+    ASSERT_NE(piece, nullptr);
+    for (auto [entity, region] : {std::pair{hidden, 0u}, std::pair{piece, 3u}}) {
+        entity->AddToGame(GetGameSession()->GetLocalPlayer());
+        entity->AttachToRegion(Region(region));
+    }
+    Send(UserWorldMap, nullptr);
+    Frame(hidden, 0.1);
+    Frame(piece, 0.1);
+    EXPECT_FALSE(hidden->IsOnTable()) << "nothing is known of region 0";
+    ASSERT_TRUE(piece->IsOnTable());
+    ASSERT_NE(piece->GetBase(), nullptr);
+    EXPECT_EQ(piece->GetBase()->GetClump()->GetRayWorld(), table->Get3DWorld());
+    // Off with the table's minions, back with them.
+    table->ToggleDisplay(TWorldMapTableScene::ShowMinions);
+    Frame(piece, 0.1);
+    EXPECT_FALSE(piece->IsOnTable());
+    EXPECT_EQ(piece->GetBase(), nullptr);
+    table->ToggleDisplay(TWorldMapTableScene::ShowMinions);
+    Frame(piece, 0.1);
+    ASSERT_TRUE(piece->IsOnTable());
+
+    TGui3DModel* model = table->FindModelByName(TResource::StrToID(std::to_string(kShownPiece).c_str()));
+    ASSERT_NE(model, nullptr);
+    model->OnMouseButtonDown(0);
+    EXPECT_EQ(Top(), &GetWorldMapAttritionUIState());
+    EXPECT_STREQ(GetWorldMapParts().mAttrition->GetName().GetString().GetData(),
+                 piece->GetDescription()->GetShortName().GetData());
+
+    // Held by the replay, an ended piece stays until the replay ends.
+    Send(UserWorldMapSelect, nullptr);
+    auto record = std::make_unique<TWorldAttritionEvent>(GetGameTimer().GetFrameTimeSeconds(), piece, Region(3),
+                                                         TRegionMinionStates());
+    Manager()->PostWorldEvent(std::move(record));
+    piece->AddRef();
+    mController.PopUIState();
+    Send(UserWorldMap, nullptr);
+    ASSERT_EQ(Top(), &GetWorldMapReplayUIState());
+    GetWorldMapReplayUIState().Update();
+    EXPECT_TRUE(piece->IsHeldByReplay());
+    piece->Destroy();
+    EXPECT_TRUE(piece->IsOnTable()) << "still shown by the replay";
+    mController.PopUIState();
+    EXPECT_FALSE(piece->IsHeldByReplay());
+    EXPECT_EQ(piece->GetClump(), nullptr) << "gone with the replay";
+    piece->Release();
+    hidden->Destroy();
 }
 
 TEST_F(WorldMapScreenTest, TheRegionDialogsInformationBarHasADividerPerControlPanel) {
