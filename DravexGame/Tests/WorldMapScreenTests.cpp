@@ -39,8 +39,12 @@
 #include "Middleware/TarnInput/Mouse.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnSound/Managers/SfxManager.h"
+#include "TarnBase/General/Console.h"
 
 #include <gtest/gtest.h>
+
+extern TCVar<bool> DF_CameraConstraints;
 
 #include <cmath>
 #include <memory>
@@ -60,7 +64,7 @@ protected:
 
     void SetUp() override {
         // The first region needs seven information; a control panel brings two.
-        mFirstRegionText = "Secrecy=7\n";
+        mFirstRegionText += "Secrecy=7\n";
         TWorldMapFixture::SetUp();
         AddDescription(13005, "Object", "IsControlConsole\nWorldDominationEffect=2\n");
         if (!GetGameTaskManager()) {
@@ -818,6 +822,80 @@ TEST_F(WorldMapScreenTest, ARunningActStandsOnAPedestalBesideItsProgressPieAndIt
     EXPECT_EQ(ModelName(act->GetFigureModel()), "Mission_Flag_Dravex.GR2");
     EXPECT_EQ(act->GetFigureBase(), nullptr);
     act->Destroy();
+}
+
+namespace {
+
+// The first region has a model on the table, so it has an overlay there.
+class WorldMapTableClickTest : public WorldMapScreenTest {
+protected:
+    void SetUp() override {
+        TElementClump::SetModelSource([](const char* name, std::string& text) {
+            if (std::string(name) != "region0.gr2") return false;
+            text = "Radius=5\nBounds=-5,-5,0,5,5,1\n";
+            return true;
+        });
+        mFirstRegionText = "Filename=region0.gr2\n";
+        WorldMapScreenTest::SetUp();
+    }
+    void TearDown() override {
+        WorldMapScreenTest::TearDown();
+        TElementClump::SetModelSource(nullptr);
+        DF_CameraConstraints = true;
+    }
+    TGui3DModel* BareTable() {
+        TWorldMapTableScene* table = GetWorldMapParts().mTable;
+        return table->GetModels().at(table->GetTableClump());
+    }
+};
+
+} // namespace
+
+TEST_F(WorldMapTableClickTest, HoverShowsTheRegionInTheTerritoryTheBareTableClearsItAndAClickOnItLeavesTheView) {
+    Send(UserWorldMap, nullptr);
+    TRegionOverlayModel* overlay = GetWorldMapParts().mTable->GetRegionOverlay(0);
+    ASSERT_NE(overlay, nullptr);
+    TWorldMapTerritoryDialog& territory = *GetWorldMapParts().mTerritory;
+    overlay->OnMouseEnter();
+    EXPECT_TRUE(overlay->mLit);
+    EXPECT_EQ(territory.GetRegion(), Region(0));
+    BareTable()->OnMouseEnter();
+    EXPECT_FALSE(overlay->mLit);
+    EXPECT_EQ(territory.GetRegion(), nullptr);
+
+    // In a detail view the bare table changes nothing on hover; any button
+    // but the re-pick returns to the overview.
+    Send(UserWorldMapSelect, Region(0));
+    BareTable()->OnMouseEnter();
+    EXPECT_EQ(territory.GetRegion(), Region(0));
+    BareTable()->OnMouseButtonDown(-1);
+    EXPECT_EQ(Top(), &GetWorldMapRegionUIState());
+    BareTable()->OnMouseButtonDown(0);
+    EXPECT_EQ(Top(), &GetWorldMapUIState());
+}
+
+TEST_F(WorldMapTableClickTest, TheTableCameraTakesTheWheelCarriesTheListenerAndFliesFreeWithoutConstraints) {
+    Send(UserWorldMap, nullptr);
+    TWorldMapTableScene* table = GetWorldMapParts().mTable;
+    const uint32_t wheel = TWorldGuiController::InputWheelUp | TWorldGuiController::InputWheelDown;
+    mController.SetInputFlags(TWorldGuiController::InputWheelUp);
+    table->Process();
+    EXPECT_EQ(mController.GetInputFlags() & wheel, 0u) << "the island camera will not zoom by it";
+    const TGuiCamera& camera = table->GetGuiCamera();
+    const TVector3 ear = camera.GetFrom() + camera.GetDir() * 2.0f;
+    const TVector3& listener = SfxManager.GetListenerPosition();
+    EXPECT_NEAR(listener.x, ear.x, 1e-4f);
+    EXPECT_NEAR(listener.y, ear.y, 1e-4f);
+    EXPECT_NEAR(listener.z, ear.z, 1e-4f);
+
+    DF_CameraConstraints = false;
+    const TVector3 before = camera.GetFrom();
+    for (int frame = 1; frame <= 5; ++frame) {
+        SetRealTime(0.1f * float(frame));
+        mController.SetInputFlags(TWorldGuiController::InputMoveForwards);
+        table->Process();
+    }
+    EXPECT_GT((camera.GetFrom() - before).GetLen(), 0.0f) << "flown by the camera keys";
 }
 
 TEST_F(WorldMapScreenTest, TheMouseInTheControlsMiddleHoversTheCentredStandWhoseClickRequestsItsMinion) {
