@@ -18,6 +18,8 @@
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Platform/Tracewell/Tracewell.h"
+#include "DravexGame/Scripts/Objectives.h"
+#include "DravexGame/WorldMap/ActFigureParts.h"
 #include "DravexGame/WorldMap/ActOfInfamy.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/WorldMap/WorldAttrition.h"
@@ -82,10 +84,10 @@ void LoadTitles(TNotorietyTitles& titles) {
 // --- Digit rows ---
 
 void TDigitRow::Bind(TDialog* dialog, TGuiController* controller, const char* name, int32_t count, const char* imageSet,
-                     bool leadingZeros) {
+                     bool leadingZeros, bool indexed) {
     for (int32_t i = 0; i < count; ++i) {
         mIcons.push_back(std::make_unique<TSimpleIcon>());
-        const std::string control = std::string(name) + "[" + std::to_string(i) + "]";
+        const std::string control = indexed ? std::string(name) + "[" + std::to_string(i) + "]" : std::string(name);
         mIcons.back()->Initialize(dialog, controller, TControl::TText(control.c_str()), true);
         mRaw.push_back(mIcons.back().get());
     }
@@ -378,9 +380,12 @@ TWorldMapRegionDialog::~TWorldMapRegionDialog() {
         RemoveControl(divider);
         delete divider;
     }
-    TControl* parts[] = {&mInfo,       &mActivity[2], &mActivity[1],     &mActivity[0],
-                         &mPrevMinion, &mNextMinion,  &mMinionSelection, &mRegionName};
+    TControl* parts[] = {&mInfoEntity,    &mInfoTimeout, &mInfoStatus[1], &mInfoStatus[0],   &mComplete,
+                         &mCashValue,     &mCash,        &mInfo,          &mActivity[2],     &mActivity[1],
+                         &mActivity[0],   &mPrevMinion,  &mNextMinion,    &mMinionSelection, &mRegionName};
     for (TControl* part : parts) RemoveControl(part);
+    mJusticeRating.Release(this);
+    mCashRating.Release(this);
 }
 
 void TWorldMapRegionDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
@@ -394,7 +399,18 @@ void TWorldMapRegionDialog::Initialize(TGuiElement* parent, TGuiController* cont
     mActivity[1].Initialize(this, controller, TText("m_Stealing"), true);
     mActivity[2].Initialize(this, controller, TText("m_Hiding"), true);
     mInfo.Initialize(this, controller, TText("m_Info"), true);
+    mCashRating.Bind(this, controller, "m_CashRatingDigit", 1, "numbers_small.is", false, false);
+    mJusticeRating.Bind(this, controller, "m_JusticeRatingDigit", 1, "numbers_small.is", false, false);
+    mCash.Initialize(this, controller, TText("m_Cash"), true);
+    mCashValue.Initialize(this, controller, TText("m_CashValue"), true);
+    mComplete.Initialize(this, controller, TText("m_Complete"), true);
+    mInfoStatus[0].Initialize(this, controller, TText("m_InfoStatus[0]"), true);
+    mInfoStatus[1].Initialize(this, controller, TText("m_InfoStatus[1]"), true);
+    mInfoTimeout.Initialize(this, controller, TText("m_InfoTimeout"), true);
+    mInfoEntity.Initialize(this, controller, TText("m_InfoEntity"), true);
     UseSettings(TText("WorldMapRegion.csb"), TText("WorldMapRegionDialog"), TText());
+    mCash.SetMinMax(0, 100);
+    mComplete.SetMinMax(0, 100);
     auto* panel = dynamic_cast<const TEntObjectDescription*>(FindEntityDescription(kControlPanelDescription));
     mInfoPerPanel = panel ? panel->mWorldDominationEffect : 0;
     LayDividers(20);
@@ -442,6 +458,10 @@ void TWorldMapRegionDialog::SetRegion(TEntWorldRegion* region) {
     mMinionSelection.Clear();
     if (!region) return;
     region->PurgeMinionState();
+    if (const TEntWorldRegionDescription* description = region->GetRegionDescription()) {
+        mCashRating.Show(description->GetCashRating());
+        mJusticeRating.Show(description->GetJusticeRating());
+    }
     ShowActivity(region->GetActivity());
     if (const TEntWorldRegionDescription* description = region->GetRegionDescription())
         LayDividers(description->mSecrecy);
@@ -472,7 +492,50 @@ void TWorldMapRegionDialog::Refresh() {
             }
         mInfo.SetToolTip(TText(tip.c_str()));
     }
+    if (known) ShowKnown();
+    ShowInfoEntity(known);
     if (mRegion->GetActivity() != mShownActivity) ShowActivity(mRegion->GetActivity());
+}
+
+void TWorldMapRegionDialog::ShowKnown() {
+    const bool stealing = mRegion->GetActivity() == TEntWorldRegion::Stealing;
+    mComplete.SetValue(int32_t(mRegion->GetActivityProgress() * 100.0f));
+    mCash.SetValue(stealing ? std::min(mRegion->GetCashPotential(false), 100) : 0);
+    mCashValue.SetCaption(TText(("$" + std::to_string(stealing ? mRegion->GetCash(false) : 0)).c_str()));
+    // The countdown of the information the world keeps after the control
+    // panels that brought it are gone.
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    const float left = manager ? manager->GetMemoryTimeLeft() : -1.0f;
+    const TEntWorldRegionDescription* description = mRegion->GetRegionDescription();
+    const bool counting = left >= 0.0f && description && mRegion->GetActualInfoLevel() < description->mSecrecy;
+    if (counting) {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%.01fs", double(left));
+        mInfoTimeout.SetCaption(TText(text));
+    }
+    mInfoStatus[1].SetHidden(!counting);
+    mInfoTimeout.SetHidden(!counting);
+    mInfoStatus[0].SetHidden(counting);
+}
+
+void TWorldMapRegionDialog::ShowInfoEntity(bool known) {
+    TEntityDescription* description = mRegion->GetDescription();
+    const uint32_t objective = known && description ? description->GetInformationEntity() : 0;
+    if (!objective) {
+        mInfoEntity.SetHidden(true);
+        return;
+    }
+    const TString link = GetObjectiveLinkFile(objective);
+    const std::string name = ObjectiveIconName(link.GetData() ? link.GetData() : "");
+    if (name != mInfoEntityShown) {
+        // Without the set the icon keeps what it showed.
+        if (TImageSet* set = GetResourceAs<TImageSet>("MinionTaskFeedback.is")) {
+            mInfoEntity.Create(TText(name.c_str()), set);
+            set->ReleaseRef();
+            mInfoEntityShown = name;
+        }
+    }
+    mInfoEntity.SetHidden(false);
 }
 
 void TWorldMapRegionDialog::Update() {
@@ -504,7 +567,10 @@ bool TWorldMapRegionDialog::EventHandler(TGuiMessage* message) {
 // --- The act dialog ---
 
 TWorldMapActDialog::~TWorldMapActDialog() {
-    TControl* parts[] = {&mClose, &mAbort, &mGo, &mMissionName, &mCompleted, &mUnknownInfo};
+    // The region would delete its children: they are this dialog's.
+    for (TControl* part : ScrolledControls()) mScrollRegion.RemoveControl(part);
+    TControl* parts[] = {&mScrollDown, &mScrollUp, &mScrollRegion, &mClose,     &mAbort,
+                         &mGo,         &mMissionName, &mCompleted,  &mUnknownInfo};
     for (TControl* part : parts) RemoveControl(part);
     for (int32_t row = 0; row < kRows; ++row)
         for (TControl* part : {&mRequirement[row], &mRequirementNumber[row], &mResource[row], &mResourceNumber[row]})
@@ -535,14 +601,58 @@ void TWorldMapActDialog::Initialize(TGuiElement* parent, TGuiController* control
     mRisk.Bind(this, controller, "m_Risk", 1, "Numbers_Big.is", true);
     mInfamy.Bind(this, controller, "m_Infamy", 2, "Numbers_Small.is", true);
     mHeat.Bind(this, controller, "m_Heat", 2, "Numbers_Small.is", true);
+    mScrollRegion.Initialize(this, controller, TText("m_ScrollRegion"), true);
+    mRequirementBack.Initialize(this, controller, TText("m_RequirementBack"), true);
+    mMissionDescription.Initialize(this, controller, TText("m_MissionDescription"), true);
+    mRequirementTitle.Initialize(this, controller, TText("m_RequirementTitle"), true);
+    mResourcesInRegionTitle.Initialize(this, controller, TText("m_ResourcesInRegionTitle"), true);
+    mScrollUp.Initialize(this, controller, TText("m_ScrollUp"), true);
+    mScrollDown.Initialize(this, controller, TText("m_ScrollDown"), true);
     UseSettings(TText("WorldMapAct.csb"), TText("WorldMapActDialog"), TText());
+    for (TControl* part : ScrolledControls()) mScrollRegion.AddControl(part);
+    mScrollRegion.RecomputeLimits();
+}
+
+std::vector<TControl*> TWorldMapActDialog::ScrolledControls() {
+    std::vector<TControl*> parts = {&mMissionName,        &mRequirementBack,  &mCompleted,
+                                    &mMissionDescription, &mRequirementTitle, &mResourcesInRegionTitle};
+    for (int32_t row = 0; row < kRows; ++row)
+        parts.insert(parts.end(), {&mRequirement[row], &mRequirementNumber[row], &mResource[row], &mResourceNumber[row]});
+    return parts;
+}
+
+float TWorldMapActDialog::TextHeight(TStatic& text) {
+    const float height = text.GetMinHeight(0.0f);
+    return height > 0.0f ? height : text.GetSize().y;
+}
+
+void TWorldMapActDialog::FitMissionName() {
+    const TVector2 size = mMissionName.GetSize();
+    const float change = TextHeight(mMissionName) - size.y;
+    if (change == 0.0f) return;
+    const float below = mMissionName.GetControlTrans().y + size.y;
+    mMissionName.SetSize(TVector2(size.x, size.y + change));
+    for (TControl* part : ScrolledControls()) {
+        const TVector3& at = part->GetControlTrans();
+        if (part != &mMissionName && at.y >= below) part->SetControlTrans(TVector2(at.x, at.y + change), true);
+    }
 }
 
 void TWorldMapActDialog::SetAct(TEntActOfInfamy* act) {
     mAct = act;
     mWatchCompletion = act && act->GetState() == TEntActOfInfamy::Running;
     mMissionName.SetCaption(act ? TextOf(act->GetDescription()->GetShortName()) : TText(""));
+    FitMissionName();
     ShowRequirements();
+    const TEntActOfInfamyDescription* description = act ? act->GetActDescription() : nullptr;
+    const uint32_t briefing = description ? description->mMissionBriefingText : 0u;
+    mMissionDescription.SetCaption(briefing ? TextOf(LookupString(GetStringTable(), briefing)) : TText(""));
+    const TVector2 size = mMissionDescription.GetSize();
+    mMissionDescription.SetSize(TVector2(size.x, TextHeight(mMissionDescription)));
+    // From the top, over the content as it now stands.
+    mScrollRegion.RecomputeLimits();
+    mScrollRegion.ScrollBy(0.0f, mScrollRegion.GetBottom() - mScrollRegion.GetTop());
+    mScrollRegion.SnapToTarget();
     RefreshNumbers();
 }
 
@@ -559,6 +669,12 @@ void TWorldMapActDialog::ShowRequirements() {
         mResource[row].SetCaption(ShortName(required.mID));
         mRequirementNumber[row].SetCaption(TText(std::to_string(required.mCount).c_str()));
     }
+    // The back reaches down to the last row in use.
+    const float top = mRequirementBack.GetControlTrans().y;
+    float bottom = top;
+    for (int32_t row = 0; row < kRows && size_t(row) < used; ++row)
+        bottom = std::max(bottom, mRequirement[row].GetControlTrans().y + mRequirement[row].GetSize().y);
+    mRequirementBack.SetSize(TVector2(mRequirementBack.GetSize().x, bottom - top));
     mCompleted.SetHidden(!mAct || mAct->GetState() != TEntActOfInfamy::Finished);
 }
 
@@ -614,6 +730,9 @@ bool TWorldMapActDialog::EventHandler(TGuiMessage* message) {
         mAct->AbortAct();
     } else if (message->IsFrom(&mClose)) {
         BackToRegion();
+    } else if (message->IsFrom(&mScrollUp) || message->IsFrom(&mScrollDown)) {
+        const float page = mScrollRegion.GetSize().y;
+        mScrollRegion.ScrollBy(0.0f, message->IsFrom(&mScrollUp) ? page : -page);
     } else {
         return TDialog::EventHandler(message);
     }
