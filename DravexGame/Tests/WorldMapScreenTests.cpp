@@ -47,6 +47,7 @@
 extern TCVar<bool> DF_CameraConstraints;
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -358,14 +359,16 @@ TEST_F(WorldMapScreenTest, AnAttritionPieceStandsOnTheTableWhileItsRegionIsKnown
     auto* hidden = dynamic_cast<TEntWorldAttrition*>(Make(kShownPiece));
     auto* piece = dynamic_cast<TEntWorldAttrition*>(Make(kShownPiece));
     ASSERT_NE(piece, nullptr);
-    for (auto [entity, region] : {std::pair{hidden, 0u}, std::pair{piece, 3u}}) {
+    for (auto [entity, region] : {std::pair{hidden, 3u}, std::pair{piece, 0u}}) {
         entity->AddToGame(GetGameSession()->GetLocalPlayer());
         entity->AttachToRegion(Region(region));
     }
+    // Enough information for region 0's secrecy of 7, not for region 3's 10.
+    Manager()->AdjustInfoLevel(8);
     Send(UserWorldMap, nullptr);
     Frame(hidden, 0.1);
     Frame(piece, 0.1);
-    EXPECT_FALSE(hidden->IsOnTable()) << "nothing is known of region 0";
+    EXPECT_FALSE(hidden->IsOnTable()) << "nothing is known of region 3";
     ASSERT_TRUE(piece->IsOnTable());
     ASSERT_NE(piece->GetBase(), nullptr);
     EXPECT_EQ(piece->GetBase()->GetClump()->GetRayWorld(), table->Get3DWorld());
@@ -387,7 +390,7 @@ TEST_F(WorldMapScreenTest, AnAttritionPieceStandsOnTheTableWhileItsRegionIsKnown
 
     // Held by the replay, an ended piece stays until the replay ends.
     Send(UserWorldMapSelect, nullptr);
-    auto record = std::make_unique<TWorldAttritionEvent>(GetGameTimer().GetFrameTimeSeconds(), piece, Region(3),
+    auto record = std::make_unique<TWorldAttritionEvent>(GetGameTimer().GetFrameTimeSeconds(), piece, Region(0),
                                                          TRegionMinionStates());
     Manager()->PostWorldEvent(std::move(record));
     piece->AddRef();
@@ -555,6 +558,66 @@ TEST_F(WorldMapScreenTest, TheActDialogListsTheMinionsNeededAndPresentAndHidesIt
     EXPECT_EQ(dialog.GetInfamy().GetDisplay()->GetValue(), 7);
     EXPECT_TRUE(dialog.GetUnknownInfo().IsHidden());
     EXPECT_TRUE(dialog.GetCompleted().IsHidden());
+    act->Destroy();
+}
+
+TEST_F(WorldMapScreenTest, TheRegionDialogShowsAKnownRegionsRatingsCashProgressAndMemoryCountdown) {
+    AddMinion(kMinion, "");
+    Arrive(Region(0), kMinion);
+    ASSERT_EQ(Region(0)->GetActivity(), TEntWorldRegion::Stealing);
+    // The region's secrecy of 7 is met only by what the world remembers.
+    Manager()->AdjustMemoryLength(30);
+    Manager()->AdjustInfoLevel(8);
+    Manager()->AdjustInfoLevel(-8);
+    ASSERT_TRUE(Region(0)->IsInfoKnown());
+    Send(UserWorldMap, nullptr);
+    Send(UserWorldMapSelect, Region(0));
+    TWorldMapRegionDialog& dialog = *GetWorldMapParts().mRegion;
+    const TEntWorldRegionDescription* description = Region(0)->GetRegionDescription();
+    EXPECT_EQ(dialog.GetCashRating().GetDisplay()->GetValue(), description->GetCashRating());
+    EXPECT_EQ(dialog.GetJusticeRating().GetDisplay()->GetValue(), description->GetJusticeRating());
+    EXPECT_EQ(dialog.GetCashBar().GetValue(), std::min(Region(0)->GetCashPotential(false), 100));
+    EXPECT_EQ(std::string(dialog.GetCashValue().GetString().GetData()),
+              "$" + std::to_string(Region(0)->GetCash(false)));
+    EXPECT_EQ(dialog.GetCompleteBar().GetValue(), int(Region(0)->GetActivityProgress() * 100.0f));
+    char countdown[32];
+    std::snprintf(countdown, sizeof(countdown), "%.01fs", double(Manager()->GetMemoryTimeLeft()));
+    EXPECT_EQ(std::string(dialog.GetInfoTimeout().GetString().GetData()), countdown);
+    EXPECT_FALSE(dialog.GetInfoStatus(1).IsHidden());
+    EXPECT_TRUE(dialog.GetInfoStatus(0).IsHidden());
+
+    // Known for itself again, plotting: no countdown, no cash.
+    Manager()->AdjustInfoLevel(8);
+    Region(0)->SetActivity(TEntWorldRegion::Plotting);
+    dialog.Refresh();
+    EXPECT_TRUE(dialog.GetInfoStatus(1).IsHidden());
+    EXPECT_TRUE(dialog.GetInfoTimeout().IsHidden());
+    EXPECT_FALSE(dialog.GetInfoStatus(0).IsHidden());
+    EXPECT_EQ(dialog.GetCashBar().GetValue(), 0);
+    EXPECT_EQ(std::string(dialog.GetCashValue().GetString().GetData()), "$0");
+}
+
+TEST_F(WorldMapScreenTest, TheActDialogShowsTheBriefingAndScrollsItsRegionAPageAtATime) {
+    AddDescription(kAct, "ActOfInfamy", "RegionID=50001\nDuration=125\nMissionBriefingText=GUI_BRIEFING_HEIST\n");
+    auto* act = dynamic_cast<TEntActOfInfamy*>(Make(kAct));
+    ASSERT_NE(act, nullptr);
+    act->AddToGame(GetGameSession()->GetLocalPlayer());
+    TWorldMapActDialog& dialog = *GetWorldMapParts().mAct;
+    dialog.SetAct(act);
+    const TString& briefing = LookupString(GetStringTable(), act->GetActDescription()->mMissionBriefingText);
+    ASSERT_NE(act->GetActDescription()->mMissionBriefingText, 0u);
+    EXPECT_STREQ(dialog.GetMissionDescription().GetString().GetData(), briefing.GetData());
+
+    TScrollRegion& region = dialog.GetScrollRegion();
+    const float page = region.GetSize().y;
+    const float top = region.GetTarget().y;
+    ASSERT_GE(region.GetBottom() - top, page) << "the sample layout holds more than a page";
+    TGuiButtonClickMessage down(&dialog.GetScrollButton(false));
+    dialog.EventHandler(&down);
+    EXPECT_FLOAT_EQ(region.GetTarget().y, top + page);
+    TGuiButtonClickMessage up(&dialog.GetScrollButton(true));
+    dialog.EventHandler(&up);
+    EXPECT_FLOAT_EQ(region.GetTarget().y, top);
     act->Destroy();
 }
 

@@ -11,6 +11,8 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "Middleware/TarnGraphics/Device.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
@@ -136,10 +138,31 @@ void TWorldMapMinionSelection::SceneGone(TMinionSelectionScene* scene) {
 
 void TWorldMapMinionSelection::Render(const TLightingBase* lighting) {
     TSimpleIcon::Render(lighting);
-    if (!mScene || !IsVisible() || IsHidden()) return;
-    // The row draws over the 2D interface, into the control's rectangle.
-    if (T3DWorld* world = mScene->Get3DWorld()) world->Render();
+    float viewport[4];
+    T3DWorld* world = mScene ? mScene->Get3DWorld() : nullptr;
+    if (!world || !IsVisible() || IsHidden() || !mScene->GetControlViewport(viewport)) return;
+    // The row draws over the 2D interface: in front of whatever was drawn
+    // in the control's rectangle, and only there.
+    TGuiClipRegion* rect = GetWorldClipRegion();
+    const TVector2 low = rect->GetBL();
+    const TVector2 size = rect->GetSize();
+    const D3DRECT area{int32_t(low.x), int32_t(low.y), int32_t(low.x + size.x), int32_t(low.y + size.y)};
+    TDevice::GetD3DDevice()->Clear(1, &area, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    TScreen::SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    world->Render();
+    TScreen::ResetViewport();
     if (mParentGC) mParentGC->SetupForRendering();
+}
+
+void TWorldMapMinionSelection::Update() {
+    if (mScene && IsVisible() && !IsHidden()) {
+        const uint32_t hovered = mScene->GetHoveredDescription();
+        if (hovered != mHovered) {
+            mHovered = hovered;
+            if (auto* controller = dynamic_cast<TGameGuiController*>(mParentGC)) controller->HideToolTipFor(this);
+        }
+    }
+    TSimpleIcon::Update();
 }
 
 void TWorldMapMinionSelection::GetToolTip(TText& out) {

@@ -45,7 +45,11 @@ public:
     ~TWorldMapMinionSelection() override;
     using TSimpleIcon::Initialize;
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    // The row over the 2D interface, into the control's rectangle.
     void Render(const TLightingBase* lighting) override;
+    // A tooltip of this control goes when the pointer moves on to another
+    // type, so that the next one names it.
+    void Update() override;
     // The hovered type's short name, else the control's own tooltip.
     void GetToolTip(TText& out) override;
 
@@ -73,6 +77,7 @@ private:
     std::map<uint32_t, TEntry> mEntries;
     TMinionSelectionRow mRow;
     TMinionSelectionScene* mScene = nullptr;
+    uint32_t mHovered = 0;
 };
 
 // The yes answer to the island transfer's question: the transfer to the
