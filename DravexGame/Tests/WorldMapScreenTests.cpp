@@ -34,6 +34,8 @@
 #include "DravexGame/WorldMap/WorldEventLog.h"
 #include "DravexGame/WorldMap/WorldMapParts.h"
 #include "DravexGame/WorldMap/WorldMapUIStates.h"
+#include "Middleware/TarnGraphics/Device.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
@@ -885,6 +887,60 @@ TEST_F(WorldMapScreenTest, ARunningActStandsOnAPedestalBesideItsProgressPieAndIt
     EXPECT_EQ(ModelName(act->GetFigureModel()), "Mission_Flag_Dravex.GR2");
     EXPECT_EQ(act->GetFigureBase(), nullptr);
     act->Destroy();
+}
+
+TEST_F(WorldMapScreenTest, TheSelectionDrawsIntoItsRectangleAndItsTooltipGoesWhenTheNextTypeIsHovered) {
+    TSelectionModels models;
+    Send(UserWorldMap, nullptr);
+    TWorldMapMinionSelection& home = GetWorldMapParts().mTerritory->GetMinionSelection();
+    home.SetToolTip(TString("TT_HOME_POOL"));
+    for (uint32_t d : {7200u, kMinion, 7400u}) home.SetCounts(d, 1, 0);
+    TMinionSelectionScene* scene = home.GetScene();
+    // The pointer rests on the middle of the control.
+    const TGuiClipRegion& rect = *home.GetWorldClipRegion();
+    const TVector2 middle = rect.GetBL() + rect.GetSize() * 0.5f;
+    TVector2 device(middle.x / TScreen::m_vScreenSize.x, middle.y / TScreen::m_vScreenSize.y);
+    mController.SetMousePosition(device);
+    mMouse.Poll();
+    mController.GetMouseState().StartFrame(&mMouse);
+    TGuiController::ConvertDevicePosToScreen(&device);
+    mController.GetMouseState().SetPosition(device);
+    mController.ProcessGuiMouse();
+    mController.GetMouseState().EndFrame();
+    ASSERT_EQ(mController.GetLastGuiControlUnderMouse(), &home);
+    auto hover = [&] {
+        scene->Process();
+        scene->GetGuiCamera().JumpToTarget();
+        scene->Process();
+        home.Update();
+        return scene->GetHoveredDescription();
+    };
+    ASSERT_EQ(hover(), kMinion);
+
+    // Drawn over the interface: the depth cleared in the rectangle, the row
+    // drawn into the control's viewport.
+    TGraphicsLog::Get().Clear();
+    home.Render(nullptr);
+    const TGraphicsCall* clear = TGraphicsLog::Get().Last("IDirect3DDevice9::Clear");
+    ASSERT_NE(clear, nullptr);
+    const TVector2 low = rect.GetBL(), high = rect.GetBL() + rect.GetSize();
+    EXPECT_EQ(clear->mArgs, (std::vector<float>{float(D3DCLEAR_ZBUFFER), 1.0f, std::floor(low.x), std::floor(low.y),
+                                                std::floor(high.x), std::floor(high.y)}));
+    float viewport[4];
+    ASSERT_TRUE(scene->GetControlViewport(viewport));
+    const TGraphicsCall* set = TGraphicsLog::Get().Last("TScreen::SetViewport");
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->mArgs, (std::vector<float>{viewport[0], viewport[1], viewport[2], viewport[3]}));
+    EXPECT_EQ(TGraphicsLog::Get().Count("TScreen::ResetViewport"), 1);
+
+    mController.ShowToolTip();
+    ASSERT_TRUE(mController.IsToolTipShowing());
+    ASSERT_EQ(mController.GetToolTipOwner(), &home);
+    EXPECT_EQ(hover(), kMinion);
+    EXPECT_TRUE(mController.IsToolTipShowing()) << "the same type still hovered";
+    home.SetIndex(0);
+    EXPECT_EQ(hover(), 7200u);
+    EXPECT_FALSE(mController.IsToolTipShowing()) << "gone, so the next one names the new type";
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <algorithm>
@@ -104,6 +105,7 @@ void TEntWorldHelicopter::AddToWorld() {
     if (!mClump || IsOnTable() || !GetWorldMapTableScene()) return;
     AddToTableWorld(mClump);
     UpdateLighting();
+    TracewellDebugPrintf("World map: helicopter %u flies on the table\n", GetEntityID());
 }
 
 void TEntWorldHelicopter::RemoveFromWorld() {
