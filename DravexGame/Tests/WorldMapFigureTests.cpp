@@ -233,7 +233,6 @@ TEST_F(WorldMapFigureTest, IndicatorsRiseAndFadeAndARegionsOneEndsOffTheWorldMap
     EXPECT_FLOAT_EQ(delayed->GetTimeLeft(), 6.0f);
 }
 
-
 // The outcome indicators standing in the table's 2D world.
 int32_t OutcomeIndicators(TWorldMapTableScene* table) {
     int32_t count = 0;
@@ -250,8 +249,8 @@ TEST_F(WorldMapFigureTest, AnActThatRestartsByItselfRaisesNoOutcomeIndicatorButO
         int32_t indicators;
     } cases[] = {{"AutoRestart\n", 0}, {"MaxNumberOfCompletions=0\nDelayBetweenCompletions=0\n", 3}};
     for (uint32_t i = 0; i < 2; ++i) {
-        const std::string text = "RegionID=" + std::to_string(kFirstRegion + 1 + i) +
-                                 "\nDuration=5\nCashReward=10\n" + cases[i].text;
+        const std::string text =
+            "RegionID=" + std::to_string(kFirstRegion + 1 + i) + "\nDuration=5\nCashReward=10\n" + cases[i].text;
         AddDescription(kAct + i, "ActOfInfamy", text);
         auto* act = dynamic_cast<TEntActOfInfamy*>(Make(kAct + i));
         ASSERT_NE(act, nullptr);

@@ -403,9 +403,9 @@ TWorldMapRegionDialog::~TWorldMapRegionDialog() {
         RemoveControl(divider);
         delete divider;
     }
-    TControl* parts[] = {&mInfoEntity,    &mInfoTimeout, &mInfoStatus[1], &mInfoStatus[0],   &mComplete,
-                         &mCashValue,     &mCash,        &mInfo,          &mActivity[2],     &mActivity[1],
-                         &mActivity[0],   &mPrevMinion,  &mNextMinion,    &mMinionSelection, &mRegionName};
+    TControl* parts[] = {&mInfoEntity,  &mInfoTimeout, &mInfoStatus[1], &mInfoStatus[0],   &mComplete,
+                         &mCashValue,   &mCash,        &mInfo,          &mActivity[2],     &mActivity[1],
+                         &mActivity[0], &mPrevMinion,  &mNextMinion,    &mMinionSelection, &mRegionName};
     for (TControl* part : parts) RemoveControl(part);
     mJusticeRating.Release(this);
     mCashRating.Release(this);
@@ -592,8 +592,8 @@ bool TWorldMapRegionDialog::EventHandler(TGuiMessage* message) {
 TWorldMapActDialog::~TWorldMapActDialog() {
     // The region would delete its children: they are this dialog's.
     for (TControl* part : ScrolledControls()) mScrollRegion.RemoveControl(part);
-    TControl* parts[] = {&mScrollDown, &mScrollUp, &mScrollRegion, &mClose,     &mAbort,
-                         &mGo,         &mMissionName, &mCompleted,  &mUnknownInfo};
+    TControl* parts[] = {&mScrollDown, &mScrollUp,    &mScrollRegion, &mClose,      &mAbort,
+                         &mGo,         &mMissionName, &mCompleted,    &mUnknownInfo};
     for (TControl* part : parts) RemoveControl(part);
     for (int32_t row = 0; row < kRows; ++row)
         for (TControl* part : {&mRequirement[row], &mRequirementNumber[row], &mResource[row], &mResourceNumber[row]})
@@ -640,7 +640,8 @@ std::vector<TControl*> TWorldMapActDialog::ScrolledControls() {
     std::vector<TControl*> parts = {&mMissionName,        &mRequirementBack,  &mCompleted,
                                     &mMissionDescription, &mRequirementTitle, &mResourcesInRegionTitle};
     for (int32_t row = 0; row < kRows; ++row)
-        parts.insert(parts.end(), {&mRequirement[row], &mRequirementNumber[row], &mResource[row], &mResourceNumber[row]});
+        parts.insert(parts.end(),
+                     {&mRequirement[row], &mRequirementNumber[row], &mResource[row], &mResourceNumber[row]});
     return parts;
 }
 
