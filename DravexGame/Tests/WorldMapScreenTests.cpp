@@ -2,6 +2,7 @@
 // replays the queued world events first; a key ends the replay and every
 // region shows its real minions again; message 37 chooses the view by what
 // was clicked; the minion selections request and recall minions.
+#include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
@@ -898,8 +899,9 @@ TEST_F(WorldMapScreenTest, TheSelectionDrawsIntoItsRectangleAndItsTooltipGoesWhe
     TMinionSelectionScene* scene = home.GetScene();
     // The pointer rests on the middle of the control.
     const TGuiClipRegion& rect = *home.GetWorldClipRegion();
-    const TVector2 middle = rect.GetBL() + rect.GetSize() * 0.5f;
-    TVector2 device(middle.x / TScreen::m_vScreenSize.x, middle.y / TScreen::m_vScreenSize.y);
+    const TVector2 low = rect.GetBL(), size = rect.GetSize();
+    TVector2 device((low.x + size.x * 0.5f) / TScreen::m_vScreenSize.x,
+                    (low.y + size.y * 0.5f) / TScreen::m_vScreenSize.y);
     mController.SetMousePosition(device);
     mMouse.Poll();
     mController.GetMouseState().StartFrame(&mMouse);
@@ -923,9 +925,8 @@ TEST_F(WorldMapScreenTest, TheSelectionDrawsIntoItsRectangleAndItsTooltipGoesWhe
     home.Render(nullptr);
     const TGraphicsCall* clear = TGraphicsLog::Get().Last("IDirect3DDevice9::Clear");
     ASSERT_NE(clear, nullptr);
-    const TVector2 low = rect.GetBL(), high = rect.GetBL() + rect.GetSize();
     EXPECT_EQ(clear->mArgs, (std::vector<float>{float(D3DCLEAR_ZBUFFER), 1.0f, std::floor(low.x), std::floor(low.y),
-                                                std::floor(high.x), std::floor(high.y)}));
+                                                std::floor(low.x + size.x), std::floor(low.y + size.y)}));
     float viewport[4];
     ASSERT_TRUE(scene->GetControlViewport(viewport));
     const TGraphicsCall* set = TGraphicsLog::Get().Last("TScreen::SetViewport");
