@@ -20,6 +20,7 @@
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/World3D.h"
 
 #include <algorithm>
@@ -382,7 +383,9 @@ TEST_F(WorldMinionDispatchTest, AHelicopterFliesOnTheTableAndIsDrawnWithItUntilI
     ASSERT_TRUE(helicopter->IsOnTable());
     EXPECT_EQ(ClumpsIn(table->Get3DWorld()), bare + 1);
     const int drawn = helicopter->GetClump()->GetDrawCount();
-    ASSERT_TRUE(RenderFrame());
+    TScreen::Open3D(nullptr, 0, false);
+    EXPECT_TRUE(RenderFrame());
+    TScreen::Close3D();
     EXPECT_EQ(helicopter->GetClump()->GetDrawCount(), drawn + 1) << "drawn with the table";
 
     FlyOut(helicopter);
