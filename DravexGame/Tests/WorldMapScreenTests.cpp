@@ -1010,8 +1010,10 @@ TEST_F(WorldMapTableClickTest, TheTableCameraTakesTheWheelCarriesTheListenerAndF
 
     DF_CameraConstraints = false;
     const TVector3 before = camera.GetFrom();
+    SetRealTime(1.0f);
     for (int frame = 1; frame <= 5; ++frame) {
-        SetRealTime(0.1f * float(frame));
+        GetRealTimeTimer().SetTime(TTime::MakeSecondsFromFloat(1.0f + 0.1f * float(frame)));
+        GetRealTimeTimer().Update();
         mController.SetInputFlags(TWorldGuiController::InputMoveForwards);
         table->Process();
     }
