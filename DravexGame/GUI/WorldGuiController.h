@@ -110,6 +110,7 @@ public:
     bool AreShortcutsEnabled() const { return mShortcutsEnabled; }
     uint32_t GetInputFlags() const { return mInputFlags; }
     void SetInputFlags(uint32_t bits) { mInputFlags |= bits; }
+    void ClearInputFlags(uint32_t bits) { mInputFlags &= ~bits; }
     void FollowEntity(TEntity* entity);
     void StopFollowing();
 

@@ -94,6 +94,9 @@ TEST_F(MinionManagementTest, TheTableShowsTheSlidersStepABoxForEachTypeWithMinio
     scene->GetSlider()->SetStep(4);
     EXPECT_EQ(mPlayer->GetRecruitmentInterval(), 1) << "the slider's listener sets the player's recruitment";
     EXPECT_EQ(mPlayer->GetRecruitmentCost(), 4000);
+    // A left press on the knob's model takes it up for a drag.
+    scene->GetSlider()->OnMouseButtonDown(0);
+    EXPECT_TRUE(scene->GetSlider()->IsDragging());
 
     worker->Destroy();
     scene->UpdateDisplays();

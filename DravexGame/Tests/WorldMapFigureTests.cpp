@@ -3,6 +3,7 @@
 // and the indicators that rise over acts and regions.
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/RollingFigure.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Tests/WorldMapTestSupport.h"
@@ -230,6 +231,45 @@ TEST_F(WorldMapFigureTest, IndicatorsRiseAndFadeAndARegionsOneEndsOffTheWorldMap
     EXPECT_TRUE(delayed->Update(2.0f));
     EXPECT_EQ(delayed->GetSprite().mAlpha, 0) << "nothing changes while the delay runs";
     EXPECT_FLOAT_EQ(delayed->GetTimeLeft(), 6.0f);
+}
+
+// The outcome indicators standing in the table's 2D world.
+int32_t OutcomeIndicators(TWorldMapTableScene* table) {
+    int32_t count = 0;
+    for (const T2DClump* object : table->Get2DWorld()->GetObjects())
+        if (dynamic_cast<const TIndicatorSprite*>(object)) ++count;
+    return count;
+}
+
+TEST_F(WorldMapFigureTest, AnActThatRestartsByItselfRaisesNoOutcomeIndicatorButOneWithoutDoesAtEachSuccess) {
+    constexpr uint32_t kSafe = 60703;
+    AddMinion(kSafe, "ChanceOfPerishing=0\nPerishModifier=0\n");
+    const struct {
+        const char* text;
+        int32_t indicators;
+    } cases[] = {{"AutoRestart\n", 0}, {"MaxNumberOfCompletions=0\nDelayBetweenCompletions=0\n", 3}};
+    for (uint32_t i = 0; i < 2; ++i) {
+        const std::string text =
+            "RegionID=" + std::to_string(kFirstRegion + 1 + i) + "\nDuration=5\nCashReward=10\n" + cases[i].text;
+        AddDescription(kAct + i, "ActOfInfamy", text);
+        auto* act = dynamic_cast<TEntActOfInfamy*>(Make(kAct + i));
+        ASSERT_NE(act, nullptr);
+        act->AddToGame(GetGameSession()->GetLocalPlayer());
+        Arrive(Region(1 + i), kSafe);
+        const int32_t before = OutcomeIndicators(mTable);
+        const int32_t cash = GetWorldDominationManager()->GetCashToReturn();
+        for (int completion = 0; completion < 3; ++completion) {
+            if (act->GetState() != TEntActOfInfamy::Running) {
+                Frame(act, 1.0);
+                act->BeginAct();
+            }
+            Frame(act, 6.0);
+        }
+        EXPECT_EQ(act->GetCompleted(), 3) << text;
+        EXPECT_EQ(GetWorldDominationManager()->GetCashToReturn() - cash, 30) << text;
+        EXPECT_EQ(OutcomeIndicators(mTable) - before, cases[i].indicators) << text;
+        act->Destroy();
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // replays the queued world events first; a key ends the replay and every
 // region shows its real minions again; message 37 chooses the view by what
 // was clicked; the minion selections request and recall minions.
+#include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
@@ -16,6 +17,7 @@
 #include "DravexGame/Tests/WorldMapTestSupport.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/ActOfInfamy.h"
+#include "DravexGame/WorldMap/FigureBase.h"
 #include "DravexGame/WorldMap/WorldAttrition.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
@@ -33,15 +35,24 @@
 #include "DravexGame/WorldMap/WorldEventLog.h"
 #include "DravexGame/WorldMap/WorldMapParts.h"
 #include "DravexGame/WorldMap/WorldMapUIStates.h"
+#include "Middleware/TarnGraphics/Device.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnSound/Managers/SfxManager.h"
+#include "TarnBase/General/Console.h"
 
 #include <gtest/gtest.h>
 
+extern TCVar<bool> DF_CameraConstraints;
+
+#include <cmath>
+#include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -57,7 +68,7 @@ protected:
 
     void SetUp() override {
         // The first region needs seven information; a control panel brings two.
-        mFirstRegionText = "Secrecy=7\n";
+        mFirstRegionText += "Secrecy=7\n";
         TWorldMapFixture::SetUp();
         AddDescription(13005, "Object", "IsControlConsole\nWorldDominationEffect=2\n");
         if (!GetGameTaskManager()) {
@@ -285,23 +296,119 @@ TEST_F(WorldMapScreenTest, TheQuickInfosShowOnlyOnceTheCameraIsNearAndNeverInATu
     EXPECT_TRUE(quickInfos[19]->IsHidden());
 }
 
+TEST_F(WorldMapScreenTest, EachQuickInfoFloatsOverItsRegionAsTheTableCameraSeesIt) {
+    // The regions in a grid ahead of the table camera's resting place.
+    const TGuiCamera& resting = GetWorldMapParts().mTable->GetGuiCamera();
+    for (uint32_t i = 0; i < 20; ++i)
+        Region(i)->SetPosition(resting.GetFrom() + resting.GetDir() * 20.0f +
+                               TVector3(float(i % 5) - 2.0f, 0.0f, (float(i / 5) - 1.5f) * 0.5f));
+    DestroyWorldMapParts(&mController);
+    CreateWorldMapParts(&mController);
+    const std::vector<TWorldMapQuickInfoDialog*>& quickInfos = GetWorldMapParts().mQuickInfos;
+    ASSERT_EQ(quickInfos.size(), 20u);
+    const TCamera& camera = *GetWorldMapParts().mTable->GetCamera();
+    std::set<std::pair<float, float>> places;
+    for (uint32_t i = 0; i < 20; ++i) {
+        TVector2 pixel;
+        ASSERT_TRUE(TScreen::TransformFastV3ToScreenV2(camera, Region(i)->GetPosition(), pixel)) << i;
+        const TVector3& at = quickInfos[i]->GetControlTrans();
+        EXPECT_EQ(at.x, std::floor(pixel.x / 1000.0f * 1024.0f - 9.0f)) << i;
+        EXPECT_EQ(at.y, std::floor(pixel.y / 1000.0f * 768.0f - 14.0f)) << i;
+        places.insert({at.x, at.y});
+    }
+    EXPECT_EQ(places.size(), 20u) << "one place a region";
+}
+
 TEST_F(WorldMapScreenTest, AFigureOpensTheMinionViewWithItsTypesAbilitiesAndItsCloseGoesBackToTheRegion) {
-    AddMinion(kMinion, "InfoModifier=3\nPerishModifier=0\n");
+    constexpr uint32_t kOther = kMinion + 1;
+    AddMinion(kMinion, "PerishModifier=1\n");
+    AddMinion(kOther, "InfoModifier=3\nPerishModifier=0\n");
+    TRegionMinionStates states;
+    states[kMinion].mPresent = 2;
+    states[kOther].mPresent = 1;
+    Region(2)->SetMinionState(states);
+    TWorldMapTableScene* table = GetWorldMapParts().mTable;
+    table->RefreshRegion(Region(2));
     Send(UserWorldMap, nullptr);
-    TWorldMapFigureRequest figure;
-    figure.mRegion = Region(2);
-    figure.mDescriptionID = kMinion;
-    Send(UserWorldMapShowMinion, &figure);
+    // The second kind's figure, clicked as the scene passes a left press on.
+    const TGuiFigureStack* figure = table->GetFigureSlots(Region(2)).at(1);
+    ASSERT_EQ(figure->GetMinionDescriptionID(), kOther);
+    const TVector3 at = figure->GetStackPosition();
+    figure->GetFigure()->OnMouseButtonDown(0);
     ASSERT_EQ(Top(), &GetWorldMapMinionUIState());
     TWorldMapMinionDialog& dialog = *GetWorldMapParts().mMinion;
     const TString& info = LookupString(GetStringTable(), TResource::StrToID("GUI_WORLD_DOM_ABILITY_INCREASES_INFO"));
     EXPECT_STREQ(dialog.GetAbility(0).GetString().GetData(), info.GetData());
     for (int i = 1; i < 6; ++i) EXPECT_STREQ(dialog.GetAbility(i).GetString().GetData(), "") << i;
+    // The camera looks at a point 2.5 east of the figure from 10 away.
+    const TGuiCamera& camera = table->GetGuiCamera();
+    const TVector3 aim = camera.GetTargetPosition() + camera.GetTargetOrientation() * TGuiCamera::kForward * 10.0f;
+    EXPECT_NEAR(aim.x, at.x + 2.5f, 1e-4f);
+    EXPECT_NEAR(aim.y, at.y, 1e-4f);
+    EXPECT_NEAR(aim.z, at.z, 1e-4f);
 
     TGuiButtonClickMessage close(&dialog.GetClose());
     dialog.EventHandler(&close);
     EXPECT_EQ(Top(), &GetWorldMapRegionUIState());
     EXPECT_EQ(GetWorldMapRegionUIState().GetRegion(), Region(2));
+}
+
+TEST_F(WorldMapScreenTest, AnAttritionPieceStandsOnTheTableWhileItsRegionIsKnownAndMinionsShowAndItsClickOpensIt) {
+    constexpr uint32_t kShownPiece = kAttritionPiece + 1;
+    AddDescription(kShownPiece, "WorldAttrition",
+                   "ObjName=Spies\nFilename=piece.gr2\nMinDuration=100\nMaxDuration=100\n"
+                   "AttritionInterval=50\nBaseGeometry=piece_base.gr2\n");
+    TWorldMapTableScene* table = GetWorldMapParts().mTable;
+    auto* hidden = dynamic_cast<TEntWorldAttrition*>(Make(kShownPiece));
+    auto* piece = dynamic_cast<TEntWorldAttrition*>(Make(kShownPiece));
+    ASSERT_NE(piece, nullptr);
+    for (auto [entity, region] : {std::pair{hidden, 3u}, std::pair{piece, 0u}}) {
+        entity->AddToGame(GetGameSession()->GetLocalPlayer());
+        entity->AttachToRegion(Region(region));
+    }
+    // Enough information for region 0's secrecy of 7, not for region 3's 10.
+    Manager()->AdjustInfoLevel(8);
+    Send(UserWorldMap, nullptr);
+    Frame(hidden, 0.1);
+    Frame(piece, 0.1);
+    EXPECT_FALSE(hidden->IsOnTable()) << "nothing is known of region 3";
+    ASSERT_TRUE(piece->IsOnTable());
+    ASSERT_NE(piece->GetBase(), nullptr);
+    EXPECT_EQ(piece->GetBase()->GetClump()->GetRayWorld(), table->Get3DWorld());
+    // Off with the table's minions, back with them.
+    table->ToggleDisplay(TWorldMapTableScene::ShowMinions);
+    Frame(piece, 0.1);
+    EXPECT_FALSE(piece->IsOnTable());
+    EXPECT_EQ(piece->GetBase(), nullptr);
+    table->ToggleDisplay(TWorldMapTableScene::ShowMinions);
+    Frame(piece, 0.1);
+    ASSERT_TRUE(piece->IsOnTable());
+
+    TGui3DModel* model = table->FindModelByName(TResource::StrToID(std::to_string(kShownPiece).c_str()));
+    ASSERT_NE(model, nullptr);
+    model->OnMouseButtonDown(0);
+    EXPECT_EQ(Top(), &GetWorldMapAttritionUIState());
+    EXPECT_STREQ(GetWorldMapParts().mAttrition->GetName().GetString().GetData(),
+                 piece->GetDescription()->GetShortName().GetData());
+
+    // Held by the replay, an ended piece stays until the replay ends.
+    Send(UserWorldMapSelect, nullptr);
+    auto record = std::make_unique<TWorldAttritionEvent>(GetGameTimer().GetFrameTimeSeconds(), piece, Region(0),
+                                                         TRegionMinionStates());
+    Manager()->PostWorldEvent(std::move(record));
+    piece->AddRef();
+    mController.PopUIState();
+    Send(UserWorldMap, nullptr);
+    ASSERT_EQ(Top(), &GetWorldMapReplayUIState());
+    GetWorldMapReplayUIState().Update();
+    EXPECT_TRUE(piece->IsHeldByReplay());
+    piece->Destroy();
+    EXPECT_TRUE(piece->IsOnTable()) << "still shown by the replay";
+    mController.PopUIState();
+    EXPECT_FALSE(piece->IsHeldByReplay());
+    EXPECT_EQ(piece->GetClump(), nullptr) << "gone with the replay";
+    piece->Release();
+    hidden->Destroy();
 }
 
 TEST_F(WorldMapScreenTest, TheRegionDialogsInformationBarHasADividerPerControlPanel) {
@@ -454,6 +561,66 @@ TEST_F(WorldMapScreenTest, TheActDialogListsTheMinionsNeededAndPresentAndHidesIt
     EXPECT_EQ(dialog.GetInfamy().GetDisplay()->GetValue(), 7);
     EXPECT_TRUE(dialog.GetUnknownInfo().IsHidden());
     EXPECT_TRUE(dialog.GetCompleted().IsHidden());
+    act->Destroy();
+}
+
+TEST_F(WorldMapScreenTest, TheRegionDialogShowsAKnownRegionsRatingsCashProgressAndMemoryCountdown) {
+    AddMinion(kMinion, "");
+    Arrive(Region(0), kMinion);
+    ASSERT_EQ(Region(0)->GetActivity(), TEntWorldRegion::Stealing);
+    // The region's secrecy of 7 is met only by what the world remembers.
+    Manager()->AdjustMemoryLength(30);
+    Manager()->AdjustInfoLevel(8);
+    Manager()->AdjustInfoLevel(-8);
+    ASSERT_TRUE(Region(0)->IsInfoKnown());
+    Send(UserWorldMap, nullptr);
+    Send(UserWorldMapSelect, Region(0));
+    TWorldMapRegionDialog& dialog = *GetWorldMapParts().mRegion;
+    const TEntWorldRegionDescription* description = Region(0)->GetRegionDescription();
+    EXPECT_EQ(dialog.GetCashRating().GetDisplay()->GetValue(), description->GetCashRating());
+    EXPECT_EQ(dialog.GetJusticeRating().GetDisplay()->GetValue(), description->GetJusticeRating());
+    EXPECT_EQ(dialog.GetCashBar().GetValue(), std::min(Region(0)->GetCashPotential(false), 100));
+    EXPECT_EQ(std::string(dialog.GetCashValue().GetString().GetData()),
+              "$" + std::to_string(Region(0)->GetCash(false)));
+    EXPECT_EQ(dialog.GetCompleteBar().GetValue(), int(Region(0)->GetActivityProgress() * 100.0f));
+    char countdown[32];
+    std::snprintf(countdown, sizeof(countdown), "%.01fs", double(Manager()->GetMemoryTimeLeft()));
+    EXPECT_EQ(std::string(dialog.GetInfoTimeout().GetString().GetData()), countdown);
+    EXPECT_FALSE(dialog.GetInfoStatus(1).IsHidden());
+    EXPECT_TRUE(dialog.GetInfoStatus(0).IsHidden());
+
+    // Known for itself again, plotting: no countdown, no cash.
+    Manager()->AdjustInfoLevel(8);
+    Region(0)->SetActivity(TEntWorldRegion::Plotting);
+    dialog.Refresh();
+    EXPECT_TRUE(dialog.GetInfoStatus(1).IsHidden());
+    EXPECT_TRUE(dialog.GetInfoTimeout().IsHidden());
+    EXPECT_FALSE(dialog.GetInfoStatus(0).IsHidden());
+    EXPECT_EQ(dialog.GetCashBar().GetValue(), 0);
+    EXPECT_EQ(std::string(dialog.GetCashValue().GetString().GetData()), "$0");
+}
+
+TEST_F(WorldMapScreenTest, TheActDialogShowsTheBriefingAndScrollsItsRegionAPageAtATime) {
+    AddDescription(kAct, "ActOfInfamy", "RegionID=50001\nDuration=125\nMissionBriefingText=GUI_BRIEFING_HEIST\n");
+    auto* act = dynamic_cast<TEntActOfInfamy*>(Make(kAct));
+    ASSERT_NE(act, nullptr);
+    act->AddToGame(GetGameSession()->GetLocalPlayer());
+    TWorldMapActDialog& dialog = *GetWorldMapParts().mAct;
+    dialog.SetAct(act);
+    const TString& briefing = LookupString(GetStringTable(), act->GetActDescription()->mMissionBriefingText);
+    ASSERT_NE(act->GetActDescription()->mMissionBriefingText, 0u);
+    EXPECT_STREQ(dialog.GetMissionDescription().GetString().GetData(), briefing.GetData());
+
+    TScrollRegion& region = dialog.GetScrollRegion();
+    const float page = region.GetSize().y;
+    const float top = region.GetTarget().y;
+    ASSERT_GE(region.GetBottom() - top, page) << "the sample layout holds more than a page";
+    TGuiButtonClickMessage down(&dialog.GetScrollButton(false));
+    dialog.EventHandler(&down);
+    EXPECT_FLOAT_EQ(region.GetTarget().y, top + page);
+    TGuiButtonClickMessage up(&dialog.GetScrollButton(true));
+    dialog.EventHandler(&up);
+    EXPECT_FLOAT_EQ(region.GetTarget().y, top);
     act->Destroy();
 }
 
@@ -721,6 +888,136 @@ TEST_F(WorldMapScreenTest, ARunningActStandsOnAPedestalBesideItsProgressPieAndIt
     EXPECT_EQ(ModelName(act->GetFigureModel()), "Mission_Flag_Dravex.GR2");
     EXPECT_EQ(act->GetFigureBase(), nullptr);
     act->Destroy();
+}
+
+TEST_F(WorldMapScreenTest, TheSelectionDrawsIntoItsRectangleAndItsTooltipGoesWhenTheNextTypeIsHovered) {
+    TSelectionModels models;
+    Send(UserWorldMap, nullptr);
+    TWorldMapMinionSelection& home = GetWorldMapParts().mTerritory->GetMinionSelection();
+    home.SetToolTip(TString("TT_HOME_POOL"));
+    for (uint32_t d : {7200u, kMinion, 7400u}) home.SetCounts(d, 1, 0);
+    TMinionSelectionScene* scene = home.GetScene();
+    // The pointer rests on the middle of the control.
+    const TGuiClipRegion& rect = *home.GetWorldClipRegion();
+    const TVector2 low = rect.GetBL(), size = rect.GetSize();
+    TVector2 device((low.x + size.x * 0.5f) / TScreen::m_vScreenSize.x,
+                    (low.y + size.y * 0.5f) / TScreen::m_vScreenSize.y);
+    mController.SetMousePosition(device);
+    mMouse.Poll();
+    mController.GetMouseState().StartFrame(&mMouse);
+    TGuiController::ConvertDevicePosToScreen(&device);
+    mController.GetMouseState().SetPosition(device);
+    mController.ProcessGuiMouse();
+    mController.GetMouseState().EndFrame();
+    ASSERT_EQ(mController.GetLastGuiControlUnderMouse(), &home);
+    auto hover = [&] {
+        scene->Process();
+        scene->GetGuiCamera().JumpToTarget();
+        scene->Process();
+        home.Update();
+        return scene->GetHoveredDescription();
+    };
+    ASSERT_EQ(hover(), kMinion);
+
+    // Drawn over the interface: the depth cleared in the rectangle, the row
+    // drawn into the control's viewport.
+    TGraphicsLog::Get().Clear();
+    home.Render(nullptr);
+    const TGraphicsCall* clear = TGraphicsLog::Get().Last("IDirect3DDevice9::Clear");
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->mArgs, (std::vector<float>{float(D3DCLEAR_ZBUFFER), 1.0f, std::floor(low.x), std::floor(low.y),
+                                                std::floor(low.x + size.x), std::floor(low.y + size.y)}));
+    float viewport[4];
+    ASSERT_TRUE(scene->GetControlViewport(viewport));
+    const TGraphicsCall* set = TGraphicsLog::Get().Last("TScreen::SetViewport");
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->mArgs, (std::vector<float>{viewport[0], viewport[1], viewport[2], viewport[3]}));
+    EXPECT_EQ(TGraphicsLog::Get().Count("TScreen::ResetViewport"), 1);
+
+    mController.ShowToolTip();
+    ASSERT_TRUE(mController.IsToolTipShowing());
+    ASSERT_EQ(mController.GetToolTipOwner(), &home);
+    EXPECT_EQ(hover(), kMinion);
+    EXPECT_TRUE(mController.IsToolTipShowing()) << "the same type still hovered";
+    home.SetIndex(0);
+    EXPECT_EQ(hover(), 7200u);
+    EXPECT_FALSE(mController.IsToolTipShowing()) << "gone, so the next one names the new type";
+}
+
+namespace {
+
+// The first region has a model on the table, so it has an overlay there.
+class WorldMapTableClickTest : public WorldMapScreenTest {
+protected:
+    void SetUp() override {
+        TElementClump::SetModelSource([](const char* name, std::string& text) {
+            if (std::string(name) != "region0.gr2") return false;
+            text = "Radius=5\nBounds=-5,-5,0,5,5,1\n";
+            return true;
+        });
+        mFirstRegionText = "Filename=region0.gr2\n";
+        WorldMapScreenTest::SetUp();
+    }
+    void TearDown() override {
+        WorldMapScreenTest::TearDown();
+        TElementClump::SetModelSource(nullptr);
+        DF_CameraConstraints = true;
+    }
+    TGui3DModel* BareTable() {
+        TWorldMapTableScene* table = GetWorldMapParts().mTable;
+        return table->GetModels().at(table->GetTableClump());
+    }
+};
+
+} // namespace
+
+TEST_F(WorldMapTableClickTest, HoverShowsTheRegionInTheTerritoryTheBareTableClearsItAndAClickOnItLeavesTheView) {
+    Send(UserWorldMap, nullptr);
+    TRegionOverlayModel* overlay = GetWorldMapParts().mTable->GetRegionOverlay(0);
+    ASSERT_NE(overlay, nullptr);
+    TWorldMapTerritoryDialog& territory = *GetWorldMapParts().mTerritory;
+    overlay->OnMouseEnter();
+    EXPECT_TRUE(overlay->mLit);
+    EXPECT_EQ(territory.GetRegion(), Region(0));
+    BareTable()->OnMouseEnter();
+    EXPECT_FALSE(overlay->mLit);
+    EXPECT_EQ(territory.GetRegion(), nullptr);
+
+    // In a detail view the bare table changes nothing on hover; any button
+    // but the re-pick returns to the overview.
+    Send(UserWorldMapSelect, Region(0));
+    BareTable()->OnMouseEnter();
+    EXPECT_EQ(territory.GetRegion(), Region(0));
+    BareTable()->OnMouseButtonDown(-1);
+    EXPECT_EQ(Top(), &GetWorldMapRegionUIState());
+    BareTable()->OnMouseButtonDown(0);
+    EXPECT_EQ(Top(), &GetWorldMapUIState());
+}
+
+TEST_F(WorldMapTableClickTest, TheTableCameraTakesTheWheelCarriesTheListenerAndFliesFreeWithoutConstraints) {
+    Send(UserWorldMap, nullptr);
+    TWorldMapTableScene* table = GetWorldMapParts().mTable;
+    const uint32_t wheel = TWorldGuiController::InputWheelUp | TWorldGuiController::InputWheelDown;
+    mController.SetInputFlags(TWorldGuiController::InputWheelUp);
+    table->Process();
+    EXPECT_EQ(mController.GetInputFlags() & wheel, 0u) << "the island camera will not zoom by it";
+    const TGuiCamera& camera = table->GetGuiCamera();
+    const TVector3 ear = camera.GetFrom() + camera.GetDir() * 2.0f;
+    const TVector3& listener = SfxManager.GetListenerPosition();
+    EXPECT_NEAR(listener.x, ear.x, 1e-4f);
+    EXPECT_NEAR(listener.y, ear.y, 1e-4f);
+    EXPECT_NEAR(listener.z, ear.z, 1e-4f);
+
+    DF_CameraConstraints = false;
+    const TVector3 before = camera.GetFrom();
+    SetRealTime(1.0f);
+    for (int frame = 1; frame <= 5; ++frame) {
+        GetRealTimeTimer().SetTime(TTime::MakeSecondsFromFloat(1.0f + 0.1f * float(frame)));
+        GetRealTimeTimer().Update();
+        mController.SetInputFlags(TWorldGuiController::InputMoveForwards);
+        table->Process();
+    }
+    EXPECT_GT((camera.GetFrom() - before).GetLen(), 0.0f) << "flown by the camera keys";
 }
 
 TEST_F(WorldMapScreenTest, TheMouseInTheControlsMiddleHoversTheCentredStandWhoseClickRequestsItsMinion) {

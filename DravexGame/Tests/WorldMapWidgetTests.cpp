@@ -117,6 +117,18 @@ TEST_F(WorldMapSliderTest, ASliderWithoutStepsStaysAtItsStart) {
     EXPECT_EQ(slider->GetValue(), 0.0f);
 }
 
+TEST_F(WorldMapSliderTest, ALeftPressOnTheKnobStartsTheDrag) {
+    TGuiSliderModel* slider = Slider(4);
+    slider->OnMouseButtonDown(1);
+    EXPECT_FALSE(slider->IsDragging()) << "only the left button";
+    slider->OnMouseButtonDown(0);
+    ASSERT_TRUE(slider->IsDragging());
+    slider->Drag(Through(3.1f), true);
+    slider->Drag(Through(3.1f), false);
+    EXPECT_EQ(slider->GetStep(), 3);
+    EXPECT_EQ(mSteps, (std::vector<int>{3})) << "whole steps, the listener told";
+}
+
 TEST(WorldMapActBlipTest, RunningBlipsFlashBetweenTheirStylesFloorAndFullAlpha) {
     const float peak = 3.14159265f / 16.0f; // sin(8t) = 1
     const float trough = 3.0f * 3.14159265f / 16.0f;

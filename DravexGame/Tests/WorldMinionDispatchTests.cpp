@@ -8,6 +8,7 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
 #include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
@@ -16,7 +17,13 @@
 #include "DravexGame/Tests/WorldMapTestSupport.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/WorldMap/WorldHelicopter.h"
+#include "DravexGame/Game/RenderList.h"
+#include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/World3D.h"
+
+#include <algorithm>
 #include "TestSupport/DebugCapture.h"
 
 namespace {
@@ -323,6 +330,68 @@ TEST_F(WorldMinionDispatchTest, AHelicopterRecordRoundTripsAndDeliversAfterLoadi
     FlyOut(copy);
     EXPECT_EQ(Region(5)->GetPresentCount(kGrunt), 1);
     EXPECT_EQ(manager->GetWaitingToBeReturned(), std::vector<TEntCharacter*>{returner});
+}
+
+TEST_F(WorldMinionDispatchTest, AStopWhoseRegionIsGoneLoadsItsMinionsCountedAsReturners) {
+    // The change of the committed count when a helicopter record with the
+    // lines is loaded.
+    auto committedAfterLoading = [this](const std::string& lines) {
+        TEntity* empty = Make(TEntWorldDominationManager::kHelicopterDescriptionID);
+        std::string text = enttest::SavedRecord(empty);
+        empty->Destroy();
+        text.insert(text.rfind("---"), lines);
+        TEntity* copy = Make(TEntWorldDominationManager::kHelicopterDescriptionID);
+        enttest::TTextSource source(text);
+        copy->Load(source.Filter());
+        const int32_t before = Manager()->GetCommittedCount(kGrunt);
+        copy->PostLoad();
+        const int32_t change = Manager()->GetCommittedCount(kGrunt) - before;
+        copy->Destroy();
+        return change;
+    };
+    const std::string minion = std::to_string(InBase(kGrunt)->GetEntityID());
+    const int32_t asReturner = committedAfterLoading("Returner=" + minion + "\n");
+    EXPECT_EQ(asReturner, -1);
+    EXPECT_EQ(committedAfterLoading("Region=999999\nMinion=" + minion + "\n"), asReturner);
+}
+
+// The clumps standing in the world.
+size_t ClumpsIn(T3DWorld* world) {
+    const std::vector<TElementClump*>& clumps = world->GetClumps();
+    return size_t(std::count_if(clumps.begin(), clumps.end(), [](const TElementClump* c) { return c != nullptr; }));
+}
+
+TEST_F(WorldMinionDispatchTest, AHelicopterFliesOnTheTableAndIsDrawnWithItUntilItEnds) {
+    TEntityDescription* plain = FindEntityDescription(kHelicopter);
+    GetEntityDescriptions()->Remove(plain);
+    mDescriptions.erase(std::find(mDescriptions.begin(), mDescriptions.end(), plain));
+    delete plain;
+    AddDescription(kHelicopter, "WorldHelicopter", "Filename=helicopter.gr2\nSpeed=100\n");
+    TEntCharacter* passenger = InBase(kGrunt);
+    Region(5)->AddRequested(kGrunt);
+    TEntWorldHelicopter* helicopter = Manager()->LaunchHelicopter();
+    ASSERT_NE(helicopter, nullptr);
+    helicopter->AddPassenger(passenger, Region(5));
+    ASSERT_NE(helicopter->GetClump(), nullptr);
+    EXPECT_FALSE(helicopter->IsOnTable()) << "no table yet";
+
+    // The world map opened during the flight takes the model in.
+    auto* table = new TWorldMapTableScene;
+    table->SetActive(true);
+    const size_t bare = ClumpsIn(table->Get3DWorld());
+    Frame(helicopter, 0.1);
+    ASSERT_TRUE(helicopter->IsOnTable());
+    EXPECT_EQ(ClumpsIn(table->Get3DWorld()), bare + 1);
+    const int drawn = helicopter->GetClump()->GetDrawCount();
+    TScreen::Open3D(nullptr, 0, false);
+    EXPECT_TRUE(RenderFrame());
+    TScreen::Close3D();
+    EXPECT_EQ(helicopter->GetClump()->GetDrawCount(), drawn + 1) << "drawn with the table";
+
+    FlyOut(helicopter);
+    EXPECT_EQ(Region(5)->GetPresentCount(kGrunt), 1);
+    EXPECT_EQ(ClumpsIn(table->Get3DWorld()), bare) << "gone with the helicopter";
+    table->SetFinished();
 }
 
 TEST_F(WorldMinionDispatchTest, AHelicopterWithoutSpeedIsReportedAndFliesAtTheDefault) {

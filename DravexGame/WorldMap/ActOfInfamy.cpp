@@ -410,7 +410,8 @@ void TEntActOfInfamy::CompleteAct() {
         if (player && player->GetEmpireStats()) player->GetEmpireStats()->AddToStat(kStatActsCompleted, 1);
     }
     PostOutcomeRecord(true);
-    CreateActOutcomeIndicator(this, true);
+    // An act that restarts by itself succeeds silently.
+    if (!description->mAutoRestart) CreateActOutcomeIndicator(this, true);
     mDeathList.clear();
     // The information entity counts only while the local player's objectives
     // report it; the objective then leaves the act's player's list.

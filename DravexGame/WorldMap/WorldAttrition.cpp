@@ -4,12 +4,15 @@
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/StringTable.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/FigureBase.h"
+#include "DravexGame/WorldMap/TableWorld.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldEventLog.h"
 #include "DravexGame/WorldMap/WorldMapAlertIndicator.h"
@@ -23,6 +26,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 TCVar<bool> DF_WorldMapShowAttritionWorking("DF_WorldMapShowAttritionWorking", "Shows attrition workings.", false);
 
@@ -131,7 +135,13 @@ void TEntWorldAttrition::SetRegion(TEntWorldRegion* region) {
     mRegion = region;
 }
 
-TEntWorldAttrition::~TEntWorldAttrition() { SetRegion(nullptr); }
+TEntWorldAttrition::~TEntWorldAttrition() {
+    // A piece the replay kept shown still has its model.
+    RemoveFromWorld();
+    delete mClump;
+    mClump = nullptr;
+    SetRegion(nullptr);
+}
 
 void TEntWorldAttrition::AttachToRegion(TEntWorldRegion* region) {
     SetRegion(region);
@@ -153,12 +163,76 @@ void TEntWorldAttrition::Destroy() {
         if (IsActive()) AddModifiersToRegion(-1);
         UnlinkProcessList(this);
     }
+    // A piece the replay holds (the record's reference keeps it) stays on
+    // the table until the replay lets it go.
+    TEntityElementClump* kept = mHeldByReplay ? std::exchange(mClump, nullptr) : nullptr;
     TEntity::Destroy();
+    if (kept) mClump = kept;
+}
+
+// --- On the table ---
+
+bool TEntWorldAttrition::IsOnTable() const { return mClump && mClump->GetRayWorld(); }
+
+void TEntWorldAttrition::SetHeldByReplay(bool held) {
+    mHeldByReplay = held;
+    ShowOnTable();
+}
+
+void TEntWorldAttrition::ShowOnTable() {
+    const bool shown = mHeldByReplay || (IsActive() && mRegion && mRegion->IsInfoKnown() &&
+                                         GetTableDisplayFlag(TWorldMapTableScene::ShowMinions));
+    if (!mClump && shown) {
+        delete[] mBoundingBox;
+        mBoundingBox = nullptr;
+        CreateClump();
+    } else if (mClump && !shown && !IsActive()) {
+        RemoveFromWorld();
+        delete mClump;
+        mClump = nullptr;
+    }
+    if (!mClump) return;
+    if (shown && !IsOnTable())
+        AddToWorld();
+    else if (!shown && IsOnTable())
+        RemoveFromWorld();
+}
+
+void TEntWorldAttrition::AddToWorld() {
+    TWorldMapTableScene* table = GetWorldMapTableScene();
+    if (!table || !mClump || IsOnTable()) return;
+    UpdateLighting();
+    const TEntWorldAttritionDescription* description = GetAttritionDescription();
+    delete mBase;
+    mBase = nullptr;
+    const char* base = description ? description->mBaseGeometry.GetData() : nullptr;
+    if (base && *base) mBase = new TFigureBase(this, base);
+    AddToTableWorld(mClump);
+    if (IsActive()) {
+        table->AddEntityModel(this, mClump);
+        if (mBase && mBase->GetClump()) table->AddEntityModel(this, mBase->GetClump());
+    }
+    UpdateTransform();
+}
+
+void TEntWorldAttrition::RemoveFromWorld() {
+    if (TWorldMapTableScene* table = GetWorldMapTableScene()) table->RemoveEntityModels(this);
+    if (mClump) TakeFromTableWorld(mClump);
+    delete mBase;
+    mBase = nullptr;
+}
+
+void TEntWorldAttrition::UpdateTransform() {
+    if (mBase)
+        mBase->Place();
+    else
+        TEntity::UpdateTransform();
 }
 
 // --- Per frame ---
 
 void TEntWorldAttrition::Process() {
+    ShowOnTable();
     if (!IsActive()) return;
     float seconds = GetGameTimer().GetFrameStepSeconds();
     mTimeToRun -= seconds;

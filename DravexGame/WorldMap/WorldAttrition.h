@@ -6,6 +6,11 @@
 // region's minions; a minion who fails is lost (a henchman comes back later
 // instead) and the losses are posted to the world event log.
 //
+// While the piece is active, its region's information is known and the
+// table shows minions (or while the replay holds it) its model stands on the
+// world-map table, on its base geometry when the description names one, and
+// a click on it opens the attrition view.
+//
 // Record, after the entity's block: "Region=<id>", "TimeToRun=",
 // "AttritionTicker=" (no closing line).
 #include "DravexGame/Entities/Entity.h"
@@ -14,6 +19,7 @@
 #include "DravexGame/WorldMap/IntervalTicker.h"
 
 class TEntWorldRegion;
+class TFigureBase;
 template <class T>
 class TCVar;
 
@@ -53,6 +59,12 @@ public:
     void AddToGame(TPlayer* player) override;
     void Process() override;
     void Destroy() override;
+    // Into the table's 3D world with the base geometry; pickable while
+    // active.
+    void AddToWorld() override;
+    void RemoveFromWorld() override;
+    // The base geometry carries the model when there is one.
+    void UpdateTransform() override;
 
     const TEntWorldAttritionDescription* GetAttritionDescription() const;
     // Sets the region and adds the piece's modifiers to it.
@@ -63,17 +75,25 @@ public:
     TEntWorldRegion* GetRegion() const { return mRegion; }
     float GetTimeToRun() const { return mTimeToRun; }
     TIntervalTicker& AttritionTicker() { return mAttritionTicker; }
-    void SetHeldByReplay(bool held) { mHeldByReplay = held; }
+    // The replay shows the piece even once it has ended; let go, an ended
+    // piece leaves the table.
+    void SetHeldByReplay(bool held);
     bool IsHeldByReplay() const { return mHeldByReplay; }
+    // The model stands in the table's 3D world.
+    bool IsOnTable() const;
+    TFigureBase* GetBase() const { return mBase; }
 
 private:
     void SetRegion(TEntWorldRegion* region);
     void AddModifiersToRegion(int32_t sign);
     void Roll(int32_t ticks);
+    // Makes, shows, hides or deletes the model as the piece's state asks.
+    void ShowOnTable();
 
     TEntWorldRegion* mRegion = nullptr; // counted
     uint32_t mLoadedRegionID = 0;
     float mTimeToRun = 0.0f;
     TIntervalTicker mAttritionTicker;
     bool mHeldByReplay = false;
+    TFigureBase* mBase = nullptr;
 };

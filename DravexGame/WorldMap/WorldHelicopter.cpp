@@ -1,13 +1,16 @@
 #include "DravexGame/WorldMap/WorldHelicopter.h"
 
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
+#include "DravexGame/WorldMap/TableWorld.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <algorithm>
@@ -51,7 +54,10 @@ TError TEntWorldHelicopterDescription::ReadAscii(TAsciiInFilter& filter) {
 
 // --- Life ---
 
-TEntWorldHelicopter::~TEntWorldHelicopter() { ReleaseAboard(); }
+TEntWorldHelicopter::~TEntWorldHelicopter() {
+    if (mClump) TakeFromTableWorld(mClump);
+    ReleaseAboard();
+}
 
 void TEntWorldHelicopter::ReleaseAboard() {
     for (auto& [region, minions] : mStops)
@@ -91,9 +97,26 @@ void TEntWorldHelicopter::AddPickup(TEntWorldRegion* region) {
     if (region) mStops[region];
 }
 
+// --- On the table ---
+
+bool TEntWorldHelicopter::IsOnTable() const { return mClump && mClump->GetRayWorld(); }
+
+void TEntWorldHelicopter::AddToWorld() {
+    if (!mClump || IsOnTable() || !GetWorldMapTableScene()) return;
+    AddToTableWorld(mClump);
+    UpdateLighting();
+    TracewellDebugPrintf("World map: helicopter %u flies on the table\n", GetEntityID());
+}
+
+void TEntWorldHelicopter::RemoveFromWorld() {
+    if (mClump) TakeFromTableWorld(mClump);
+}
+
 // --- Flying ---
 
 void TEntWorldHelicopter::Process() {
+    // A table built after the launch takes the model in now.
+    if (mClump && !IsOnTable()) AddToWorld();
     if (!mStarted) NextLeg();
     if (!mDestination) {
         if (TEntWorldDominationManager* manager = FindWorldDominationManager()) manager->CollectReturnRequests(this);
@@ -234,12 +257,14 @@ TError TEntWorldHelicopter::PostLoad() {
             auto* minion = dynamic_cast<TEntCharacter*>(FindEntity(id));
             if (!minion) continue;
             minion->AddRef();
-            // A stop whose region is gone: its minions fly back.
+            // A stop whose region is gone: its minions fly back, as returners
+            // no longer promised to any region.
             if (region)
                 mStops[region].push_back(minion);
             else
                 mReturners.push_back(minion);
             if (manager) manager->AddAway(DescriptionIDOf(minion));
+            if (manager && !region) manager->SubtractCommitted(DescriptionIDOf(minion), 1);
         }
         if (region) mStops[region];
     }

@@ -52,6 +52,10 @@ public:
     void AddToGame(TPlayer* player) override;
     void Process() override;
     void Destroy() override;
+    // The model flies in the table's 3D world (when the table exists).
+    void AddToWorld() override;
+    void RemoveFromWorld() override;
+    bool IsOnTable() const;
 
     // The minion is dropped at the region (the stop is made when missing).
     void AddPassenger(TEntCharacter* minion, TEntWorldRegion* region);

@@ -10,13 +10,13 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/FigureBase.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
+#include "DravexGame/WorldMap/WorldMapUIStates.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 
 #include <numbers>
 
 namespace {
 
-constexpr uint32_t kUserShowFigure = 38;
 constexpr uint32_t kRollingFigureDescription = 50023;
 
 // A figure's click: the world-map states show the figure's minions.
@@ -25,13 +25,17 @@ public:
     explicit TFigureClickCommand(TEntWorldRegion* region) : mRegion(region) {}
     void SetFigure(TGuiFigureStack* figure) { mFigure = figure; }
     void Execute() override {
-        // Kept until the message is handled, after the click's frame.
-        static TFigureClick s_Click;
+        // Kept until the message is handled, after the click's frame; the
+        // figure's kind and place are read now, as the figures may be
+        // rebuilt before then.
+        static TWorldMapFigureRequest s_Click;
         TWorldGuiController* controller = GetGameGuiController();
-        if (!controller) return;
+        if (!controller || !mFigure) return;
         s_Click.mFigure = mFigure;
         s_Click.mRegion = mRegion;
-        controller->SendUserMessage(kUserShowFigure, &s_Click);
+        s_Click.mDescriptionID = mFigure->GetMinionDescriptionID();
+        s_Click.mPosition = mFigure->GetStackPosition();
+        controller->SendUserMessage(UserWorldMapShowMinion, &s_Click);
     }
 
 private:

@@ -7,6 +7,8 @@
 #include "DravexGame/GUI/GuiCamera.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/GUI/Dialogs/WorldMapDialogs.h"
+#include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/GameTimer.h"
@@ -14,6 +16,7 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/ActOfInfamy.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
+#include "DravexGame/WorldMap/WorldMapParts.h"
 #include "DravexGame/WorldMap/WorldMapUIStates.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "Middleware/TarnGraphics/Camera.h"
@@ -75,6 +78,27 @@ std::string IDText(const TEntity* entity) {
 
 bool IsTutorial() { return GetWorldGrid().IsTutorialLevel(); }
 
+void ShowInTerritory(TEntWorldRegion* region) {
+    if (TWorldMapTerritoryDialog* territory = GetWorldMapParts().mTerritory) territory->SetRegion(region);
+}
+
+// The bare table: the pointer on it leaves every region of the overview;
+// a click on it returns to the overview.
+class TTableModel : public TGui3DModel {
+public:
+    using TGui3DModel::TGui3DModel;
+    void OnMouseEnter() override {
+        auto* table = dynamic_cast<TWorldMapTableScene*>(GetScene());
+        if (!table || !GetWorldMapUIState().IsTopState()) return;
+        table->HighlightEntity(nullptr);
+        ShowInTerritory(nullptr);
+    }
+    void OnMouseButtonDown(int button) override {
+        TWorldGuiController* controller = GetGameGuiController();
+        if (button != -1 && controller) controller->PopToUIState(&GetWorldMapUIState());
+    }
+};
+
 } // namespace
 
 // --- Models ---
@@ -91,6 +115,7 @@ void TWorldMapEntityModel::OnMouseEnter() {
     if (!table || !mHoverEntity || !GetWorldMapUIState().IsTopState()) return;
     table->HighlightEntity(nullptr);
     table->HighlightEntity(mHoverEntity);
+    ShowInTerritory(dynamic_cast<TEntWorldRegion*>(mHoverEntity));
 }
 
 void TWorldMapEntityModel::OnMouseButtonDown(int button) {
@@ -159,7 +184,7 @@ TWorldMapTableScene::TWorldMapTableScene() {
     auto* camera = new TGuiCamera(config ? config->Dialog3DCamera : TGameCamera::DefaultSettings());
     auto* lights = new TMinionManagementLighting;
     Initialise(camera, lights, nullptr);
-    mTable = new TGui3DModel(this, LoadClump(kTableModel), "");
+    mTable = new TTableModel(this, LoadClump(kTableModel), "");
     mTable->SetPickMode(TGui3DModel::PickableFirstFlag);
     mLongLat = new TGui3DModel(this, LoadClump(kLongLatModel), "");
     mLongLat->SetPickMode(TGui3DModel::PickNone);
@@ -202,14 +227,35 @@ void TWorldMapTableScene::Process() {
         GetGuiCamera().JumpToTarget();
         return;
     }
-    GetGuiCamera().Glide(GetRealTimeTimer().GetFrameStepSeconds());
     TWorldGuiController* controller = GetGameGuiController();
+    FeedCamera(controller);
+    PlaceListener();
     if (!controller || controller->IsInputEnabled()) {
         TGui3DScene::Process();
         return;
     }
     for (TRegionOverlayModel* overlay : mOverlays)
         if (overlay) overlay->Update();
+}
+
+// The camera glides to its target; the debug free camera (constraints off)
+// flies by the player's camera controls instead. A wheel turn over the table
+// is the table's: the island camera must not zoom by it once the map closes.
+void TWorldMapTableScene::FeedCamera(TWorldGuiController* controller) {
+    TVector2 mouse;
+    GetMousePosition(mouse);
+    const uint32_t flags = controller ? controller->GetInputFlags() : 0u;
+    const bool allowed = controller && controller->IsInputEnabled();
+    GetGuiCamera().Update(mouse, GetMouseMovement(), flags, allowed);
+    if (controller)
+        controller->ClearInputFlags(TWorldGuiController::InputWheelUp | TWorldGuiController::InputWheelDown);
+}
+
+// The listener hears the table from a little ahead of its camera.
+void TWorldMapTableScene::PlaceListener() {
+    const TGuiCamera& camera = GetGuiCamera();
+    const TVector3 at = camera.GetFrom() + camera.GetDir() * 2.0f;
+    GetGameAudioSound().SetListener(at, at + camera.GetDir(), TVector3(0.0f, 0.0f, 1.0f));
 }
 
 int32_t TWorldMapTableScene::AddRegion(TEntWorldRegion* region) {

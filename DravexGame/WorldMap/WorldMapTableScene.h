@@ -21,6 +21,7 @@ class TEntWorldRegion;
 class TControl;
 class TGuiCamera;
 class TMissionMiniGameFadeLighting;
+class TWorldGuiController;
 
 // A model of a world-map entity: a region's overlay or marker, an act, an
 // attrition piece. A left click asks the world-map states to show the
@@ -61,12 +62,6 @@ public:
 private:
     float mBrightness = 0.0f;
     TRenderState mRenderState{"WorldMapRegion", 2};
-};
-
-// The data of user message 38 (a minion figure on the table was clicked).
-struct TFigureClick {
-    TGuiFigureStack* mFigure = nullptr;
-    TEntWorldRegion* mRegion = nullptr;
 };
 
 class TWorldMapTableScene : public TGui3DScene {
@@ -163,6 +158,9 @@ protected:
 
 private:
     void PlaceAtDummy(const char* dummy);
+    // The camera's input of the frame: the mouse and the pending requests.
+    void FeedCamera(TWorldGuiController* controller);
+    void PlaceListener();
     // The slot for a figure of the description: its own, else the last free
     // one, else a new one at the end.
     int32_t ChooseFigureSlot(std::vector<TGuiFigureStack*>& slots, uint32_t descriptionID) const;

@@ -6,7 +6,8 @@
 //   24 / 25  minion-selection clicks (data: minion description ID)
 //   36       pan the table camera to a point (data: TVector3*)
 //   37       select a region, act or attrition piece (data: entity or null)
-//   38       show a minion figure (data: TWorldMapFigureRequest*)
+//   38       show a minion figure (data: TWorldMapFigureRequest*, filled
+//            at the click: the figures may be rebuilt before it is handled)
 // The world map tells its states apart by their objects: the attrition view
 // answers the base ID "UIState" and the replay view the region view's
 // "WorldMapRegion", which the scripts read.
@@ -18,7 +19,7 @@
 class TEntActOfInfamy;
 class TEntWorldAttrition;
 class TEntWorldRegion;
-class TGui3DModel;
+class TGuiFigureStack;
 class TGuiMessage;
 
 enum : uint32_t {
@@ -29,9 +30,10 @@ enum : uint32_t {
     UserWorldMapShowMinion = 38,
 };
 
-// The data of message 38: the figure clicked and its region.
+// The data of message 38: the figure clicked and its region, with the
+// figure's minion description and place as they were at the click.
 struct TWorldMapFigureRequest {
-    TGui3DModel* mFigure = nullptr;
+    const TGuiFigureStack* mFigure = nullptr;
     TEntWorldRegion* mRegion = nullptr;
     uint32_t mDescriptionID = 0;
     TVector3 mPosition{0.0f, 0.0f, 0.0f};

@@ -93,6 +93,10 @@ void TGuiSliderModel::Press() {
     mLastStep = GetStep();
 }
 
+void TGuiSliderModel::OnMouseButtonDown(int button) {
+    if (button == 0) Press();
+}
+
 void TGuiSliderModel::Update() {
     if (!mDragging || !GetScene() || !GetScene()->GetCamera()) return;
     TVector2 mouse;

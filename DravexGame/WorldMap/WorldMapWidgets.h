@@ -86,6 +86,8 @@ public:
     float GetValue() const { return mValue; }
     bool IsDragging() const { return mDragging; }
     void Press();
+    // The left button takes the knob up for a drag.
+    void OnMouseButtonDown(int button) override;
     // While dragging with the left button held: follows the mouse ray on the
     // slider's plane; once released, snaps to the nearest step.
     void Update() override;

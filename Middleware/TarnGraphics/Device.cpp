@@ -25,6 +25,16 @@ int32_t IDirect3DDevice9::SetRenderState(uint32_t state, uint32_t value) {
     return 0;
 }
 
+int32_t IDirect3DDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, uint32_t colour, float z,
+                                uint32_t) {
+    std::vector<float> args{static_cast<float>(flags), z};
+    for (uint32_t i = 0; rects && i < count; ++i)
+        args.insert(args.end(), {static_cast<float>(rects[i].x1), static_cast<float>(rects[i].y1),
+                                 static_cast<float>(rects[i].x2), static_cast<float>(rects[i].y2)});
+    TGraphicsLog::Get().Record("IDirect3DDevice9::Clear", std::move(args), colour);
+    return 0;
+}
+
 int32_t IDirect3DDevice9::DrawIndexedPrimitiveUP(uint32_t primitiveType, uint32_t minVertexIndex, uint32_t numVertices,
                                                  uint32_t primitiveCount, const void* indexData, uint32_t indexFormat,
                                                  const void* vertexData, uint32_t stride) {

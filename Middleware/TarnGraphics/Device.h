@@ -20,12 +20,22 @@ struct D3DCAPS9 {
     uint32_t TextureAddressCaps = 0;
 };
 
+enum : uint32_t { D3DCLEAR_TARGET = 1, D3DCLEAR_ZBUFFER = 2 };
+
+// A rectangle of the render target in pixels.
+struct D3DRECT {
+    int32_t x1, y1, x2, y2;
+};
+
 // The Direct3D device, as far as the GUI calls it directly. Draws are
 // recorded in the graphics log: the call's numbers, then x, y, z, rhw, u and
 // v of each vertex used (u and v being the last two floats of a vertex).
 class IDirect3DDevice9 {
 public:
     int32_t SetRenderState(uint32_t state, uint32_t value);
+    // Clears the rectangles (the whole target without any); recorded with
+    // the flags, the depth value and each rectangle.
+    int32_t Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, uint32_t colour, float z, uint32_t stencil);
     int32_t DrawIndexedPrimitiveUP(uint32_t primitiveType, uint32_t minVertexIndex, uint32_t numVertices,
                                    uint32_t primitiveCount, const void* indexData, uint32_t indexFormat,
                                    const void* vertexData, uint32_t stride);

@@ -18,6 +18,11 @@ public:
     // behind the camera or outside the view (ScreenProjection.cpp).
     static bool TransformFastV3ToScreenV2(const TCamera& camera, const TVector3& world, TVector2& screen);
 
+    // Draws go to the part of the screen (left, top, width, height as
+    // fractions of it) until reset to the whole screen; both recorded.
+    static void SetViewport(float left, float top, float width, float height);
+    static void ResetViewport();
+
     // The display's gamma offset (0 normal), recorded.
     static void SetGamma(int gamma);
     static int GetGamma() { return ms_Gamma; }

@@ -53,3 +53,9 @@ bool TScreen::SaveScreen(const char* folder, const char* name) {
     const bool written = std::fwrite(kBitmap, 1, sizeof kBitmap, file) == sizeof kBitmap;
     return std::fclose(file) == 0 && written;
 }
+
+void TScreen::SetViewport(float left, float top, float width, float height) {
+    TGraphicsLog::Get().Record("TScreen::SetViewport", {left, top, width, height});
+}
+
+void TScreen::ResetViewport() { TGraphicsLog::Get().Record("TScreen::ResetViewport"); }

@@ -11,11 +11,17 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "Middleware/TarnGraphics/Device.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
+#include "Middleware/TarnGraphics/Screen.h"
 #include "Platform/Tracewell/Tracewell.h"
+#include "DravexGame/Scripts/Objectives.h"
+#include "DravexGame/WorldMap/ActFigureParts.h"
 #include "DravexGame/WorldMap/ActOfInfamy.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/WorldMap/WorldAttrition.h"
@@ -80,10 +86,10 @@ void LoadTitles(TNotorietyTitles& titles) {
 // --- Digit rows ---
 
 void TDigitRow::Bind(TDialog* dialog, TGuiController* controller, const char* name, int32_t count, const char* imageSet,
-                     bool leadingZeros) {
+                     bool leadingZeros, bool indexed) {
     for (int32_t i = 0; i < count; ++i) {
         mIcons.push_back(std::make_unique<TSimpleIcon>());
-        const std::string control = std::string(name) + "[" + std::to_string(i) + "]";
+        const std::string control = indexed ? std::string(name) + "[" + std::to_string(i) + "]" : std::string(name);
         mIcons.back()->Initialize(dialog, controller, TControl::TText(control.c_str()), true);
         mRaw.push_back(mIcons.back().get());
     }
@@ -132,10 +138,31 @@ void TWorldMapMinionSelection::SceneGone(TMinionSelectionScene* scene) {
 
 void TWorldMapMinionSelection::Render(const TLightingBase* lighting) {
     TSimpleIcon::Render(lighting);
-    if (!mScene || !IsVisible() || IsHidden()) return;
-    // The row draws over the 2D interface, into the control's rectangle.
-    if (T3DWorld* world = mScene->Get3DWorld()) world->Render();
+    float viewport[4];
+    T3DWorld* world = mScene ? mScene->Get3DWorld() : nullptr;
+    if (!world || !IsVisible() || IsHidden() || !mScene->GetControlViewport(viewport)) return;
+    // The row draws over the 2D interface: in front of whatever was drawn
+    // in the control's rectangle, and only there.
+    TGuiClipRegion* rect = GetWorldClipRegion();
+    const TVector2 low = rect->GetBL();
+    const TVector2 size = rect->GetSize();
+    const D3DRECT area{int32_t(low.x), int32_t(low.y), int32_t(low.x + size.x), int32_t(low.y + size.y)};
+    TDevice::GetD3DDevice()->Clear(1, &area, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    TScreen::SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    world->Render();
+    TScreen::ResetViewport();
     if (mParentGC) mParentGC->SetupForRendering();
+}
+
+void TWorldMapMinionSelection::Update() {
+    if (mScene && IsVisible() && !IsHidden()) {
+        const uint32_t hovered = mScene->GetHoveredDescription();
+        if (hovered != mHovered) {
+            mHovered = hovered;
+            if (auto* controller = dynamic_cast<TGameGuiController*>(mParentGC)) controller->HideToolTipFor(this);
+        }
+    }
+    TSimpleIcon::Update();
 }
 
 void TWorldMapMinionSelection::GetToolTip(TText& out) {
@@ -376,9 +403,12 @@ TWorldMapRegionDialog::~TWorldMapRegionDialog() {
         RemoveControl(divider);
         delete divider;
     }
-    TControl* parts[] = {&mInfo,       &mActivity[2], &mActivity[1],     &mActivity[0],
-                         &mPrevMinion, &mNextMinion,  &mMinionSelection, &mRegionName};
+    TControl* parts[] = {&mInfoEntity,  &mInfoTimeout, &mInfoStatus[1], &mInfoStatus[0],   &mComplete,
+                         &mCashValue,   &mCash,        &mInfo,          &mActivity[2],     &mActivity[1],
+                         &mActivity[0], &mPrevMinion,  &mNextMinion,    &mMinionSelection, &mRegionName};
     for (TControl* part : parts) RemoveControl(part);
+    mJusticeRating.Release(this);
+    mCashRating.Release(this);
 }
 
 void TWorldMapRegionDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
@@ -392,7 +422,18 @@ void TWorldMapRegionDialog::Initialize(TGuiElement* parent, TGuiController* cont
     mActivity[1].Initialize(this, controller, TText("m_Stealing"), true);
     mActivity[2].Initialize(this, controller, TText("m_Hiding"), true);
     mInfo.Initialize(this, controller, TText("m_Info"), true);
+    mCashRating.Bind(this, controller, "m_CashRatingDigit", 1, "numbers_small.is", false, false);
+    mJusticeRating.Bind(this, controller, "m_JusticeRatingDigit", 1, "numbers_small.is", false, false);
+    mCash.Initialize(this, controller, TText("m_Cash"), true);
+    mCashValue.Initialize(this, controller, TText("m_CashValue"), true);
+    mComplete.Initialize(this, controller, TText("m_Complete"), true);
+    mInfoStatus[0].Initialize(this, controller, TText("m_InfoStatus[0]"), true);
+    mInfoStatus[1].Initialize(this, controller, TText("m_InfoStatus[1]"), true);
+    mInfoTimeout.Initialize(this, controller, TText("m_InfoTimeout"), true);
+    mInfoEntity.Initialize(this, controller, TText("m_InfoEntity"), true);
     UseSettings(TText("WorldMapRegion.csb"), TText("WorldMapRegionDialog"), TText());
+    mCash.SetMinMax(0, 100);
+    mComplete.SetMinMax(0, 100);
     auto* panel = dynamic_cast<const TEntObjectDescription*>(FindEntityDescription(kControlPanelDescription));
     mInfoPerPanel = panel ? panel->mWorldDominationEffect : 0;
     LayDividers(20);
@@ -440,6 +481,10 @@ void TWorldMapRegionDialog::SetRegion(TEntWorldRegion* region) {
     mMinionSelection.Clear();
     if (!region) return;
     region->PurgeMinionState();
+    if (const TEntWorldRegionDescription* description = region->GetRegionDescription()) {
+        mCashRating.Show(description->GetCashRating());
+        mJusticeRating.Show(description->GetJusticeRating());
+    }
     ShowActivity(region->GetActivity());
     if (const TEntWorldRegionDescription* description = region->GetRegionDescription())
         LayDividers(description->mSecrecy);
@@ -470,7 +515,50 @@ void TWorldMapRegionDialog::Refresh() {
             }
         mInfo.SetToolTip(TText(tip.c_str()));
     }
+    if (known) ShowKnown();
+    ShowInfoEntity(known);
     if (mRegion->GetActivity() != mShownActivity) ShowActivity(mRegion->GetActivity());
+}
+
+void TWorldMapRegionDialog::ShowKnown() {
+    const bool stealing = mRegion->GetActivity() == TEntWorldRegion::Stealing;
+    mComplete.SetValue(int32_t(mRegion->GetActivityProgress() * 100.0f));
+    mCash.SetValue(stealing ? std::min(mRegion->GetCashPotential(false), 100) : 0);
+    mCashValue.SetCaption(TText(("$" + std::to_string(stealing ? mRegion->GetCash(false) : 0)).c_str()));
+    // The countdown of the information the world keeps after the control
+    // panels that brought it are gone.
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    const float left = manager ? manager->GetMemoryTimeLeft() : -1.0f;
+    const TEntWorldRegionDescription* description = mRegion->GetRegionDescription();
+    const bool counting = left >= 0.0f && description && mRegion->GetActualInfoLevel() < description->mSecrecy;
+    if (counting) {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%.01fs", double(left));
+        mInfoTimeout.SetCaption(TText(text));
+    }
+    mInfoStatus[1].SetHidden(!counting);
+    mInfoTimeout.SetHidden(!counting);
+    mInfoStatus[0].SetHidden(counting);
+}
+
+void TWorldMapRegionDialog::ShowInfoEntity(bool known) {
+    TEntityDescription* description = mRegion->GetDescription();
+    const uint32_t objective = known && description ? description->GetInformationEntity() : 0;
+    if (!objective) {
+        mInfoEntity.SetHidden(true);
+        return;
+    }
+    const TString link = GetObjectiveLinkFile(objective);
+    const std::string name = ObjectiveIconName(link.GetData() ? link.GetData() : "");
+    if (name != mInfoEntityShown) {
+        // Without the set the icon keeps what it showed.
+        if (TImageSet* set = GetResourceAs<TImageSet>("MinionTaskFeedback.is")) {
+            mInfoEntity.Create(TText(name.c_str()), set);
+            set->ReleaseRef();
+            mInfoEntityShown = name;
+        }
+    }
+    mInfoEntity.SetHidden(false);
 }
 
 void TWorldMapRegionDialog::Update() {
@@ -502,7 +590,10 @@ bool TWorldMapRegionDialog::EventHandler(TGuiMessage* message) {
 // --- The act dialog ---
 
 TWorldMapActDialog::~TWorldMapActDialog() {
-    TControl* parts[] = {&mClose, &mAbort, &mGo, &mMissionName, &mCompleted, &mUnknownInfo};
+    // The region would delete its children: they are this dialog's.
+    for (TControl* part : ScrolledControls()) mScrollRegion.RemoveControl(part);
+    TControl* parts[] = {&mScrollDown, &mScrollUp,    &mScrollRegion, &mClose,      &mAbort,
+                         &mGo,         &mMissionName, &mCompleted,    &mUnknownInfo};
     for (TControl* part : parts) RemoveControl(part);
     for (int32_t row = 0; row < kRows; ++row)
         for (TControl* part : {&mRequirement[row], &mRequirementNumber[row], &mResource[row], &mResourceNumber[row]})
@@ -533,14 +624,59 @@ void TWorldMapActDialog::Initialize(TGuiElement* parent, TGuiController* control
     mRisk.Bind(this, controller, "m_Risk", 1, "Numbers_Big.is", true);
     mInfamy.Bind(this, controller, "m_Infamy", 2, "Numbers_Small.is", true);
     mHeat.Bind(this, controller, "m_Heat", 2, "Numbers_Small.is", true);
+    mScrollRegion.Initialize(this, controller, TText("m_ScrollRegion"), true);
+    mRequirementBack.Initialize(this, controller, TText("m_RequirementBack"), true);
+    mMissionDescription.Initialize(this, controller, TText("m_MissionDescription"), true);
+    mRequirementTitle.Initialize(this, controller, TText("m_RequirementTitle"), true);
+    mResourcesInRegionTitle.Initialize(this, controller, TText("m_ResourcesInRegionTitle"), true);
+    mScrollUp.Initialize(this, controller, TText("m_ScrollUp"), true);
+    mScrollDown.Initialize(this, controller, TText("m_ScrollDown"), true);
     UseSettings(TText("WorldMapAct.csb"), TText("WorldMapActDialog"), TText());
+    for (TControl* part : ScrolledControls()) mScrollRegion.AddControl(part);
+    mScrollRegion.RecomputeLimits();
+}
+
+std::vector<TControl*> TWorldMapActDialog::ScrolledControls() {
+    std::vector<TControl*> parts = {&mMissionName,        &mRequirementBack,  &mCompleted,
+                                    &mMissionDescription, &mRequirementTitle, &mResourcesInRegionTitle};
+    for (int32_t row = 0; row < kRows; ++row)
+        parts.insert(parts.end(),
+                     {&mRequirement[row], &mRequirementNumber[row], &mResource[row], &mResourceNumber[row]});
+    return parts;
+}
+
+float TWorldMapActDialog::TextHeight(TStatic& text) {
+    const float height = text.GetMinHeight(0.0f);
+    return height > 0.0f ? height : text.GetSize().y;
+}
+
+void TWorldMapActDialog::FitMissionName() {
+    const TVector2 size = mMissionName.GetSize();
+    const float change = TextHeight(mMissionName) - size.y;
+    if (change == 0.0f) return;
+    const float below = mMissionName.GetControlTrans().y + size.y;
+    mMissionName.SetSize(TVector2(size.x, size.y + change));
+    for (TControl* part : ScrolledControls()) {
+        const TVector3& at = part->GetControlTrans();
+        if (part != &mMissionName && at.y >= below) part->SetControlTrans(TVector2(at.x, at.y + change), true);
+    }
 }
 
 void TWorldMapActDialog::SetAct(TEntActOfInfamy* act) {
     mAct = act;
     mWatchCompletion = act && act->GetState() == TEntActOfInfamy::Running;
     mMissionName.SetCaption(act ? TextOf(act->GetDescription()->GetShortName()) : TText(""));
+    FitMissionName();
     ShowRequirements();
+    const TEntActOfInfamyDescription* description = act ? act->GetActDescription() : nullptr;
+    const uint32_t briefing = description ? description->mMissionBriefingText : 0u;
+    mMissionDescription.SetCaption(briefing ? TextOf(LookupString(GetStringTable(), briefing)) : TText(""));
+    const TVector2 size = mMissionDescription.GetSize();
+    mMissionDescription.SetSize(TVector2(size.x, TextHeight(mMissionDescription)));
+    // From the top, over the content as it now stands.
+    mScrollRegion.RecomputeLimits();
+    mScrollRegion.ScrollBy(0.0f, mScrollRegion.GetBottom() - mScrollRegion.GetTop());
+    mScrollRegion.SnapToTarget();
     RefreshNumbers();
 }
 
@@ -557,6 +693,12 @@ void TWorldMapActDialog::ShowRequirements() {
         mResource[row].SetCaption(ShortName(required.mID));
         mRequirementNumber[row].SetCaption(TText(std::to_string(required.mCount).c_str()));
     }
+    // The back reaches down to the last row in use.
+    const float top = mRequirementBack.GetControlTrans().y;
+    float bottom = top;
+    for (int32_t row = 0; row < kRows && size_t(row) < used; ++row)
+        bottom = std::max(bottom, mRequirement[row].GetControlTrans().y + mRequirement[row].GetSize().y);
+    mRequirementBack.SetSize(TVector2(mRequirementBack.GetSize().x, bottom - top));
     mCompleted.SetHidden(!mAct || mAct->GetState() != TEntActOfInfamy::Finished);
 }
 
@@ -612,6 +754,9 @@ bool TWorldMapActDialog::EventHandler(TGuiMessage* message) {
         mAct->AbortAct();
     } else if (message->IsFrom(&mClose)) {
         BackToRegion();
+    } else if (message->IsFrom(&mScrollUp) || message->IsFrom(&mScrollDown)) {
+        const float page = mScrollRegion.GetSize().y;
+        mScrollRegion.ScrollBy(0.0f, message->IsFrom(&mScrollUp) ? page : -page);
     } else {
         return TDialog::EventHandler(message);
     }
@@ -733,6 +878,19 @@ void TWorldMapQuickInfoDialog::Initialize(TGuiElement* parent, TGuiController* c
 void TWorldMapQuickInfoDialog::SetRegion(TEntWorldRegion* region) {
     mRegion = region;
     mInfoShown = -1;
+    // The dialog floats over the region's clump as the table camera sees
+    // it, in the 1024 x 768 screen of the layouts.
+    TWorldMapTableScene* table = GetWorldMapTableScene();
+    const TVector2 size = TScreen::m_vScreenSize;
+    if (!region || !table || !table->GetCamera() || size.x <= 0.0f || size.y <= 0.0f) return;
+    TVector3 at = region->GetPosition();
+    if (const TEntityElementClump* clump = region->GetClump()) at = clump->GetWorldTrans().GetTranslate();
+    TVector2 pixel;
+    if (!TScreen::TransformFastV3ToScreenV2(*table->GetCamera(), at, pixel)) return;
+    SetControlTrans(TVector2(pixel.x / size.x * 1024.0f - 9.0f, pixel.y / size.y * 768.0f - 14.0f), true);
+    const char* name = region->GetDescription()->GetObjectName().GetData();
+    TracewellDebugPrintf("World map: quick info of %s at %.0f,%.0f\n", name ? name : "", double(GetControlTrans().x),
+                         double(GetControlTrans().y));
 }
 
 void TWorldMapQuickInfoDialog::Update() {

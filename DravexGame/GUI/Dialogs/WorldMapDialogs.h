@@ -4,6 +4,7 @@
 // the display switches, the home minion pool and the replay clock), and the
 // sliding region, act, attrition and minion dialogs of the detail views.
 // Each binds its controls by name and lays itself out from its ".csb" file.
+#include "DravexGame/GUI/Common/ControlGroup.h"
 #include "DravexGame/GUI/Common/NumberDisplay.h"
 #include "DravexGame/GUI/Common/SlidingDialog.h"
 #include "DravexGame/WorldMap/WorldMapWidgets.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class TEntActOfInfamy;
@@ -43,7 +45,11 @@ public:
     ~TWorldMapMinionSelection() override;
     using TSimpleIcon::Initialize;
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    // The row over the 2D interface, into the control's rectangle.
     void Render(const TLightingBase* lighting) override;
+    // A tooltip of this control goes when the pointer moves on to another
+    // type, so that the next one names it.
+    void Update() override;
     // The hovered type's short name, else the control's own tooltip.
     void GetToolTip(TText& out) override;
 
@@ -71,6 +77,7 @@ private:
     std::map<uint32_t, TEntry> mEntries;
     TMinionSelectionRow mRow;
     TMinionSelectionScene* mScene = nullptr;
+    uint32_t mHovered = 0;
 };
 
 // The yes answer to the island transfer's question: the transfer to the
@@ -83,11 +90,12 @@ public:
 
 // A row of a dialog's digit icons "<name>[0]", "<name>[1]", ... (the units
 // first) showing a number from the image set; places beyond the number's
-// digits are hidden, or show 0 with leading zeros.
+// digits are hidden, or show 0 with leading zeros. A row bound unindexed is
+// one icon named "<name>".
 class TDigitRow {
 public:
     void Bind(TDialog* dialog, TGuiController* controller, const char* name, int32_t count,
-              const char* imageSet = "numbers_small.is", bool leadingZeros = false);
+              const char* imageSet = "numbers_small.is", bool leadingZeros = false, bool indexed = true);
     void Release(TDialog* dialog);
     void Show(int64_t value);
     // Every place shows the placeholder glyph.
@@ -180,6 +188,14 @@ public:
     TSimpleButton& GetActivityButton(int activity) { return mActivity[activity]; }
     TStatic& GetRegionName() { return mRegionName; }
     TTrackBar& GetInfoBar() { return mInfo; }
+    const TDigitRow& GetCashRating() const { return mCashRating; }
+    const TDigitRow& GetJusticeRating() const { return mJusticeRating; }
+    TTrackBar& GetCashBar() { return mCash; }
+    TStatic& GetCashValue() { return mCashValue; }
+    TTrackBar& GetCompleteBar() { return mComplete; }
+    TSimpleIcon& GetInfoStatus(int index) { return mInfoStatus[index]; }
+    TStatic& GetInfoTimeout() { return mInfoTimeout; }
+    TSimpleIcon& GetInfoEntity() { return mInfoEntity; }
     // The information one control panel brings (object 13005).
     int32_t GetInfoPerPanel() const { return mInfoPerPanel; }
     int32_t GetShownDividerCount() const;
@@ -188,6 +204,11 @@ private:
     void ShowActivity(int32_t activity);
     // One divider per control panel's share of the maximum.
     void LayDividers(int32_t maximum);
+    // The activity's cash and progress and the information memory's
+    // countdown, while the region's information is known.
+    void ShowKnown();
+    // The region's objective icon while its information is known.
+    void ShowInfoEntity(bool known);
 
     TEntWorldRegion* mRegion = nullptr;
     int32_t mShownActivity = -1;
@@ -199,6 +220,15 @@ private:
     TSimpleButton mNextMinion;
     TSimpleButton mPrevMinion;
     TSimpleButton mActivity[3];
+    TDigitRow mCashRating;
+    TDigitRow mJusticeRating;
+    TRevealTrackBar mCash;
+    TStatic mCashValue;
+    TRevealTrackBar mComplete;
+    TSimpleIcon mInfoStatus[2];
+    TStatic mInfoTimeout;
+    TSimpleIcon mInfoEntity;
+    std::string mInfoEntityShown;
 };
 
 class TWorldMapActDialog : public SlidingDialog {
@@ -228,6 +258,10 @@ public:
     TStatic& GetResourceNumber(int32_t row) { return mResourceNumber[row]; }
     TSimpleIcon& GetCompleted() { return mCompleted; }
     TSimpleIcon& GetUnknownInfo() { return mUnknownInfo; }
+    TStatic& GetMissionDescription() { return mMissionDescription; }
+    TSimpleIcon& GetRequirementBack() { return mRequirementBack; }
+    TScrollRegion& GetScrollRegion() { return mScrollRegion; }
+    TSimpleButton& GetScrollButton(bool up) { return up ? mScrollUp : mScrollDown; }
     const TDigitRow& GetMinutes() const { return mMinutes; }
     const TDigitRow& GetSeconds() const { return mSeconds; }
     const TDigitRow& GetRisk() const { return mRisk; }
@@ -237,6 +271,14 @@ public:
 private:
     void BackToRegion();
     void ShowRequirements();
+    // The caption's height at the control's width; its own when no font
+    // measures it.
+    static float TextHeight(TStatic& text);
+    // The mission name sized to its text, the controls below moved by the
+    // change.
+    void FitMissionName();
+    // The controls of the scroll region, in their order.
+    std::vector<TControl*> ScrolledControls();
 
     TEntActOfInfamy* mAct = nullptr;
     bool mWatchCompletion = false;
@@ -250,6 +292,14 @@ private:
     TStatic mResourceNumber[kRows];
     TSimpleIcon mCompleted;
     TSimpleIcon mUnknownInfo;
+    // The act's texts and rows scroll inside the region.
+    TScrollRegion mScrollRegion;
+    TSimpleIcon mRequirementBack;
+    TStatic mMissionDescription;
+    TStatic mRequirementTitle;
+    TStatic mResourcesInRegionTitle;
+    TSimpleButton mScrollUp;
+    TSimpleButton mScrollDown;
     TDigitRow mMinutes;
     TDigitRow mSeconds;
     TDigitRow mRisk;
