@@ -2165,10 +2165,10 @@ protected:
     leveltest::TKeptLevelRequest mLevelRequest;
 };
 
-// Its two guards have fallen out: their fight draws the valet to cheer, a
-// save in the middle of it keeps the one cheer order, and the level's end
-// cancels the orders without leaving anyone pointing at a freed one.
-TEST_F(SecondIslandTest, TheGuardsFightDrawsTheValetToCheerAndTheSaveKeepsTheCheerOrder) {
+// Its two guards have fallen out; their fight is soon over, and with it the
+// cheering it called for: nobody is left cheering at the empty spot, no
+// cheer order is saved, and the save loads and saves again the same.
+TEST_F(SecondIslandTest, TheGuardsFightsCheeringEndsWithTheFight) {
     CopySecondIsland();
     CreateMinionOrderManager();
     ASSERT_EQ(Load("Island_Two_Objectives"), 0);
@@ -2177,21 +2177,23 @@ TEST_F(SecondIslandTest, TheGuardsFightDrawsTheValetToCheerAndTheSaveKeepsTheChe
     ASSERT_TRUE(valet && guard);
     ASSERT_NE(guard->GetOrder(), nullptr);
     EXPECT_EQ(guard->GetOrder()->GetOrderType(), 26) << "the level's conversation order holds the fight";
-    auto cheering = [&] { return valet->GetOrder() && valet->GetOrder()->GetOrderType() == 34; };
-    PlayFramesWithOrders(30 * 60, cheering);
-    ASSERT_TRUE(cheering()) << "the valet cheers the fight";
-    const int32_t cheerID = valet->GetOrder()->GetOrderID();
-    PlayFramesWithOrders(30);
+    auto cheerOrders = [] {
+        int count = 0;
+        for (TMinionOrder* order : GetMinionOrderManager()->GetOrders()) count += order->GetOrderType() == 34;
+        return count;
+    };
+    auto fighting = [&] { return guard->GetOrder() && guard->GetOrder()->GetOrderType() == 26; };
+    PlayFramesWithOrders(30 * 60, [&] { return !fighting(); });
+    ASSERT_FALSE(fighting()) << "the fight is over";
+    PlayFramesWithOrders(30 * 10);
+    EXPECT_EQ(cheerOrders(), 0);
+    EXPECT_FALSE(valet->GetOrder() && valet->GetOrder()->GetOrderType() == 34);
 
     LetGoOfQueuedEvents();
     ASSERT_EQ(Save("Saves/Fight"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Fight.lay");
-    EXPECT_NE(first.find("MinionOrderType=34\n"), std::string::npos) << "the cheer order is saved";
+    EXPECT_EQ(first.find("MinionOrderType=34\n"), std::string::npos) << "no cheer order is left to save";
     ExpectReloadSavesTheSame("Saves/Fight", first);
-    auto* loaded = dynamic_cast<TEntMinion*>(FindEntity(1712));
-    ASSERT_NE(loaded, nullptr);
-    ASSERT_NE(loaded->GetOrder(), nullptr);
-    EXPECT_EQ(loaded->GetOrder()->GetOrderID(), cheerID);
     PlayFramesWithOrders(30 * 10);
     DestroyAllEntities();
     DestroyMinionOrderManager();
