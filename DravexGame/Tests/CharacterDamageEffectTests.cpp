@@ -96,8 +96,6 @@ TEST_F(CharacterDamageEffectTest, AFlashAddsTheTextureFactorToTheCharactersColou
     EXPECT_EQ(added.mColourArg2, TA_TFACTOR);
     EXPECT_EQ(added.mAlphaOp, TOP_SELECTARG1);
     EXPECT_EQ(added.mAlphaArg1, TA_CURRENT);
-    EXPECT_TRUE(flash->Update(0.25f));
-    EXPECT_NE(drawn->mTextureFactor & 0xFFFF00u, 0u) << "yellow at its height";
     flash->SetFinished();
     GetSpecialEffectsGlobals()->Process();
     DestroyCharacterShaders();

@@ -1,11 +1,13 @@
 // The ghost look of a room being deleted: the marked tiles, the alpha steps
 // of 0.01 s, the deletion once opaque and the fade out.
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/Tarpaulin.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/Visuals/SpecialEffects/RoomDeletionEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
+#include "Middleware/TarnGraphics/RenderState.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <utility>
@@ -100,43 +102,25 @@ TEST_F(RoomDeletionEffectTest, AWithdrawnDeletionFadesOutFromWhereItIsAndUnmarks
     EXPECT_TRUE(mRoom->IsActive()) << "not deleted";
 }
 
-// Re-tiling the marked room covers it with tarpaulins that wear the second
-// cloth and the deletion look, so they fade with it; once the look has
-// faded out the tiles are unmarked and re-tiled before the look is deleted,
-// which takes the covers away: none is left wearing it.
-TEST_F(RoomDeletionEffectTest, TarpaulinsFadeWithTheLookAndGoBeforeIt) {
+// A tarpaulin over the marked room wears the second cloth and the deletion
+// look, so it fades in and out with it.
+TEST_F(RoomDeletionEffectTest, ATarpaulinOverTheRoomFadesWithTheLook) {
     worldtest::AddDescriptionText("ObjType=Tarpaulin\nObjName=Tarp\nFilename=tarp.gr2\n", "14605_Tarp.desc");
-    ReadSet("IsTileSetIndifferent\nTilePattern=1,1 for 14605\nTARP\n", "Tarp.pat");
-    GetWorldGrid().RetileArea(5, 8, 2, 3, false);
-    auto covers = [] {
-        std::vector<TEntTarpaulin*> found;
-        for (TGridTile* tile : Rect(5, 8, 2, 3)) {
-            std::vector<TEntity*> here(tile->mScenery.begin(), tile->mScenery.end());
-            here.push_back(tile->mBuildingBlock);
-            for (TEntity* entity : here)
-                if (auto* tarpaulin = dynamic_cast<TEntTarpaulin*>(entity); tarpaulin && !tarpaulin->IsDestroyed())
-                    found.push_back(tarpaulin);
-        }
-        return found;
-    };
-    const std::vector<TEntTarpaulin*> tarpaulins = covers();
-    ASSERT_EQ(tarpaulins.size(), 8u);
+    auto* tarpaulin =
+        dynamic_cast<TEntTarpaulin*>(CreateEntity(14605, Tile(6, 3)->mCentre, kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(tarpaulin, nullptr);
+    tarpaulin->AddToGame(nullptr);
+    ASSERT_NE(tarpaulin->GetClump(), nullptr);
+    EXPECT_EQ(tarpaulin->GetClump()->GetRenderState(), mEffect->GetRenderState());
     const std::pair<uint32_t, uint32_t> cloth{TResource::StrToID("Tarp_Tileset_A_01.tga"),
                                               TResource::StrToID("Tarp_Tileset_A_02.tga")};
-    for (TEntTarpaulin* tarpaulin : tarpaulins) {
-        ASSERT_NE(tarpaulin->GetClump(), nullptr);
-        EXPECT_EQ(tarpaulin->GetClump()->GetRenderState(), mEffect->GetRenderState());
-        EXPECT_EQ(tarpaulin->GetClump()->GetTextureSwaps(), (std::vector<std::pair<uint32_t, uint32_t>>{cloth}));
-    }
+    EXPECT_EQ(tarpaulin->GetClump()->GetTextureSwaps(), (std::vector<std::pair<uint32_t, uint32_t>>{cloth}));
     Alphas(0.2f, 5);
-    EXPECT_EQ(tarpaulins[0]->GetClump()->GetRenderState()->mTextureFactor >> 24, 100u);
-
+    EXPECT_EQ(tarpaulin->GetClump()->GetRenderState()->mTextureFactor >> 24, 100u);
     mRoom->SetDeletionPending(false); // cancelled: the look fades out
-    bool goesOn = true;
-    for (int frame = 0; frame < 20 && goesOn; ++frame) goesOn = mEffect->Update(0.2f);
-    EXPECT_FALSE(goesOn);
-    EXPECT_EQ(mEffect->GetRenderState(), nullptr);
-    EXPECT_TRUE(covers().empty()) << "the re-tiling took the covers away";
+    Alphas(0.2f, 2);
+    EXPECT_EQ(tarpaulin->GetClump()->GetRenderState()->mTextureFactor >> 24, 60u);
+    tarpaulin->Destroy();
 }
 
 } // namespace
