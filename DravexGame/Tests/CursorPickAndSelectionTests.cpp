@@ -356,6 +356,7 @@ public:
     }
     void Start() override { mStarted = true; }
     void SetEntity(TEntity* entity) override { mTarget = entity; }
+    void Process() override {}
     bool mStarted = false;
     TEntity* mTarget = nullptr;
     int mSize = 0;
@@ -367,16 +368,24 @@ protected:
 // "ClassCreate <effect>:<parameters>" plays the effect where the mouse
 // points, aimed at what it hovers.
 TEST_F(CursorPickTest, AnEffectMadeAtTheConsoleStartsUnderTheMouse) {
-    InitEffectInterface();
+    // A still view keeps its pick: the mouse moves a hair to pick anew.
+    MoveMouse(0.01f);
+    NextFrame();
+    const TVector3* point = mController.UpdateCursorPick();
+    ASSERT_NE(point, nullptr);
+    const TVector3 under = *point;
+    ASSERT_EQ(mController.GetHoverEntity(), mGround);
     SetGameGuiController(&mController);
+    InitEffectInterface();
     TZqEffect::Last() = nullptr;
     ExecuteConsoleLine("ClassCreate TZqEffect:Size=4");
     TZqEffect* effect = TZqEffect::Last();
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->mSize, 4);
     EXPECT_TRUE(effect->mStarted);
-    EXPECT_NEAR(effect->m_vPosition.x, 6.0f, 1e-3f) << "the pick point";
-    EXPECT_NEAR(effect->m_vPosition.y, 6.0f, 1e-3f);
+    EXPECT_NEAR(effect->m_vPosition.x, under.x, 1e-3f) << "the pick point";
+    EXPECT_NEAR(effect->m_vPosition.y, under.y, 1e-3f);
+    EXPECT_NEAR(effect->m_vPosition.z, 0.0f, 1e-3f) << "on the ground";
     EXPECT_EQ(effect->mTarget, mGround) << "the hover entity";
     SetGameGuiController(nullptr);
     ShutdownEffectInterface();

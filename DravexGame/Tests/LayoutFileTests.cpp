@@ -530,7 +530,7 @@ TEST_F(LoadingScreenTest, TheAvatarsBackdropShowsWhenTheSplashScreensHoldIt) {
         screen.StartLoading("Nowhere");
         EXPECT_EQ(screen.HasBackdrop(), avatar == 2) << avatar;
         EXPECT_EQ(screen.GetBackdrop().IsHidden(), avatar != 2) << avatar;
-        EXPECT_EQ(screen.GetBackdrop().GetParent(), &screen) << "drawn with the dialog";
+        EXPECT_EQ(screen.GetBackdrop().GetParentGC(), &controller) << "a control of the dialog";
         Run(screen, 1.0f);
     }
     controller.Close();

@@ -48,6 +48,8 @@ protected:
             pickup->AddToGame(Player());
             tile->mOccupant = pickup;
         }
+        // Its tiles form its areas, which the paths to the depot go through.
+        vault->Refresh(true);
         vault->UpdateContents();
         return vault;
     }
@@ -59,8 +61,10 @@ protected:
             ->AddToGame(Player());
     }
     static void PlaceItem(uint32_t description, int column, int row) {
-        CreateEntity(description, Tile(column, row)->mCentre, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID())
-            ->AddToGame(Player());
+        TEntity* item =
+            CreateEntity(description, Tile(column, row)->mCentre, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
+        item->AddToGame(Player());
+        GetWorldGrid().AddEntityToBuckets(item);
     }
 
     void UseTileSet(bool outdoor) {
@@ -213,42 +217,43 @@ TEST_F(RoomTest, ACatwalkIsNeverSafeToDelete) {
 
 // Row 0 the vault, row 1 the room to demolish (all of it, or all but the
 // last column, which is open ground), row 2 open ground with the depot.
-TEST_F(RoomTest, ADemolitionMustLeaveTheMoneyAWayOutAndTheLastOfAKind) {
-    enum Item { NoItem, LastOne, LastOneAndAnother, Undeletable };
-    const struct {
-        const char* mCase;
-        bool mVault;
-        bool mWholeRow;
-        Item mItem;
-        bool mSafe;
-    } cases[] = {
-        {"another way from the vault to the depot", true, false, NoItem, true},
-        {"the room is the only way", true, true, NoItem, false},
-        {"no strong room", false, false, NoItem, false},
-        {"the only one of a kind that must stay", true, false, LastOne, false},
-        {"another of that kind elsewhere", true, false, LastOneAndAnother, true},
-        {"an item that may not be destroyed", true, false, Undeletable, false},
-    };
-    for (const auto& c : cases) {
-        MakeGrid(5, 3);
-        worldtest::AddDescriptionText("ObjType=Item\nObjName=Key\n---\nCantDeleteLast\n---\nItemType=Weapon\n---\n",
-                                      "65100_Key.desc");
-        worldtest::AddDescriptionText("ObjType=Item\nObjName=BodyBag\n---\n---\nItemType=BodyBag\n---\n",
-                                      "65101_BodyBag.desc");
-        if (c.mVault) MakeVault(0);
-        TEntRoom* room = MakeRoom(0, c.mWholeRow ? 4 : 3, 1, 1);
-        if (!c.mWholeRow) MakeRoom(4, 4, 1, 1, kDefaultRoom);
-        MakeRoom(0, 4, 2, 2, kDefaultRoom);
-        MakeDepot(4, 2);
-        if (c.mItem == LastOne || c.mItem == LastOneAndAnother) PlaceItem(65100, 1, 1);
-        if (c.mItem == LastOneAndAnother) PlaceItem(65100, 1, 2);
-        if (c.mItem == Undeletable) PlaceItem(65101, 2, 1);
-        EXPECT_EQ(room->IsSafeToDelete(), c.mSafe) << c.mCase;
-        DestroyAllEntities();
-        ReleaseWorldGrid();
-        worldtest::ClearDescriptions();
-    }
+enum TItemOnRoom { NoItem, LastOne, LastOneAndAnother, Undeletable };
+struct TSafeDeletionCase {
+    const char* mCase;
+    bool mVault;
+    bool mWholeRow;
+    TItemOnRoom mItem;
+    bool mSafe;
+};
+
+class SafeDeletionTest : public RoomTest, public testing::WithParamInterface<TSafeDeletionCase> {};
+
+TEST_P(SafeDeletionTest, ADemolitionMustLeaveTheMoneyAWayOutAndTheLastOfAKind) {
+    const TSafeDeletionCase& c = GetParam();
+    MakeGrid(5, 3);
+    worldtest::AddDescriptionText("ObjType=Item\nObjName=Key\n---\nCantDeleteLast\n---\nItemType=Weapon\n---\n",
+                                  "65100_Key.desc");
+    worldtest::AddDescriptionText("ObjType=Item\nObjName=BodyBag\n---\n---\nItemType=BodyBag\n---\n",
+                                  "65101_BodyBag.desc");
+    if (c.mVault) MakeVault(0);
+    TEntRoom* room = MakeRoom(0, c.mWholeRow ? 4 : 3, 1, 1);
+    if (!c.mWholeRow) MakeRoom(4, 4, 1, 1, kDefaultRoom);
+    MakeRoom(0, 4, 2, 2, kDefaultRoom);
+    MakeDepot(4, 2);
+    if (c.mItem == LastOne || c.mItem == LastOneAndAnother) PlaceItem(65100, 1, 1);
+    if (c.mItem == LastOneAndAnother) PlaceItem(65100, 1, 2);
+    if (c.mItem == Undeletable) PlaceItem(65101, 2, 1);
+    EXPECT_EQ(room->IsSafeToDelete(), c.mSafe) << c.mCase;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SafeDeletionTest,
+    testing::Values(TSafeDeletionCase{"another way from the vault to the depot", true, false, NoItem, true},
+                    TSafeDeletionCase{"the room is the only way", true, true, NoItem, false},
+                    TSafeDeletionCase{"no strong room", false, false, NoItem, false},
+                    TSafeDeletionCase{"the only one of a kind that must stay", true, false, LastOne, false},
+                    TSafeDeletionCase{"another of that kind elsewhere", true, false, LastOneAndAnother, true},
+                    TSafeDeletionCase{"an item that may not be destroyed", true, false, Undeletable, false}));
 
 // An object that asks for the original tile set looks at the set the room
 // was dug from, not at the one its floor shows now.

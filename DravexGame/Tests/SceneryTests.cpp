@@ -332,8 +332,10 @@ TEST_F(SceneryLookTest, TagsMarkBuildsMovesAndDeletions) {
     EXPECT_EQ(plain->GetTag(), nullptr);
     plain->SetStatus(3);
     ASSERT_NE(plain->GetTag(), nullptr);
+    plain->AddRef();
     plain->Destroy();
     EXPECT_EQ(plain->GetTag(), nullptr) << "a destroyed piece takes its tag off";
+    plain->Release();
 }
 
 // A piece built at once fades in over two seconds.

@@ -156,7 +156,7 @@ void FE_LoadingScreen::ShowAvatarBackdrop(int avatar) {
     TGameConfig* config = GetGameConfig();
     // The icon draws as a control of the dialog, once the dialog has its
     // controls.
-    if (!config || avatar < 1 || avatar > 3 || m_Backdrop.GetParent() != this) return;
+    if (!config || avatar < 1 || avatar > 3 || !m_Backdrop.GetParentGC()) return;
     const TString& name = config->Backdrops[TGameConfig::BackdropDravex1 + avatar - 1];
     TImageSet* images = GetResourceAs<TImageSet>("SplashScreens.is");
     if (!images) return;
