@@ -58,7 +58,9 @@ AgentObjectEntry* TEntAgent::ChooseBestObject(float range, float* score, const f
     TAgentMemory* memory = GetGroupMemory();
     if (!memory) return nullptr;
     std::vector<AgentObjectEntry*> entries;
-    memory->FindObjectsInRadius(GetPosition(), entries, entityType, nullptr, range);
+    constexpr int32_t kAnyType = 64;
+    memory->FindObjectsInRadius(GetPosition(), entries, entityType == kAnyType ? ET_Entity : entityType, nullptr,
+                                range);
     const bool full = IsSwagBagFull();
     AgentObjectEntry* best = nullptr;
     for (AgentObjectEntry* entry : entries) {

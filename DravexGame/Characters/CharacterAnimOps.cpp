@@ -77,7 +77,9 @@ void TEntCharacter::ApplyCarryIdle(TEntItem* item) {
     } else if (state == kCarriedVisible) {
         mAnimation->GetIdle().SetOverride(set->FindAnimation(kAttached));
     }
-    mAnimation->GetIdle().Update();
+    // Started at once, unless the carrier plays it already.
+    const TStoredAnimation* stance = mAnimation->GetIdle().GetIdleAnimation();
+    if (stance && !mAnimation->GetModel()->GetPlayingAnimation(stance->GetID())) mAnimation->GetIdle().Update();
 }
 
 void TEntCharacter::DetachItem(TEntItem* item) {

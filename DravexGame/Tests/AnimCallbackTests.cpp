@@ -68,9 +68,12 @@ protected:
         DestroySpecialEffectsGlobals();
         CharacterAnimFixture::TearDown();
     }
+    // In frames of 0.05 s.
     static void RunEffects(float seconds) {
-        Frame(seconds);
-        GetSpecialEffectsGlobals()->Process();
+        for (int frame = 0; frame < int(seconds / 0.05f + 0.5f); ++frame) {
+            Frame(0.05);
+            GetSpecialEffectsGlobals()->Process();
+        }
     }
     // The scene's copies of the crate's model.
     static std::vector<TElementClump*> Copies(const TEntity* object) {
@@ -104,8 +107,7 @@ TEST_F(CrateEffectTest, AnOpenedCratesCopyFliesToTheObjectAndIsGoneAfterOnePoint
     EXPECT_FLOAT_EQ(copies[0]->GetWorldTrans().m[12], 8.0f) << "at the object";
     RunEffects(1.0f);
     EXPECT_EQ(Copies(object).size(), 1u) << "1.55 s";
-    RunEffects(0.3f);
-    RunEffects(0.1f); // the manager drops the finished task on its next pass
+    RunEffects(0.35f); // the manager drops the finished task on its next pass
     EXPECT_TRUE(Copies(object).empty());
 }
 

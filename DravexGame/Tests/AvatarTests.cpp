@@ -23,6 +23,7 @@
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "DravexGame/AI/AreaEffect.h"
+#include "DravexGame/World/AccessSets.h"
 #include "DravexGame/Tests/SpriteLayerTestSupport.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/GridArea.h"
@@ -374,12 +375,17 @@ TEST_F(AvatarTest, AWanderingAnimalHitWithNoTreeFleesAndDropsItsRunningFlagOnArr
     animal->AddToGame(nullptr);
     animal->SetMode(kAnimalWandering);
     animal->ClearActions(2);
+    // The open ground is one area, reachable from itself at every level.
+    TAccessSet reachable(nullptr);
+    reachable.mAreas.insert(mOpenArea);
+    for (TAccessSet*& set : mOpenArea->mAccessSets) set = &reachable;
     animal->ApplyDamage(1.0f, kScaleHealth, 0, false);
     EXPECT_EQ(animal->GetMode(), kAnimalFleeing);
     EXPECT_NE(animal->GetMovementFlags() & kMoveRunningAway, 0u);
     EXPECT_NE(animal->FindActionOfType(kActionMoveTo), nullptr);
     // The run ends by clearing the flag it set, so the animal walks again.
     EXPECT_NE(animal->FindActionOfType(kActionSetMoveFlag), nullptr);
+    for (TAccessSet*& set : mOpenArea->mAccessSets) set = nullptr;
 }
 
 TEST_F(AvatarTest, APlaythingHitByACharacterFightsBack) {

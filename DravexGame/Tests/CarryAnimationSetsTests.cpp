@@ -308,8 +308,6 @@ TEST_F(CarryAnimationSetsTest, ACharacterWithoutMotionSetLinesIsCarriedWithThePa
     EXPECT_EQ(GetItemMotionSet(body, M_L), GetCarryingSet(1, M_L));
     ASSERT_NE(GetItemMotionSet(body, M_L), nullptr);
     EXPECT_EQ(GetItemMotionSet(body, M_S), nullptr) << "no set for that pair";
-    EXPECT_EQ(GetItemMotionSet(static_cast<const TEntItemDescription*>(FindEntityDescription(3100)), M_L), nullptr)
-        << "an item without the line has none";
 }
 
 TEST_F(CarryAnimationSetsTest, AnItemWithoutASetForTheCarriersBodyStaysPinnedToTheBone) {

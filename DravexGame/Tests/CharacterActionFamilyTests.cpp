@@ -1,6 +1,7 @@
 // The movement, item, weapon-rack and entity actions: waits that survive a
 // save, height blending, facing across the half turn, picking up and putting
 // away, the rack's stock reservation, chasing, sliding and destroying.
+#include "DravexGame/Tests/CharacterAnimTestSupport.h"
 #include "DravexGame/Tests/CharacterActionTestSupport.h"
 
 #include "DravexGame/Entities/EntWeapon.h"
@@ -13,6 +14,8 @@
 #include <cmath>
 
 using namespace acttest;
+
+#include <map>
 
 namespace {
 
@@ -229,7 +232,13 @@ TEST_F(CharacterActionFamilyTest, ARackActionHoldsOneReservationUntilItIsGone) {
 TEST_F(CharacterActionFamilyTest, ACharacterWalksToTheRackAndTakesAWeapon) {
     TEntEquipmentStorage* rack = Rack(TVector3(10.0f, 10.0f, 0.0f));
     TEntCharacter* walker = Walker(TVector3(9.4f, 10.6f, 0.0f));
-    TEntItem* crate = Item(kCrate, TVector3(9.4f, 10.6f, 0.0f));
+    // The crate is seen in the hand: a visibly carried model.
+    std::map<std::string, std::string> models = {{"crate.gr2", "Radius=0.5\nMesh=crate\n"}};
+    animtest::UseModelTable(models);
+    AddDescription(5210, "Item",
+                   "Filename=crate.gr2\n---\nHealth=10\n---\nItemType=PackedCrate\nItemVisiblyCarried=true\n");
+    TEntItem* crate = Item(5210, TVector3(9.4f, 10.6f, 0.0f));
+    TElementClump::SetModelSource(nullptr);
     walker->AddInventoryItem(crate, 0, kCarriedHand);
     walker->QueueAction(new TCEntityActionGetWeaponFromRack(rack), 0);
     walker->Process();

@@ -8,6 +8,7 @@
 #include "DravexGame/Tests/EffectTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/World/GridTile.h"
@@ -236,8 +237,11 @@ TEST_F(CharacterDamageTest, AMinionHeldByAnOrderThatCannotBeReplacedDoesNotRecov
 // burns, and loses Health, while either runs, and is put out when both end.
 TEST_F(CharacterDamageTest, ABurningCharacterBurnsWhileEitherFireEffectRuns) {
     CreateSpecialEffectsGlobals(nullptr);
+    CreateParticleSystemManager(nullptr, nullptr, nullptr);
     InitEffectInterface();
-    effecttest::AddCountedPrototypes({"FIRE", "PERSON"});
+    effecttest::AddCountedPrototypes({});
+    effecttest::AddPrototype("FIRE", "TCountedEffect");
+    effecttest::AddPrototype("PERSON", "TCountedEffect");
     TEntCharacter* victim = Victim();
     victim->TakeDamage(1.0f, kScaleHealth, nullptr, true);
     ASSERT_TRUE(victim->IsBurning());
@@ -265,6 +269,7 @@ TEST_F(CharacterDamageTest, ABurningCharacterBurnsWhileEitherFireEffectRuns) {
     EXPECT_EQ(victim->GetFireEffect(0), nullptr);
     EXPECT_EQ(victim->GetFireEffect(1), nullptr);
     ShutdownEffectInterface();
+    DestroyParticleSystemManager();
     DestroySpecialEffectsGlobals();
 }
 
