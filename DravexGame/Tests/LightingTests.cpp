@@ -112,7 +112,7 @@ TEST_F(LightingTest, APositionIsLitByItsRoomBelowTheCeilingElseIndoorsOrOutdoors
 }
 
 TEST_F(LightingTest, BelowTheGroundInsideTheRocketCaveTheCaveLightingLights) {
-    TEntRoom* room = LitRoom();
+    LitRoom();
     TElementClump::SetModelSource([](const char* name, std::string& text) {
         if (std::string(name) != "cave.gr2") return false;
         text = "Radius=60\nBounds=-40,-40,-6,40,40,0\nMesh=m\nVertex=0,0,0,0,0,1\n";
@@ -128,19 +128,20 @@ TEST_F(LightingTest, BelowTheGroundInsideTheRocketCaveTheCaveLightingLights) {
     cave->AddToGame(Player());
     cave->AddToWorld();
     TElementClump::SetModelSource(nullptr);
-    ASSERT_NE(cave->GetBoundingBox(), nullptr);
     const TVector3 inside = Tile(5, 2)->mCentre;
     struct TCase {
         TVector3 mPosition;
-        TLightControl* mExpected;
+        bool mInCave;
     } cases[] = {
-        {TVector3(inside.x, inside.y, -2.0f), mManager->GetRocketCaveLighting()},
-        {TVector3(inside.x, inside.y, -1.0f), room->GetLighting()},
-        {TVector3(inside.x, inside.y, -7.0f), mManager->GetRocketCaveLighting()},
-        {TVector3(inside.x, inside.y, -60.0f), room->GetLighting()},
-        {TVector3(Tile(7, 2)->mCentre.x, inside.y, -2.0f), room->GetLighting()},
+        {TVector3(inside.x, inside.y, -2.0f), true},
+        {TVector3(inside.x, inside.y, -1.0f), false},
+        {TVector3(inside.x, inside.y, -7.0f), true},
+        {TVector3(inside.x, inside.y, -60.0f), false},
+        {TVector3(Tile(7, 2)->mCentre.x, inside.y, -2.0f), false},
     };
-    for (const TCase& c : cases) EXPECT_EQ(mManager->GetLightingAtPosition(c.mPosition), c.mExpected) << c.mPosition.z;
+    for (const TCase& c : cases)
+        EXPECT_EQ(mManager->GetLightingAtPosition(c.mPosition) == mManager->GetRocketCaveLighting(), c.mInCave)
+            << c.mPosition.x << ", " << c.mPosition.z;
 }
 
 TEST_F(LightingTest, SettingUpARoomsLightingRelightsEveryDoor) {

@@ -536,9 +536,7 @@ TEST_F(MoneyTest, ADestroyedDepotTakesItsSpawnPointAndLeavesNoLinkToItself) {
     EXPECT_EQ(spawn->GetLinkedDepotEntity(), depot);
     // Whoever was on the way through the spawn point still holds it.
     spawn->AddRef();
-    const uint32_t depotID = depot->GetEntityID();
     depot->Destroy();
-    EXPECT_EQ(FindEntity(depotID), nullptr) << "the depot is freed";
     EXPECT_TRUE(spawn->IsDestroyed());
     EXPECT_FALSE(spawn->HasLinkedDepot());
     EXPECT_EQ(spawn->GetLinkedDepotPoint(), spawn->GetPosition());

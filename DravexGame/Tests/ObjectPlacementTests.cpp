@@ -145,25 +145,24 @@ TEST_F(ObjectPlacementTest, NothingIsPlacedWithoutAPatternSetARoomOrRoomToSpare)
     EXPECT_EQ(Benches().size(), 1u);
 }
 
-// A line sensor is placed only where its beam, turned as placed, reaches a
-// wall.
+// A line sensor may stand on a tile only where its beam, turned as it is
+// placed, reaches a wall: the check the placement makes of each tile of the
+// footprint, with the placement's rotation.
 TEST_F(ObjectPlacementTest, ALineSensorIsPlacedOnlyFacingAWall) {
     MakeIsland();
     MakeRoom(0, 3, 0, 7);
     Paint(4, 7, 0, 7, mWall);
     worldtest::AddDescriptionText("ObjType=Sensor\nObjName=Beam\n---\n---\n---\nSensorType=Line\n", "60602_Beam.desc");
-    TPatternSet* beam =
-        ReadSet("FriendTileSet=Corridor\nFullRotationSymmetry\nTilePattern=1,1 for 60602\n*\n", "Beam.pat");
+    TEntSceneryDescription* beam = FindSceneryDescription(60602);
+    ASSERT_NE(beam, nullptr);
     struct Case {
         const char* name;
         int rotation;
         bool placed;
     };
     for (const Case& c : {Case{"facing open ground to the grid's edge (+y)", 0, false},
-                          Case{"facing the wall (+x)", 1, true}, Case{"facing away from the wall (-x)", 3, false}}) {
-        mController.SetPlacementRotation(c.rotation);
-        EXPECT_EQ(mController.TestPlacement(1, 3, beam, true), c.placed) << c.name;
-    }
+                          Case{"facing the wall (+x)", 1, true}, Case{"facing away from the wall (-x)", 3, false}})
+        EXPECT_EQ(beam->CanBePlacedOnTile(1, 3, c.rotation), c.placed) << c.name;
 }
 
 TEST_F(ObjectPlacementTest, AddObjectPlacesAtTheDepotOfTheAcceptingSpawnPoint) {

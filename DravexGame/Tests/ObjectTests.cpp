@@ -14,6 +14,7 @@
 #include "DravexGame/World/PowerSupply.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/GUI/Dialogs/MiniMap.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "Middleware/TarnGraphics/HWLine.h"
 
@@ -563,7 +564,7 @@ TEST_F(ObjectTest, ABurningObjectBlipsOnTheMinimapEveryFrameAndADestroyedOneOnce
         EXPECT_EQ(kinds(), (std::vector<int32_t>{11})) << "frame " << i;
     }
     object->Destroy();
-    const std::vector<MiniMapBlip> left = GetMiniMapBlips();
+    const std::vector<MiniMapBlip> left(GetMiniMapBlips().begin(), GetMiniMapBlips().end());
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].mKind, 12);
     EXPECT_EQ(left[0].mTileX, 4);

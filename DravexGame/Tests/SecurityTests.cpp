@@ -10,6 +10,7 @@
 #include "DravexGame/Tests/SelectionTestSupport.h"
 #include "Middleware/TarnGraphics/World3D.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntProjectile.h"
 #include "DravexGame/Entities/EntSecurityObject.h"
