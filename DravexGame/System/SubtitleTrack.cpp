@@ -22,7 +22,12 @@ std::vector<std::string> SplitSubtitleFields(const std::string& line) {
     if (IsBlankLine(line)) return fields;
     TQuotedSplitString split(TQuotedSplitString::SyntaxCSV, unsigned(line.size() + 1), 8);
     split.Split(line.c_str());
-    for (unsigned i = 0; i < split.GetNumFields(); ++i) fields.emplace_back(split.GetField(i));
+    // Blanks around a field are not part of it ("0.5, 2.0, NAME").
+    for (unsigned i = 0; i < split.GetNumFields(); ++i) {
+        std::string field = split.GetField(i);
+        const size_t first = field.find_first_not_of(" \t"), last = field.find_last_not_of(" \t");
+        fields.push_back(first == std::string::npos ? std::string() : field.substr(first, last - first + 1));
+    }
     return fields;
 }
 

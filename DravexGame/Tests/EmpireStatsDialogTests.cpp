@@ -136,7 +136,7 @@ TEST_F(EmpireStatsDialogTest, TwoEnabledSeriesLeaveEightyLineQuadsInTheRecord) {
     controller.Render();
     int vertices = 0;
     for (const TGraphicsCall& call : TGraphicsLog::Get().GetCalls())
-        if (call.mName == "TSimpleVertexBuffer::Render") vertices += int(call.mArgs[2]);
+        if (call.mName == "TSimpleVertexBuffer::Render" && call.mArgs.size() >= 5) vertices += int(call.mArgs[2]);
     EXPECT_EQ(vertices, 4 * 80) << "40 quads a series";
     EXPECT_EQ(dialog->GetGraph().GetDrawnQuads().size(), 80u);
 

@@ -454,7 +454,8 @@ protected:
     void SetUp() override {
         TManagerFixture::SetUp();
         mManager.RegisterFactory(TStringTable::mFactory);
-        mFiles.WriteFile("rules.rre", "PATHRULE \"./<Subtitles.txt>\" Tag=\"$1\" Type=\"TStringTable\"\n");
+        mFiles.WriteFile("rules.rre", "PATHRULE \"./<Subtitles.txt>\" Tag=\"$1\" Type=\"TStringTable\"\n"
+                                      "PATHRULE \"./<intro_subtitles.csv>\" Tag=\"$1\" Type=\"TStringTable\"\n");
         mFiles.WriteFile("Resource/Subtitles.txt", "LINE_A\n<BEGIN>\nHello there\n<END>\n");
         mFiles.WriteFile("Resource/intro_subtitles.csv", "0.5, 2.0, LINE_A\n");
         mManager.AddBank(0, TName((mFiles / "Resource").c_str()), TName((mFiles / "rules.rre").c_str()), true, TName());

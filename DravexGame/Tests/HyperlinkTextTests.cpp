@@ -148,6 +148,7 @@ TEST_F(HyperlinkTextTest, HeadingsFontsAndRowsMakeTheirOwnParagraphs) {
 TEST_F(HyperlinkTextTest, APressedLinkDrawsItsUnderlinesAndHighlight) {
     Show("<p>Go to <a href=\"Far\">the far away place</a></p>", 80.0f);
     THyperlinkText* text = Paragraphs()[0];
+    text->GetRenderer()->HitTest(TVector2(-1.0f, -1.0f)); // lays the text out
     const auto& rects = text->GetRenderer()->GetLinkRects();
     ASSERT_EQ(rects.size(), 2u);
     mMouse.ScriptButton(0, true);

@@ -81,6 +81,7 @@ TEST_F(LaunchCountdownTest, TheLightsFollowTheStageAndTheLaunchButtonAnswers) {
     EXPECT_EQ(launch.GetAllGo().GetState(), TSimpleButton::Pressed);
     EXPECT_TRUE(launch.GetLaunch().IsEnabled());
     EXPECT_NE(launch.GetLaunch().GetAnimation(), nullptr) << "it flashes";
+    launch.Update();
     EXPECT_TRUE(launch.GetCover().IsHidden()) << "an empty cover goes at its first step";
 
     stage->mValue = 3;

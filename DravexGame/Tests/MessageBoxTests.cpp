@@ -60,14 +60,17 @@ protected:
         return mFont;
     }
     // A control of that size whose top-left corner is at 'at' on the screen,
-    // placed in a dialog as the game's controls are: its own rectangle
+    // placed in a parent as the game's controls are: its own rectangle
     // starts at (0, 0).
     TControl& PlacedControl(const TVector2& at, const TVector2& size) {
         mHost.Initialize(&mController, &mController, "Host", false);
+        mHost.SetSize(TVector2(400.0f, 300.0f));
         mHost.SetControlTrans(TVector2(at.x - 40.0f, at.y - 30.0f), true);
         mButton.Initialize(&mHost, &mController, "Button", true);
         mButton.SetControlTrans(TVector2(40.0f, 30.0f), true);
         mButton.SetSize(size);
+        // Its whole rectangle, not cut by the bare test dialog's.
+        mButton.SetClipped(false);
         mHost.UpdateControlTrans(true);
         return mButton;
     }
@@ -202,12 +205,12 @@ TEST_F(MessageBoxTest, APopUpSitsOnTheSideOfItsControlAwayFromTheCentre) {
 }
 
 TEST_F(MessageBoxTest, APopUpIsPlacedAgainstItsControlsScreenRectangle) {
-    // On a 1600 x 1200 screen the reference frame is scaled: the control's
-    // corner (1250, 937.5) is (800, 600) there.
+    // On a 2048 x 1536 screen the reference frame is scaled: the control's
+    // corner (1600, 1200) is (800, 600) there.
     struct TCase {
         TVector2 mScreen, mCorner;
     };
-    const TCase cases[] = {{{1024.0f, 768.0f}, {800.0f, 600.0f}}, {{1600.0f, 1200.0f}, {1250.0f, 937.5f}}};
+    const TCase cases[] = {{{1024.0f, 768.0f}, {800.0f, 600.0f}}, {{2048.0f, 1536.0f}, {1600.0f, 1200.0f}}};
     for (const TCase& c : cases) {
         TScreen::m_vScreenSize = c.mScreen;
         TControl& button = PlacedControl(c.mCorner, TVector2(100.0f, 40.0f));

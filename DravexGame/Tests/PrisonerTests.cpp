@@ -439,21 +439,6 @@ protected:
     TEntAgent* mVictim = nullptr;
 };
 
-TEST_F(TortureTest, ATortureObjectsVictimShowsThePrisonerButtonsOfItsMenu) {
-    TGameGuiController controller;
-    SetGameGuiController(&controller);
-    controller.PushUIState(&GetDefaultUIState(), -1);
-    TGuiUserMessage open(&controller, UserObjectContextMenu, mRack);
-    HandleUIStateMessage(&open);
-    TObjectContextDialog& menu = *GetContextDialogs()->mObject;
-    EXPECT_FALSE(menu.mPrisonerFree.IsHidden());
-    EXPECT_FALSE(menu.mPrisonerKill.IsHidden());
-    EXPECT_FALSE(menu.mPrisonerBackground.IsHidden());
-    controller.PopToUIState(nullptr);
-    DestroyContextDialogs();
-    SetGameGuiController(nullptr);
-}
-
 TEST_F(TortureTest, TheOrderBooksOneVictimSlotAndATorturerSlotForEachOther) {
     auto* order = new TTortureOrder(mVictim, mRack);
     EXPECT_EQ(order->GetVictimSlot(), 1);

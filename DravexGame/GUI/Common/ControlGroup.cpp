@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 // --- Group ---
 
@@ -140,9 +141,15 @@ void TScrollRegion::Update() {
 bool TScrollRegion::EventHandler(TGuiMessage* message) {
     if (message && message->GetMessageID() == TGuiWheelScrollMessage::Type) {
         auto* wheel = static_cast<TGuiWheelScrollMessage*>(message);
-        const float amount = float(wheel->GetMovedUp() ? wheel->GetUnits() : -wheel->GetUnits());
+        // The controller's units carry their sign; the direction flag says it too.
+        const float units = float(std::abs(wheel->GetUnits()));
+        const float amount = wheel->GetMovedUp() ? units : -units;
         mTarget.y += amount * -16.0f;
         Clamp(mTarget);
+        return false;
+    }
+    if (message && message->GetMessageID() == TGuiGainScrollFocusMessage::Type) {
+        if (TGuiController* controller = GetParentGC()) controller->SetScrollFocus(this);
         return false;
     }
     if (message && message->GetMessageID() == TGuiMouseEnterMessage::Type) {
