@@ -29,7 +29,7 @@ protected:
         AddDescription(kManager, "WorldDominationManager", ManagerText());
         for (uint32_t i = 0; i < 20; ++i)
             AddDescription(kFirstRegion + i, "WorldRegion",
-                           "Region=" + std::to_string(i % 5) + "\n" + (i == 0 ? mFirstRegionText : std::string()));
+                           (i == 0 ? mFirstRegionText : std::string()) + "Region=" + std::to_string(i % 5) + "\n");
         AddDescription(kAttritionPiece, "WorldAttrition");
         AddDescription(kHelicopter, "WorldHelicopter", "Speed=100\n");
         for (int i = 0; i < 5; ++i) {
