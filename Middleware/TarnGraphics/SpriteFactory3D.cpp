@@ -95,7 +95,11 @@ void TSpriteFactory3D::SetSpriteStageUV(int stage, float left, float top, float 
 bool TSpriteFactory3D::DrawSprite(const TVector3& position, const TVector2& size, TPackColour colour) {
     ++ms_iTotalSpritesIssued;
     if (int32_t(mQuads.size()) >= mCapacity && !MakeRoom()) return false;
-    mTemplate.SetWorldPosition(position);
+    // A template placed on the screen stays there (screen batches).
+    if (mTemplate.IsScreenSpace())
+        mTemplate.SetPosition(position);
+    else
+        mTemplate.SetWorldPosition(position);
     TQuad quad;
     quad.mAxes[0] = quad.mAxes[1] = TVector3(0.0f, 0.0f, 0.0f);
     quad.mSize = size;
