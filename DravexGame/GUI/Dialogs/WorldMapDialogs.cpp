@@ -1,7 +1,6 @@
 #include "DravexGame/GUI/Dialogs/WorldMapDialogs.h"
 
 #include "DravexGame/Characters/Henchman.h"
-#include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MinionTypes.h"
 #include "DravexGame/System/StringTable.h"
@@ -885,14 +884,7 @@ void TWorldMapQuickInfoDialog::SetRegion(TEntWorldRegion* region) {
     const TVector2 size = TScreen::m_vScreenSize;
     if (!region || !table || !table->GetCamera() || size.x <= 0.0f || size.y <= 0.0f) return;
     TVector3 at = region->GetPosition();
-    if (const TEntityElementClump* clump = region->GetClump()) {
-        // The middle of the clump's bounds as placed: the regions' models
-        // share one origin and differ by where their geometry lies.
-        const TVector3 c = (clump->GetBoundsMin() + clump->GetBoundsMax()) * 0.5f;
-        const float* m = clump->GetWorldTrans().m;
-        at = TVector3(c.x * m[0] + c.y * m[4] + c.z * m[8] + m[12], c.x * m[1] + c.y * m[5] + c.z * m[9] + m[13],
-                      c.x * m[2] + c.y * m[6] + c.z * m[10] + m[14]);
-    }
+    if (const TEntityElementClump* clump = region->GetClump()) at = clump->GetWorldTrans().GetTranslate();
     TVector2 pixel;
     if (!TScreen::TransformFastV3ToScreenV2(*table->GetCamera(), at, pixel)) return;
     SetControlTrans(TVector2(pixel.x / size.x * 1024.0f - 9.0f, pixel.y / size.y * 768.0f - 14.0f), true);
