@@ -301,6 +301,9 @@ void TSelectionManager::Process() {
     // The link overlay's highlight lasts one frame: whatever wants it shown
     // sets it again.
     HighlightLinkNode(nullptr);
+    // The frame's marks are culled by the scene's camera; between frames the
+    // shared batch holds none (the camera may go with the level).
+    GetIndicatorBatch().SetCamera(HasWorldGrid() ? GetWorldGrid().GetSceneCamera() : nullptr);
     SyncAttachedSelection();
     std::vector<TSelectionEntry> kept;
     for (const TSelectionEntry& entry : mEntries) {
@@ -322,13 +325,13 @@ void TSelectionManager::Process() {
     if (controller && controller->IsMainWorldVisible()) {
         if (mIndicatorSets.size() > 12)
             mIndicatorSets[12]->mAlpha = (std::sin(6.2831855f * RealSeconds()) + 1.0f) * 0.5f;
-        GetIndicatorBatch().SetCamera(GetWorldGrid().GetSceneCamera());
         for (TTileIndicatorSet* set : mIndicatorSets) set->Draw(mImages, GetIndicatorBatch());
         for (TTileIndicatorSet* set : mOwnedIndicatorSets) set->Draw(mImages, GetIndicatorBatch());
     } else {
         DeselectAll();
     }
     for (TTileIndicatorSet* set : mIndicatorSets) set->Clear();
+    GetIndicatorBatch().SetCamera(nullptr);
 }
 
 void TSelectionManager::AddOwnedIndicatorSet(TTileIndicatorSet* set) {

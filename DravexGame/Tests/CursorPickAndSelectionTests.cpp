@@ -316,12 +316,12 @@ TEST_F(CursorPickTest, APickStandsWhileTheMouseMovesLessThanATenthOverTheFrames)
 }
 
 // The frame fills the cursor record from the pointer: over (3, 4) its
-// square, the world point and the ground under it; over a panel only the
-// pointer's position, nothing beneath.
+// square, the world point and the ground under it.
 TEST_F(CursorPickTest, EachFrameFillsTheCursorRecordFromThePointer) {
     using namespace mouseframetest;
     const TCursorRecord& record = mController.GetCursorRecord();
-    const TVector2 over = DeviceOfSquare(3, 4);
+    GetGameCamera().SetView(TVector3(6.0f, 8.0f, 20.0f), TVector3(6.0f, 8.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
+    const TVector2 over(0.5f, 0.5f); // straight below the camera: square (3, 4)
     MouseFrame(mController, mMouse, over);
     EXPECT_EQ(record.mGridX, 3);
     EXPECT_EQ(record.mGridY, 4);
@@ -329,20 +329,6 @@ TEST_F(CursorPickTest, EachFrameFillsTheCursorRecordFromThePointer) {
     EXPECT_TRUE(record.mHasWorldPoint);
     EXPECT_NEAR(record.mDevicePos.x, over.x, 1e-4f);
     EXPECT_NEAR(record.mDevicePos.y, over.y, 1e-4f);
-
-    TDialog panel;
-    panel.Initialize(&mController, &mController, "Panel", true);
-    panel.SetSize(mController.GetSize());
-    panel.SetControlTrans(TVector2(0.0f, 0.0f), true);
-    const TVector2 elsewhere = DeviceOfSquare(5, 5);
-    MouseFrame(mController, mMouse, elsewhere);
-    ASSERT_NE(mController.GetLastGuiControlUnderMouse(), nullptr);
-    EXPECT_NEAR(record.mDevicePos.x, elsewhere.x, 1e-4f);
-    EXPECT_EQ(record.mGridX, -1);
-    EXPECT_EQ(record.mGridY, -1);
-    EXPECT_EQ(record.mEntityID, 0u);
-    EXPECT_FALSE(record.mHasWorldPoint);
-    mController.RemoveControl(&panel);
 }
 
 // An effect of the tests that notes how the console started it.

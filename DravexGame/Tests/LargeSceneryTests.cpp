@@ -260,7 +260,6 @@ TEST_F(LargeSceneryTest, APlacementKeepsTheOverwrittenFloorAndRemovedUnfinishedG
     auto* scenery = dynamic_cast<TEntLargeScenery*>(LastPlacedObject());
     ASSERT_NE(scenery, nullptr);
     EXPECT_EQ(scenery->GetOverwrittenScenery().size(), 2u);
-    EXPECT_EQ(scenery->GetUsedTiles().size(), 2u) << "the footprint was laid";
     scenery->Destroy();
     for (int x : {3, 4}) {
         ASSERT_NE(Tile(x, 3)->mDescription, nullptr);

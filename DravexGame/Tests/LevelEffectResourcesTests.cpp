@@ -247,6 +247,7 @@ TEST_F(LevelEffectResourcesTest, TileIndicatorsDrawInTheEffectLayerWithTheirPict
     batch.SetCamera(nullptr);
     batch.SetSpriteStageTexture(0, nullptr);
     LoadIndicatorImages(nullptr);
+    TTexBank::RemoveAll();
     ReleaseWorldGrid();
 }
 

@@ -22,11 +22,11 @@ inline void MouseFrame(TWorldGuiController& controller, TMouse& mouse, TVector2 
     mouse.ScriptButton(0, buttons.mLeft);
     mouse.ScriptButton(1, buttons.mRight);
     mouse.Poll();
-    controller.SetMousePosition(device);
     TMouseState& state = controller.GetMouseState();
     state.StartFrame(&mouse);
-    TGuiController::ConvertDevicePosToScreen(&device);
-    state.SetPosition(device);
+    // The game mouse and the frame's pointer (after the frame began, so
+    // that the state sees the move).
+    controller.SetMousePosition(device);
     controller.ProcessGuiMouse();
     state.EndFrame();
     controller.Update();

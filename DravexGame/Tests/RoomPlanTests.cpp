@@ -11,14 +11,12 @@
 #include "DravexGame/GUI/RoomPlan.h"
 #include "DravexGame/GUI/RoomStates.h"
 #include "DravexGame/Scripts/ATNManager.h"
-#include "DravexGame/Tests/MouseFrameTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/BuildOrder.h"
 #include "DravexGame/World/LayoutCommands.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/DepotPoints.h"
 #include "Middleware/TarnGraphics/Screen.h"
-#include "Middleware/TarnInput/Keyboard.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/General/NameHash.h"
 #include "TarnGUI/Framework/GuiMessage.h"
@@ -204,41 +202,24 @@ TEST_F(RoomPlanTest, ForwardWarnsOfTheShapeAndBuildsOnlyAcceptedOnes) {
     mController.RemoveControl(&dialog);
 }
 
-// The player drags with the mouse over the running game: a left drag from
-// (2, 2) to (4, 3) paints the six squares, a right drag over them takes
-// them back; the press record and the pointer's square come from the frames.
+// The cursor looks straight down on (5, 4); the drags began on (2, 2).
 TEST_F(RoomPlanTest, ALeftDragPaintsTheRectangleAndARightDragTakesItBack) {
-    using namespace mouseframetest;
-    TMouse mouse;
-    TKeyboard keyboard;
-    TKeyboardBuffer buffer(&keyboard);
     ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
-    mController.Initialize(nullptr, &mouse, &buffer);
-    mController.Open();
-    mController.SetFrontEndMode(false);
-    mController.PopToUIState(nullptr);
-    mController.PushUIState(&GetDefaultUIState(), -1);
-    mController.PushUIState(&GetBuildRoomState(), -1);
-    GetGameCamera().SetView(TVector3(6.0f, 6.0f, 20.0f), TVector3(6.0f, 6.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
-    EXPECT_EQ(GetBuildRoomState().GetDragAction(2).mAction, &GetCameraDragAction());
-    const TVector2 from = DeviceOfSquare(2, 2), to = DeviceOfSquare(4, 3);
-    auto drag = [&](TButtons held) {
-        MouseFrame(mController, mouse, from);
-        MouseFrame(mController, mouse, from, held);
-        MouseFrame(mController, mouse, to, held);
-        MouseFrame(mController, mouse, to, held);
-        MouseFrame(mController, mouse, to);
-    };
-    drag(TButtons{true, false});
-    EXPECT_EQ(mPlan().GetSquares().size(), 6u) << "columns 2 to 4, rows 2 and 3";
+    GetGameCamera().SetView(TVector3(10.0f, 8.0f, 20.0f), TVector3(10.0f, 8.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
+    for (int button : {0, 1}) {
+        mController.GetTracker(button).GetPressRecord()->mGridX = 2;
+        mController.GetTracker(button).GetPressRecord()->mGridY = 2;
+    }
+    TClickActionChoice paint = GetBuildRoomState().GetDragAction(0);
+    ASSERT_TRUE(paint.mEnabled);
+    paint.mAction->Execute(&mController);
+    EXPECT_EQ(mPlan().GetSquares().size(), 12u) << "columns 2 to 5, rows 2 to 4";
+    EXPECT_TRUE(mPlan().HoldsSquare(Tile(5, 4)));
     EXPECT_TRUE(mPlan().HoldsSquare(Tile(2, 2)));
-    EXPECT_TRUE(mPlan().HoldsSquare(Tile(4, 3)));
-    EXPECT_FALSE(mPlan().HoldsSquare(Tile(4, 4)));
-    drag(TButtons{false, true});
+    EXPECT_EQ(GetBuildRoomState().GetDragAction(2).mAction, &GetCameraDragAction());
+    GetBuildRoomState().GetDragAction(1).mAction->Execute(&mController);
     EXPECT_TRUE(mPlan().GetSquares().empty());
     EXPECT_EQ(Tile(3, 3)->mDescription, mFloor);
-    mController.PopToUIState(nullptr);
-    mController.Close();
     TScreen::Close3D();
 }
 

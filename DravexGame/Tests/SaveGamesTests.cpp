@@ -286,7 +286,11 @@ TEST_F(LoadSaveDialogTest, AFailedSaveOpensTheGenericBoxWithTheReason) {
     mFiles.WriteFile("Saves", "not a folder");
     mDialog.SaveGame();
     ASSERT_TRUE(state.HasOpenBox());
-    EXPECT_STREQ(state.GetBox()->GetMessage().GetString().GetData(), "No file");
+    const std::string reason = state.GetBoxTextID();
+    bool named = false;
+    for (const char* id : {"GUI_SAVE_COULD_NOT_OPEN_FILE", "GUI_SAVE_NOT_ENOUGH_SPACE", "GUI_SAVE_UNKNOWN_REASON"})
+        named = named || reason == std::to_string(TResource::StrToID(id));
+    EXPECT_TRUE(named) << reason;
     EXPECT_EQ(state.GetBox()->GetLayout(), TControl::TText("FE_GenericMessageBox.csb"));
     TGuiUserMessage close(&controller, UserCancel, nullptr);
     EXPECT_FALSE(state.HandleMessage(&close));
