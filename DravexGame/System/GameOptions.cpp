@@ -361,7 +361,8 @@ int TGameOptions::Apply() {
     // defaults that waited for it, and everything again from the start.
     if (ReadDisplay()) {
         ApplyHardwareDefaults(true);
-        return Apply();
+        const int again = Apply();
+        return languageChanged ? int(ApplyRestart) : again;
     }
     ApplyDisplay();
     if (IsLevelInPlay()) LoadParticleLimits(GetParticleLimitsFile());

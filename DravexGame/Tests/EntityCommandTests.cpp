@@ -52,7 +52,7 @@ TEST_F(EntityCommandTest, CountsAndReferences) {
     AddDescription(60010, "Item");
     TEntity* item = Make(60010);
     const std::string count = std::to_string(EntityHashTable.GetCount());
-    EXPECT_EQ(mConsole.Type("NumEntities"), TLines{"Num Entities In Game = " + count + "\n"});
+    EXPECT_EQ(mConsole.Type("NumEntities"), TLines{"Num Entities In Game = " + count});
     EXPECT_EQ(mConsole.Type("EntityDump"), TLines{});
 
     const std::string id = std::to_string(item->GetEntityID());

@@ -59,7 +59,7 @@ TEST_F(LayoutCommandTest, GameRulesAreStartedListedAndStoppedByName) {
     mConsole.Type("AddGameRule AlarmRule");
     mConsole.Type("AddGameRule TaxRule");
     EXPECT_EQ(mConsole.Type("GameRules"),
-              (TLines{"2 rule ATNs running:", "AlarmRule : \nBusyWaiter", "TaxRule : \nBusyWaiter"}));
+              (TLines{"2 rule ATNs running:", "AlarmRule : ", "BusyWaiter", "TaxRule : ", "BusyWaiter"}));
 
     EXPECT_EQ(mConsole.Type("MurderGameRule aLARMrULE"), TLines{"\"AlarmRule\" killed."});
     ASSERT_EQ(rules.size(), 1u);

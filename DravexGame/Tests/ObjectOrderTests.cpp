@@ -345,7 +345,9 @@ TEST_F(ObjectOrderTest, ABlockedFootprintIsWaitedForElevenSecondsAndTheWaitIsSav
     auto* order = new TBuildObjectOrder(bench);
     TEntMinion* worker = Minion(1, 1);
     GiveCrate(worker);
-    Minion(6, 6)->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(100)), 0); // stays put
+    TEntMinion* blocker = Minion(6, 6);
+    blocker->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(100)), 0); // stays put
+    GetWorldGrid().AddEntityToBuckets(blocker);
     Assign(order, worker);
     EXPECT_FALSE(order->Process(worker)) << "has the crate already";
     EXPECT_FALSE(order->Process(worker));

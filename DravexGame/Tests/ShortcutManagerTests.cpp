@@ -293,7 +293,7 @@ TEST_F(ShortcutFileTest, ScriptsDefineConsoleShortcutsAndRunTheirOtherLines) {
 
     EXPECT_EQ(
         mConsole.Type("ExecuteShortcut Rich"),
-        (TLines{"Executing: Rich\n", "Ctrl+Alt+R - Rich", "Use ListShortcuts to see a list of available shortcuts"}));
+        (TLines{"Executing: Rich", "Ctrl+Alt+R - Rich", "Use ListShortcuts to see a list of available shortcuts"}));
     EXPECT_EQ(mConsole.Type("ImportShortcuts ../Resource/Cheats.con"), TLines{"Could not import file"});
     EXPECT_EQ(mConsole.Type("ImportShortcuts Missing.con"), TLines{"Could not import file"});
 }

@@ -57,8 +57,10 @@ TEST_F(WorldRegionTest, HeatPoolsBenefitsAgainstPenaltiesAndScalesByJusticePrese
     std::vector<std::string> lines;
     for (const auto& message : GetConsole()->GetMessages()) lines.push_back(message.Text.GetData());
     ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(lines[lines.size() - 3], "              110");
-    EXPECT_EQ(lines[lines.size() - 2], "Clipped to 100");
+    // The console shows a line a row.
+    EXPECT_EQ(lines[lines.size() - 3], "Total: 100 x 110% = ");
+    EXPECT_EQ(lines[lines.size() - 2], "              110");
+    EXPECT_EQ(lines[lines.size() - 1], "Clipped to 100");
 }
 
 TEST_F(WorldRegionTest, StealingTicksSendTheRegionsCashToTheManager) {
