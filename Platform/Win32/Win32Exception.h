@@ -1,8 +1,10 @@
 #pragma once
 // Structured exceptions: the exception codes, the records a filter is given
 // and the process's unhandled-exception filter. Headless there is no system
-// error dialog; the filter is only kept so that callers and tests can see
-// what was installed.
+// error dialog. While a filter is installed, a crash signal (segmentation
+// fault, bus error, illegal instruction, floating-point fault, abort) calls
+// it with the matching exception record, then goes on to the handler that was
+// there before or to the default action.
 #include "Platform/Win32/Win32Types.h"
 
 #define EXCEPTION_ACCESS_VIOLATION 0xC0000005u

@@ -1,9 +1,11 @@
 #pragma once
 // Windows' native and administrative calls: procedures looked up by name in
 // a module, device controls of the file system (cluster maps) and the
-// privileges of a process's access token. The host has none of these: every
-// call answers "not available" (FALSE or null, with ERROR_NOT_SUPPORTED or
-// ERROR_PROC_NOT_FOUND), so callers take their own failure paths.
+// privileges of a process's access token. A file's cluster map comes from
+// the host file system's extent map (none where the file system keeps none:
+// ERROR_NOT_SUPPORTED); "ntdll.dll" offers the file cache's query and flush,
+// answered from the kernel's page cache. Tokens and privileges do not exist
+// here: those calls answer "not available" (FALSE, ERROR_NOT_SUPPORTED).
 #include "Platform/Win32/Win32Types.h"
 
 #define ERROR_NOT_SUPPORTED 50L

@@ -156,6 +156,7 @@ TEST_F(SpriteBatch3D, AFullBatchDropsOrStoresByItsMode) {
     EXPECT_EQ(TBaseSpriteFactory::ms_iTotalSpritesIssued, 2);
     EXPECT_EQ(dropping.GetQuads().size(), 1u);
 
+    TScreen::SetActive(false);
     auto* storing = new TSpriteFactory3D(1, 2);
     EXPECT_TRUE(storing->IssueQuad(quad));
     EXPECT_FALSE(storing->IssueQuad(quad)) << "an inactive screen stores nothing";
