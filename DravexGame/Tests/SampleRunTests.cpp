@@ -193,9 +193,8 @@ std::string ResaveInProcess(const fs::path& data, const fs::path& root, const st
 }
 
 TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
-    GTEST_SKIP() << "off until mended: after the combined changes of this wave the scripted play no longer sends the "
-                    "avatar to his square after the world map, and the last save of the island does not load and save "
-                    "again to the same bytes (an agent's threat modifier is read back as 1)";
+    GTEST_SKIP() << "off until mended: after the combined changes of this wave the scripted play no longer "
+                    "sends the avatar to his square after the world map (Ctrl+C leaves the avatar off the screen)";
     const char* source = std::getenv("DRAVEX_SOURCE_DIR");
     if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
     fs::path game = fs::read_symlink("/proc/self/exe").parent_path() / "DravexGame";
