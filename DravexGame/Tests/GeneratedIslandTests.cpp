@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "DravexGame/Tests/SampleDataTestSupport.h"
 #include "TestSupport/ScratchDir.h"
 
 namespace {
@@ -27,12 +28,7 @@ TEST(GeneratedIsland, GeneratesLoadsAndPlaysTwice) {
     fs::path tool = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools/IslandGen/IslandGen";
     if (!fs::exists(tool)) GTEST_SKIP() << "the island generator is not built beside the tests";
     TScratchDir dir;
-    fs::path data = fs::path(dir.Path()) / "data";
-    fs::create_directories(data);
-    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(source) / "data"))
-        if (entry.path().filename() != "temp" && entry.path().filename() != "AudioResource")
-            fs::copy(entry.path(), data / entry.path().filename(), fs::copy_options::recursive);
-    fs::create_directories(data / "temp");
+    const fs::path data = sampledata::CopySampleData(source, dir.Path());
     fs::path level = data / "dynamicresources/Layouts/Island50.lay";
     fs::path played = data / "dynamicresources/Layouts/Saves/Island50Played.lay";
 

@@ -53,6 +53,7 @@
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/Resources/ResourceManager.h"
+#include "DravexGame/Tests/SampleDataTestSupport.h"
 #include "TestSupport/ScratchDir.h"
 
 namespace {
@@ -691,12 +692,7 @@ TEST(SampleRun, TheIslandPlayedOnAFixedStepSavesAgainToTheSameBytes) {
     fs::path tool = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools/IslandGen/IslandGen";
     if (!fs::exists(tool)) GTEST_SKIP() << "the island tool is not built beside the tests";
     TScratchDir dir;
-    fs::path data = fs::path(dir.Path()) / "data";
-    fs::create_directories(data);
-    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(source) / "data"))
-        if (entry.path().filename() != "temp" && entry.path().filename() != "AudioResource")
-            fs::copy(entry.path(), data / entry.path().filename(), fs::copy_options::recursive);
-    fs::create_directories(data / "temp");
+    const fs::path data = sampledata::CopySampleData(source, dir.Path());
     const int frames[] = {30, 90, 150, 300, 1000};
     std::string counts;
     for (int count : frames) counts += (counts.empty() ? "" : ",") + std::to_string(count);
