@@ -7,6 +7,7 @@
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -95,6 +96,13 @@ bool TEntCharacter::GetDebugText(TString& out) {
         part.SPrintf("Pos: (%g,%g,%g)", double(mPosition.x), double(mPosition.y), double(mPosition.z));
         AppendWord(out, part.GetData());
         shown = true;
+    }
+    if (DF_ShowATN) {
+        TString atn = GetATNManager()->GetEntityDebugText(this);
+        if (!atn.IsEmpty()) {
+            AppendWord(out, atn.GetData());
+            shown = true;
+        }
     }
     if (DF_ShowFinalTime) {
         part.SPrintf("FTime:%0.1f", double(GetRouteTimeLeft()));

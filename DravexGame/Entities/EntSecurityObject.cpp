@@ -19,16 +19,6 @@
 
 #include <vector>
 
-namespace {
-
-// Whether the network's desk is built and manned.
-bool IsDeskManned(TEntity* desk) {
-    auto* object = dynamic_cast<TEntObject*>(desk);
-    return object && object->GetStatus() == 0 && object->IsInUse();
-}
-
-} // namespace
-
 // Registered for the console; the cameras draw nothing for it yet.
 TCVar<bool> DF_SecurityCamera("DF_SecurityCamera", "Enables display of debug information for security cameras.", false);
 
@@ -144,13 +134,7 @@ TSecurityCameraBeam* TEntSecurityCameraDescription::CreateAreaEffectVisual() con
 void TEntSecurityCamera::OnIntruderDetected(TEntCharacter* character) {
     TPlayer* player = GetPlayer();
     TSecurityNetworks* networks = player ? player->GetSecurityNetworks() : nullptr;
-    TSecurityNetwork* network = networks && GetSecurityID() >= 1 ? networks->GetNetwork(GetSecurityID()) : nullptr;
-    if (network && IsDeskManned(network->GetDesk())) {
-        // Raising an alarm may change the network: walk a copy.
-        std::vector<TEntity*> tannoys(network->GetTannoys().begin(), network->GetTannoys().end());
-        for (TEntity* entity : tannoys)
-            if (auto* tannoy = dynamic_cast<TEntSecurityTannoy*>(entity)) tannoy->RaiseAlarm(character);
-    }
+    if (networks) networks->TriggerNetwork(GetSecurityID(), character);
     AddSecurityCameraBlip(character, kBlipIntruder);
     auto* agent = dynamic_cast<TEntAgent*>(character);
     TEntAgentGroup* group = agent ? agent->GetGroup() : nullptr;

@@ -51,7 +51,6 @@ enum TrapGasEffect : int32_t {
 
 // TrapType by its exact name; -1 for none.
 int32_t TrapTypeFromName(const char* name);
-const char* TrapTypeName(int32_t type);
 
 class TEntTrapDescription : public TEntObjectDescription {
 public:

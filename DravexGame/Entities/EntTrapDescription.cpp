@@ -64,8 +64,6 @@ uint32_t ValueID() { return TResource::StrToID(KeywordValue().GetData()); }
 
 int32_t TrapTypeFromName(const char* name) { return name ? NameIndex(kTrapTypeNames, kTrapTypeCount, name) : -1; }
 
-const char* TrapTypeName(int32_t type) { return type >= 0 && type < kTrapTypeCount ? kTrapTypeNames[type] : ""; }
-
 TError TEntTrapDescription::ReadAscii(TAsciiInFilter& filter) {
     TError result = TEntObjectDescription::ReadAscii(filter);
     if (!result) return result;

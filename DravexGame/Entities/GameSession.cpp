@@ -62,11 +62,6 @@ void TGameSession::DestroyPlayers() {
     mNeutralPlayer = nullptr;
 }
 
-void TGameSession::SavePlayers(TAsciiOutFilter& filter) {
-    for (TPlayer* player : mPlayers)
-        if (player->IsFull()) player->Save(filter);
-}
-
 TPlayer* TGameSession::LoadPlayer(TAsciiInFilter& filter, int32_t id) {
     if (FindPlayer(id))
         ReportKeywordError("a player with ID %d exists already; the earlier player keeps the ID", int(id));

@@ -56,7 +56,6 @@ public:
 
     // --- The level file's players ---
     // Every full player's record, each after its "Player=<id>" line.
-    void SavePlayers(TAsciiOutFilter& filter);
     // Makes a full player with the ID of a "Player" line, reads its record
     // and adds it. An ID that a player already has is reported: FindPlayer
     // keeps giving the earlier player.

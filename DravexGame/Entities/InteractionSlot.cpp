@@ -65,10 +65,6 @@ int32_t InteractionReasonFromName(const char* name) {
     return ReasonNone;
 }
 
-const char* InteractionReasonName(int32_t reason) {
-    return reason >= 0 && reason < kInteractionReasonCount ? kReasonNames[reason] : "";
-}
-
 TInteractionDescription::~TInteractionDescription() {
     for (TEntityFilterCriterion* filter : mFilters) delete filter;
 }

@@ -44,7 +44,6 @@ enum TInteractionReason : int32_t {
 
 // The reason of an exact (case-sensitive) name, else -1.
 int32_t InteractionReasonFromName(const char* name);
-const char* InteractionReasonName(int32_t reason);
 
 // The status a slot reader ends with when its reason is missing or unknown.
 constexpr uint32_t kSlotReasonMissing = 0x10000;

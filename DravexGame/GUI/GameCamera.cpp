@@ -608,16 +608,6 @@ TMatrix4 TGameCamera::GetScrollCursorRotation() const {
     return z;
 }
 
-bool TGameCamera::CopyViewProjection(TMatrix4& into) const {
-    const TMatrix4& current = GetViewProjection();
-    bool differed = false;
-    for (int r = 0; r < 4 && !differed; ++r)
-        for (int c = 0; c < 4; ++c)
-            if (into[r][c] != current[r][c]) differed = true;
-    into = current;
-    return differed;
-}
-
 // --- Access ---
 
 TGameCamera& GetGameCamera() {

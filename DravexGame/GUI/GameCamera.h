@@ -140,8 +140,6 @@ public:
 
     // The rotation that turns the "Scroll" cursor.
     TMatrix4 GetScrollCursorRotation() const;
-    // Copies the view-projection; true when it differed from the copy.
-    bool CopyViewProjection(TMatrix4& into) const;
 
 private:
     struct TFrame {

@@ -256,8 +256,3 @@ void DropSecurityIcons() {
     OwnIcons().clear();
     for (TSecurityIcon* icon : own) icon->Release();
 }
-
-TSecurityIcon* GetOwnSecurityIcon(const TEntObject* object) {
-    auto at = OwnIcons().find(object);
-    return at == OwnIcons().end() ? nullptr : at->second;
-}

@@ -93,7 +93,6 @@ TSecurityIcon* FindSecurityIconAt(const TVector2& point);
 // The object's own icon while it is in network 0: made when it joins
 // network 0, released when it leaves it. Called as its network changes.
 void UpdateOwnSecurityIcon(TEntObject* object, int32_t oldNetwork, int32_t newNetwork);
-TSecurityIcon* GetOwnSecurityIcon(const TEntObject* object);
 // Lets go of every shown and own icon (the level's end: the icons hold
 // their objects).
 void DropSecurityIcons();

@@ -119,7 +119,7 @@ void TWorldGuiController::Update() {
 // once it has (while the world is shown), and the listener moves with it.
 void TWorldGuiController::UpdateCamera() {
     const bool visible = IsMainWorldVisible();
-    const bool allowed = visible && ((IsInputEnabled() && !GetModalFocus()) || GetTutorialCursor().IsActive());
+    const bool allowed = visible && WorldInputAllowed();
     // The scripted cursor held at a screen edge scrolls the view as a
     // pointer beyond that edge would.
     TVector2 mouse = GetMousePosition();

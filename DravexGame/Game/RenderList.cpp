@@ -156,8 +156,6 @@ bool RenderFrame() {
 }
 
 void SetFrameClearColour(uint32_t colour) { g_ClearColour = colour; }
-uint32_t GetFrameClearColour() { return g_ClearColour; }
-float GetLastWorldRenderTime() { return g_WorldRenderTime; }
 float GetEndFrameTime() { return g_EndFrameTime; }
 
 void SetFrameLimiterSleep(TFrameSleepFunction sleep) { g_Sleep = sleep ? sleep : Sleep; }

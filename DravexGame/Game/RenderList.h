@@ -45,10 +45,8 @@ bool RenderFrame();
 
 // The colour each frame starts with (0xAARRGGBB); 0 at program start.
 void SetFrameClearColour(uint32_t colour);
-uint32_t GetFrameClearColour();
 
 // Seconds the last world rendered took and the renderer's end of frame.
-float GetLastWorldRenderTime();
 float GetEndFrameTime();
 
 // The frame limiter's wait. Tests give their own.

@@ -350,9 +350,9 @@ void TGameAudio::UpdateReverb() {
     TAudioCamera camera;
     if (!GetCamera(camera)) return;
     TEntRoom* room = nullptr;
-    if (camera.mFollowing)
-        room = GetRoomAt(camera.mFollowedPosition);
-    else
+    if (camera.mFollowing) {
+        if (IsInsideWorldGrid(camera.mFollowedPosition)) room = GetRoomAt(camera.mFollowedPosition);
+    } else
         room = GetRoomAt(GroundPoint(camera.mPosition, camera.mViewDirection));
 
     uint32_t a, b, mixer;

@@ -33,6 +33,8 @@
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/TwoStageSprite.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
+#include "DravexGame/Tests/ATNTestSupport.h"
+#include "DravexGame/Scripts/ATNAgent.h"
 #include "MinionTestSupport.h"
 
 #include <cmath>
@@ -543,6 +545,22 @@ TEST_F(AvatarTest, TheOverlayTextFollowsItsSwitches) {
     DF_ShowAction = true;
     EXPECT_FALSE(avatar->GetDebugText(text)) << "an empty queue shows nothing";
     DF_ShowAction = false;
+
+    // An action-tree agent whose entity is the avatar shows where its threads wait.
+    {
+        atntest::TScopedATNData data("Network=Waiter\nNode=W\nWhen=TATNPerceptWaitForEvent \"EVENT_ONE\" -> W\n");
+        auto* agent = new TATNAgent(avatar);
+        TATNNetworkRef reference(TResource::StrToID("Waiter"));
+        agent->StartNetwork(reference);
+        GetATNManager()->Process();
+        text = "";
+        DF_ShowATN = true;
+        EXPECT_TRUE(avatar->GetDebugText(text));
+        EXPECT_EQ(text, TString("(W in Waiter) W [EventWaiter]\n "));
+        DF_ShowATN = false;
+        agent->Terminate();
+        while (GetATNManager()->IsPassOpen()) GetATNManager()->Process();
+    }
     EXPECT_EQ(FindCharacterBoneIndex("bip01 l foot"), 16);
     EXPECT_EQ(FindCharacterBoneIndex("Bip01 Tail"), -1);
 }

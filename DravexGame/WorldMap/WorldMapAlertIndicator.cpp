@@ -74,8 +74,6 @@ void TWorldMapAlertIndicator::Update() {
     TControl::Update();
 }
 
-TWorldMapAlertIndicator* GetWorldMapAlertIndicator() { return g_Indicator; }
-
 void AddWorldAttritionLosses(int32_t losses) {
     g_Losses += losses;
     if (g_Indicator) g_Indicator->LossesAdded(g_Losses);

@@ -39,7 +39,6 @@ private:
     float mFadeTime = 0.0f;
 };
 
-TWorldMapAlertIndicator* GetWorldMapAlertIndicator();
 // Attrition's losses abroad, shown until the fade ends.
 void AddWorldAttritionLosses(int32_t losses);
 int32_t GetWorldAttritionLossesToAnnounce();

@@ -401,9 +401,9 @@ void TWorldMapTableScene::FocusOnEventTarget(TEntity* entity) {
     case ET_WorldAttrition: GetGuiCamera().SetTargetOnPoint(entity->GetPosition(), kEntityCameraDistance); break;
     case ET_WorldRegion: {
         TElementClump* clump = entity->GetClump();
-        const char* name = entity->GetDescription()->GetObjectName().GetData();
-        const std::string dummy = std::string("Pos_Dummy_Camera_") + (name ? name : "");
-        const int32_t index = clump ? clump->GetDummyIndex(dummy.c_str()) : -1;
+        auto* description = dynamic_cast<TEntWorldRegionDescription*>(entity->GetDescription());
+        const int32_t index =
+            clump && description ? clump->GetDummyIndex(description->GetCameraDummyName().GetData()) : -1;
         if (index < 0) {
             FocusOnEntity(entity);
             break;

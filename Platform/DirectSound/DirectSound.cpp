@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 const GUID KSDATAFORMAT_SUBTYPE_PCM = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 const GUID KSDATAFORMAT_SUBTYPE_IEEE_FLOAT = {
@@ -26,7 +27,8 @@ struct Machine {
     int objects = 0;
     Failure failures[int(DirectSoundCall::Count)];
     int calls[int(DirectSoundCall::Count)] = {};
-    bool realTime = false; // the clock follows the wall clock (DirectSoundFollowRealTime)
+    DWORD delays[int(DirectSoundCall::Count)] = {}; // microseconds (DirectSoundDelayCalls)
+    bool realTime = false;                          // the clock follows the wall clock (DirectSoundFollowRealTime)
     std::chrono::steady_clock::time_point lastTick;
 };
 
@@ -35,9 +37,11 @@ Machine& TheMachine() {
     return *machine;
 }
 
-// Counts the call and answers the pending failure, if any (lock held).
+// Counts the call, takes its scripted time and answers the pending failure,
+// if any (lock held).
 HRESULT Injected(Machine& machine, DirectSoundCall call) {
     ++machine.calls[int(call)];
+    if (DWORD delay = machine.delays[int(call)]) std::this_thread::sleep_for(std::chrono::microseconds(delay));
     Failure& failure = machine.failures[int(call)];
     if (failure.count <= 0) return DS_OK;
     --failure.count;
@@ -156,6 +160,7 @@ public:
     HRESULT Unlock(LPVOID audio1, DWORD, LPVOID, DWORD) override {
         Machine& machine = TheMachine();
         std::lock_guard<std::mutex> guard(machine.lock);
+        if (HRESULT failure = Injected(machine, DirectSoundCall::Unlock)) return failure;
         if (!mLocked || !audio1) return DSERR_INVALIDCALL;
         mLocked = false;
         return DS_OK;
@@ -319,6 +324,7 @@ void DirectSoundResetDevices() {
     machine.devices = {DirectSoundDefaultDevice()};
     for (Failure& failure : machine.failures) failure = Failure();
     for (int& count : machine.calls) count = 0;
+    for (DWORD& delay : machine.delays) delay = 0;
 }
 
 void DirectSoundAdvance(DWORD milliseconds) {
@@ -355,6 +361,12 @@ void DirectSoundFailNext(DirectSoundCall call, int count, HRESULT result) {
     Machine& machine = TheMachine();
     std::lock_guard<std::mutex> guard(machine.lock);
     machine.failures[int(call)] = Failure{count, result};
+}
+
+void DirectSoundDelayCalls(DirectSoundCall call, DWORD microseconds) {
+    Machine& machine = TheMachine();
+    std::lock_guard<std::mutex> guard(machine.lock);
+    machine.delays[int(call)] = microseconds;
 }
 
 int DirectSoundCallCount(DirectSoundCall call) {

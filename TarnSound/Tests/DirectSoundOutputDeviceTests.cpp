@@ -713,6 +713,30 @@ TEST_F(DirectSoundDeviceTest, PerformanceStatistics) {
     mDevice.DumpPerformanceStats(nullptr, TTime());
 }
 
+// The device times its own calls of the card; a slow card shows in them.
+TEST_F(DirectSoundDeviceTest, TheDeviceTimesItsCallsOfTheCard) {
+    OpenStandard();
+    DirectSoundDelayCalls(DirectSoundCall::GetCurrentPosition, 1000);
+    DirectSoundDelayCalls(DirectSoundCall::Lock, 3000);
+    DirectSoundDelayCalls(DirectSoundCall::Unlock, 2000);
+    const int positions = DirectSoundCallCount(DirectSoundCall::GetCurrentPosition);
+    const int locks = DirectSoundCallCount(DirectSoundCall::Lock);
+    const int unlocks = DirectSoundCallCount(DirectSoundCall::Unlock);
+    Period();
+    DirectSoundAdvance(10);
+    Period();
+    for (DirectSoundCall call : {DirectSoundCall::GetCurrentPosition, DirectSoundCall::Lock, DirectSoundCall::Unlock})
+        DirectSoundDelayCalls(call, 0);
+    const int positionsTaken = DirectSoundCallCount(DirectSoundCall::GetCurrentPosition) - positions;
+    ASSERT_GE(positionsTaken, 2);
+    ASSERT_EQ(DirectSoundCallCount(DirectSoundCall::Lock) - locks, 1);
+    ASSERT_EQ(DirectSoundCallCount(DirectSoundCall::Unlock) - unlocks, 1);
+    // Each timer holds at least the calls it wraps.
+    EXPECT_GE(mDevice.GetTimeSpentGetCurrentPosition(), 2 * 1000);
+    EXPECT_GE(mDevice.GetTimeSpentLock(), 3000);
+    EXPECT_GE(mDevice.GetTimeSpentUnlock(), 2000);
+}
+
 // --- The engine on DirectSound ---
 
 class DirectSoundEngineTest : public mixertest::TAudioConfigTest, public DirectSoundTestBase {};

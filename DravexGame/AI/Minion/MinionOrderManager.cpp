@@ -43,7 +43,6 @@ bool IsAvailable(TEntMinion* minion) {
 } // namespace
 
 TMinionOrderManager* GetMinionOrderManager() { return gManager; }
-int32_t GetMinionOrderGroupCounter() { return gGroupCounter; }
 void SetMinionOrderGroupCounter(int32_t counter) { gGroupCounter = counter & 3; }
 
 void CreateMinionOrderManager() {

@@ -101,7 +101,6 @@ void CreateMinionOrderManager();
 // Cancels the level's orders and ends the manager.
 void DestroyMinionOrderManager();
 // The round-robin group counter (0..3); the next tick serves counter + 1.
-int32_t GetMinionOrderGroupCounter();
 void SetMinionOrderGroupCounter(int32_t counter);
 
 // The world layout's hooks for the "MinionOrders" section; without a manager

@@ -120,7 +120,6 @@ void LoadWeakenData() {
 }
 
 std::vector<TWeakenData*>& GetWeakenDataList() { return WeakenList().mRecords; }
-bool IsWeakenDataLoaded() { return WeakenList().mLoaded; }
 
 void ResetWeakenData() {
     WeakenList().Clear();

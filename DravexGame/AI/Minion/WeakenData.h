@@ -33,7 +33,6 @@ void LoadWeakenData();
 // reader, open for tests).
 void ReadWeakenData(TAsciiInFilter& filter);
 std::vector<TWeakenData*>& GetWeakenDataList();
-bool IsWeakenDataLoaded();
 // Empties the list and forgets that the file was read.
 void ResetWeakenData();
 

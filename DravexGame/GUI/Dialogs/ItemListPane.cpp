@@ -17,6 +17,7 @@
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/Resources/Resource.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/SecurityNetworks.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
@@ -44,7 +45,8 @@ bool CanChooseDescription(const TEntityDescription* description) {
     if (!scenery) return true;
     TPlayer* player = LocalPlayer();
     if (!player) return true;
-    if (scenery->mUnique) return player->GetTypeCounts().GetDescriptionCount(description) == 0;
+    if (scenery->mUnique)
+        return GetUniqueObjectCount(player->GetUniqueObjectsPlaced(), description->GetDescriptionID()) == 0;
     if (IsKindOfType(description->GetEntityType(), ET_SecurityDesk)) {
         TSecurityNetworks* networks = player->GetSecurityNetworks();
         return networks && networks->FindFreeNetwork() != -1;

@@ -59,7 +59,6 @@ const TVector2 kFeedbackTravel(0.0f, 384.0f);
 
 // --- Objective feedback ---
 
-TObjectiveFeedback* GetObjectiveFeedback() { return g_feedback; }
 int32_t GetObjectiveFeedbackState() { return g_feedbackState; }
 void ResetObjectiveFeedbackState() { g_feedbackState = TObjectiveFeedback::Idle; }
 

@@ -56,7 +56,6 @@ private:
 };
 
 // The bar's feedback, null without a bar.
-TObjectiveFeedback* GetObjectiveFeedback();
 int32_t GetObjectiveFeedbackState();
 // Back to idle at once (a new game's bar starts without feedback).
 void ResetObjectiveFeedbackState();

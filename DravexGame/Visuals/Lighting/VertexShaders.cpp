@@ -273,8 +273,6 @@ void AddCharacterLight(THWManagedLight* light) { CharacterLights().push_back(lig
 void RemoveCharacterLight(THWManagedLight* light) { std::erase(CharacterLights(), light); }
 void AddCharacterAmbientLight(THWManagedLight* light) { CharacterAmbientLights().push_back(light); }
 void RemoveCharacterAmbientLight(THWManagedLight* light) { std::erase(CharacterAmbientLights(), light); }
-int GetNumCharacterLights() { return int(CharacterLights().size()); }
-int GetNumCharacterAmbientLights() { return int(CharacterAmbientLights().size()); }
 
 // --- Character shaders ---
 

@@ -102,5 +102,3 @@ void AddCharacterLight(THWManagedLight* light);
 void RemoveCharacterLight(THWManagedLight* light);
 void AddCharacterAmbientLight(THWManagedLight* light);
 void RemoveCharacterAmbientLight(THWManagedLight* light);
-int GetNumCharacterLights();
-int GetNumCharacterAmbientLights();

@@ -104,10 +104,6 @@ TObjectOrderHandle* RequestObjectOrder(TObjectOrderKind kind, TEntity* target, i
     return HoldOrder(kind, target, slot, CreateObjectOrder(kind, target, slot));
 }
 
-TObjectOrderHandle* AdoptObjectOrder(TObjectOrderKind kind, TEntity* target, TMinionOrder* order) {
-    return HoldOrder(kind, target, -1, order);
-}
-
 void CancelObjectOrder(TObjectOrderHandle* order) {
     if (!order) return;
     if (!order->mOrder) {

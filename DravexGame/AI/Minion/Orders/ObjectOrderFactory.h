@@ -36,7 +36,6 @@ struct TObjectOrderHandle {
 // CancelObjectOrder forgets.
 TObjectOrderHandle* RequestObjectOrder(TObjectOrderKind kind, TEntity* target, int32_t slot = -1);
 // Holds an order the caller made itself (null: a counted-only handle).
-TObjectOrderHandle* AdoptObjectOrder(TObjectOrderKind kind, TEntity* target, TMinionOrder* order);
 void CancelObjectOrder(TObjectOrderHandle* order);
 // The live order of an ID (a loaded object's order is found among the
 // level's loaded orders), or null.
