@@ -319,6 +319,45 @@ TEST_F(WorldMapScreenTest, EachQuickInfoFloatsOverItsRegionAsTheTableCameraSeesI
     EXPECT_EQ(places.size(), 20u) << "one place a region";
 }
 
+namespace {
+
+// The first region's model is laid out in the table's space, away from the
+// region's own place, as the table's region models are.
+class WorldMapLaidOutRegionTest : public WorldMapScreenTest {
+protected:
+    void SetUp() override {
+        TElementClump::SetModelSource([](const char* name, std::string& text) {
+            if (std::string(name) != "region0.gr2") return false;
+            text = "Radius=6\nBounds=-64,26,0,-56,34,1\n";
+            return true;
+        });
+        mFirstRegionText = "Filename=region0.gr2\n";
+        WorldMapScreenTest::SetUp();
+    }
+    void TearDown() override {
+        WorldMapScreenTest::TearDown();
+        TElementClump::SetModelSource(nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(WorldMapLaidOutRegionTest, TheQuickInfoFloatsOverTheMiddleOfTheRegionsModel) {
+    // The model's middle, (-60, 30, 0.5) from the region, ahead of the
+    // table camera's resting place.
+    const TGuiCamera& resting = GetWorldMapParts().mTable->GetGuiCamera();
+    const TVector3 middle = resting.GetFrom() + resting.GetDir() * 20.0f;
+    Region(0)->SetPosition(middle - TVector3(-60.0f, 30.0f, 0.5f));
+    Region(0)->UpdateTransform();
+    DestroyWorldMapParts(&mController);
+    CreateWorldMapParts(&mController);
+    TVector2 pixel;
+    ASSERT_TRUE(TScreen::TransformFastV3ToScreenV2(*GetWorldMapParts().mTable->GetCamera(), middle, pixel));
+    const TVector3& at = GetWorldMapParts().mQuickInfos.at(0)->GetControlTrans();
+    EXPECT_EQ(at.x, std::floor(pixel.x / 1000.0f * 1024.0f - 9.0f));
+    EXPECT_EQ(at.y, std::floor(pixel.y / 1000.0f * 768.0f - 14.0f));
+}
+
 TEST_F(WorldMapScreenTest, AFigureOpensTheMinionViewWithItsTypesAbilitiesAndItsCloseGoesBackToTheRegion) {
     constexpr uint32_t kOther = kMinion + 1;
     AddMinion(kMinion, "PerishModifier=1\n");
@@ -611,16 +650,28 @@ TEST_F(WorldMapScreenTest, TheActDialogShowsTheBriefingAndScrollsItsRegionAPageA
     ASSERT_NE(act->GetActDescription()->mMissionBriefingText, 0u);
     EXPECT_STREQ(dialog.GetMissionDescription().GetString().GetData(), briefing.GetData());
 
+    // A window of 80 over content 300 high: pages of 80, the last one short.
     TScrollRegion& region = dialog.GetScrollRegion();
-    const float page = region.GetSize().y;
+    region.SetSize(TVector2(304.0f, 80.0f));
+    dialog.GetMissionDescription().SetSize(TVector2(280.0f, 300.0f));
+    dialog.SetAct(act);
     const float top = region.GetTarget().y;
-    const float room = std::min(page, region.GetBottom() - top);
+    ASSERT_EQ(top, region.GetTop()) << "a new act starts at the top";
+    const float bottom = region.GetBottom();
+    ASSERT_GT(bottom - top, 160.0f) << "more than two pages to scroll";
+    ASSERT_LT(bottom - top, 240.0f);
     TGuiButtonClickMessage down(&dialog.GetScrollButton(false));
-    dialog.EventHandler(&down);
-    EXPECT_FLOAT_EQ(region.GetTarget().y, top + room);
     TGuiButtonClickMessage up(&dialog.GetScrollButton(true));
+    for (float expected : {top + 80.0f, top + 160.0f, bottom, bottom}) {
+        dialog.EventHandler(&down);
+        EXPECT_FLOAT_EQ(region.GetTarget().y, expected) << "down";
+    }
     dialog.EventHandler(&up);
-    EXPECT_FLOAT_EQ(region.GetTarget().y, top);
+    EXPECT_FLOAT_EQ(region.GetTarget().y, bottom - 80.0f) << "up";
+    dialog.SetAct(act);
+    EXPECT_FLOAT_EQ(region.GetTarget().y, top) << "shown again from the top";
+    dialog.EventHandler(&up);
+    EXPECT_FLOAT_EQ(region.GetTarget().y, top) << "nothing above the top";
     act->Destroy();
 }
 
@@ -981,6 +1032,30 @@ TEST_F(WorldMapTableClickTest, TheTableCameraTakesTheWheelAndCarriesTheListener)
     EXPECT_NEAR(listener.x, ear.x, 1e-4f);
     EXPECT_NEAR(listener.y, ear.y, 1e-4f);
     EXPECT_NEAR(listener.z, ear.z, 1e-4f);
+}
+
+// The debug free camera: with the constraints off the table camera flies by
+// the player's camera controls; with them on it rests at its aim.
+TEST_F(WorldMapTableClickTest, WithoutConstraintsTheTableCameraFliesByThePlayersControls) {
+    Send(UserWorldMap, nullptr);
+    TWorldMapTableScene* table = GetWorldMapParts().mTable;
+    TGuiCamera& camera = table->GetGuiCamera();
+    camera.JumpToTarget();
+    mController.SetInputFlags(TWorldGuiController::InputMoveForwards);
+    for (bool constrained : {true, false}) {
+        DF_CameraConstraints = constrained;
+        const TVector3 start = camera.GetFrom();
+        for (int frame = 0; frame < 10; ++frame) {
+            mClock.Step(0.05);
+            GetRealTimeTimer().Update();
+            table->Process();
+        }
+        const TVector3 moved = camera.GetFrom() - start;
+        if (constrained)
+            EXPECT_LT(moved.GetLen(), 1e-3f) << "held at its aim";
+        else
+            EXPECT_GT(moved.GetLen(), 0.5f) << "flown forwards";
+    }
 }
 
 TEST_F(WorldMapScreenTest, TheMouseInTheControlsMiddleHoversTheCentredStandWhoseClickRequestsItsMinion) {
