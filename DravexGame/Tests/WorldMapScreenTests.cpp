@@ -7,6 +7,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/Dialogs/WorldMapDialogs.h"
+#include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GuiCamera.h"
@@ -38,6 +39,7 @@
 #include "Middleware/TarnGraphics/Device.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/Texture.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
 #include "TarnBase/Resources/Resource.h"
@@ -704,6 +706,13 @@ namespace {
 uint32_t Texture(const char* name) { return TResource::StrToID(name); }
 
 // The selection's stand with its five number dummies, and its numbers.
+// A description's short name as the tooltips show it.
+std::string ShortNameText(uint32_t descriptionID) {
+    const TEntityDescription* description = FindEntityDescription(descriptionID);
+    const char* name = description ? description->GetShortName().GetData() : nullptr;
+    return name ? name : "";
+}
+
 class TSelectionModels {
 public:
     TSelectionModels() {
@@ -1056,6 +1065,77 @@ TEST_F(WorldMapTableClickTest, WithoutConstraintsTheTableCameraFliesByThePlayers
         else
             EXPECT_GT(moved.GetLen(), 0.5f) << "flown forwards";
     }
+}
+
+// The selection's tooltip names the stand under the pointer: turning the row
+// to the next stand hides it once, and the next one shown names the new kind.
+TEST_F(WorldMapScreenTest, TheSelectionsTooltipGoesWhenThePointerMeetsAnotherStand) {
+    TSelectionModels models;
+    AddMinion(7200, "ObjName=Cook\n");
+    AddMinion(kMinion, "ObjName=Thief\n");
+    AddMinion(7400, "ObjName=Diver\n");
+    Send(UserWorldMap, nullptr);
+    TWorldMapTerritoryDialog& territory = *GetWorldMapParts().mTerritory;
+    TWorldMapMinionSelection& home = territory.GetMinionSelection();
+    for (uint32_t d : {7200u, kMinion, 7400u}) home.SetCounts(d, 1, 0);
+    TMinionSelectionScene* scene = home.GetScene();
+    // The selection at the middle of the screen, where the game's pointer
+    // rests, with a frame picture hit as a rectangle; the strip's other parts,
+    // which this test's layout leaves piled at their defaults, are out of the
+    // way.
+    territory.SetSize(TVector2(1024.0f, 1024.0f));
+    home.SetSize(TVector2(288.0f, 112.0f));
+    TTexture* frame = TTextureUtils::CreateBlank(8, 8);
+    home.SetTexture(frame);
+    frame->ReleaseRef();
+    home.SetUseHitTestMap(false);
+    for (TControl* part : *home.GetParent()->GetChildren())
+        if (part != &home) part->SetHidden(true);
+    const TGuiClipRegion& placed = *home.GetWorldClipRegion();
+    for (int pass = 0; pass < 2; ++pass) {
+        territory.UpdateControlTrans(true);
+        const float scale = placed.GetSize().x / 288.0f;
+        const TVector3& at = home.GetControlTrans();
+        home.SetControlTrans(TVector2(at.x + (500.0f - placed.GetBL().x - placed.GetSize().x * 0.5f) / scale,
+                                      at.y + (500.0f - placed.GetBL().y - placed.GetSize().y * 0.5f) / scale),
+                             true);
+    }
+    territory.UpdateControlTrans(true);
+    const TVector2 centre(500.0f, 500.0f);
+    auto rest = [&] {
+        mMouse.Poll();
+        TMouseState& state = mController.GetMouseState();
+        state.StartFrame(&mMouse);
+        state.SetPosition(centre);
+        mController.ProcessGuiMouse();
+        state.EndFrame();
+        scene->Process();
+        scene->GetGuiCamera().JumpToTarget();
+        scene->Process();
+        home.Update();
+    };
+    rest();
+    ASSERT_EQ(mController.GetLastGuiControlUnderMouse(), &home);
+    ASSERT_EQ(scene->GetHoveredDescription(), kMinion);
+    TFloatingText* tip = GetFloatingControls().ToolTip;
+    ASSERT_NE(tip, nullptr);
+    mController.ShowToolTip();
+    ASSERT_TRUE(mController.IsToolTipShowing());
+    EXPECT_EQ(mController.GetToolTipOwner(), &home);
+    const std::string first = tip->GetTitleControl()->GetString().GetData();
+    EXPECT_EQ(first, ShortNameText(kMinion));
+    rest();
+    EXPECT_TRUE(mController.IsToolTipShowing()) << "still on the same stand";
+
+    home.Scroll(1);
+    rest();
+    ASSERT_EQ(scene->GetHoveredDescription(), 7400u);
+    EXPECT_FALSE(mController.IsToolTipShowing()) << "another stand under the pointer";
+    mController.ShowToolTip();
+    ASSERT_TRUE(mController.IsToolTipShowing());
+    EXPECT_EQ(std::string(tip->GetTitleControl()->GetString().GetData()), ShortNameText(7400));
+    rest();
+    EXPECT_TRUE(mController.IsToolTipShowing()) << "hidden once only";
 }
 
 TEST_F(WorldMapScreenTest, TheMouseInTheControlsMiddleHoversTheCentredStandWhoseClickRequestsItsMinion) {
