@@ -323,14 +323,14 @@ TEST_F(WorldMapScreenTest, EachQuickInfoFloatsOverItsRegionAsTheTableCameraSeesI
 
 namespace {
 
-// The first region's model is laid out in the table's space, away from the
-// region's own place, as the table's region models are.
-class WorldMapLaidOutRegionTest : public WorldMapScreenTest {
+// The first region has a model on the table, of the fixture's text.
+class WorldMapRegionModelTest : public WorldMapScreenTest {
 protected:
+    explicit WorldMapRegionModelTest(std::string model) : mRegionModel(std::move(model)) {}
     void SetUp() override {
-        TElementClump::SetModelSource([](const char* name, std::string& text) {
+        TElementClump::SetModelSource([this](const char* name, std::string& text) {
             if (std::string(name) != "region0.gr2") return false;
-            text = "Radius=6\nBounds=-64,26,0,-56,34,1\n";
+            text = mRegionModel;
             return true;
         });
         mFirstRegionText = "Filename=region0.gr2\n";
@@ -340,6 +340,14 @@ protected:
         WorldMapScreenTest::TearDown();
         TElementClump::SetModelSource(nullptr);
     }
+    std::string mRegionModel;
+};
+
+// The model is laid out in the table's space, away from the region's own
+// place, as the table's region models are.
+class WorldMapLaidOutRegionTest : public WorldMapRegionModelTest {
+protected:
+    WorldMapLaidOutRegionTest() : WorldMapRegionModelTest("Radius=6\nBounds=-64,26,0,-56,34,1\n") {}
 };
 
 } // namespace
@@ -980,20 +988,11 @@ TEST_F(WorldMapScreenTest, TheSelectionDrawsIntoItsRectangle) {
 namespace {
 
 // The first region has a model on the table, so it has an overlay there.
-class WorldMapTableClickTest : public WorldMapScreenTest {
+class WorldMapTableClickTest : public WorldMapRegionModelTest {
 protected:
-    void SetUp() override {
-        TElementClump::SetModelSource([](const char* name, std::string& text) {
-            if (std::string(name) != "region0.gr2") return false;
-            text = "Radius=5\nBounds=-5,-5,0,5,5,1\n";
-            return true;
-        });
-        mFirstRegionText = "Filename=region0.gr2\n";
-        WorldMapScreenTest::SetUp();
-    }
+    WorldMapTableClickTest() : WorldMapRegionModelTest("Radius=5\nBounds=-5,-5,0,5,5,1\n") {}
     void TearDown() override {
-        WorldMapScreenTest::TearDown();
-        TElementClump::SetModelSource(nullptr);
+        WorldMapRegionModelTest::TearDown();
         DF_CameraConstraints = true;
     }
     TGui3DModel* BareTable() {
@@ -1101,12 +1100,13 @@ TEST_F(WorldMapScreenTest, TheSelectionsTooltipGoesWhenThePointerMeetsAnotherSta
                              true);
     }
     territory.UpdateControlTrans(true);
-    const TVector2 centre(500.0f, 500.0f);
     auto rest = [&] {
+        // The pointer at the screen's middle, as the controller's mouse pass
+        // sees it.
         mMouse.Poll();
         TMouseState& state = mController.GetMouseState();
         state.StartFrame(&mMouse);
-        state.SetPosition(centre);
+        state.SetPosition(TVector2(500.0f, 500.0f));
         mController.ProcessGuiMouse();
         state.EndFrame();
         scene->Process();
