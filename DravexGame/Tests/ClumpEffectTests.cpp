@@ -18,6 +18,7 @@
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/Resources/Resource.h"
 
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -219,6 +220,35 @@ TEST_F(ClumpEffectTest, AnEmitterDummyStartsItsEffectOnTheFirstDrawOnly) {
     clump->Draw(nullptr);
     EXPECT_EQ(emitter->m_Effects.size(), 2u) << "later draws start nothing";
     mClumps.clear(); // the clump ends its effects
+    ShutdownEffectInterface();
+}
+
+// A pond standing at (40, 30, 2) with its ripple dummy one unit along x:
+// the rings spread round the dummy where the pond stands, at the start and
+// at each new cycle.
+TEST_F(ClumpEffectTest, RipplesSpreadRoundTheDummyWhereTheModelStands) {
+    mModels["pond.gr2"] = "Bounds=-2,-2,0,2,2,1\nDummy=pos_dummy_emitter_Ripple,1,0,0,0,0,1\n";
+    AddDescription(82002, "Scenery", "ObjName=Pond\nFilename=pond.gr2\n---\n---\n---\n");
+    TEntity* pond = Make(82002, TVector3(40.0f, 30.0f, 2.0f));
+    pond->AddToGame(GetGameSession()->GetNeutralPlayer());
+    pond->AddToWorld();
+    auto* clump = dynamic_cast<TEntityRenderClump*>(pond->GetClump());
+    ASSERT_NE(clump, nullptr);
+    clump->Draw(nullptr);
+    auto* emitter = Effect<TBBCFXEmitter>(clump);
+    ASSERT_NE(emitter, nullptr);
+    ASSERT_EQ(emitter->m_Effects.size(), 1u);
+    auto* ripple = dynamic_cast<TSFXRipple*>(emitter->m_Effects[0]);
+    ASSERT_NE(ripple, nullptr);
+    ASSERT_NE(ripple->GetModel(), nullptr);
+    for (const char* when : {"first", "next cycle"}) {
+        const TVector3 ring = ripple->GetModel()->GetWorldTrans().GetTranslate();
+        EXPECT_LE(std::fabs(ring.x - 41.0f), 10.0f) << when;
+        EXPECT_LE(std::fabs(ring.y - 30.0f), 10.0f) << when;
+        EXPECT_FLOAT_EQ(ring.z, 2.1f) << when;
+        ripple->Step(TSFXRipple::kCycle + 0.1f);
+    }
+    pond->Destroy();
     ShutdownEffectInterface();
 }
 

@@ -6,9 +6,13 @@
 #include "DravexGame/Visuals/SpecialEffects/RoomDeletionEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/Room.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "TarnBase/Resources/Resource.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
+#include "TestSupport/ScratchDir.h"
 
 #include <utility>
 #include <vector>
@@ -33,6 +37,7 @@ protected:
         mRoom = MakeRoom(5, 8, 2, 3, kOwnRoom);
         ASSERT_EQ(mRoom->GetTiles().size(), 8u);
         mRoom->SetDeletionPending(true);
+        BeforeTheEffect();
         mEffect = new TRoomDeletionEffect(mRoom);
         mEffect->AddRef();
     }
@@ -42,6 +47,8 @@ protected:
         DestroySpecialEffectsGlobals();
         TOrderWorldFixture::TearDown();
     }
+    // What the world needs before the room's look starts.
+    virtual void BeforeTheEffect() {}
     std::vector<int> Alphas(float dt, int frames) {
         std::vector<int> alphas;
         for (int i = 0; i < frames; ++i) {
@@ -121,6 +128,65 @@ TEST_F(RoomDeletionEffectTest, ATarpaulinOverTheRoomFadesWithTheLook) {
     Alphas(0.2f, 2);
     EXPECT_EQ(tarpaulin->GetClump()->GetRenderState()->mTextureFactor >> 24, 60u);
     tarpaulin->Destroy();
+}
+
+// The level's tile patterns lay a tarpaulin on every tile that shows the
+// deletion look, as the effect's own re-tiling marks them.
+class RoomDeletionRetiledTarpaulinTest : public RoomDeletionEffectTest {
+protected:
+    void BeforeTheEffect() override {
+        worldtest::AddDescriptionText("ObjType=Tarpaulin\nObjName=Tarp\nFilename=tarp.gr2\n", "14605_Tarp.desc");
+        mRoot.WriteFile("rules.rre", "PATHRULE \"./<Tarp.pat>\" Tag=\"$1\" Type=\"TPatternSet\"\n");
+        mRoot.WriteFile("tree/Tarp.pat",
+                        "IsTileSetIndifferent\nFullRotationSymmetry\nOverlayPattern=1,1 for 14605\n*/TARP\n");
+        GetResourceManager().RegisterFactory(TPatternSet::mFactory);
+        mBank = GetResourceManager().AddBank(0, TResource::TName((mRoot / "tree").c_str()),
+                                             TResource::TName((mRoot / "rules.rre").c_str()), true, TResource::TName());
+        ASSERT_NE(mBank, nullptr);
+        ASSERT_TRUE(bool(GetWorldGrid().AddPatternSet("Tarp.pat")));
+    }
+    void TearDown() override {
+        // The level's pattern sets go with the level.
+        GetWorldGrid().Reset();
+        RoomDeletionEffectTest::TearDown();
+        if (mBank) GetResourceManager().RemoveBank(mBank);
+        GetResourceManager().UnregisterFactory(TPatternSet::mFactory);
+    }
+    // The live tarpaulins on the room's tiles.
+    std::vector<TEntity*> Tarpaulins() {
+        std::vector<TEntity*> found;
+        for (TGridTile* tile : Rect(5, 8, 2, 3))
+            for (TEntity* piece : tile->mScenery)
+                if (piece->IsActive() && dynamic_cast<TEntTarpaulin*>(piece)) found.push_back(piece);
+        return found;
+    }
+    TScratchDir mRoot;
+    TResourceBank_I* mBank = nullptr;
+};
+
+// Every cover the re-tiling made wears the look and fades with it; when the
+// look has faded out the tiles are unmarked and re-tiled, which takes the
+// covers away, before the look's render state is freed.
+TEST_F(RoomDeletionRetiledTarpaulinTest, TheCoversComeAndGoWithTheLooksRetiling) {
+    std::vector<TEntity*> covers = Tarpaulins();
+    ASSERT_EQ(covers.size(), 8u) << "one a marked tile";
+    for (TEntity* cover : covers) {
+        cover->AddRef();
+        EXPECT_EQ(cover->GetClump()->GetRenderState(), mEffect->GetRenderState());
+    }
+    Alphas(0.2f, 5);
+    EXPECT_EQ(covers.front()->GetClump()->GetRenderState()->mTextureFactor >> 24, 100u);
+    mRoom->SetDeletionPending(false);
+    Alphas(0.2f, 5);
+    EXPECT_EQ(mEffect->GetAlpha(), 0);
+    EXPECT_EQ(Tarpaulins().size(), 8u) << "still there at alpha 0";
+    EXPECT_FALSE(mEffect->Update(0.2f));
+    EXPECT_EQ(mEffect->GetRenderState(), nullptr);
+    for (TEntity* cover : covers) {
+        EXPECT_TRUE(cover->IsDestroyed()) << cover->GetEntityID();
+        cover->Release();
+    }
+    EXPECT_TRUE(Tarpaulins().empty());
 }
 
 } // namespace

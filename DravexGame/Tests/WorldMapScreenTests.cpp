@@ -7,6 +7,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/Dialogs/WorldMapDialogs.h"
+#include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GuiCamera.h"
@@ -38,6 +39,7 @@
 #include "Middleware/TarnGraphics/Device.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/Texture.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
 #include "TarnBase/Resources/Resource.h"
@@ -317,6 +319,53 @@ TEST_F(WorldMapScreenTest, EachQuickInfoFloatsOverItsRegionAsTheTableCameraSeesI
         places.insert({at.x, at.y});
     }
     EXPECT_EQ(places.size(), 20u) << "one place a region";
+}
+
+namespace {
+
+// The first region has a model on the table, of the fixture's text.
+class WorldMapRegionModelTest : public WorldMapScreenTest {
+protected:
+    explicit WorldMapRegionModelTest(std::string model) : mRegionModel(std::move(model)) {}
+    void SetUp() override {
+        TElementClump::SetModelSource([this](const char* name, std::string& text) {
+            if (std::string(name) != "region0.gr2") return false;
+            text = mRegionModel;
+            return true;
+        });
+        mFirstRegionText = "Filename=region0.gr2\n";
+        WorldMapScreenTest::SetUp();
+    }
+    void TearDown() override {
+        WorldMapScreenTest::TearDown();
+        TElementClump::SetModelSource(nullptr);
+    }
+    std::string mRegionModel;
+};
+
+// The model is laid out in the table's space, away from the region's own
+// place, as the table's region models are.
+class WorldMapLaidOutRegionTest : public WorldMapRegionModelTest {
+protected:
+    WorldMapLaidOutRegionTest() : WorldMapRegionModelTest("Radius=6\nBounds=-64,26,0,-56,34,1\n") {}
+};
+
+} // namespace
+
+TEST_F(WorldMapLaidOutRegionTest, TheQuickInfoFloatsOverTheMiddleOfTheRegionsModel) {
+    // The model's middle, (-60, 30, 0.5) from the region, ahead of the
+    // table camera's resting place.
+    const TGuiCamera& resting = GetWorldMapParts().mTable->GetGuiCamera();
+    const TVector3 middle = resting.GetFrom() + resting.GetDir() * 20.0f;
+    Region(0)->SetPosition(middle - TVector3(-60.0f, 30.0f, 0.5f));
+    Region(0)->UpdateTransform();
+    DestroyWorldMapParts(&mController);
+    CreateWorldMapParts(&mController);
+    TVector2 pixel;
+    ASSERT_TRUE(TScreen::TransformFastV3ToScreenV2(*GetWorldMapParts().mTable->GetCamera(), middle, pixel));
+    const TVector3& at = GetWorldMapParts().mQuickInfos.at(0)->GetControlTrans();
+    EXPECT_EQ(at.x, std::floor(pixel.x / 1000.0f * 1024.0f - 9.0f));
+    EXPECT_EQ(at.y, std::floor(pixel.y / 1000.0f * 768.0f - 14.0f));
 }
 
 TEST_F(WorldMapScreenTest, AFigureOpensTheMinionViewWithItsTypesAbilitiesAndItsCloseGoesBackToTheRegion) {
@@ -611,16 +660,28 @@ TEST_F(WorldMapScreenTest, TheActDialogShowsTheBriefingAndScrollsItsRegionAPageA
     ASSERT_NE(act->GetActDescription()->mMissionBriefingText, 0u);
     EXPECT_STREQ(dialog.GetMissionDescription().GetString().GetData(), briefing.GetData());
 
+    // A window of 80 over content 300 high: pages of 80, the last one short.
     TScrollRegion& region = dialog.GetScrollRegion();
-    const float page = region.GetSize().y;
+    region.SetSize(TVector2(304.0f, 80.0f));
+    dialog.GetMissionDescription().SetSize(TVector2(280.0f, 300.0f));
+    dialog.SetAct(act);
     const float top = region.GetTarget().y;
-    const float room = std::min(page, region.GetBottom() - top);
+    ASSERT_EQ(top, region.GetTop()) << "a new act starts at the top";
+    const float bottom = region.GetBottom();
+    ASSERT_GT(bottom - top, 160.0f) << "more than two pages to scroll";
+    ASSERT_LT(bottom - top, 240.0f);
     TGuiButtonClickMessage down(&dialog.GetScrollButton(false));
-    dialog.EventHandler(&down);
-    EXPECT_FLOAT_EQ(region.GetTarget().y, top + room);
     TGuiButtonClickMessage up(&dialog.GetScrollButton(true));
+    for (float expected : {top + 80.0f, top + 160.0f, bottom, bottom}) {
+        dialog.EventHandler(&down);
+        EXPECT_FLOAT_EQ(region.GetTarget().y, expected) << "down";
+    }
     dialog.EventHandler(&up);
-    EXPECT_FLOAT_EQ(region.GetTarget().y, top);
+    EXPECT_FLOAT_EQ(region.GetTarget().y, bottom - 80.0f) << "up";
+    dialog.SetAct(act);
+    EXPECT_FLOAT_EQ(region.GetTarget().y, top) << "shown again from the top";
+    dialog.EventHandler(&up);
+    EXPECT_FLOAT_EQ(region.GetTarget().y, top) << "nothing above the top";
     act->Destroy();
 }
 
@@ -653,6 +714,13 @@ namespace {
 uint32_t Texture(const char* name) { return TResource::StrToID(name); }
 
 // The selection's stand with its five number dummies, and its numbers.
+// A description's short name as the tooltips show it.
+std::string ShortNameText(uint32_t descriptionID) {
+    const TEntityDescription* description = FindEntityDescription(descriptionID);
+    const char* name = description ? description->GetShortName().GetData() : nullptr;
+    return name ? name : "";
+}
+
 class TSelectionModels {
 public:
     TSelectionModels() {
@@ -920,20 +988,11 @@ TEST_F(WorldMapScreenTest, TheSelectionDrawsIntoItsRectangle) {
 namespace {
 
 // The first region has a model on the table, so it has an overlay there.
-class WorldMapTableClickTest : public WorldMapScreenTest {
+class WorldMapTableClickTest : public WorldMapRegionModelTest {
 protected:
-    void SetUp() override {
-        TElementClump::SetModelSource([](const char* name, std::string& text) {
-            if (std::string(name) != "region0.gr2") return false;
-            text = "Radius=5\nBounds=-5,-5,0,5,5,1\n";
-            return true;
-        });
-        mFirstRegionText = "Filename=region0.gr2\n";
-        WorldMapScreenTest::SetUp();
-    }
+    WorldMapTableClickTest() : WorldMapRegionModelTest("Radius=5\nBounds=-5,-5,0,5,5,1\n") {}
     void TearDown() override {
-        WorldMapScreenTest::TearDown();
-        TElementClump::SetModelSource(nullptr);
+        WorldMapRegionModelTest::TearDown();
         DF_CameraConstraints = true;
     }
     TGui3DModel* BareTable() {
@@ -981,6 +1040,102 @@ TEST_F(WorldMapTableClickTest, TheTableCameraTakesTheWheelAndCarriesTheListener)
     EXPECT_NEAR(listener.x, ear.x, 1e-4f);
     EXPECT_NEAR(listener.y, ear.y, 1e-4f);
     EXPECT_NEAR(listener.z, ear.z, 1e-4f);
+}
+
+// The debug free camera: with the constraints off the table camera flies by
+// the player's camera controls; with them on it rests at its aim.
+TEST_F(WorldMapTableClickTest, WithoutConstraintsTheTableCameraFliesByThePlayersControls) {
+    Send(UserWorldMap, nullptr);
+    TWorldMapTableScene* table = GetWorldMapParts().mTable;
+    TGuiCamera& camera = table->GetGuiCamera();
+    camera.JumpToTarget();
+    mController.SetInputFlags(TWorldGuiController::InputMoveForwards);
+    for (bool constrained : {true, false}) {
+        DF_CameraConstraints = constrained;
+        const TVector3 start = camera.GetFrom();
+        for (int frame = 0; frame < 10; ++frame) {
+            mClock.Step(0.05);
+            GetRealTimeTimer().Update();
+            table->Process();
+        }
+        const TVector3 moved = camera.GetFrom() - start;
+        if (constrained)
+            EXPECT_LT(moved.GetLen(), 1e-3f) << "held at its aim";
+        else
+            EXPECT_GT(moved.GetLen(), 0.5f) << "flown forwards";
+    }
+}
+
+// The selection's tooltip names the stand under the pointer: turning the row
+// to the next stand hides it once, and the next one shown names the new kind.
+TEST_F(WorldMapScreenTest, TheSelectionsTooltipGoesWhenThePointerMeetsAnotherStand) {
+    TSelectionModels models;
+    AddMinion(7200, "ObjName=Cook\n");
+    AddMinion(kMinion, "ObjName=Thief\n");
+    AddMinion(7400, "ObjName=Diver\n");
+    Send(UserWorldMap, nullptr);
+    TWorldMapTerritoryDialog& territory = *GetWorldMapParts().mTerritory;
+    TWorldMapMinionSelection& home = territory.GetMinionSelection();
+    for (uint32_t d : {7200u, kMinion, 7400u}) home.SetCounts(d, 1, 0);
+    TMinionSelectionScene* scene = home.GetScene();
+    // The selection at the middle of the screen, where the game's pointer
+    // rests, with a frame picture hit as a rectangle; the strip's other parts,
+    // which this test's layout leaves piled at their defaults, are out of the
+    // way.
+    territory.SetSize(TVector2(1024.0f, 1024.0f));
+    home.SetSize(TVector2(288.0f, 112.0f));
+    TTexture* frame = TTextureUtils::CreateBlank(8, 8);
+    home.SetTexture(frame);
+    frame->ReleaseRef();
+    home.SetUseHitTestMap(false);
+    for (TControl* part : *home.GetParent()->GetChildren())
+        if (part != &home) part->SetHidden(true);
+    const TGuiClipRegion& placed = *home.GetWorldClipRegion();
+    for (int pass = 0; pass < 2; ++pass) {
+        territory.UpdateControlTrans(true);
+        const float scale = placed.GetSize().x / 288.0f;
+        const TVector3& at = home.GetControlTrans();
+        home.SetControlTrans(TVector2(at.x + (500.0f - placed.GetBL().x - placed.GetSize().x * 0.5f) / scale,
+                                      at.y + (500.0f - placed.GetBL().y - placed.GetSize().y * 0.5f) / scale),
+                             true);
+    }
+    territory.UpdateControlTrans(true);
+    auto rest = [&] {
+        // The pointer at the screen's middle, as the controller's mouse pass
+        // sees it.
+        mMouse.Poll();
+        TMouseState& state = mController.GetMouseState();
+        state.StartFrame(&mMouse);
+        state.SetPosition(TVector2(500.0f, 500.0f));
+        mController.ProcessGuiMouse();
+        state.EndFrame();
+        scene->Process();
+        scene->GetGuiCamera().JumpToTarget();
+        scene->Process();
+        home.Update();
+    };
+    rest();
+    ASSERT_EQ(mController.GetLastGuiControlUnderMouse(), &home);
+    ASSERT_EQ(scene->GetHoveredDescription(), kMinion);
+    TFloatingText* tip = GetFloatingControls().ToolTip;
+    ASSERT_NE(tip, nullptr);
+    mController.ShowToolTip();
+    ASSERT_TRUE(mController.IsToolTipShowing());
+    EXPECT_EQ(mController.GetToolTipOwner(), &home);
+    const std::string first = tip->GetTitleControl()->GetString().GetData();
+    EXPECT_EQ(first, ShortNameText(kMinion));
+    rest();
+    EXPECT_TRUE(mController.IsToolTipShowing()) << "still on the same stand";
+
+    home.Scroll(1);
+    rest();
+    ASSERT_EQ(scene->GetHoveredDescription(), 7400u);
+    EXPECT_FALSE(mController.IsToolTipShowing()) << "another stand under the pointer";
+    mController.ShowToolTip();
+    ASSERT_TRUE(mController.IsToolTipShowing());
+    EXPECT_EQ(std::string(tip->GetTitleControl()->GetString().GetData()), ShortNameText(7400));
+    rest();
+    EXPECT_TRUE(mController.IsToolTipShowing()) << "hidden once only";
 }
 
 TEST_F(WorldMapScreenTest, TheMouseInTheControlsMiddleHoversTheCentredStandWhoseClickRequestsItsMinion) {

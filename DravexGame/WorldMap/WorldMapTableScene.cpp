@@ -378,9 +378,8 @@ void TWorldMapTableScene::FocusOnEntity(TEntity* entity) {
     TVector3 at = entity->GetPosition();
     switch (entity->GetEntityType()) {
     case ET_WorldRegion:
-        if (TElementClump* clump = entity->GetClump())
-            at = TVector3(clump->GetWorldTrans()[3][0], clump->GetWorldTrans()[3][1], clump->GetWorldTrans()[3][2]);
-        GetGuiCamera().SetTargetOnPoint(at, kRegionCameraDistance);
+        GetGuiCamera().SetTargetOnPoint(static_cast<TEntWorldRegion*>(entity)->GetClumpPosition(),
+                                        kRegionCameraDistance);
         break;
     case ET_ActOfInfamy:
     case ET_WorldAttrition:

@@ -521,6 +521,17 @@ TVector3 TEntWorldRegion::GetMinionPosition(int32_t number) const {
     return GetDummyPosition("Pos_Dummy_Minion_%s_%02d", number);
 }
 
+TVector3 TEntWorldRegion::GetClumpPosition() const {
+    if (!mClump) return GetPosition();
+    const TObb3 box = mClump->GetObb();
+    TVector3 at(0.0f, 0.0f, 0.0f);
+    if (!box.mEmpty)
+        at = TVector3((box.mMin.x + box.mMax.x) * 0.5f, (box.mMin.y + box.mMax.y) * 0.5f,
+                      (box.mMin.z + box.mMax.z) * 0.5f);
+    at.Mul(box.mTransform);
+    return at;
+}
+
 TEntity* TEntWorldRegion::CreateAttritionPiece(uint32_t descriptionID, int32_t dummyNumber) {
     // Half a turn about z, facing out of the table.
     const TQuaternion halfTurn(0.0f, 0.0f, 0.0f, 1.0f);

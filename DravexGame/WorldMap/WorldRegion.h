@@ -162,6 +162,11 @@ public:
     TEntity* CreateAttritionPiece(uint32_t descriptionID, int32_t dummyNumber);
     // Where the table shows the region's minion figure of the number.
     TVector3 GetMinionPosition(int32_t number) const;
+    // Where the region's model stands on the table. Region models are laid
+    // out in the table's own space while the region stands at the origin,
+    // so this is the middle of the model's placed bounds; the model's own
+    // point without bounds, the region's position without a model.
+    TVector3 GetClumpPosition() const;
 
     // The region's timers (tests and the world-map screen read them).
     TIntervalTicker& PlotTicker() { return mPlotTicker; }

@@ -16,7 +16,6 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
-#include "DravexGame/Entities/EntityClump.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Platform/Tracewell/Tracewell.h"
@@ -883,10 +882,8 @@ void TWorldMapQuickInfoDialog::SetRegion(TEntWorldRegion* region) {
     TWorldMapTableScene* table = GetWorldMapTableScene();
     const TVector2 size = TScreen::m_vScreenSize;
     if (!region || !table || !table->GetCamera() || size.x <= 0.0f || size.y <= 0.0f) return;
-    TVector3 at = region->GetPosition();
-    if (const TEntityElementClump* clump = region->GetClump()) at = clump->GetWorldTrans().GetTranslate();
     TVector2 pixel;
-    if (!TScreen::TransformFastV3ToScreenV2(*table->GetCamera(), at, pixel)) return;
+    if (!TScreen::TransformFastV3ToScreenV2(*table->GetCamera(), region->GetClumpPosition(), pixel)) return;
     SetControlTrans(TVector2(pixel.x / size.x * 1024.0f - 9.0f, pixel.y / size.y * 768.0f - 14.0f), true);
     const char* name = region->GetDescription()->GetObjectName().GetData();
     TracewellDebugPrintf("World map: quick info of %s at %.0f,%.0f\n", name ? name : "", double(GetControlTrans().x),
