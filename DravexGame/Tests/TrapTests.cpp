@@ -421,7 +421,8 @@ TEST_F(TrapTest, TenThousandFramesOfFiringTrapsLeaveTheLogsEmpty) {
     TrapDescription(17033, "TrapType=WindMachine\nTrapRange=10\nWindStrength=4\nWindUpTime=0.1\n");
     auto* pit = MakeInGame<TEntTrap>(17032, TVector3(8.0f, 8.0f, 0.0f));
     auto* wind = MakeInGame<TEntTrap>(17033, TVector3(4.0f, 4.0f, 0.0f));
-    Walker(TVector3(8.0f, 8.0f, 0.0f));
+    // The walker runs its own reactions, so the pit gives it back.
+    TEntCharacter* walker = Walker(TVector3(8.0f, 8.0f, 0.0f));
     Fire(pit);
     mSource->AddOutgoingLink(wind->GetTrapNetworkNode());
     wind->GetTrapNetworkNode()->AddIncomingLink(mSource);
@@ -429,7 +430,7 @@ TEST_F(TrapTest, TenThousandFramesOfFiringTrapsLeaveTheLogsEmpty) {
     for (int frame = 0; frame < 10000; ++frame) {
         if (frame % 30 == 0) mSource->SetTriggered();
         mSource->Update();
-        Frame({pit, wind});
+        Frame({pit, wind, walker});
         attacks += pit->GetTrapPhase() == TrapPhaseAttack;
     }
     EXPECT_GT(attacks, 100) << "the traps did fire";
@@ -721,9 +722,8 @@ namespace {
 
 // The punisher's creature rises by its own "appear", spits its victim from
 // its mouth with "spit" and sinks with "disappear", then leaves the world.
-// Off for now: in this fixture the eaten victim is let go in the first frame
-// of the wind-down, before the creature can rise.
-TEST_F(TrapTest, DISABLED_ThePunishersCreatureAppearsSpitsAndDisappearsByItsOwnAnimations) {
+// The wind-down keeps the swallowed victim held until the spit.
+TEST_F(TrapTest, ThePunishersCreatureAppearsSpitsAndDisappearsByItsOwnAnimations) {
     TElementClump::SetModelSource([](const char* name, std::string& text) {
         text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
         if (std::string(name) == "punisher.gr2")
