@@ -6,6 +6,7 @@
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/EmitterEffects/GasPhysics.h"
+#include "Middleware/TarnGraphics/ClumpDummies.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 
@@ -55,7 +56,7 @@ void TSFXRipple::Start() {
 // A spot around the entity's dummy (its position without a model or dummy).
 void TSFXRipple::PlaceRing() {
     TVector3 centre = m_pEntity->GetPosition();
-    if (TEntityElementClump* model = m_pEntity->GetClump()) model->GetDummyPos(m_iAttachDummy, centre);
+    if (TEntityElementClump* model = m_pEntity->GetClump()) GetDummyWorldPos(*model, m_iAttachDummy, centre);
     const float x = Spread(), y = Spread();
     m_vPosition = TVector3(centre.x + x, centre.y + y, centre.z + 0.1f);
     TMatrix4 transform;
