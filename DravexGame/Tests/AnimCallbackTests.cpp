@@ -128,8 +128,8 @@ protected:
         CreateGameTaskManager();
         CreateMinionOrderManager();
         RegisterCrateAnimCallbacks();
-        mModels["packer.gr2"] = std::string(animtest::kWalkerModel) + "Animation=pack_crate,1\n" +
-                                "AnimEvent=pack_crate,0.5,Pack Crate,\n";
+        mModels["packer.gr2"] =
+            std::string(animtest::kWalkerModel) + "Animation=pack_crate,1\n" + "AnimEvent=pack_crate,0.5,Pack Crate,\n";
         worldtest::AddDescriptionText("ObjType=Minion\nObjName=Packer\nFilename=packer.gr2\nAnimationType=M_M\n"
                                       "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n"
                                       "AdvancementSchemeType=Basic\n",
@@ -148,13 +148,13 @@ protected:
 };
 
 TEST_F(PackCrateTest, APackedObjectsCopyShrinksToTheCratesDropPointAndGoes) {
-    auto* object = dynamic_cast<TEntObject*>(
-        CreateEntity(5200, TVector3(8.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    auto* object =
+        dynamic_cast<TEntObject*>(CreateEntity(5200, TVector3(8.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
     ASSERT_NE(object, nullptr);
     object->AddToGame(nullptr);
     object->AddToWorld();
-    auto* packer = dynamic_cast<TEntMinion*>(
-        CreateEntity(5201, TVector3(6.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    auto* packer =
+        dynamic_cast<TEntMinion*>(CreateEntity(5201, TVector3(6.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
     ASSERT_NE(packer, nullptr);
     packer->AddToGame(nullptr);
     auto* order = new TDeleteObjectOrder(object);

@@ -159,8 +159,7 @@ protected:
         TMinionFixture::TearDown();
     }
     TEntCharacter* Victim(const TVector3& at = TVector3(8.0f, 8.0f, 0.0f), uint32_t description = kVictim) {
-        auto* victim =
-            static_cast<TEntCharacter*>(CreateEntity(description, at, kIdentityOrientation, NewEntityID()));
+        auto* victim = static_cast<TEntCharacter*>(CreateEntity(description, at, kIdentityOrientation, NewEntityID()));
         victim->AddToGame(nullptr);
         return victim;
     }
