@@ -45,6 +45,14 @@ protected:
         spawn->SetDynamic(true);
         return spawn;
     }
+    // A pooled jetty (spawn type 2) whose boat holds two.
+    static TEntSpawn* PooledJetty() {
+        worldtest::AddDescription(7000, "BuildingBlock", "Boat");
+        worldtest::AddDescriptionText("ObjType=Spawn\nObjName=Jetty\n---\n---\nSpawnType=2\nVehicleDescriptionID=7000\n"
+                                      "VehicleCapacity=2\n",
+                                      "12100_Spawn.desc");
+        return DynamicSpawn(2, 12100);
+    }
     TEntRoomDescription* mOutdoors = nullptr;
     TPlayer* mLocalPlayer = nullptr;
 };
@@ -130,11 +138,7 @@ TEST_F(EntityPoolTest, OnlyPooledTypesArePickedFromThePool) {
 // vehicle holds two takes two, never four.
 TEST_F(EntityPoolTest, APooledPointTakesOnlyAGroupItsVehicleHolds) {
     MakeRoom(0, 11, 0, 11, kDefaultRoom);
-    worldtest::AddDescription(7000, "BuildingBlock", "Boat");
-    worldtest::AddDescriptionText("ObjType=Spawn\nObjName=Jetty\n---\n---\nSpawnType=2\nVehicleDescriptionID=7000\n"
-                                  "VehicleCapacity=2\n",
-                                  "12100_Spawn.desc");
-    TEntSpawn* jetty = DynamicSpawn(2, 12100);
+    TEntSpawn* jetty = PooledJetty();
     TEntityPool& pool = GetEntityPool();
     pool.Populate(); // the others carry no vehicle: they take no agent
     auto* agent = new TTestWalker(Tile(1, 1)->mCentre, NewEntityID());
@@ -148,11 +152,7 @@ TEST_F(EntityPoolTest, APooledPointTakesOnlyAGroupItsVehicleHolds) {
 // pooled one whose boat holds it, booked while the group holds it.
 TEST_F(EntityPoolTest, ALeavingGroupTakesItsWayOutFromThePoolAndBooksIt) {
     MakeRoom(0, 11, 0, 11, kDefaultRoom);
-    worldtest::AddDescription(7000, "BuildingBlock", "Boat");
-    worldtest::AddDescriptionText("ObjType=Spawn\nObjName=Jetty\n---\n---\nSpawnType=2\nVehicleDescriptionID=7000\n"
-                                  "VehicleCapacity=2\n",
-                                  "12100_Spawn.desc");
-    TEntSpawn* jetty = DynamicSpawn(2, 12100);
+    TEntSpawn* jetty = PooledJetty();
     TEntityPool& pool = GetEntityPool();
     pool.Populate();
     agenttest::AddAgentDescription(agenttest::kAgent, "Health=100\n");
