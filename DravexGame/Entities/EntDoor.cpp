@@ -126,6 +126,7 @@ void TEntDoor::SetBroken(bool broken) {
     mBroken = broken;
     if (GetStatus() != 0) return;
     if (TGridTile* tile = WorldToTile(GetPosition()); tile && tile->mRoom) tile->mRoom->Refresh(true);
+    ShowSecurityLevel();
 }
 
 void TEntDoor::BreakFor(float seconds) {
@@ -168,6 +169,7 @@ void TEntDoor::SetLightVariant(int32_t index, int32_t second) {
     auto* clump = dynamic_cast<TEntityRenderClump*>(GetClump());
     if (!clump) return;
     TRenderState* state = GetAnimRenderStateVariant(index, second);
+    if (!state) return; // the prepared states are made with the effect resources
     for (int32_t i = 0; i < clump->GetNumMeshHeaders(); ++i) {
         auto* mesh = dynamic_cast<TEntityRenderMeshHeader*>(clump->GetMeshHeader(i));
         if (mesh && mesh->IsTextured() && IsDoorLightTexture(mesh->mTextureNames[0])) mesh->SetRenderState(state);
@@ -191,7 +193,10 @@ void TEntDoor::ApplyDamage(float amount, int attribute, uint32_t unused, bool ig
 
 void TEntDoor::AddToGame(TPlayer* player) {
     TEntObject::AddToGame(player);
-    if (GetStatus() == 0) ShowSecurityLevel();
+    if (GetStatus() == 0) {
+        SetLightVariant(0, 0);
+        ShowSecurityLevel();
+    }
     if (mOpenAnimation) return;
     TAnimationModel* model = AnimationModelOf(this);
     if (!model || !model->FindAnimation(OpenAnimationID())) return;

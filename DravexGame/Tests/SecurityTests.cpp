@@ -397,15 +397,16 @@ TEST_F(SecurityTest, AccessLevelThreeCapsAtTwoAndCallsAGuardWithinAFifthOfASecon
     EXPECT_EQ(door->GetGuardOrder(), nullptr);
 }
 
-// A door's security marks and light show the level the player set: the
-// marks with the prepared plain state of that level, the light with the
-// blended one.
+// A built door's security marks and light show the level the player set:
+// the marks with the prepared plain state of that level, the light with the
+// blended one; its door light starts unlit.
 TEST_F(SecurityTest, TheDoorsSecurityTexturesShowItsLevel) {
     CreateAnimRenderStates();
     TElementClump::SetModelSource([](const char* name, std::string& text) {
         if (std::string(name) != "securedoor.gr2") return false;
         text = "Mesh=mark\nTexture=Effect_DoorSecurity_A_01.tga\nMesh=light\nTexture=Effect_DoorSecurity_A_02.tga\n"
-               "Mesh=mark2\nTexture=Effect_DoorSecurity_A_03.tga\nMesh=frame\nTexture=Door_Frame_A_01.tga\n";
+               "Mesh=mark2\nTexture=Effect_DoorSecurity_A_03.tga\nMesh=frame\nTexture=Door_Frame_A_01.tga\n"
+               "Mesh=lamp\nTexture=Effect_DoorLight_A_01.tga\n";
         return true;
     });
     worldtest::AddDescriptionText(
@@ -414,7 +415,8 @@ TEST_F(SecurityTest, TheDoorsSecurityTexturesShowItsLevel) {
     TElementClump::SetModelSource(nullptr);
     TElementClump* clump = door->GetClump();
     ASSERT_NE(clump, nullptr);
-    ASSERT_EQ(clump->GetNumMeshHeaders(), 4);
+    ASSERT_EQ(clump->GetNumMeshHeaders(), 5);
+    EXPECT_EQ(clump->GetMeshHeader(4)->GetRenderState(), GetAnimRenderStateVariant(0, 0)) << "the door light, unlit";
     TRenderState* frame = clump->GetMeshHeader(3)->GetRenderState();
     for (int32_t level : {1, 3, 0}) {
         if (level != 1) door->SetAccessLevel(level);
