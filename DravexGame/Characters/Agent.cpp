@@ -248,7 +248,7 @@ bool TEntAgent::CanNoticeSensor(TEntity* sensor) {
     auto* asSensor = dynamic_cast<TEntSensor*>(sensor);
     const TEntSensorDescription* d = asSensor ? asSensor->GetSensorDescription() : nullptr;
     int32_t scale = d ? d->mCheckScale : kScaleAttention;
-    int32_t chance = int32_t(GetScale(scale)) / 2 + int32_t(entry->mBonus) - (d ? d->mCamouflage : 0);
+    int32_t chance = int32_t(GetScale(scale)) / 2 + int32_t(entry->mBonus) - (asSensor ? asSensor->GetCamouflage() : 0);
     if (RollPercent() < chance) {
         entry->mDetected = true;
         return true;

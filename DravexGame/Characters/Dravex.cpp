@@ -276,8 +276,7 @@ void TEntDravex::ApplyGloatMechanics() {
     TEntAgent* target = mGloatTarget;
     if (!target) return;
     target->AdjustAttribute(kScaleEndurance, 1.0f);
-    if (TEntAgentGroup* group = target->GetGroup())
-        for (TEntAgent* member : group->GetMembers()) member->AddModifier(2, 1.0f);
+    if (TEntAgentGroup* group = target->GetGroup()) group->AdjustAllModifiers(2, 1.0f);
     if (TEntHoldingCell* cell = GetImprisoningHoldingCell(target)) cell->CloseDoor();
     float draw = float(double(GetGameRandom().iRand32()) * 100.0 / 4294967296.0);
     if (draw < GetEscapeChance()) {

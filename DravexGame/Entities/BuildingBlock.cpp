@@ -9,6 +9,8 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/PlayingAnimations.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -137,8 +139,15 @@ float TEntBuildingBlock::WeightedRating(const float* weights) {
     return sum;
 }
 
-// The grid is not here yet: no tile is known to be reachable.
-TGridTile* TEntBuildingBlock::GetAccessTile(TEntCharacter*) { return nullptr; }
+// The tile under the entity, or the nearest free one to the character when
+// that is solid; only a tile the character can reach.
+TGridTile* TEntBuildingBlock::GetAccessTile(TEntCharacter* character) {
+    if (!character || !HasWorldGrid()) return nullptr;
+    TWorldLayout& grid = GetWorldGrid();
+    TGridTile* tile = grid.GetTile(int(std::lround(mPosition.x * 0.5f)), int(std::lround(mPosition.y * 0.5f)));
+    if (tile && tile->IsSolid()) tile = grid.FindNearestFreeTile(character->GetPosition(), mPosition, 2);
+    return tile && character->CanReach(tile->mCentre) ? tile : nullptr;
+}
 
 bool TEntBuildingBlock::HasAnimModel() { return mClump && mClump->GetAnimationModel(); }
 

@@ -39,6 +39,17 @@ bool IsDoorLightTexture(const std::string& name) {
     return StringOps::EqualNoCase(file, "Effect_DoorLight_A_01.tga");
 }
 
+// 0 for a security mark, 1 for the security light, -1 for other textures.
+int SecurityTextureKind(const std::string& name) {
+    size_t slash = name.find_last_of("/\\");
+    std::string_view file(name);
+    if (slash != std::string::npos) file.remove_prefix(slash + 1);
+    if (StringOps::EqualNoCase(file, "Effect_DoorSecurity_A_01.tga") ||
+        StringOps::EqualNoCase(file, "Effect_DoorSecurity_A_03.tga"))
+        return 0;
+    return StringOps::EqualNoCase(file, "Effect_DoorSecurity_A_02.tga") ? 1 : -1;
+}
+
 uint32_t OpenAnimationID() {
     static const uint32_t id = TResource::StrToID("open");
     return id;
@@ -115,6 +126,7 @@ void TEntDoor::SetBroken(bool broken) {
     mBroken = broken;
     if (GetStatus() != 0) return;
     if (TGridTile* tile = WorldToTile(GetPosition()); tile && tile->mRoom) tile->mRoom->Refresh(true);
+    ShowSecurityLevel();
 }
 
 void TEntDoor::BreakFor(float seconds) {
@@ -127,6 +139,22 @@ void TEntDoor::SetAccessLevel(int32_t level) {
     mAccessLevel = level <= kMaxEnforcedAccessLevel ? level : kMaxEnforcedAccessLevel;
     if (GetStatus() != 0) return;
     if (TGridTile* tile = WorldToTile(GetPosition()); tile && tile->mRoom) tile->mRoom->Refresh(true);
+    ShowSecurityLevel();
+}
+
+// The marks take the prepared plain state of the level, the light the
+// blended one.
+void TEntDoor::ShowSecurityLevel() {
+    auto* clump = dynamic_cast<TEntityRenderClump*>(GetClump());
+    if (!clump) return;
+    const int level = std::clamp(mDoorAccessLevel, 0, 3);
+    for (int32_t i = 0; i < clump->GetNumMeshHeaders(); ++i) {
+        auto* mesh = dynamic_cast<TEntityRenderMeshHeader*>(clump->GetMeshHeader(i));
+        const int kind = mesh && mesh->IsTextured() ? SecurityTextureKind(mesh->mTextureNames[0]) : -1;
+        if (kind < 0) continue;
+        TRenderState* state = kind == 0 ? GetNormalRenderStateVariant(level) : GetAlphaRenderStateVariant(level);
+        if (state) mesh->SetRenderState(state);
+    }
 }
 
 void TEntDoor::DisableFor(float seconds) { BreakFor(seconds); }
@@ -141,6 +169,7 @@ void TEntDoor::SetLightVariant(int32_t index, int32_t second) {
     auto* clump = dynamic_cast<TEntityRenderClump*>(GetClump());
     if (!clump) return;
     TRenderState* state = GetAnimRenderStateVariant(index, second);
+    if (!state) return; // the prepared states are made with the effect resources
     for (int32_t i = 0; i < clump->GetNumMeshHeaders(); ++i) {
         auto* mesh = dynamic_cast<TEntityRenderMeshHeader*>(clump->GetMeshHeader(i));
         if (mesh && mesh->IsTextured() && IsDoorLightTexture(mesh->mTextureNames[0])) mesh->SetRenderState(state);
@@ -164,6 +193,10 @@ void TEntDoor::ApplyDamage(float amount, int attribute, uint32_t unused, bool ig
 
 void TEntDoor::AddToGame(TPlayer* player) {
     TEntObject::AddToGame(player);
+    if (GetStatus() == 0) {
+        SetLightVariant(0, 0);
+        ShowSecurityLevel();
+    }
     if (mOpenAnimation) return;
     TAnimationModel* model = AnimationModelOf(this);
     if (!model || !model->FindAnimation(OpenAnimationID())) return;

@@ -81,6 +81,8 @@ public:
     // The light's variant: its meshes (textured "Effect_DoorLight_A_01.tga")
     // take the self-lit render state of that index and second value.
     void SetLightVariant(int32_t index, int32_t second);
+    // The security marks and light show DoorAccessLevel.
+    void ShowSecurityLevel();
     int32_t GetLightIndex() const { return mLightIndex; }
     int32_t GetLightSecond() const { return mLightSecond; }
     TMinionOrder* GetGuardOrder() const { return mGuardOrder; }

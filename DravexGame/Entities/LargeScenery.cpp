@@ -658,10 +658,6 @@ TEntSetPiece* TEntLargeScenery::FindAttachedSetPiece(uint32_t descriptionID) con
     return nullptr;
 }
 
-bool TEntLargeScenery::FindDummyPosition(const char* name, TVector3& position) const {
-    return FindDummyWorldPosition(*this, name, position);
-}
-
 // A set piece at its dummy of this structure, added for player 0 and
 // attached; null (and logged) when it cannot be made.
 TEntSetPiece* TEntLargeScenery::CreateAutoBuiltSetPiece(uint32_t descriptionID) {

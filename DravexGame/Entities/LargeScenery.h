@@ -98,8 +98,6 @@ public:
     void DetachSetPiece(TEntSetPiece* piece);
     TEntSetPiece* FindAttachedSetPiece(uint32_t descriptionID) const;
     TEntSetPiece* CreateAutoBuiltSetPiece(uint32_t descriptionID);
-    // The world position of a dummy of the model; false without it.
-    bool FindDummyPosition(const char* name, TVector3& position) const;
 
     // The minions of the build order, appended to the list.
     void CollectAssignedMinions(std::vector<TEntMinion*>& minions) const;

@@ -110,6 +110,18 @@ void TPitTrapBehaviour::Attack() {
     if (caught) PlayTrapAnimation(TrapAnimID("attack"), 0);
 }
 
+// The wind-down begins with the swallowed still in the pit: they stay held
+// until the pit gives them back one by one, and the phase waits for that.
+// Anyone else it holds goes now.
+void TPitTrapBehaviour::EndAttack() {
+    for (TEntCharacter* character : std::vector<TEntCharacter*>(mGrabbed.rbegin(), mGrabbed.rend()))
+        if (std::find(mEaten.begin(), mEaten.end(), character) == mEaten.end()) Release(character, true);
+    while (!mAttacked.empty()) {
+        mAttacked.back()->Release();
+        mAttacked.pop_back();
+    }
+}
+
 TEntCharacter* TPitTrapBehaviour::BringBackLastEaten() {
     TEntCharacter* character = mEaten.back();
     mEaten.pop_back();

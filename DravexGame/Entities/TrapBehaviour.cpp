@@ -31,6 +31,9 @@ uint32_t TrapAnimID(const char* name) { return TResource::StrToID(name); }
 
 namespace {
 
+// The capture effect's attach mode: the victim model's dummy it rides.
+constexpr int32_t kCaptureAttachMode = 4;
+
 // A door occupant stops a push only while it is shut.
 bool IsShutDoor(TEntity* occupant) {
     auto* door = dynamic_cast<TEntDoor*>(occupant);
@@ -225,6 +228,8 @@ void TTrapBehaviour::Grab(TEntCharacter* character, bool putAwayItems) {
         // The effect interface holds it; it follows the character.
         if (TGameSFXInterface* effect = CreateSFXByType(TResource::StrToID("CharacterTrapCapture"))) {
             effect->SetEntity(character);
+            // Attach mode 4: it rides the victim's model at that dummy.
+            effect->m_iAttachDummy = kCaptureAttachMode;
             effect->Start();
             // Its gas drifts to the trap's own attractor nearest the victim.
             if (auto* gas = dynamic_cast<TGasPhysics*>(effect->m_pEmitter))

@@ -30,6 +30,7 @@ public:
     void Save(TAsciiOutFilter& filter) override;
     void PostLoad() override;
     void Attack() override;
+    void EndAttack() override;
     bool IsDangerous() override;
     void GetAttackTiles(TTileList& tiles) override { GetFootprintTiles(tiles); }
     void GetDangerTiles(TTileList& tiles) override { GetFootprintTiles(tiles); }

@@ -29,7 +29,7 @@ class AgencyAgentActionTest : public TPlayerFixture {
 protected:
     void SetUp() override {
         TPlayerFixture::SetUp();
-        agenttest::AddAgentDescription(agenttest::kAgent, "Health=100\nEndurance=100\n");
+        agenttest::AddAgentDescription(agenttest::kAgent, "Health=100\nEndurance=100\n", "GutsLevel=0.6\n");
         agenttest::AddGroupDescription(TEntLawAgency::kAgentGroupDescription, "Agent");
         AddDescription(kAgency, "LawAgency", "SwagBagID=14601\n");
         AddDescription(kBag, "SwagBag", "---\nHealth=10\n---\nItemType=SwagBag\n");
@@ -128,6 +128,12 @@ TEST_F(AgencyAgentActionTest, ASplitOffGroupIsTheAgencysAndStaysSoOverASave) {
     const std::vector<TEntAgentGroup*>& groups = mAgency->GetAgentGroups();
     EXPECT_NE(std::find(groups.begin(), groups.end(), fresh), groups.end()) << "counted by its agency";
     EXPECT_EQ(fresh->GetAgency(), mAgency);
+    // The group left behind judges its guts by who stayed: its healthy
+    // leader alone is its whole strength.
+    ASSERT_FLOAT_EQ(leader->GetAgentDescription()->mGutsLevel, 0.6f);
+    EXPECT_EQ(mGroup->GetMaxSize(), 1);
+    EXPECT_EQ(fresh->GetMaxSize(), 1);
+    EXPECT_FALSE(mGroup->ShouldLeave());
 
     // The agency's record names the group, so the loaded agency takes it on.
     TTextSink sink;

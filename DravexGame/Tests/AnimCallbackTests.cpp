@@ -1,7 +1,13 @@
 // The game's animation event types: their parameter lines, the ground
 // they choose sounds by, and the crate effect.
 #include "DravexGame/Characters/AnimCallbacks.h"
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/DeleteObjectOrder.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/InteractionActions.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/System/GameTask.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Tests/CharacterAnimTestSupport.h"
@@ -109,6 +115,71 @@ TEST_F(CrateEffectTest, AnOpenedCratesCopyFliesToTheObjectAndIsGoneAfterOnePoint
     EXPECT_EQ(Copies(object).size(), 1u) << "1.55 s";
     RunEffects(0.35f); // the manager drops the finished task on its next pass
     EXPECT_TRUE(Copies(object).empty());
+}
+
+// "Pack Crate": a minion packing an object it was ordered to delete plays
+// "pack_crate", whose event sends a copy of the object shrinking from its
+// place to where the crate will lie: the minion's place less the crate's
+// pick-up hotspot.
+class PackCrateTest : public CrateEffectTest {
+protected:
+    void SetUp() override {
+        CrateEffectTest::SetUp();
+        CreateGameTaskManager();
+        CreateMinionOrderManager();
+        RegisterCrateAnimCallbacks();
+        mModels["packer.gr2"] =
+            std::string(animtest::kWalkerModel) + "Animation=pack_crate,1\n" + "AnimEvent=pack_crate,0.5,Pack Crate,\n";
+        worldtest::AddDescriptionText("ObjType=Minion\nObjName=Packer\nFilename=packer.gr2\nAnimationType=M_M\n"
+                                      "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n"
+                                      "AdvancementSchemeType=Basic\n",
+                                      "05201_Packer.desc");
+        worldtest::AddDescriptionText("ObjType=Item\nObjName=PackedCrate\nHotspot\nHotspotName=Pos_Dummy_PickUpItem\n"
+                                      "HotspotPosition=0,1,0\n---\n---\n---\nItemType=ObjectCrate\n---\n",
+                                      "10003_PackedCrate.desc");
+    }
+    void TearDown() override {
+        DestroyAllEntities();
+        DestroyMinionOrderManager();
+        GetGameTaskManager()->DestroyAll();
+        DestroyGameTaskManager();
+        CrateEffectTest::TearDown();
+    }
+};
+
+TEST_F(PackCrateTest, APackedObjectsCopyShrinksToTheCratesDropPointAndGoes) {
+    auto* object =
+        dynamic_cast<TEntObject*>(CreateEntity(5200, TVector3(8.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(object, nullptr);
+    object->AddToGame(nullptr);
+    object->AddToWorld();
+    auto* packer =
+        dynamic_cast<TEntMinion*>(CreateEntity(5201, TVector3(6.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(packer, nullptr);
+    packer->AddToGame(nullptr);
+    auto* order = new TDeleteObjectOrder(object);
+    GetMinionOrderManager()->AssignMinion(packer, order);
+    ASSERT_NE(packer->GetOrder(), nullptr);
+    packer->QueueAction(new TCEntityActionAnim(ID("pack_crate"), 0), 0);
+    std::vector<TElementClump*> copies;
+    for (int frame = 0; frame < 20 && copies.empty(); ++frame) {
+        Frame(0.05);
+        packer->Process();
+        copies = Copies(object);
+    }
+    ASSERT_EQ(copies.size(), 1u) << "the event fired while the packing played";
+    EXPECT_FALSE(object->GetClump()->IsInWorld()) << "into the crate";
+    EXPECT_FLOAT_EQ(ScaleOf(copies[0]), 1.0f);
+    EXPECT_FLOAT_EQ(copies[0]->GetWorldTrans().m[12], 8.0f) << "from the object";
+    RunEffects(0.5f);
+    ASSERT_EQ(Copies(object).size(), 1u);
+    EXPECT_FLOAT_EQ(ScaleOf(copies[0]), 0.01f);
+    EXPECT_FLOAT_EQ(copies[0]->GetWorldTrans().m[12], 6.0f) << "the drop point";
+    EXPECT_FLOAT_EQ(copies[0]->GetWorldTrans().m[13], 3.0f) << "the hotspot's unit back";
+    RunEffects(1.4f);
+    EXPECT_TRUE(Copies(object).empty());
+    packer->LeaveOrder();
+    order->Cancel();
 }
 
 class FootstepTest : public roomtest::TRoomFixture {};

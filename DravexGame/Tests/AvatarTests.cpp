@@ -151,10 +151,14 @@ TEST_F(AvatarTest, AClosingComboWindowPaysTheAgencyAndAnEscapePaysNothing) {
     EXPECT_EQ(agency->GetNotorietyLevel(), 11) << "trunc((1 + 2 x 5 %) x 10)";
 
     avatar->SetGloatTarget(agent);
+    TEntAgent* comrade = AddAgent();
+    group->AddMember(comrade);
+    const float threat = comrade->GetModifier(2);
     chartest::ReadText("GloatState=1\nGloatCombo=3\n", [&](TAsciiInFilter& in) { avatar->Load(in); });
     GloatComboEscapeChance = 1000.0f;
     avatar->ApplyGloatMechanics();
     GloatComboEscapeChance = 10.0f;
+    EXPECT_FLOAT_EQ(comrade->GetModifier(2), threat + 1.0f) << "the whole group thinks the base more dangerous";
     EXPECT_EQ(avatar->GetGloatTarget(), nullptr) << "it escaped";
     EXPECT_EQ(agency->GetNotorietyLevel(), 11);
     group->SetAgency(nullptr);

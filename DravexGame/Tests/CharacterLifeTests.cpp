@@ -1,6 +1,8 @@
 // A character's death (the fall, the fade, the body bag), damage by the
 // local player's tags, recovery held back by the order that holds the
 // character, and a fire that lasts while its effects run.
+#include "DravexGame/Characters/CrawlActions.h"
+#include "DravexGame/Characters/Creatures.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
@@ -12,10 +14,12 @@
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/WorldLayout.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -154,13 +158,14 @@ protected:
         GetWorldGrid().Reset();
         TMinionFixture::TearDown();
     }
-    TEntCharacter* Victim(const TVector3& at = TVector3(8.0f, 8.0f, 0.0f)) {
-        auto* victim = static_cast<TEntCharacter*>(CreateEntity(kVictim, at, kIdentityOrientation, NewEntityID()));
+    TEntCharacter* Victim(const TVector3& at = TVector3(8.0f, 8.0f, 0.0f), uint32_t description = kVictim) {
+        auto* victim = static_cast<TEntCharacter*>(CreateEntity(description, at, kIdentityOrientation, NewEntityID()));
         victim->AddToGame(nullptr);
         return victim;
     }
     static constexpr uint32_t kMinion = 3400;
     static constexpr uint32_t kVictim = 3401;
+    static constexpr uint32_t kAnimal = 3402;
     TPlayer* mPlayer = nullptr;
 };
 
@@ -302,24 +307,50 @@ TEST_F(CharacterDamageTest, NoCollapseUnderABlockingObjectAndADisabledMinionIsDe
     selectiontest::EndSelectionManager();
 }
 
-// A burning character runs at least ten units from where it caught fire,
-// gets there, and stops running.
-TEST_F(CharacterDamageTest, ABurningCharacterRunsFarAndTheFlagClearsOnArrival) {
+// Flight from where the trouble is: a burning character, a visitor
+// panicking trapped in a room without walls to bang on and a wandering
+// animal that is hit with no tree to climb each run at least ten units,
+// get there in the running game, and drop their running flag on arrival.
+TEST_F(CharacterDamageTest, FleeingCharactersRunFarAndTheFlagClearsOnArrival) {
     agenttest::MakeCorridorFloor(500, 16, mPlayer);
-    TEntCharacter* victim = Victim(GetWorldGrid().GetTile(2, 2)->mCentre);
-    const TVector3 start = victim->GetPosition();
-    victim->SetOnFire(true);
-    auto* run = dynamic_cast<TCEntityActionMoveTo*>(victim->FindActionOfType(kActionMoveTo));
-    ASSERT_NE(run, nullptr);
-    EXPECT_GE(std::sqrt(TVector3::GetDistSq2d(run->GetTarget(), start)), 10.0f);
-    EXPECT_TRUE(victim->GetMovementFlags() & kMoveOnFire);
-    const TVector3 goal = run->GetTarget();
-    for (int frame = 0; frame < 300 && (victim->GetMovementFlags() & kMoveOnFire); ++frame) {
+    AddDescription(kAnimal, "Animal", "ObjName=Monkey\n---\nHealth=100\nEndurance=100\nSmarts=100\n");
+    const TVector3 start = GetWorldGrid().GetTile(2, 2)->mCentre;
+    struct Row {
+        const char* name;
+        uint32_t description;
+        std::function<void(TEntCharacter*)> frighten;
+        uint32_t flag;
+    } rows[] = {
+        {"burning", kVictim, [](TEntCharacter* c) { c->SetOnFire(true); }, kMoveOnFire},
+        {"trapped", kVictim, [](TEntCharacter* c) { c->QueueAction(new TCEntityActionPanicTrapped, 0); },
+         TCEntityActionPanicTrapped::kPanicMoveFlag},
+        {"animal", kAnimal,
+         [](TEntCharacter* c) {
+             static_cast<TEntAnimal*>(c)->SetMode(kAnimalWandering);
+             c->ClearActions(2);
+             c->ApplyDamage(1.0f, kScaleHealth, 0, false);
+         },
+         kMoveRunningAway},
+    };
+    for (const Row& row : rows) {
+        TEntCharacter* fleeing = Victim(start, row.description);
+        row.frighten(fleeing);
         mClock.Step(0.1);
-        victim->Process();
+        fleeing->Process();
+        auto* run = dynamic_cast<TCEntityActionMoveTo*>(fleeing->FindActionOfType(kActionMoveTo));
+        ASSERT_NE(run, nullptr) << row.name;
+        EXPECT_GE(std::sqrt(TVector3::GetDistSq2d(run->GetTarget(), start)), 10.0f) << row.name;
+        EXPECT_TRUE(fleeing->GetMovementFlags() & row.flag) << row.name;
+        const TVector3 goal = run->GetTarget();
+        for (int frame = 0; frame < 300 && (fleeing->GetMovementFlags() & row.flag); ++frame) {
+            mClock.Step(0.1);
+            fleeing->Process();
+            AdvancePlanningQueue(); // as the game's frame does
+        }
+        EXPECT_FALSE(fleeing->GetMovementFlags() & row.flag) << row.name;
+        EXPECT_LT(std::sqrt(TVector3::GetDistSq2d(fleeing->GetPosition(), goal)), 0.5f) << row.name;
+        fleeing->Destroy();
     }
-    EXPECT_FALSE(victim->GetMovementFlags() & kMoveOnFire);
-    EXPECT_LT(std::sqrt(TVector3::GetDistSq2d(victim->GetPosition(), goal)), 0.5f);
 }
 
 // A blow of nothing shows no damage display.

@@ -443,6 +443,33 @@ TEST_F(WeatherTest, ARippleFadesInScrollsFadesOutAndMovesOnEachCycle) {
     ripple->SetFinished();
 }
 
+// A fountain's ripple dummy, a unit up its model, rings the water where the
+// fountain stands: on a plinth 2 units high, 3.1 up.
+TEST_F(WeatherTest, ARipplesDummyIsTakenWhereTheModelStands) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "fountain.gr2") return false;
+        text = "Mesh=m\nVertex=0,0,0,0,0,1\nDummy=pos_dummy_emitter_Ripple,0,0,1,0,0,1\n";
+        return true;
+    });
+    worldtest::AddDescriptionText("ObjType=Scenery\nObjName=Fountain\nFilename=fountain.gr2\n---\n---\n---\n",
+                                  "74003_Fountain.desc");
+    TVector3 plinth = TileCentre(5, 5);
+    plinth.z = 2.0f;
+    TEntity* fountain = CreateEntity(74003, plinth, kIdentityOrientation, NewEntityID());
+    fountain->AddToGame(mPlayer);
+    fountain->AddToWorld();
+    TElementClump::SetModelSource(nullptr);
+    ASSERT_NE(fountain->GetClump(), nullptr);
+    auto* ripple = new TSFXRipple;
+    ripple->m_iAttachDummy = 0;
+    ripple->SetEntity(fountain);
+    ripple->Start();
+    ASSERT_NE(ripple->GetModel(), nullptr);
+    EXPECT_FLOAT_EQ(ripple->m_vPosition.z, 3.1f);
+    EXPECT_LE(std::fabs(ripple->m_vPosition.x - plinth.x), 10.0f);
+    ripple->SetFinished();
+}
+
 // ---- Lightning -------------------------------------------------------------------------
 
 class LightningTest : public EmitterEffectTest {

@@ -1,7 +1,9 @@
 // The dynamic spawn pool and the level border.
 #include "DravexGame/Entities/EntityClasses.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/AI/Agent/AgentEscapeActions.h"
 #include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Entities/EntityPool.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/LevelBorder.h"
@@ -42,6 +44,14 @@ protected:
         EXPECT_EQ(spawn->GetSpawnType(), type) << "the type comes with the description";
         spawn->SetDynamic(true);
         return spawn;
+    }
+    // A pooled jetty (spawn type 2) whose boat holds two.
+    static TEntSpawn* PooledJetty() {
+        worldtest::AddDescription(7000, "BuildingBlock", "Boat");
+        worldtest::AddDescriptionText("ObjType=Spawn\nObjName=Jetty\n---\n---\nSpawnType=2\nVehicleDescriptionID=7000\n"
+                                      "VehicleCapacity=2\n",
+                                      "12100_Spawn.desc");
+        return DynamicSpawn(2, 12100);
     }
     TEntRoomDescription* mOutdoors = nullptr;
     TPlayer* mLocalPlayer = nullptr;
@@ -128,11 +138,7 @@ TEST_F(EntityPoolTest, OnlyPooledTypesArePickedFromThePool) {
 // vehicle holds two takes two, never four.
 TEST_F(EntityPoolTest, APooledPointTakesOnlyAGroupItsVehicleHolds) {
     MakeRoom(0, 11, 0, 11, kDefaultRoom);
-    worldtest::AddDescription(7000, "BuildingBlock", "Boat");
-    worldtest::AddDescriptionText("ObjType=Spawn\nObjName=Jetty\n---\n---\nSpawnType=2\nVehicleDescriptionID=7000\n"
-                                  "VehicleCapacity=2\n",
-                                  "12100_Spawn.desc");
-    TEntSpawn* jetty = DynamicSpawn(2, 12100);
+    TEntSpawn* jetty = PooledJetty();
     TEntityPool& pool = GetEntityPool();
     pool.Populate(); // the others carry no vehicle: they take no agent
     auto* agent = new TTestWalker(Tile(1, 1)->mCentre, NewEntityID());
@@ -140,6 +146,74 @@ TEST_F(EntityPoolTest, APooledPointTakesOnlyAGroupItsVehicleHolds) {
     for (int i = 0; i < 20; ++i) EXPECT_EQ(pool.Spawn(agent, false, 4, -1, 2, false, false), nullptr) << i;
     EXPECT_EQ(pool.FindFree(agent, -1, 2, false, 4), nullptr);
     EXPECT_EQ(pool.Spawn(agent, false, 2, -1, 2, false, false), jetty);
+}
+
+// A group that must leave and finds no spawn point in the level takes a
+// pooled one whose boat holds it, booked while the group holds it.
+TEST_F(EntityPoolTest, ALeavingGroupTakesItsWayOutFromThePoolAndBooksIt) {
+    MakeRoom(0, 11, 0, 11, kDefaultRoom);
+    TEntSpawn* jetty = PooledJetty();
+    TEntityPool& pool = GetEntityPool();
+    pool.Populate();
+    agenttest::AddAgentDescription(agenttest::kAgent, "Health=100\n");
+    agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
+    TEntAgentGroup* group = agenttest::MakeGroup();
+    TEntAgent* leader = agenttest::MakeAgent(Tile(1, 1)->mCentre);
+    group->AddMember(leader);
+    EXPECT_EQ(group->GetBehaviourKind(leader), kBehaviourStandard);
+    EXPECT_EQ(group->GetEscapeSpawn(), nullptr) << "staying, it needs no way out";
+    group->ForceLeave();
+    EXPECT_EQ(group->GetBehaviourKind(leader), kBehaviourEscape);
+    EXPECT_EQ(group->GetEscapeSpawn(), jetty);
+    EXPECT_EQ(jetty->GetBookings(), 1);
+    EXPECT_TRUE(WorldToTile(jetty->GetPosition())) << "put on a spot of the open ground";
+    group->Destroy();
+    EXPECT_EQ(jetty->GetBookings(), 0) << "given back with the group";
+}
+
+// A captured super agent held indoors whose way out lies outdoors crawls
+// out under the base; an ordinary agent walks.
+TEST_F(EntityPoolTest, ACapturedSuperAgentIndoorsCrawlsToAnOutdoorWayOut) {
+    MakeRoom(0, 5, 0, 11);
+    MakeRoom(6, 11, 0, 11, kDefaultRoom);
+    worldtest::AddDescription(7000, "BuildingBlock", "Boat");
+    worldtest::AddDescriptionText("ObjType=Spawn\nObjName=Jetty\n---\n---\nSpawnType=0\nVehicleDescriptionID=7000\n"
+                                  "VehicleCapacity=2\n",
+                                  "12101_Spawn.desc");
+    auto* jetty =
+        dynamic_cast<TEntSpawn*>(CreateEntity(12101, Tile(9, 5)->mCentre, kIdentityOrientation, NewEntityID()));
+    jetty->AddToGame(Player());
+    agenttest::AddAgentDescription(agenttest::kAgent, "Health=100\n");
+    worldtest::AddDescriptionText("ObjType=SuperAgent\nObjName=Super\n---\nHealth=100\n---\n---\n---\n",
+                                  "03101_Super.desc");
+    agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
+    struct Row {
+        uint32_t description;
+        bool captured, crawls;
+    } rows[] = {{3101, true, true}, {3101, false, false}, {agenttest::kAgent, true, false}};
+    for (const Row& row : rows) {
+        TEntAgentGroup* group = agenttest::MakeGroup();
+        auto* agent = dynamic_cast<TEntAgent*>(
+            CreateEntity(row.description, Tile(2, 5)->mCentre, kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(agent, nullptr);
+        agent->AddToGame(nullptr);
+        group->AddMember(agent);
+        if (row.captured) {
+            agent->SetCaptured(true);
+            agent->SetCaptured(false); // escaped again
+        }
+        group->ForceLeave();
+        ASSERT_EQ(group->GetBehaviourKind(agent), kBehaviourEscape);
+        ASSERT_EQ(group->GetEscapeSpawn(), jetty);
+        TAgentActionEscapeToSpawn escape;
+        EXPECT_GT(escape.Evaluate(agent), 0.0f);
+        escape.IsFinished(agent);
+        EXPECT_EQ(agent->FindActionOfType(kActionCrawlTo) != nullptr, row.crawls)
+            << row.description << (row.captured ? " captured" : "");
+        EXPECT_EQ(escape.GetState() == TAgentActionEscapeToSpawn::StateCrawling, row.crawls);
+        agent->ClearActions(2);
+        group->Destroy();
+    }
 }
 
 TEST_F(EntityPoolTest, TheBorderClosesTheFourSides) {

@@ -17,11 +17,13 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Scripts/ATNAgent.h"
 #include "DravexGame/Tests/ATNTestSupport.h"
+#include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/LoadingProgress.h"
 #include "TarnBase/General/Runtime/DynamicTask.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
@@ -245,6 +247,40 @@ TEST_F(LayoutFileTest, TheLevelsEndDropsTheCamerasBlips) {
     EXPECT_TRUE(GetSecurityCameraBlips().empty());
     EXPECT_EQ(marked->GetRefCount(), 1) << "only the test's own reference is left";
     marked->Release();
+}
+
+// The open ground's rooms are made anew at each load, so a group's memory
+// of them cannot be saved: the load gives it back every room of a tile the
+// group has explored.
+TEST_F(LayoutFileTest, AfterALoadAGroupKnowsTheRoomsOfTheTilesItExplored) {
+    worldtest::AddDescription(7, "Entity");
+    worldtest::AddDescriptionText("ObjType=Room\nObjName=Outdoors\n---\n---\nRoomType=Outdoors\nUnitCost=0\n---\n",
+                                  "01005_Outdoors.desc");
+    agenttest::AddAgentDescription(agenttest::kAgent, "Health=100\n");
+    agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
+    WriteLayout("Small.lay", kSmallLevel);
+    ASSERT_EQ(Load("Small"), 0);
+    TGridTile* explored = GetWorldGrid().GetTile(0, 0);
+    TGridTile* unexplored = GetWorldGrid().GetTile(1, 0);
+    ASSERT_NE(explored->mRoom, nullptr) << "a room of the open ground";
+    ASSERT_NE(unexplored->mRoom, explored->mRoom);
+    TEntAgentGroup* group = agenttest::MakeGroup();
+    group->AddMember(agenttest::MakeAgent(explored->mCentre));
+    group->SetTileExplored(GetWorldGrid().GetTileIndex(explored));
+    const uint32_t groupID = group->GetEntityID();
+    fs::create_directories(Layouts() / "Saves");
+    ASSERT_EQ(Save("Saves/Explored"), 0);
+
+    ASSERT_EQ(Load("Saves/Explored"), 0) << mDebug;
+    auto* loaded = dynamic_cast<TEntAgentGroup*>(FindEntity(groupID));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->GetMemory(), nullptr);
+    explored = GetWorldGrid().GetTile(0, 0);
+    unexplored = GetWorldGrid().GetTile(1, 0);
+    ASSERT_NE(explored->mRoom, nullptr);
+    EXPECT_TRUE(loaded->GetMemory()->KnowsRoom(explored->mRoom));
+    EXPECT_FALSE(loaded->GetMemory()->KnowsRoom(unexplored->mRoom));
+    agenttest::DestroyAllEntitiesAndEvents();
 }
 
 TEST_F(LayoutFileTest, NamesBecomeFilesOnce) {

@@ -8,11 +8,15 @@
 #include "DravexGame/AI/Minion/WeakenData.h"
 #include "DravexGame/Characters/CharacterStateActions.h"
 #include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
+#include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/General/NameHash.h"
 
 #include <memory>
@@ -318,6 +322,49 @@ TEST_F(MinionReactionTest, ASaveInTheMiddleOfAFightLoadsOneCheerOrderOfTheSameID
     fight.mFirst->LeaveOrder();
     EXPECT_EQ(fight.mOnlooker->GetOrder(), nullptr);
     EXPECT_EQ(Manager().FindOrder(cheerID), nullptr);
+}
+
+// The briefcase is shown across a corner of the visitor's tile when that
+// is the one free quad beside it: the order's meeting may stand diagonally.
+class BriefcaseMeetingTest : public MinionReactionTest {
+protected:
+    void TearDown() override {
+        agenttest::DestroyAllEntitiesAndEvents();
+        GetWorldGrid().Reset();
+        MinionReactionTest::TearDown();
+    }
+};
+
+TEST_F(BriefcaseMeetingTest, TheMeetingMayStandAcrossACornerOfTheVisitorsTile) {
+    ReadWeaken("WeakenData\nMinionClass=SpinDoctor\nAttackScale=Loyalty\nAttackDamage=7\n");
+    AddMinionDescription(kSpinDoctor, "Social");
+    agenttest::MakeCorridorFloor(500, 8, Player(1));
+    TGridTile* tile = GetWorldGrid().GetTile(3, 3);
+    TEntMinion* doctor = AddMinion(kSpinDoctor, Player(1), GetWorldGrid().GetTile(1, 1)->mCentre);
+    TEntCharacter* visitor = Visitor();
+    visitor->SetPosition(tile->GetQuadCentre(0));
+    ASSERT_FALSE(tile->IsQuadReserved(0));
+    // The straight quads of the tile are taken and every tile round it is solid.
+    tile->ReserveQuad(1);
+    tile->ReserveQuad(3);
+    for (int direction = 0; direction < 8; ++direction)
+        GetWorldGrid().GetNeighbourTile(tile, direction)->mFlags |= TileFlagSolid;
+    EXPECT_FALSE(doctor->CanMeetCharacter(visitor, 0.0f)) << "without the corner there is no place";
+    EXPECT_TRUE(doctor->CanMeetCharacter(visitor, 1.0f));
+
+    auto* order = new TShowBriefcaseOrder(nullptr);
+    enttest::TTextSource source("TargetCharacter=" + std::to_string(visitor->GetEntityID()) +
+                                "\nShowBriefcaseState=1\nMyPosition=0,0,0\nHisPosition=0,0,0\nTargetLocked=false\n");
+    order->Load(source.Filter());
+    order->PostLoad();
+    Manager().AssignMinion(doctor, order);
+    EXPECT_FALSE(order->Process(doctor)) << "they meet";
+    auto* walk = dynamic_cast<TCEntityActionMoveTo*>(doctor->FindActionOfType(kActionMoveTo));
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->GetTarget(), tile->GetQuadCentre(2)) << "the diagonal quad";
+    doctor->ClearActions(2);
+    visitor->ClearActions(2);
+    doctor->LeaveOrder();
 }
 
 } // namespace

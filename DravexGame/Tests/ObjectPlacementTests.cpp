@@ -142,23 +142,34 @@ TEST_F(ObjectPlacementTest, NothingIsPlacedWithoutAPatternSetARoomOrRoomToSpare)
 }
 
 // A line sensor may stand on a tile only where its beam, turned as it is
-// placed, reaches a wall: the check the placement makes of each tile of the
-// footprint, with the placement's rotation.
+// placed, reaches a wall: the player's placement, at the rotation chosen,
+// puts it there or refuses.
 TEST_F(ObjectPlacementTest, ALineSensorIsPlacedOnlyFacingAWall) {
     MakeIsland();
     MakeRoom(0, 3, 0, 7);
     Paint(4, 7, 0, 7, mWall);
     worldtest::AddDescriptionText("ObjType=Sensor\nObjName=Beam\n---\n---\n---\nSensorType=Line\n", "60602_Beam.desc");
-    TEntSceneryDescription* beam = FindSceneryDescription(60602);
-    ASSERT_NE(beam, nullptr);
+    TPatternSet* set = ReadSet("FriendTileSet=Corridor\nTilePattern=1,1 for 60602\n*\n", "Beam.pat");
+    auto sensorsOn = [](TGridTile* tile) {
+        int count = 0;
+        EntityHashTable.ForEach([&](TEntity* entity) {
+            if (!entity->IsDestroyed() && entity->IsKindOf(ET_Sensor) && WorldToTile(entity->GetPosition()) == tile)
+                ++count;
+        });
+        return count;
+    };
     struct Case {
         const char* name;
         int rotation;
         bool placed;
     };
     for (const Case& c : {Case{"facing open ground to the grid's edge (+y)", 0, false},
-                          Case{"facing the wall (+x)", 1, true}, Case{"facing away from the wall (-x)", 3, false}})
-        EXPECT_EQ(beam->CanBePlacedOnTile(1, 3, c.rotation), c.placed) << c.name;
+                          Case{"facing away from the wall (-x)", 3, false}, Case{"facing the wall (+x)", 1, true}}) {
+        mController.SetPlacementRotation(c.rotation);
+        EXPECT_EQ(mController.TestPlacement(1, 3, set, true), c.placed) << c.name;
+        EXPECT_EQ(mController.TestPlacement(1, 3, set, false), c.placed) << c.name;
+        EXPECT_EQ(sensorsOn(Tile(1, 3)), c.placed ? 1 : 0) << c.name;
+    }
 }
 
 TEST_F(ObjectPlacementTest, AddObjectPlacesAtTheDepotOfTheAcceptingSpawnPoint) {

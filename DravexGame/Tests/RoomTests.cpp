@@ -3,6 +3,7 @@
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/System/GameConsole.h"
+#include "DravexGame/Entities/BuildingBlock.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "TarnBase/Files/MemoryFile.h"
 
@@ -103,6 +104,33 @@ TEST_F(RoomTest, RoomTypesByName) {
     EXPECT_EQ(RoomTypeFromName("Corridor"), 0);
     EXPECT_EQ(RoomTypeFromName("HangarSolidSpace"), 29);
     EXPECT_STREQ(RoomTypeName(12), "HangarCatwalk");
+}
+
+// Where a character gets at an object: the tile under it, or beside it when
+// that tile is solid, and only where the character can walk.
+TEST_F(RoomTest, AnObjectsAccessTileIsUnderItOrBesideItWhereTheCharacterCanWalk) {
+    MakeGrid(8, 8);
+    MakeRoom(0, 3, 0, 7);
+    Paint(4, 4, 0, 7, mWall);
+    MakeRoom(5, 7, 0, 7);
+    worldtest::AddDescription(60720, "Object", "Crate");
+    auto* walker = new TTestWalker(Tile(1, 1)->mCentre, NewEntityID());
+    walker->AddToGame(Player());
+    struct Case {
+        const char* name;
+        TVector3 at;
+        TGridTile* expected;
+    } cases[] = {{"on open floor", Tile(2, 5)->mCentre, Tile(2, 5)},
+                 {"in the wall", Tile(4, 1)->mCentre, Tile(3, 1)},
+                 {"behind the wall", Tile(6, 3)->mCentre, nullptr},
+                 {"off the grid", TVector3(-9.0f, 2.0f, 0.0f), nullptr}};
+    for (const Case& c : cases) {
+        auto* crate = dynamic_cast<TEntBuildingBlock*>(
+            CreateEntity(60720, c.at, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID()));
+        ASSERT_NE(crate, nullptr);
+        EXPECT_EQ(crate->GetAccessTile(walker), c.expected) << c.name;
+        crate->Destroy();
+    }
 }
 
 TEST_F(RoomTest, OutdoorLandBecomesRoomsOfAtMostEightByEight) {

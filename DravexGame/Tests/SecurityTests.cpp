@@ -5,6 +5,7 @@
 #include "DravexGame/AI/Minion/Orders/GuardOrder.h"
 #include "DravexGame/AI/Minion/Orders/RunAwayOrder.h"
 #include "DravexGame/Entities/CameraViewCone.h"
+#include "DravexGame/Characters/AnimRenderStates.h"
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
@@ -394,6 +395,38 @@ TEST_F(SecurityTest, AccessLevelThreeCapsAtTwoAndCallsAGuardWithinAFifthOfASecon
     mClock.Step(0.2);
     door->Process();
     EXPECT_EQ(door->GetGuardOrder(), nullptr);
+}
+
+// A built door's security marks and light show the level the player set:
+// the marks with the prepared plain state of that level, the light with the
+// blended one; its door light starts unlit.
+TEST_F(SecurityTest, TheDoorsSecurityTexturesShowItsLevel) {
+    CreateAnimRenderStates();
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "securedoor.gr2") return false;
+        text = "Mesh=mark\nTexture=Effect_DoorSecurity_A_01.tga\nMesh=light\nTexture=Effect_DoorSecurity_A_02.tga\n"
+               "Mesh=mark2\nTexture=Effect_DoorSecurity_A_03.tga\nMesh=frame\nTexture=Door_Frame_A_01.tga\n"
+               "Mesh=lamp\nTexture=Effect_DoorLight_A_01.tga\n";
+        return true;
+    });
+    worldtest::AddDescriptionText(
+        "ObjType=Door\nObjName=Door\nFilename=securedoor.gr2\n---\nHealth=100\n---\n---\n---\n", "04000_Door.desc");
+    auto* door = Object<TEntDoor>(kDoor, At(5, 5));
+    TElementClump::SetModelSource(nullptr);
+    TElementClump* clump = door->GetClump();
+    ASSERT_NE(clump, nullptr);
+    ASSERT_EQ(clump->GetNumMeshHeaders(), 5);
+    EXPECT_EQ(clump->GetMeshHeader(4)->GetRenderState(), GetAnimRenderStateVariant(0, 0)) << "the door light, unlit";
+    TRenderState* frame = clump->GetMeshHeader(3)->GetRenderState();
+    for (int32_t level : {1, 3, 0}) {
+        if (level != 1) door->SetAccessLevel(level);
+        EXPECT_EQ(clump->GetMeshHeader(0)->GetRenderState(), GetNormalRenderStateVariant(level)) << level;
+        EXPECT_EQ(clump->GetMeshHeader(1)->GetRenderState(), GetAlphaRenderStateVariant(level)) << level;
+        EXPECT_EQ(clump->GetMeshHeader(2)->GetRenderState(), GetNormalRenderStateVariant(level)) << level;
+        EXPECT_EQ(clump->GetMeshHeader(3)->GetRenderState(), frame) << "other textures keep theirs";
+    }
+    door->Destroy();
+    DestroyAnimRenderStates();
 }
 
 TEST_F(SecurityTest, ATwoTileDoorGetsTwoPostsFlankingItsFront) {

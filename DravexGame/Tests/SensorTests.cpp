@@ -18,6 +18,8 @@
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "DravexGame/World/GridArea.h"
+#include "DravexGame/World/GridTile.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
@@ -109,6 +111,27 @@ TEST_F(SensorTest, AWalkerHeadingForAPadLooksASecondAheadAndSetsItOffUnlessItNot
         for (int frame = 0; frame < 20; ++frame) Frame({near}, 0.1);
         EXPECT_EQ(Played("click"), noticing ? 0 : 1);
         for (TEntity* entity : std::initializer_list<TEntity*>{pad, near, far}) entity->Destroy();
+    }
+}
+
+// Only a pad on a tile the walker could step onto is looked for ahead: one
+// in a part of the base above its access level is left to its feet.
+TEST_F(SensorTest, TheLookAheadSeesOnlyPadsOnTilesTheWalkerMayEnter) {
+    for (int raise : {0, 1}) {
+        SCOPED_TRACE(raise);
+        TEntSensor* pad = Pad();
+        TEntCharacter* walker = Walker(TVector3(6.0f, 8.0f, 0.0f));
+        TGridArea restricted(nullptr);
+        restricted.mAccessLevel = walker->GetAccessLevel() + raise;
+        TGridTile* padTile = WorldToTile(pad->GetPosition());
+        padTile->SetArea(&restricted);
+        walker->MoveDirectlyTo(TVector3(30.0f, 8.0f, 0.0f));
+        for (int frame = 0; frame < 15 && !walker->GetLastSensor(); ++frame) Frame({walker}, 0.1);
+        EXPECT_EQ(walker->GetLastSensor() && TVector3::GetDistSq2d(walker->GetPosition(), pad->GetPosition()) > 1.0f,
+                  raise == 0)
+            << "seen coming";
+        padTile->SetArea(nullptr);
+        for (TEntity* entity : std::initializer_list<TEntity*>{pad, walker}) entity->Destroy();
     }
 }
 

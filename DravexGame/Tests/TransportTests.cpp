@@ -129,6 +129,55 @@ TEST_F(TransportTest, PassengersGetOutThreeSecondsApartLastListedFirstAndTheVehi
     EXPECT_FALSE(spawn->IsBusy());
 }
 
+// A boat whose passengers show carries them on its seat dummies, one each
+// side a unit out and half a unit up, where the boat is over the island.
+TEST_F(TransportTest, ABoatsVisiblePassengersSitOnItsSeatDummies) {
+    constexpr uint32_t kOpenBoat = 14523, kOpenSpawn = 14524;
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "openboat.gr2") return false;
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n"
+               "Dummy=pos_dummy_01,1,0,0.5,1,0,0\nDummy=pos_dummy_02,-1,0,0.5,-1,0,0\n";
+        return true;
+    });
+    AddDescription(kOpenBoat, "Vehicle",
+                   "Filename=openboat.gr2\n---\n---\nVehicleMovementSpeed=10\nStartDistance=20\n"
+                   "VisiblePassengers=true\n---\n");
+    AddDescription(kOpenSpawn, "Spawn",
+                   "---\n---\nVehicleDescriptionID=14523\nDisembarkDelay=3\nVehicleLeaveDelay=3\nSpawnType=0\n");
+    if (!GetWorldGrid().HasGrid()) {
+        GetWorldGrid().CreateGrid(16, 16);
+        mMadeGrid = true;
+    }
+    TEntSpawn* spawn = MakeSpawn(kOpenSpawn);
+    TEntCharacter* first = Passenger(spawn);
+    TEntCharacter* second = Passenger(spawn);
+    TArrivalTransport* transport = spawn->GetTransport();
+    TGameTimeStepper steps;
+    // Off the grid a passenger is out of the world: the boat comes well over it.
+    auto wellOverTheGrid = [&] {
+        TEntity* vehicle = transport->GetVehicle();
+        if (!vehicle) return false;
+        const TVector3 at = vehicle->GetPosition();
+        return WorldToTile(TVector3(at.x - 2.0f, at.y - 2.0f, 0.0f)) &&
+               WorldToTile(TVector3(at.x + 2.0f, at.y + 2.0f, 0.0f));
+    };
+    for (int frame = 0; frame < 100 && !wellOverTheGrid(); ++frame) {
+        steps.Step(0.1);
+        spawn->Process();
+    }
+    ASSERT_EQ(transport->GetPassengers().size(), 2u) << "nobody off yet";
+    ASSERT_NE(transport->GetVehicle(), nullptr);
+    const TVector3 boat = transport->GetVehicle()->GetPosition();
+    const TVector3 forward = transport->GetVehicleOrientation() * TVector3(0.0f, 1.0f, 0.0f);
+    const TVector3 a = first->GetPosition(), b = second->GetPosition();
+    EXPECT_NEAR((a.x + b.x) * 0.5f, boat.x, 1e-3f) << "one each side of the boat";
+    EXPECT_NEAR((a.y + b.y) * 0.5f, boat.y, 1e-3f);
+    EXPECT_NEAR(TVector3::GetDist2d(a, boat), 1.0f, 1e-3f);
+    EXPECT_NEAR((a.x - boat.x) * forward.x + (a.y - boat.y) * forward.y, 0.0f, 1e-3f) << "abeam";
+    EXPECT_NEAR(a.z, boat.z + 0.5f, 1e-3f);
+    TElementClump::SetModelSource(nullptr);
+}
+
 TEST_F(TransportTest, ALandingPadVehicleLeavesFurtherBack) {
     EXPECT_EQ(float(c_fHeliLeavingOffset), 3.4f);
     TEntSpawn* spawn = MakeSpawn(kLandingPad);

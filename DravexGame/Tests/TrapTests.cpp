@@ -337,15 +337,25 @@ TEST_F(TrapTest, AWindMachineBlockedRightInFrontHasNoStream) {
 }
 
 TEST_F(TrapTest, TheModelsCaptureAttractorTakesTheTrapsOwnNameAndCapturesAimAtIt) {
-    TElementClump::SetModelSource([](const char*, std::string& text) {
-        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n"
-               "Dummy=pos_dummy_emitter_Gas:sName=Smoke,0,0,1,0,0,1\n"
-               "Dummy=pos_dummy_emitter_Attractor:,Attach=1,sName=TrapCapture,fKillDist=0.25,0,0,1,0,0,1\n";
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        if (std::string(name) == "victim.gr2") {
+            // Dummy 4 stands 1.5 up the victim.
+            for (int i = 0; i < 5; ++i)
+                text += "Dummy=d" + std::to_string(i) + ",0,0," + (i == 4 ? "1.5" : "0") + ",0,0,1\n";
+            return true;
+        }
+        text += "Dummy=pos_dummy_emitter_Gas:sName=Smoke,0,0,1,0,0,1\n"
+                "Dummy=pos_dummy_emitter_Attractor:,Attach=1,sName=TrapCapture,fKillDist=0.25,0,0,1,0,0,1\n";
         return true;
     });
     AddDescription(17020, "Trap", "Filename=cage.gr2\n---\n---\n---\nTrapType=GasCage\nGasEffect=HealthDrain\n");
+    AddDescription(17029, "Character", "ObjName=Victim\nFilename=victim.gr2\n---\nHealth=40\n");
     auto* trap = static_cast<TEntTrap*>(Make(17020, TVector3(8.0f, 8.0f, 0.0f)));
     trap->AddToGame(nullptr);
+    auto* victim = static_cast<TEntCharacter*>(Make(17029, TVector3(8.0f, 9.0f, 0.0f)));
+    victim->AddToGame(nullptr);
+    victim->AddToWorld();
     TElementClump::SetModelSource(nullptr);
     auto* clump = dynamic_cast<TEntityRenderClump*>(trap->GetClump());
     ASSERT_NE(clump, nullptr);
@@ -357,13 +367,20 @@ TEST_F(TrapTest, TheModelsCaptureAttractorTakesTheTrapsOwnNameAndCapturesAimAtIt
     EXPECT_STREQ(emitter->m_Pending[0].m_sEffect.GetData(), "TSFXGas:sName=Smoke");
     EXPECT_EQ(std::string(emitter->m_Pending[1].m_sEffect.GetData()),
               "TSFXAttractor:,Attach=1,sName=" + trap->GetAttractorName() + ",fKillDist=0.25");
-    TEntCharacter* victim = Walker(TVector3(8.0f, 8.0f, 0.0f));
-    effecttest::AddCountedPrototypes({"CharacterTrapCapture"});
+    CreateParticleSystemManager(nullptr, nullptr, nullptr);
+    effecttest::AddPrototype("CharacterTrapCapture", "TEffectInterface");
     trap->GetBehaviour()->Grab(victim, false);
-    EXPECT_EQ(effecttest::CountStarts("CharacterTrapCapture"), 1);
     ASSERT_EQ(GetEffectInterfaceManager()->GetNumChildren(), 1);
-    EXPECT_EQ(static_cast<TEffectInterface*>(GetEffectInterfaceManager()->GetChild(0))->m_pEntity, victim)
-        << "the capture effect follows the victim";
+    auto* capture = static_cast<TEffectInterface*>(GetEffectInterfaceManager()->GetChild(0));
+    EXPECT_NE(capture->m_pEmitter, nullptr) << "started";
+    EXPECT_EQ(capture->m_pEntity, victim) << "the capture effect follows the victim";
+    // Attach mode 4 holds it to that dummy of the victim, where the victim stands.
+    Frame({victim});
+    GetEffectInterfaceManager()->Process();
+    EXPECT_EQ(capture->m_vPosition, TVector3(8.0f, 9.0f, 1.5f));
+    EXPECT_EQ(capture->m_pEmitter->m_vPosition, TVector3(8.0f, 9.0f, 1.5f));
+    ShutdownEffectInterface();
+    DestroyParticleSystemManager();
 }
 
 TEST_F(TrapTest, TheWindShowsItsGlowAndStreamInTheAttackAndFadesThemAfter) {
@@ -421,7 +438,8 @@ TEST_F(TrapTest, TenThousandFramesOfFiringTrapsLeaveTheLogsEmpty) {
     TrapDescription(17033, "TrapType=WindMachine\nTrapRange=10\nWindStrength=4\nWindUpTime=0.1\n");
     auto* pit = MakeInGame<TEntTrap>(17032, TVector3(8.0f, 8.0f, 0.0f));
     auto* wind = MakeInGame<TEntTrap>(17033, TVector3(4.0f, 4.0f, 0.0f));
-    Walker(TVector3(8.0f, 8.0f, 0.0f));
+    // The walker runs its own reactions, so the pit gives it back.
+    TEntCharacter* walker = Walker(TVector3(8.0f, 8.0f, 0.0f));
     Fire(pit);
     mSource->AddOutgoingLink(wind->GetTrapNetworkNode());
     wind->GetTrapNetworkNode()->AddIncomingLink(mSource);
@@ -429,7 +447,7 @@ TEST_F(TrapTest, TenThousandFramesOfFiringTrapsLeaveTheLogsEmpty) {
     for (int frame = 0; frame < 10000; ++frame) {
         if (frame % 30 == 0) mSource->SetTriggered();
         mSource->Update();
-        Frame({pit, wind});
+        Frame({pit, wind, walker});
         attacks += pit->GetTrapPhase() == TrapPhaseAttack;
     }
     EXPECT_GT(attacks, 100) << "the traps did fire";
@@ -721,9 +739,8 @@ namespace {
 
 // The punisher's creature rises by its own "appear", spits its victim from
 // its mouth with "spit" and sinks with "disappear", then leaves the world.
-// Off for now: in this fixture the eaten victim is let go in the first frame
-// of the wind-down, before the creature can rise.
-TEST_F(TrapTest, DISABLED_ThePunishersCreatureAppearsSpitsAndDisappearsByItsOwnAnimations) {
+// The wind-down keeps the swallowed victim held until the spit.
+TEST_F(TrapTest, ThePunishersCreatureAppearsSpitsAndDisappearsByItsOwnAnimations) {
     TElementClump::SetModelSource([](const char* name, std::string& text) {
         text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
         if (std::string(name) == "punisher.gr2")

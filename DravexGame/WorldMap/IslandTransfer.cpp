@@ -530,7 +530,7 @@ void WriteEntityReference(TAsciiOutFilter& out, const char* key, TEntity* entity
     }
     const uint32_t descriptionID = entity->GetDescription()->GetDescriptionID();
     if (!IsType(entity, ET_Minion)) {
-        out.SPrintf("%s=%u\n", key, descriptionID);
+        entity->WriteDescriptionIDKey(out, key);
         return;
     }
     auto* character = dynamic_cast<TEntCharacter*>(entity);

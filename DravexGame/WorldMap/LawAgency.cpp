@@ -79,7 +79,8 @@ bool ReadFourFloats(float values[4], const char* key) {
     return true;
 }
 
-// Words separated by blanks, commas or tabs; each a purpose letter.
+// Words separated by blanks, commas or tabs; each a purpose letter, as the
+// agent groups name them.
 uint32_t ParseOperationWords(const char* text) {
     uint32_t bits = 0;
     std::string line(text);
@@ -90,7 +91,8 @@ uint32_t ParseOperationWords(const char* text) {
         size_t end = line.find(' ', at);
         if (end == std::string::npos) end = line.size();
         std::string word = line.substr(at, end - at);
-        if (word.size() == 1) bits |= PurposeBitsOfLetters(word.data(), word.data() + 1);
+        const int32_t purpose = TEntAgentGroup::ParsePurposeLetter(word.c_str());
+        if (purpose >= 0) bits |= 1u << purpose;
         at = end + 1;
     }
     return bits;

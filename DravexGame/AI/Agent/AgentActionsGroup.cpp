@@ -209,7 +209,9 @@ void MoveAgentsToGroup(const std::vector<TEntAgent*>& members, TEntAgentGroup* f
         TEntAgent* member = *it;
         member->AddRef();
         member->StopCurrentAction();
-        from->RemoveMember(member);
+        // It no longer counts towards the size the old group judges its
+        // guts by.
+        from->RemoveMemberAndRelease(member, true);
         to->AddMember(member);
         member->Release();
     }

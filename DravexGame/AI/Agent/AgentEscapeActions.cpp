@@ -14,6 +14,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
@@ -29,6 +30,11 @@ constexpr float kPanicRadius = 10.0f;
 
 bool Near(const TVector3& a, const TVector3& b) { return TVector3::GetDist2d(a, b) <= 0.01f; }
 
+TEntRoom* RoomOfAreaAt(const TVector3& position) {
+    TGridTile* tile = WorldToTile(position);
+    return tile && tile->mArea ? tile->mArea->GetRoom() : nullptr;
+}
+
 } // namespace
 
 // --- Escape to the spawn point ---
@@ -40,9 +46,10 @@ bool TAgentActionEscapeToSpawn::CanReachSpawn(TEntAgent* agent) const {
 
 bool TAgentActionEscapeToSpawn::IsCrawlCase(TEntAgent* agent) const {
     if (!mSpawn || !dynamic_cast<TEntSuperAgent*>(agent) || !(agent->GetAgentFlags() & kAgentCrawlsOut)) return false;
-    TGridTile* here = WorldToTile(agent->GetPosition());
-    TGridTile* there = WorldToTile(mSpawn->GetSpawnPosition());
-    return here && there && !(here->mFlags & TileFlagOutdoor) && (there->mFlags & TileFlagOutdoor);
+    // From a room of an indoor tile set to one of an outdoor set.
+    TEntRoom* here = RoomOfAreaAt(agent->GetPosition());
+    TEntRoom* there = RoomOfAreaAt(mSpawn->GetSpawnPosition());
+    return here && there && !here->IsOutdoorTileSet() && there->IsOutdoorTileSet();
 }
 
 float TAgentActionEscapeToSpawn::Evaluate(TEntAgent* agent) {

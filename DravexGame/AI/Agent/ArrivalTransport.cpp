@@ -562,8 +562,6 @@ void TArrivalTransport::RemoveCharacterFromIsland(TEntCharacter* character) {
     character->Release();
 }
 
-void TArrivalTransport::SetVehicleClumpFlag(bool on) { SetClumpFlag(mVehicle, on); }
-
 // --- Record ---
 
 namespace {

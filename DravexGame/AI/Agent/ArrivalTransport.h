@@ -124,7 +124,6 @@ protected:
     void FollowSound();
     bool IsVehicleVisible() const;
     void CancelFade();
-    void SetVehicleClumpFlag(bool on);
     // Sets or clears kClumpFlagAtSpawn on an entity's clump; null is left.
     static void SetClumpFlag(TEntity* entity, bool on);
 

@@ -9,6 +9,7 @@
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/ClumpDummies.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/FileObj.h"
 #include "TarnBase/General/Console.h"
@@ -277,11 +278,13 @@ void TEffectInterface::Process() {
                 }
                 m_bSuspended = false;
             }
-            if (m_iAttachDummy == -1) {
+            // A model without the dummy keeps the effect at its entity.
+            if (m_iAttachDummy < 0 || m_iAttachDummy >= clump->GetNumDummies()) {
                 m_vPosition = m_pEntity->GetPosition();
             } else {
-                clump->GetDummyPos(m_iAttachDummy, m_vPosition);
-                clump->GetDummyNormal(m_iAttachDummy, m_vDirection);
+                // The dummy where the model stands now.
+                GetDummyWorldPos(*clump, m_iAttachDummy, m_vPosition);
+                GetDummyWorldNormal(*clump, m_iAttachDummy, m_vDirection);
             }
             const float ground = GroundHeightAt(m_vPosition, 0.0f, true);
             m_fGroundHeight = ground > -100.0f ? std::min(m_fGroundHeight, ground) : -100.0f;
