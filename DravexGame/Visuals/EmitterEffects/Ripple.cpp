@@ -6,7 +6,6 @@
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/EmitterEffects/GasPhysics.h"
-#include "Middleware/TarnGraphics/ClumpDummies.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/ClumpDummies.h"
 #include "Middleware/TarnGraphics/RenderState.h"
