@@ -380,10 +380,9 @@ void TWorldGuiController::PostPlacementEvent(TEntity* context) {
 // the ghost, its extra visual and the hotspot tests face where the object
 // will face.
 TMatrix4 TWorldGuiController::GetPlacementMatrix(int x, int y, TPatternSet* set) const {
-    static const TQuaternion kTurns[4] = {TQuaternion(1.0f, 0.0f, 0.0f, 0.0f),
-                                          TQuaternion(0.70710677f, 0.0f, 0.0f, 0.70710677f),
-                                          TQuaternion(0.0f, 0.0f, 0.0f, 1.0f),
-                                          TQuaternion(-0.70710677f, 0.0f, 0.0f, 0.70710677f)};
+    static const TQuaternion kTurns[4] = {
+        TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), TQuaternion(0.70710677f, 0.0f, 0.0f, 0.70710677f),
+        TQuaternion(0.0f, 0.0f, 0.0f, 1.0f), TQuaternion(-0.70710677f, 0.0f, 0.0f, 0.70710677f)};
     TMatrix4 matrix;
     kTurns[mRotation & 3].ToRotationMatrix(&matrix);
     TTilePattern* pattern = set ? set->FindPattern(mRotation) : nullptr;

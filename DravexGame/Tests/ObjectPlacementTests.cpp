@@ -339,8 +339,7 @@ TEST_F(PlacingModeTest, ACamerasGhostShowsItsViewConeFacingThePlacement) {
     });
     worldtest::AddDescriptionText("ObjType=SecurityCamera\nObjName=Cam\nFilename=cam.gr2\n---\n---\n---\n---\n",
                                   "61111_Cam.desc");
-    TPatternSet* set =
-        ReadSet("FriendTileSet=Corridor\nTilePattern=1,1 for 61111\n*\n", "Cam.pat");
+    TPatternSet* set = ReadSet("FriendTileSet=Corridor\nTilePattern=1,1 for 61111\n*\n", "Cam.pat");
     for (int rotation : {0, 1, 2, 3}) {
         SCOPED_TRACE(rotation);
         LookAt(1 + rotation, 3);
