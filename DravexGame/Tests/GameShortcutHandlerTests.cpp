@@ -13,6 +13,7 @@
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnInput/Input.h"
+#include "Platform/Win32/Win32Dialog.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Entities/EntItem.h"
@@ -465,6 +466,52 @@ TEST_F(DebugAtCursorTest, CompleteTrainingGivesAHenchmanPointsAndFinishesAMinion
     Press({KEY_LCONTROL}, 20);
     EXPECT_EQ(plain->GetAdvancementScheme(), -1);
     EXPECT_TRUE(plain->GetAdvancementProgress().empty());
+}
+
+// Ctrl C with a local player: the player's Dravexes in turn become the
+// selection and the camera flies to each; another player's is passed over.
+TEST_F(DebugAtCursorTest, ControlCSelectsThePlayersNextDravexAndFliesToIt) {
+    AddDescription(88123, "Dravex", "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+    TPlayer* local = GetGameSession()->GetLocalPlayer();
+    std::vector<TEntity*> own;
+    for (float x : {4.0f, 8.0f}) {
+        own.push_back(Make(88123, TVector3(x, x - 1.0f, 0.0f)));
+        own.back()->AddToGame(local);
+    }
+    Make(88123, TVector3(12.0f, 12.0f, 0.0f))->AddToGame(MakeFullPlayer(88002));
+    std::vector<TEntity*> order;
+    EntityHashTable.ForEach([&](TEntity* entity) {
+        if (std::find(own.begin(), own.end(), entity) != own.end()) order.push_back(entity);
+    });
+    ASSERT_EQ(order.size(), 2u);
+    std::vector<TVector3> looks;
+    for (TEntity* expected : {order[0], order[1], order[0]}) {
+        Press({KEY_LCONTROL}, 46); // C
+        EXPECT_EQ(First(), expected);
+        EXPECT_EQ(GetGameCamera().GetMode(), TGameCamera::ModeFly);
+        TVector3 from, to;
+        GetGameCamera().GetFlyDestination(from, to);
+        looks.push_back(to);
+    }
+    // The flights look at the two avatars from the same angle.
+    const TVector3 step(order[1]->GetPosition().x - order[0]->GetPosition().x,
+                        order[1]->GetPosition().y - order[0]->GetPosition().y, 0.0f);
+    EXPECT_NEAR(looks[1].x - looks[0].x, step.x, 1e-3f);
+    EXPECT_NEAR(looks[1].y - looks[0].y, step.y, 1e-3f);
+    EXPECT_NEAR(looks[2].x, looks[0].x, 1e-3f);
+}
+
+// Ctrl Alt M asks the sound library for its toolbar; with no sound manager
+// running the library answers with its box.
+TEST_F(DebugAtCursorTest, ControlAltMAsksTheSoundLibraryForItsToolbar) {
+    GetShortcutManager().SetCategoryEnabled("Debug", true);
+    Win32ClearMessageBoxScript();
+    Press({KEY_LCONTROL, KEY_LMENU}, 50); // M
+    ASSERT_EQ(Win32MessageBoxLog().size(), 1u);
+    EXPECT_EQ(Win32MessageBoxLog().back().caption, "Sound Toolbar!");
+    Press({KEY_LCONTROL}, 50);
+    EXPECT_EQ(Win32MessageBoxLog().size(), 1u) << "Ctrl M alone makes a minion, not the toolbar";
+    Win32ClearMessageBoxScript();
 }
 
 } // namespace
