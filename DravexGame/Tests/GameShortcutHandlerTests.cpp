@@ -13,7 +13,7 @@
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnInput/Input.h"
-#include "Platform/Win32/Win32Dialog.h"
+#include "Platform/Win32/windows.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Entities/EntItem.h"
@@ -321,12 +321,7 @@ protected:
         worldtest::AddDescriptionText("ObjType=Scenery\nObjName=DGround\nFilename=dground.gr2\n", "88120_DGround.desc");
         TEntity* ground = Make(88120, TVector3(0.0f, 0.0f, 0.0f));
         ground->AddToGame(nullptr);
-        auto* clump = new TEntityElementClump;
-        clump->AddGeometry("dground.gr2", 0);
-        ground->SetClump(clump);
-        clump->SetUserPointer(ground);
-        clump->SetWorldTrans(TMatrix4::StaticI);
-        GetWorldGrid().AddToScene(clump);
+        mouseframetest::PutInScene(ground, "dground.gr2");
         ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
         ASSERT_EQ(StartGameInput(nullptr).GetCode(), 0);
         mController.Initialize(nullptr, GetGameInput()->mMouse, GetGameInput()->mKeyboardBuffer);
@@ -351,17 +346,6 @@ protected:
     void Point(int column, int row, float height) {
         mouseframetest::MouseFrame(mController, *GetGameInput()->mMouse,
                                    mouseframetest::DeviceOfSquare(column, row, height));
-    }
-    // A body the pick finds, standing at the entity's place.
-    static void GiveBody(TEntity* entity) {
-        auto* clump = new TEntityElementClump;
-        clump->AddGeometry("dbody.gr2", 0);
-        entity->SetClump(clump);
-        clump->SetUserPointer(entity);
-        TMatrix4 at = TMatrix4::StaticI;
-        at.SetTranslate(entity->GetPosition());
-        clump->SetWorldTrans(at);
-        GetWorldGrid().AddToScene(clump);
     }
     // Holds the modifiers, presses the key, and lets the controller's
     // keyboard pass run the shortcut the key is bound to.
@@ -445,7 +429,7 @@ TEST_F(DebugAtCursorTest, CompleteTrainingGivesAHenchmanPointsAndFinishesAMinion
     TEntity* bodies[3] = {henchman, trainee, plain};
     for (int i = 0; i < 3; ++i) {
         bodies[i]->SetPosition(TVector3(2.0f * float(columns[i]), 16.0f, 0.0f));
-        GiveBody(bodies[i]);
+        mouseframetest::PutInScene(bodies[i], "dbody.gr2");
     }
     auto under = [&](TEntity* entity) {
         for (int i = 0; i < 3; ++i)
