@@ -134,11 +134,8 @@ TEST_F(GameShortcutHandlerTest, FindWorkerSelectsTheObjectAndTheRandomlyPickedUs
     bool picked[2] = {false, false};
     for (uint32_t seed : {1u, 7u, 99u, 12345u, 4242u, 31337u}) {
         SCOPED_TRACE(seed);
-        TMTRand probe;
-        probe.SetSeed(seed);
-        const size_t expected = size_t((2u * (probe.iRand32() & 0xFFFF)) >> 16);
+        const size_t expected = SeedGamePick(seed, 2);
         picked[expected] = true;
-        GetGameRandom().SetSeed(seed);
         selectiontest::SelectOnly(bench);
         Run("FindWorker");
         EXPECT_EQ(First(), bench);
