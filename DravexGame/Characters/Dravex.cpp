@@ -17,6 +17,7 @@
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/Depot.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameSession.h"
@@ -237,6 +238,22 @@ void TEntDravex::Destroy() {
 TString TEntDravex::GetStatusText() {
     static const char* const kNames[4] = {"STATUS_DRAVEX1", "STATUS_DRAVEX2", "STATUS_DRAVEX3", "STATUS_DRAVEX4"};
     return LookupString(kNames[PickGameRandomIndex(4)]);
+}
+
+void TEntDravex::ActEvil() {
+    TGridTile* here = HasWorldGrid() ? WorldToTile(mPosition) : nullptr;
+    TEntRoom* room = here ? here->GetRoom() : nullptr;
+    if (!room) return;
+    std::vector<TEntity*> found;
+    GetWorldGrid().FindEntitiesOnTileList(room->GetTiles(), ET_Object, found);
+    std::vector<TEntObject*> candidates;
+    for (TEntity* entity : found)
+        if (auto* object = dynamic_cast<TEntObject*>(entity); object && object->HasUsableFreeSlot(BeingEvil))
+            candidates.push_back(object);
+    if (candidates.empty()) return;
+    TEntObject* object = candidates[size_t(PickGameRandomIndex(int(candidates.size())))];
+    int32_t slot = 0;
+    if (object->FindFreeInteractionSlot(BeingEvil, slot)) QueueInteract(object, slot);
 }
 
 void TEntDravex::AddTortureToWitness(TEntity* object) {

@@ -65,6 +65,9 @@ public:
     void MoveTo(const TVector3& point, float stayDuration) override;
     TContextAction GetContextAction(TEntity* target) override;
     TString GetStatusText() override;
+    // Queues the use of a randomly chosen object of the avatar's room that
+    // has a free slot for acting evil; nothing without one.
+    void ActEvil();
 
     // Notoriety of a combo of c gloats at the target's description.
     int32_t GetComboNotoriety(int32_t combo) const;

@@ -152,6 +152,7 @@ bool TEntObject::CanBeUsedForTorture() {
 }
 
 bool TEntObject::CanBeDeleted() {
+    if (!CanPlayerDestroy()) return false;
     if (mStatus == 7 && dynamic_cast<TEntItem*>(mMovePartner)) return false;
     const TEntObjectDescription* d = GetObjectDescription();
     // The player's counts hold only counted entities: blueprints are not.

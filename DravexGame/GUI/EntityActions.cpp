@@ -125,12 +125,12 @@ void ReplaceBlueprintObject(TEntScenery* object) {
     if (TDescriptionListPane* fixtures = placing.GetFixtureTypesDialog()) fixtures->SelectDescription(descriptionID);
 }
 
-// The scenery's own test, and an object's further conditions (its partner
-// on the move, the last of a kind that may not go).
+// An object's deletion test (the scenery's own test with the object's
+// further conditions: its partner on the move, the last of a kind that may
+// not go); other scenery's own test.
 bool MayBeDeletedNow(TEntScenery* scenery) {
-    if (!scenery->CanPlayerDestroy()) return false;
     auto* object = dynamic_cast<TEntObject*>(scenery);
-    return !object || object->CanBeDeleted();
+    return object ? object->CanBeDeleted() : scenery->CanPlayerDestroy();
 }
 
 // The status an object or other piece would have were it not marked.

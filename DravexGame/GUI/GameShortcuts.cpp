@@ -1,5 +1,7 @@
 #include "DravexGame/GUI/GameShortcuts.h"
 
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/MoveToLocationOrder.h"
 #include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Entities/EntItem.h"
@@ -15,6 +17,12 @@
 #include "Middleware/TarnGraphics/Tools.h"
 #include "TarnSound/Managers/SoundDialogs.h"
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/Dravex.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Entities/CutAway.h"
@@ -74,10 +82,6 @@ void Invert(TCVar<bool>& variable) { variable = !variable; }
 TWorldGuiController* Controller() { return GetGameGuiController(); }
 
 // --- Handlers ---
-// Those whose systems (selection, cursor pick, dialogs, effects, law
-// agencies) are not in the game yet are registered with their names and
-// keys and do nothing when run.
-void Nothing() {}
 
 TPlayer* LocalPlayer() {
     TGameSession* session = GetGameSession();
@@ -296,8 +300,60 @@ void SetOnFire() {
         object->ApplyDamage(10.0f, TEntBuildingBlock::AttributeHealth, 0, true);
 }
 
+// A henchman gains evil points; a minion that can train finishes the
+// training it is on (the first of its schemes when it has none).
 void CompleteTraining() {
-    if (auto* henchman = dynamic_cast<TEntHenchman*>(CursorEntity())) henchman->AddEvilPoints(10.0f);
+    TEntity* entity = CursorEntity();
+    if (auto* henchman = dynamic_cast<TEntHenchman*>(entity)) {
+        henchman->AddEvilPoints(10.0f);
+        return;
+    }
+    auto* minion = dynamic_cast<TEntMinion*>(entity);
+    const TEntMinionDescription* description = minion ? minion->GetMinionDescription() : nullptr;
+    if (!description || description->mAdvancementRoute.empty()) return;
+    if (minion->GetAdvancementScheme() < 0) minion->SetAdvancementScheme(0);
+    const size_t scheme = size_t(minion->GetAdvancementScheme());
+    if (scheme < minion->AdvancementProgress().size()) minion->AdvancementProgress()[scheme].mProgress = 100.0f;
+}
+
+// A blast of the napalm effect at the cursor point.
+void Explosion() {
+    const TVector3* point = CursorPoint();
+    TGameSFXInterface* effect = point ? CreateSFXByType(SFX_NAPALM) : nullptr;
+    if (!effect) return;
+    effect->m_vPosition = *point;
+    if (auto* blast = dynamic_cast<TSFXExplosion*>(effect)) blast->SetDamage(0, 10.0f);
+    effect->Start();
+}
+
+// A worker of the minion description comes ashore at the nearest spawn
+// point it can walk from to the cursor point, and walks there.
+void CreateConstructionWorker() {
+    constexpr uint32_t kWorkerDescription = 100;
+    constexpr int32_t kWorkerAccessLevel = 1;
+    const TVector3* point = CursorPoint();
+    TEntSpawn* spawn = point && HasWorldGrid()
+                           ? FindNearestReachableSpawnPoint(nullptr, *point, 1, false, kWorkerAccessLevel)
+                           : nullptr;
+    if (!spawn) return;
+    const TVector3 target = *point;
+    TEntity* worker =
+        CreateEntity(kWorkerDescription, spawn->GetSpawnPosition(), TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
+    if (!worker) return;
+    worker->AddToGame(LocalPlayer());
+    TMinionOrderManager* orders = GetMinionOrderManager();
+    if (auto* minion = dynamic_cast<TEntMinion*>(worker); minion && orders)
+        orders->AssignMinion(minion, new TMoveToLocationOrder(target));
+}
+
+// The local player's avatar, unless it is busy at an object, drops what
+// it does and goes to act evil in its room.
+void ActEvil() {
+    TPlayer* player = LocalPlayer();
+    auto* avatar = player ? dynamic_cast<TEntDravex*>(FindEntity(player->GetDravexEntityID())) : nullptr;
+    if (!avatar || !avatar->IsActive() || avatar->IsInteracting()) return;
+    avatar->ClearActions(0);
+    avatar->ActEvil();
 }
 
 void KillCaveSlave() {
@@ -419,7 +475,7 @@ constexpr TCommandRow DebugCommandsFirst[] = {
     {"ResetGUI", "Control Shift R", ResetGUI},
     {"Die", "D", Die},
     {"ToggleSolidTop", "S", ToggleSolidTop},
-    {"CreateConstructionWorker", "W", Nothing},
+    {"CreateConstructionWorker", "W", CreateConstructionWorker},
     {"MoveToNightTime", "N", MoveToNightTime},
     {"ToggleRainEffect", "R", ToggleRainEffect},
     {"AlwaysTripSensors", "T", AlwaysTripSensors},
@@ -430,12 +486,12 @@ constexpr TCommandRow DebugCommandsFirst[] = {
     {"DeleteRoom", "Control Delete", DeleteRoom},
     {"AutomaticPatternSet", "Control Insert", AutomaticPatternSet},
     {"SetOnFire", "Control F", SetOnFire},
-    {"Explosion", "Control E", Nothing},
+    {"Explosion", "Control E", Explosion},
     {"CompleteTraining", "Control T", CompleteTraining},
     {"SummonPlaythings", "Control B", SummonPlaythingsShortcut},
     {"ShooPlaythings", "Control Alt B", DismissPlaythings},
     {"KillCaveSlave", "Control K", KillCaveSlave},
-    {"ActEvil", "Control V", Nothing},
+    {"ActEvil", "Control V", ActEvil},
     {"SummonAgent", "Control A", SummonAgentShortcut},
     {"IncreaseHeat", "Control H", IncreaseHeatShortcut},
     {"DecreaseHeat", "Control Alt H", DecreaseHeatShortcut},

@@ -375,9 +375,16 @@ void TWorldGuiController::PostPlacementEvent(TEntity* context) {
 
 // --- The ghost ---
 
+// Turned as the placed object will be: the same quarter-turn orientation
+// the pattern gives the entity, through the entities' own conversion, so
+// the ghost, its extra visual and the hotspot tests face where the object
+// will face.
 TMatrix4 TWorldGuiController::GetPlacementMatrix(int x, int y, TPatternSet* set) const {
+    static const TQuaternion kTurns[4] = {
+        TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), TQuaternion(0.70710677f, 0.0f, 0.0f, 0.70710677f),
+        TQuaternion(0.0f, 0.0f, 0.0f, 1.0f), TQuaternion(-0.70710677f, 0.0f, 0.0f, 0.70710677f)};
     TMatrix4 matrix;
-    matrix.MakeRotateZ(float(mRotation) * 1.5707964f);
+    kTurns[mRotation & 3].ToRotationMatrix(&matrix);
     TTilePattern* pattern = set ? set->FindPattern(mRotation) : nullptr;
     TGridTile* tile = HasWorldGrid() ? GetWorldGrid().GetTile(x, y) : nullptr;
     if (!pattern || !tile) return matrix;

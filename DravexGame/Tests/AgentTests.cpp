@@ -1,7 +1,9 @@
 // Agents: their description, behaviours and their choice of action, escape
 // attempts, the record, freaks and the agents' entity actions.
 #include "DravexGame/Characters/AgentEntityActions.h"
+#include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
 #include "DravexGame/GUI/Dialogs/MiniMap.h"
+#include "DravexGame/System/StringTable.h"
 #include "DravexGame/Characters/CombatActions.h"
 #include "DravexGame/Characters/Freak.h"
 #include "DravexGame/Characters/MovementActions.h"
@@ -286,6 +288,37 @@ TEST_F(AgentTest, FreshAgentsDecideAtDifferentMoments) {
         timers.insert(timer);
     }
     EXPECT_EQ(timers.size(), 5u);
+}
+
+// The status panel's caption of an agent is its current behaviour's current
+// action: when another action takes over, the next frame rewrites it.
+TEST_F(AgentTest, TheStatusPanelsCaptionFollowsTheAgentsCurrentAction) {
+    auto* strings = new TStringTable;
+    SetStringTable(strings);
+    strings->Insert(TResource::StrToID(GetAgentActionName(22)), "First errand");
+    strings->Insert(TResource::StrToID(GetAgentActionName(23)), "Second errand");
+    TEntAgent* agent = MakeAgent(TVector3(2.0f, 4.0f, 0.0f));
+    MakeGroup()->AddMember(agent);
+    agent->SetCurrentBehaviour(kBehaviourStandard);
+    TAgentBehaviour* behaviour = agent->GetCurrentBehaviour();
+    ASSERT_NE(behaviour, nullptr);
+    auto* first = new TTestAction(22, 0.5f);
+    behaviour->AddAction(first, 0.0f, 1.0f);
+    behaviour->Update(agent);
+    {
+        TCharacterStatusPanel panel;
+        panel.Initialize(nullptr, nullptr, TControl::TText("CharacterStatus"), false);
+        panel.SetEntity(agent);
+        EXPECT_STREQ(panel.mStatus.GetString().GetData(), "First errand");
+        behaviour->AddAction(new TTestAction(23, 0.9f), 0.0f, 1.0f);
+        first->mFinished = true;
+        behaviour->Update(agent);
+        ASSERT_EQ(behaviour->GetCurrentAction()->GetType(), 23);
+        panel.Update();
+        EXPECT_STREQ(panel.mStatus.GetString().GetData(), "Second errand");
+        panel.SetEntity(nullptr);
+    }
+    ReleaseStringTable();
 }
 
 TEST_F(AgentTest, RecordWritesTheBehaviourOnlyWhileOneRunsAndCoolingInAscendingOrder) {

@@ -13,6 +13,8 @@
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/InteractionActions.h"
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/GUI/EntityActions.h"
@@ -1047,6 +1049,62 @@ TEST_F(AvatarBaseTest, TheEvacuationWalksToTheDepotsServicePointAndDepartsThere)
     avatar->Process();
     EXPECT_EQ(GetIslandTransfer().GetDepartures(), 1);
     EXPECT_FALSE(avatar->HasActions());
+    avatar->ClearActions(0);
+}
+
+} // namespace
+
+namespace {
+
+// Acting evil: of the objects in the avatar's room with a free slot for it,
+// the random pick's is used; objects elsewhere, or without such a slot, are
+// never chosen, and a room without one queues nothing.
+TEST_F(AvatarBaseTest, ActingEvilUsesARandomObjectOfItsRoomWithAFreeSlotForIt) {
+    MakeRoom(1000, "Corridor", 0, 7, 0, 7);
+    MakeRoom(1003, "Barracks", 8, 15, 0, 7);
+    TEntDravex* avatar = AddAvatar(At(3, 3));
+    avatar->ActEvil();
+    EXPECT_TRUE(Queued(avatar).empty()) << "nothing to act evil with";
+    const std::string evil = "Hotspot\nHotspotName=Hotspot01\nHotspotPosition=0,1,0\nNumInteractionSlots=1\n"
+                             "InteractionReason=BeingEvil\nHotspotName=Hotspot01\n";
+    AddDescription(88201, "Object", evil);
+    AddDescription(88202, "Object",
+                   "Hotspot\nHotspotName=Hotspot01\nHotspotPosition=0,1,0\nNumInteractionSlots=1\n"
+                   "InteractionReason=Working\nHotspotName=Hotspot01\n");
+    auto place = [&](uint32_t description, int column, int row) {
+        auto* object = dynamic_cast<TEntObject*>(Make(description, At(column, row)));
+        EXPECT_NE(object, nullptr);
+        object->AddToGame(nullptr);
+        // Standing on its square as a placement leaves it (objects do not
+        // join the grid's buckets themselves yet).
+        object->GetCoveredTiles().push_back(Tile(column, row));
+        Tile(column, row)->mOccupant = object;
+        GetWorldGrid().AddEntityToBuckets(object);
+        return object;
+    };
+    std::vector<TEntObject*> candidates = {place(88201, 1, 1), place(88201, 6, 5)};
+    place(88202, 2, 6);  // no slot for acting evil
+    place(88201, 12, 3); // another room
+    std::vector<TEntity*> found;
+    GetWorldGrid().FindEntitiesOnTileList(Tile(3, 3)->GetRoom()->GetTiles(), ET_Object, found);
+    std::vector<TEntObject*> order;
+    for (TEntity* entity : found)
+        if (std::find(candidates.begin(), candidates.end(), entity) != candidates.end())
+            order.push_back(static_cast<TEntObject*>(entity));
+    ASSERT_EQ(order.size(), 2u);
+    bool picked[2] = {false, false};
+    for (uint32_t seed : {1u, 7u, 99u, 12345u, 4242u, 31337u}) {
+        SCOPED_TRACE(seed);
+        const size_t expected = SeedGamePick(seed, 2);
+        picked[expected] = true;
+        avatar->ClearActions(0);
+        avatar->ActEvil();
+        auto* interact = Action<TCEntityActionInteract>(avatar, kActionInteract);
+        ASSERT_NE(interact, nullptr);
+        EXPECT_EQ(interact->GetObjectID(), order[expected]->GetEntityID());
+        EXPECT_EQ(interact->GetSlotIndex(), 0);
+    }
+    EXPECT_TRUE(picked[0] && picked[1]) << "the seeds reach both objects";
     avatar->ClearActions(0);
 }
 

@@ -240,6 +240,39 @@ TEST_F(ContextMenuTest, TheTagsWorkerSearchSelectsTheMinionTheRandomPickNames) {
     selectiontest::EndSelectionManager();
 }
 
+// "Find a worker" on the tag a room's demolition shows selects one of the
+// minions the demolition order has.
+TEST_F(ContextMenuTest, FindAWorkerOnARoomsDemolitionTagSelectsOneOfItsMinions) {
+    MakeGrid(4, 1);
+    selectiontest::UseSelectionManager();
+    CreateMinionOrderManager();
+    worldtest::AddDescription(61006, "Minion", "Worker");
+    TEntRoom* room = MakeRoom(0, 1, 0, 0);
+    room->SetDeletionPending(true);
+    TMinionOrder* order = GetMinionOrderManager()->FindOrder(int32_t(room->GetDeletionOrderID()));
+    ASSERT_NE(order, nullptr);
+    TTagIcon* tag = room->GetDeletionTag();
+    ASSERT_NE(tag, nullptr);
+    std::vector<TEntity*> minions;
+    for (int i = 0; i < 2; ++i) {
+        auto* minion =
+            dynamic_cast<TEntMinion*>(CreateEntity(61006, Tile(3, 0)->mCentre, kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(minion, nullptr);
+        minion->AddToGame(Player());
+        GetMinionOrderManager()->AssignMinion(minion, order);
+        minions.push_back(minion);
+    }
+    Request(UserTagContextMenu, tag);
+    TTagContextMenuState& state = GetTagContextMenuState();
+    ASSERT_EQ(mController.GetUIState(-1), &state);
+    EXPECT_FALSE(Send(state, 34, 0)) << "a worker was found";
+    EXPECT_NE(std::find(minions.begin(), minions.end(), GetFirstSelectedEntity()), minions.end());
+    mController.PopToUIState(&GetDefaultUIState());
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+    selectiontest::EndSelectionManager();
+}
+
 // The owner stops the icon and its entity goes in the same frame, before
 // the menu's own update closes it: the worker search and the look at the
 // entity do nothing rather than read the freed entity.

@@ -269,16 +269,7 @@ protected:
         ReleaseWorldGrid();
         TElementClump::SetModelSource(nullptr);
     }
-    static void InScene(TEntity* entity, const char* model) {
-        auto* clump = new TEntityElementClump;
-        clump->AddGeometry(model, 0);
-        entity->SetClump(clump);
-        clump->SetUserPointer(entity);
-        TMatrix4 at = TMatrix4::StaticI;
-        at.SetTranslate(entity->GetPosition());
-        clump->SetWorldTrans(at);
-        GetWorldGrid().AddToScene(clump);
-    }
+    static void InScene(TEntity* entity, const char* model) { mouseframetest::PutInScene(entity, model); }
     void MoveMouse(float dx) {
         TVector2 middle(0.5f, 0.5f);
         TGuiController::ConvertDevicePosToScreen(&middle);

@@ -287,6 +287,37 @@ TEST_F(EntitySettingsPanelTest, SteppingThroughMinionsWrapsAtBothEnds) {
     selectiontest::EndSelectionManager();
 }
 
+// The abilities panel shows the henchman's evil points and, for a bought
+// ability that recharges, its bar at the recharge done so far, the button
+// disabled until it is ready.
+TEST_F(EntitySettingsPanelTest, TheAbilitiesPanelShowsTheEvilPointsAndARechargingAbilitysProgress) {
+    AddDescription(151, "Henchman",
+                   "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n"
+                   "AdvancementSchemeType=Henchman\nSpecialAbility=Grenade Jig\n");
+    auto* henchman = dynamic_cast<TEntHenchman*>(AddMinion(151));
+    ASSERT_NE(henchman, nullptr);
+    henchman->AddEvilPoints(150.0f - henchman->GetEvilPoints());
+    THenchmanAbilitySlot& slot = henchman->Slot(0);
+    ASSERT_GE(slot.mAbility, 0);
+    slot.mTrainingComplete = true;
+    const float recharge = slot.GetRechargeTime();
+    ASSERT_GT(recharge, 0.0f);
+    slot.mTimeUntilNextUse = recharge * 0.25f;
+    THenchmanAbilitiesPanel panel;
+    panel.Initialize(nullptr, &mController, TControl::TText("HenchmanAbilities"), false);
+    panel.SetEntity(henchman);
+    EXPECT_EQ(panel.GetEpDisplay().GetValue(), 150);
+    const TTrackBar& bar = panel.mAbility[0].GetProgress();
+    EXPECT_EQ(bar.GetMax(), int(recharge * 100.0f));
+    EXPECT_EQ(bar.GetValue(), int((recharge - slot.mTimeUntilNextUse) * 100.0f));
+    EXPECT_FALSE(panel.mAbility[0].GetEnabled()) << "still recharging";
+    slot.mTimeUntilNextUse = 0.0f;
+    panel.Update();
+    EXPECT_EQ(bar.GetValue(), bar.GetMax());
+    EXPECT_TRUE(panel.mAbility[0].GetEnabled());
+    panel.SetEntity(nullptr);
+}
+
 TEST(HenchmanAbilityToolTipTest, BoughtSlotsSayActivateOrRechargingAndOthersThePriceOrWhatIsMissing) {
     ResetHenchmanAbilityTable(); // every ability costs 100
     auto* strings = new TStringTable;

@@ -2,6 +2,18 @@
 // the shortcut manager: moving the selection, finding a worker of the
 // selected object, the henchman's three abilities, stepping through the
 // henchmen and opening the statistics.
+#include "DravexGame/AI/Minion/Orders/MoveToLocationOrder.h"
+#include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/Tests/MouseFrameTestSupport.h"
+#include "DravexGame/Tests/WorldTestSupport.h"
+#include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnInput/Input.h"
+#include "Platform/Win32/windows.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Entities/EntItem.h"
@@ -29,6 +41,7 @@
 #include "TestSupport/ScratchDir.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -121,11 +134,8 @@ TEST_F(GameShortcutHandlerTest, FindWorkerSelectsTheObjectAndTheRandomlyPickedUs
     bool picked[2] = {false, false};
     for (uint32_t seed : {1u, 7u, 99u, 12345u, 4242u, 31337u}) {
         SCOPED_TRACE(seed);
-        TMTRand probe;
-        probe.SetSeed(seed);
-        const size_t expected = size_t((2u * (probe.iRand32() & 0xFFFF)) >> 16);
+        const size_t expected = SeedGamePick(seed, 2);
         picked[expected] = true;
-        GetGameRandom().SetSeed(seed);
         selectiontest::SelectOnly(bench);
         Run("FindWorker");
         EXPECT_EQ(First(), bench);
@@ -285,6 +295,204 @@ TEST_F(GameShortcutHandlerTest, DebugSwitchesToggleTheGuiWorldTheToolFlagsAndThe
     const TGraphicsCall* last = TGraphicsLog::Get().Last("TTools::SetTreeDepth");
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->mArgs, std::vector<float>{16.0f});
+}
+
+// --- Debug commands at the cursor ---
+
+// The shortcuts at the cursor: the game's input started, the controller
+// open, the camera looking down on the middle of a ground that the pick
+// finds, the pointer moved through mouse frames.
+class DebugAtCursorTest : public GameShortcutHandlerTest {
+protected:
+    void SetUp() override {
+        GameShortcutHandlerTest::SetUp();
+        TElementClump::SetModelSource([](const char* name, std::string& text) {
+            if (std::string(name) == "dbody.gr2") {
+                text = "Bounds=-0.6,-0.6,0,0.6,0.6,2\n";
+                return true;
+            }
+            if (std::string(name) != "dground.gr2") return false;
+            text = "Bounds=-100,-100,-1,100,100,0\n";
+            return true;
+        });
+        worldtest::AddDescriptionText("ObjType=Scenery\nObjName=DGround\nFilename=dground.gr2\n", "88120_DGround.desc");
+        TEntity* ground = Make(88120, TVector3(0.0f, 0.0f, 0.0f));
+        ground->AddToGame(nullptr);
+        mouseframetest::PutInScene(ground, "dground.gr2");
+        ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
+        ASSERT_EQ(StartGameInput(nullptr).GetCode(), 0);
+        mController.Initialize(nullptr, GetGameInput()->mMouse, GetGameInput()->mKeyboardBuffer);
+        mController.Open();
+        mController.SetFrontEndMode(false);
+        GetGameCamera().SetView(TVector3(16.0f, 4.0f, 16.0f), TVector3(16.0f, 16.0f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));
+        // The first frame gives the scene the view; the pointer then moves
+        // so that the pick runs again.
+        Frame();
+        mouseframetest::MouseFrame(mController, *GetGameInput()->mMouse, TVector2(0.4f, 0.4f));
+        Frame();
+    }
+    void TearDown() override {
+        mController.Close();
+        StopGameInput();
+        TScreen::Close3D();
+        TElementClump::SetModelSource(nullptr);
+        GameShortcutHandlerTest::TearDown();
+    }
+    void Frame() { mouseframetest::MouseFrame(mController, *GetGameInput()->mMouse, TVector2(0.5f, 0.5f)); }
+    // The pointer over the square at the height.
+    void Point(int column, int row, float height) {
+        mouseframetest::MouseFrame(mController, *GetGameInput()->mMouse,
+                                   mouseframetest::DeviceOfSquare(column, row, height));
+    }
+    // Holds the modifiers, presses the key, and lets the controller's
+    // keyboard pass run the shortcut the key is bound to.
+    void Press(std::initializer_list<TKey> modifiers, TKey key) {
+        TKeyboard* keyboard = GetGameInput()->mInput->GetKeyboard();
+        for (TKey modifier : modifiers) keyboard->KeyDown(modifier);
+        keyboard->KeyDown(key);
+        PollGameInput();
+        mController.ProcessGuiKeyboard();
+        keyboard->KeyUp(key);
+        for (TKey modifier : modifiers) keyboard->KeyUp(modifier);
+        PollGameInput();
+    }
+    static TVector3 Cursor() { return *GetGameGuiController()->UpdateCursorPick(); }
+};
+
+// Ctrl E: a napalm blast of ten points without a source, started where the
+// cursor points.
+TEST_F(DebugAtCursorTest, ExplosionStartsANapalmBlastAtTheCursor) {
+    GetShortcutManager().SetCategoryEnabled("Debug", true); // as the game's frame does while debugging is on
+    auto* napalm = new TExplosionParameters;
+    napalm->LoadStringA(TString("sEffectName=NAPALM,sSFXClass=TSFXExplosion,sEmitterClass=TExplosion,"
+                                "iSquaresToFill=1,iCentreParticles=0"));
+    AddEffectParameters(napalm);
+    ASSERT_NE(mController.UpdateCursorPick(), nullptr);
+    Press({KEY_LCONTROL}, 18); // E
+    TEffectInterfaceManager* effects = GetEffectInterfaceManager();
+    ASSERT_NE(effects, nullptr);
+    ASSERT_GT(effects->GetNumChildren(), 0);
+    auto* blast = dynamic_cast<TSFXExplosion*>(effects->GetChild(effects->GetNumChildren() - 1));
+    ASSERT_NE(blast, nullptr);
+    EXPECT_EQ(blast->m_uEffectType, SFX_NAPALM);
+    EXPECT_FLOAT_EQ(blast->m_fDamage, 10.0f);
+    EXPECT_EQ(blast->m_uDamageScale, 0u);
+    EXPECT_NEAR(blast->m_vPosition.x, Cursor().x, 1e-4f);
+    EXPECT_NEAR(blast->m_vPosition.y, Cursor().y, 1e-4f);
+    ShutdownEffectInterface();
+}
+
+// W: a worker of description 100 comes ashore at the nearest spawn point
+// and walks to the cursor point; without a spawn point nobody comes.
+TEST_F(DebugAtCursorTest, AConstructionWorkerComesFromTheNearestSpawnPointAndWalksToTheCursor) {
+    GetShortcutManager().SetCategoryEnabled("Debug", true);
+    AddMinionDescription(100, "Basic");
+    AddDescription(88121, "Spawn", "---\n---\nSpawnType=0\nAcceptsEscapees=true\n");
+    auto workers = [] {
+        std::vector<TEntMinion*> found;
+        for (TEntMinion* minion : GetMinionsInTableOrder())
+            if (minion->GetDescription()->GetDescriptionID() == 100) found.push_back(minion);
+        return found;
+    };
+    Press({}, 17); // W
+    EXPECT_TRUE(workers().empty()) << "no spawn point";
+    TEntity* far = Make(88121, TVector3(40.0f, 40.0f, 0.0f));
+    TEntity* near = Make(88121, TVector3(20.0f, 12.0f, 0.0f));
+    far->AddToGame(nullptr);
+    near->AddToGame(nullptr);
+    Press({}, 17);
+    ASSERT_EQ(workers().size(), 1u);
+    TEntMinion* worker = workers().front();
+    EXPECT_EQ(worker->GetPlayer(), GetGameSession()->GetLocalPlayer());
+    EXPECT_NEAR(worker->GetPosition().x, static_cast<TEntSpawn*>(near)->GetSpawnPosition().x, 1e-4f);
+    EXPECT_NEAR(worker->GetPosition().y, static_cast<TEntSpawn*>(near)->GetSpawnPosition().y, 1e-4f);
+    auto* order = dynamic_cast<TMoveToLocationOrder*>(worker->GetOrder());
+    ASSERT_NE(order, nullptr);
+    EXPECT_NEAR(order->GetTarget().x, Cursor().x, 1e-4f);
+    EXPECT_NEAR(order->GetTarget().y, Cursor().y, 1e-4f);
+}
+
+// Ctrl T on the entity under the cursor: a henchman gains ten evil points;
+// a minion that can train finishes the training of its first scheme; a
+// minion without schemes stays as it was.
+TEST_F(DebugAtCursorTest, CompleteTrainingGivesAHenchmanPointsAndFinishesAMinionsTraining) {
+    GetShortcutManager().SetCategoryEnabled("Debug", true);
+    AddMinionDescription(88122, "Basic", "AdvancementRoute=88104\nAdvancementRoute=88101\n");
+    AddMinionDescription(kWorker, "Worker");
+    TEntHenchman* henchman = Henchman();
+    TEntMinion* trainee = AddMinion(88122, GetGameSession()->GetLocalPlayer());
+    TEntMinion* plain = AddMinion(kWorker, GetGameSession()->GetLocalPlayer());
+    const int columns[3] = {6, 8, 10};
+    TEntity* bodies[3] = {henchman, trainee, plain};
+    for (int i = 0; i < 3; ++i) {
+        bodies[i]->SetPosition(TVector3(2.0f * float(columns[i]), 16.0f, 0.0f));
+        mouseframetest::PutInScene(bodies[i], "dbody.gr2");
+    }
+    auto under = [&](TEntity* entity) {
+        for (int i = 0; i < 3; ++i)
+            if (bodies[i] == entity) Point(columns[i], 8, 1.0f);
+        ASSERT_EQ(mController.GetEntityUnderCursor(), entity);
+    };
+    under(henchman);
+    const float points = henchman->GetEvilPoints();
+    Press({KEY_LCONTROL}, 20); // T
+    EXPECT_FLOAT_EQ(henchman->GetEvilPoints(), points + 10.0f);
+    under(trainee);
+    ASSERT_EQ(trainee->GetAdvancementScheme(), -1);
+    Press({KEY_LCONTROL}, 20);
+    EXPECT_EQ(trainee->GetAdvancementScheme(), 0);
+    EXPECT_FLOAT_EQ(trainee->GetAdvancementProgress()[0].mProgress, 100.0f);
+    EXPECT_FLOAT_EQ(trainee->GetAdvancementProgress()[1].mProgress, 0.0f);
+    under(plain);
+    Press({KEY_LCONTROL}, 20);
+    EXPECT_EQ(plain->GetAdvancementScheme(), -1);
+    EXPECT_TRUE(plain->GetAdvancementProgress().empty());
+}
+
+// Ctrl C with a local player: the player's Dravexes in turn become the
+// selection and the camera flies to each; another player's is passed over.
+TEST_F(DebugAtCursorTest, ControlCSelectsThePlayersNextDravexAndFliesToIt) {
+    AddDescription(88123, "Dravex", "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+    TPlayer* local = GetGameSession()->GetLocalPlayer();
+    std::vector<TEntity*> own;
+    for (float x : {4.0f, 8.0f}) {
+        own.push_back(Make(88123, TVector3(x, x - 1.0f, 0.0f)));
+        own.back()->AddToGame(local);
+    }
+    Make(88123, TVector3(12.0f, 12.0f, 0.0f))->AddToGame(MakeFullPlayer(88002));
+    std::vector<TEntity*> order;
+    EntityHashTable.ForEach([&](TEntity* entity) {
+        if (std::find(own.begin(), own.end(), entity) != own.end()) order.push_back(entity);
+    });
+    ASSERT_EQ(order.size(), 2u);
+    std::vector<TVector3> looks;
+    for (TEntity* expected : {order[0], order[1], order[0]}) {
+        Press({KEY_LCONTROL}, 46); // C
+        EXPECT_EQ(First(), expected);
+        EXPECT_EQ(GetGameCamera().GetMode(), TGameCamera::ModeFly);
+        TVector3 from, to;
+        GetGameCamera().GetFlyDestination(from, to);
+        looks.push_back(to);
+    }
+    // The flights look at the two avatars from the same angle.
+    const TVector3 step(order[1]->GetPosition().x - order[0]->GetPosition().x,
+                        order[1]->GetPosition().y - order[0]->GetPosition().y, 0.0f);
+    EXPECT_NEAR(looks[1].x - looks[0].x, step.x, 1e-3f);
+    EXPECT_NEAR(looks[1].y - looks[0].y, step.y, 1e-3f);
+    EXPECT_NEAR(looks[2].x, looks[0].x, 1e-3f);
+}
+
+// Ctrl Alt M asks the sound library for its toolbar; with no sound manager
+// running the library answers with its box.
+TEST_F(DebugAtCursorTest, ControlAltMAsksTheSoundLibraryForItsToolbar) {
+    GetShortcutManager().SetCategoryEnabled("Debug", true);
+    Win32ClearMessageBoxScript();
+    Press({KEY_LCONTROL, KEY_LMENU}, 50); // M
+    ASSERT_EQ(Win32MessageBoxLog().size(), 1u);
+    EXPECT_EQ(Win32MessageBoxLog().back().caption, "Sound Toolbar!");
+    Press({KEY_LCONTROL}, 50);
+    EXPECT_EQ(Win32MessageBoxLog().size(), 1u) << "Ctrl M alone makes a minion, not the toolbar";
+    Win32ClearMessageBoxScript();
 }
 
 } // namespace

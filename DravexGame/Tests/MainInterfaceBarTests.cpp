@@ -256,6 +256,25 @@ TEST_F(HudControllerTest, TheBarsButtonsFollowResearchPowerAndTheLevel) {
     mController.PopToUIState(nullptr);
 }
 
+// In a tutorial level the scripted click on "OptionsButton" asks whether to
+// leave the tutorial and stays in the level.
+TEST_F(HudControllerTest, InATutorialLevelTheOptionsButtonAsksWhetherToLeave) {
+    MakeLocalPlayer();
+    GetWorldGrid().CreateGrid(8, 8);
+    GetWorldGrid().SetTutorialLevel(true);
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    mController.Update();
+    ASSERT_NE(mController.GetMainInterfaceBar(), nullptr);
+    EXPECT_EQ(mController.GetTutorialMessageBox(), nullptr);
+    EXPECT_TRUE(ClickShownControl("OptionsButton"));
+    EXPECT_NE(mController.GetTutorialMessageBox(), nullptr) << "the leave-tutorial question";
+    EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
+    mController.CloseInterface(true);
+    GetWorldGrid().SetTutorialLevel(false);
+    mController.PopToUIState(nullptr);
+    ReleaseWorldGrid();
+}
+
 // A full-screen dialog state slides both panels out; leaving it brings them
 // back.
 TEST_F(HudControllerTest, AFullScreenStateSlidesTheLaunchAndCountdownPanelsOutAndBack) {

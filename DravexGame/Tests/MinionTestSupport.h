@@ -5,16 +5,27 @@
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
 #include "PlayerTestSupport.h"
+#include "TarnBase/Maths/RandomMersenne.h"
 
 #include <string>
 
 namespace minionstest {
+
+// The game's random pick among n right after the generator is seeded:
+// ((draw & 0xFFFF) x n) >> 16. The generator is seeded with the seed too.
+inline size_t SeedGamePick(uint32_t seed, uint32_t n) {
+    TMTRand probe;
+    probe.SetSeed(seed);
+    GetGameRandom().SetSeed(seed);
+    return size_t((n * (probe.iRand32() & 0xFFFF)) >> 16);
+}
 
 class TMinionFixture : public enttest::TPlayerFixture {
 protected:

@@ -4,6 +4,8 @@
 // the controller's mouse state), the controller's mouse pass, then its
 // per-frame update, as the GUI controller array runs them; and the device
 // position at which the main camera shows a grid square.
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/Camera.h"
@@ -40,6 +42,19 @@ inline TVector2 DeviceOfSquare(int column, int row, float height = 3.0f) {
     TVector3 point(2.0f * float(column), 2.0f * float(row), height);
     point.Mul(camera->GetViewProjection());
     return TVector2((point.x + 1.0f) * 0.5f, (1.0f - point.y) * 0.5f);
+}
+
+// Gives the entity a model of the name, standing at the entity's place in
+// the main 3D world, for the pick to find.
+inline void PutInScene(TEntity* entity, const char* model) {
+    auto* clump = new TEntityElementClump;
+    clump->AddGeometry(model, 0);
+    entity->SetClump(clump);
+    clump->SetUserPointer(entity);
+    TMatrix4 at = TMatrix4::StaticI;
+    at.SetTranslate(entity->GetPosition());
+    clump->SetWorldTrans(at);
+    GetWorldGrid().AddToScene(clump);
 }
 
 } // namespace mouseframetest

@@ -3,6 +3,7 @@
 // delivery point; the console's AddObject and a spilled swag bag use it.
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/Entities/CameraViewCone.h"
@@ -339,7 +340,8 @@ TEST_F(PlacingModeTest, CamerasAndTannoysJoinTheCurrentNetwork) {
 }
 
 // A camera's ghost brings its view cone into the world just above the
-// floor, facing as the placement turns; taking the ghost away takes the cone.
+// floor, facing where the camera placed with that turn faces; taking the
+// ghost away takes the cone.
 TEST_F(PlacingModeTest, ACamerasGhostShowsItsViewConeFacingThePlacement) {
     TElementClump::SetModelSource([](const char* name, std::string& text) {
         if (std::string(name) != "cam.gr2") return false;
@@ -348,20 +350,31 @@ TEST_F(PlacingModeTest, ACamerasGhostShowsItsViewConeFacingThePlacement) {
     });
     worldtest::AddDescriptionText("ObjType=SecurityCamera\nObjName=Cam\nFilename=cam.gr2\n---\n---\n---\n---\n",
                                   "61111_Cam.desc");
-    TPatternSet* set =
-        ReadSet("FriendTileSet=Corridor\nFullRotationSymmetry\nTilePattern=1,1 for 61111\n*\n", "Cam.pat");
-    LookAt(3, 3);
-    for (int rotation : {0, 1, 2}) {
+    TPatternSet* set = ReadSet("FriendTileSet=Corridor\nTilePattern=1,1 for 61111\n*\n", "Cam.pat");
+    for (int rotation : {0, 1, 2, 3}) {
+        SCOPED_TRACE(rotation);
+        LookAt(1 + rotation, 3);
         mController.SetPlacementRotation(rotation);
         mController.PlaceGhost(set);
         ASSERT_NE(mController.GetGhost(), nullptr);
         TSecurityCameraBeam* cone = mController.GetGhostExtra();
-        ASSERT_NE(cone, nullptr) << rotation;
+        ASSERT_NE(cone, nullptr);
         EXPECT_TRUE(cone->IsShown());
         EXPECT_NEAR(cone->GetOrigin().z, 0.1f, 1e-5f);
-        const TVector3& facing = cone->GetFacing();
-        EXPECT_NEAR(facing.x * facing.x + facing.y * facing.y, 1.0f, 1e-4f) << "level and of unit length";
+        const TVector3 facing = cone->GetFacing();
         EXPECT_FLOAT_EQ(facing.z, 0.0f);
+
+        Choose(FindEntityDescription(61111));
+        auto* camera = dynamic_cast<TEntObject*>(GetPlacingObjectState().PlaceObject());
+        ASSERT_NE(camera, nullptr);
+        TVector3 placed;
+        camera->GetOrientation().GetUnitYRotVector(placed);
+        EXPECT_NEAR(facing.x, placed.x, 1e-4f);
+        EXPECT_NEAR(facing.y, placed.y, 1e-4f);
+        const TMatrix4& ghost = mController.GetGhost()->GetWorldTrans();
+        const TMatrix4& model = camera->GetClump()->GetWorldTrans();
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 2; ++j) EXPECT_NEAR(ghost[i][j], model[i][j], 1e-4f) << "row " << i << " column " << j;
     }
     mController.RemoveGhost();
     EXPECT_EQ(mController.GetGhostExtra(), nullptr);

@@ -466,7 +466,7 @@ TEST_F(ObjectTest, CrateDeliveryPutsTheObjectInService) {
     EXPECT_EQ(object->GetManipulationOrder(), nullptr);
 }
 
-TEST_F(ObjectTest, LastOfACantDeleteLastDescriptionStays) {
+TEST_F(ObjectTest, TheSceneryTestAndTheLastOfACantDeleteLastDescriptionKeepAnObject) {
     ObjectDescription(5000, "CantDeleteLast\n---\n");
     TEntObject* object = Object(5000);
     object->AddToGame(Player(1001));
@@ -479,8 +479,14 @@ TEST_F(ObjectTest, LastOfACantDeleteLastDescriptionStays) {
     EXPECT_TRUE(blueprint->CanBeDeleted());
     blueprint->SetStatus(0);
     EXPECT_TRUE(object->CanBeDeleted());
+    // The scenery's own test comes first: nothing being unpacked goes, nor
+    // anything the player may not destroy.
     object->SetStatus(4);
-    EXPECT_TRUE(object->CanBeDeleted());
+    EXPECT_FALSE(object->CanBeDeleted());
+    ObjectDescription(5001, "NotPlayerDestructable\n---\n");
+    TEntObject* fixed = Object(5001);
+    fixed->AddToGame(Player(1001));
+    EXPECT_FALSE(fixed->CanBeDeleted());
 }
 
 TEST_F(ObjectTest, DebugTextShowsIDAndOccupants) {

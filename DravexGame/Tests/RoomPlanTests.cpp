@@ -7,16 +7,19 @@
 #include "DravexGame/GUI/ContextMenuStates.h"
 #include "DravexGame/GUI/Dialogs/RoomDialogs.h"
 #include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/RoomPlan.h"
 #include "DravexGame/GUI/RoomStates.h"
 #include "DravexGame/Scripts/ATNManager.h"
+#include "DravexGame/Tests/MouseFrameTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/BuildOrder.h"
 #include "DravexGame/World/LayoutCommands.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/DepotPoints.h"
 #include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnInput/Mouse.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/General/NameHash.h"
 #include "TarnGUI/Framework/GuiMessage.h"
@@ -220,6 +223,43 @@ TEST_F(RoomPlanTest, ALeftDragPaintsTheRectangleAndARightDragTakesItBack) {
     GetBuildRoomState().GetDragAction(1).mAction->Execute(&mController);
     EXPECT_TRUE(mPlan().GetSquares().empty());
     EXPECT_EQ(Tile(3, 3)->mDescription, mFloor);
+    TScreen::Close3D();
+}
+
+// Through the mouse: the pointer rests on (2, 2), the button goes down
+// there, the pointer moves to (4, 3) with the button held and the button
+// comes up. The left button paints the six squares, the right one takes
+// them back.
+TEST_F(RoomPlanTest, AMouseDragPaintsTheRectangleAndARightDragTakesItBack) {
+    using namespace mouseframetest;
+    ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
+    ASSERT_EQ(StartGameInput(nullptr).GetCode(), 0);
+    TMouse& mouse = *GetGameInput()->mMouse;
+    mController.Initialize(nullptr, &mouse, GetGameInput()->mKeyboardBuffer);
+    mController.Open();
+    mController.SetFrontEndMode(false);
+    mController.PopToUIState(nullptr);
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    mController.PushUIStateAbove(&GetBuildRoomState(), &GetDefaultUIState());
+    GetGameCamera().SetView(TVector3(6.0f, 5.0f, 20.0f), TVector3(6.0f, 5.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
+    // The first frame gives the scene the camera's view.
+    MouseFrame(mController, mouse, TVector2(0.5f, 0.5f));
+    auto drag = [&](TButtons held) {
+        MouseFrame(mController, mouse, DeviceOfSquare(2, 2));
+        MouseFrame(mController, mouse, DeviceOfSquare(2, 2), held);
+        MouseFrame(mController, mouse, DeviceOfSquare(3, 3), held);
+        MouseFrame(mController, mouse, DeviceOfSquare(4, 3), held);
+        MouseFrame(mController, mouse, DeviceOfSquare(4, 3));
+    };
+    drag({true, false});
+    EXPECT_EQ(mPlan().GetSquares().size(), 6u) << "columns 2 to 4, rows 2 and 3";
+    for (int column = 2; column <= 4; ++column)
+        for (int row = 2; row <= 3; ++row) EXPECT_TRUE(mPlan().HoldsSquare(Tile(column, row))) << column << ", " << row;
+    drag({false, true});
+    EXPECT_TRUE(mPlan().GetSquares().empty());
+    mController.PopToUIState(nullptr);
+    mController.Close();
+    StopGameInput();
     TScreen::Close3D();
 }
 

@@ -7,6 +7,9 @@
 #include "DravexGame/Characters/MinionTypes.h"
 #include "DravexGame/GUI/LinkIconOverlay.h"
 #include "DravexGame/GUI/Dialogs/EmpireStatsDialog.h"
+#include "DravexGame/GUI/Dialogs/LaunchCountdown.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/Scripts/ATNResources.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/Dialogs/RoomDialogs.h"
 #include "DravexGame/Tests/GameTreeFixture.h"
@@ -15,6 +18,7 @@
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnGUI/Controls/Button.h"
+#include "TarnGUI/Controls/Icon.h"
 #include "TarnGUI/Controls/Static.h"
 #include "TarnGUI/Framework/Settings/ControlSettingsBank.h"
 #include "TestSupport/DebugCapture.h"
@@ -231,6 +235,44 @@ TEST_F(SampleLayoutTest, TheBarDrawsItsCountsWithTheSmallDigits) {
     EXPECT_TRUE(capture.Has("Bar: cash 1500, minions 7, henchmen 2")) << capture.Text();
     EXPECT_FALSE(capture.Has("Error in maininterfacebar.csb")) << capture.Text();
     resource->ReleaseRef();
+}
+
+// The countdown draws its minutes and seconds with the digits of
+// "Numbers_Big.is", leading zeros kept: 61.5 s left show 01:01.
+TEST_F(SampleLayoutTest, TheCountdownDrawsItsMinutesAndSecondsWithTheBigDigits) {
+    TDebugCapture capture;
+    Prepare("[State]\nStartupState=1\n");
+    TGameGuiController controller;
+    SetGameGuiController(&controller);
+    controller.SetCountdownObjects(nullptr, new TCTimerATNResource(false, -61500));
+    {
+        CountdownDialog countdown;
+        countdown.Initialize(nullptr, nullptr, TControl::TText("m_pCountdownDialog"), false);
+        countdown.Update();
+        EXPECT_EQ(countdown.GetMinuteDisplay().GetDrawnText(), "01");
+        EXPECT_EQ(countdown.GetSecondDisplay().GetDrawnText(), "01");
+        TResource* resource = GetResourceManager().GetResource("Numbers_Big.is", 0);
+        auto* numbers = dynamic_cast<TImageSet*>(resource);
+        ASSERT_NE(numbers, nullptr);
+        const int styles = numbers->GetNumImages() / 11;
+        ASSERT_GT(styles, 0);
+        // Position 0 is the units: 1, then the leading 0.
+        const struct {
+            const char* name;
+            int digit;
+        } icons[] = {{"LaunchMins[0]", 1}, {"LaunchMins[1]", 0}, {"LaunchSecs[0]", 1}, {"LaunchSecs[1]", 0}};
+        for (const auto& icon : icons) {
+            auto* shown = dynamic_cast<TSimpleIcon*>(countdown.GetControlByName(TControl::TText(icon.name)));
+            ASSERT_NE(shown, nullptr) << icon.name;
+            EXPECT_FALSE(shown->IsHidden()) << icon.name;
+            EXPECT_FLOAT_EQ(shown->GetUVRect().mLeft, numbers->GetImageRecord(styles * icon.digit).mUVRect.XMin)
+                << icon.name;
+        }
+        resource->ReleaseRef();
+    }
+    controller.SetCountdownObjects(nullptr, nullptr);
+    SetGameGuiController(nullptr);
+    EXPECT_FALSE(capture.Has("Error in countdown.csb")) << capture.Text();
 }
 
 TEST_F(SampleLayoutTest, ABrokenOrMissingLayoutIsReportedAndTheDialogIsStillMade) {

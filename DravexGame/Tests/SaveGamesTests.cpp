@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -275,26 +276,45 @@ TEST_F(LoadSaveDialogTest, ANameTypedIntoTheListRenamesTheSaveOrReopensWithTheOl
 }
 
 // A save the folder cannot take opens the generic box on the screen's state
-// with the reason; user type 1 closes it.
+// with the reason; user type 1 closes it. A save folder that is a file
+// cannot say how much space it has; a file that cannot be created cannot be
+// opened.
 TEST_F(LoadSaveDialogTest, AFailedSaveOpensTheGenericBoxWithTheReason) {
     TWorldGuiController controller{true};
     SetGameGuiController(&controller);
     TLoadSaveUIState& state = GetLoadSaveUIState();
     controller.PushUIState(&state, -1);
     GetWorldGrid().CreateGrid(1, 1);
-    fs::remove_all(mFiles / "Saves");
-    mFiles.WriteFile("Saves", "not a folder");
-    mDialog.SaveGame();
-    ASSERT_TRUE(state.HasOpenBox());
-    const std::string reason = state.GetBoxTextID();
-    bool named = false;
-    for (const char* id : {"GUI_SAVE_COULD_NOT_OPEN_FILE", "GUI_SAVE_NOT_ENOUGH_SPACE", "GUI_SAVE_UNKNOWN_REASON"})
-        named = named || reason == std::to_string(TResource::StrToID(id));
-    EXPECT_TRUE(named) << reason;
-    EXPECT_EQ(state.GetBox()->GetLayout(), TControl::TText("FE_GenericMessageBox.csb"));
-    TGuiUserMessage close(&controller, UserCancel, nullptr);
-    EXPECT_FALSE(state.HandleMessage(&close));
-    EXPECT_FALSE(state.HasOpenBox());
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+        const char* reason;
+    } cases[] = {
+        {"the save folder is a file",
+         [&] {
+             fs::remove_all(mFiles / "Saves");
+             mFiles.WriteFile("Saves", "not a folder");
+         },
+         "GUI_SAVE_NOT_ENOUGH_SPACE"},
+        {"a folder stands where the new file goes",
+         [&] {
+             fs::remove_all(mFiles / "Saves");
+             fs::create_directories(mFiles / "Saves/Other.lay.tmp");
+         },
+         "GUI_SAVE_COULD_NOT_OPEN_FILE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (mDialog.GetSelectedRow() != 3) mDialog.ClickRow(3, false); // "Other"
+        c.spoil();
+        mDialog.SaveGame();
+        ASSERT_TRUE(state.HasOpenBox());
+        EXPECT_EQ(state.GetBoxTextID(), std::to_string(TResource::StrToID(c.reason)));
+        EXPECT_EQ(state.GetBox()->GetLayout(), TControl::TText("FE_GenericMessageBox.csb"));
+        TGuiUserMessage close(&controller, UserCancel, nullptr);
+        EXPECT_FALSE(state.HandleMessage(&close));
+        EXPECT_FALSE(state.HasOpenBox());
+    }
     controller.PopToUIState(nullptr);
     DeleteTransientDialogs();
     ReleaseWorldGrid();
