@@ -526,22 +526,12 @@ void TEntityRenderClump::DrawShadow() {
     mShadow->Draw();
 }
 
-namespace {
-
-TVector3 ToLocal(const TMatrix4& inverse, const TVector3& p) {
-    const float* m = inverse.m;
-    return TVector3(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
-                    p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
-}
-
-} // namespace
-
 bool TEntityRenderClump::GetIntersection(const TVector3& from, const TVector3& to, float* distance) {
     // The box is the model's own: the segment is taken into its space, where
     // distances are those of the world while the transform does not scale.
     TMatrix4 inverse;
     inverse.SetInv(GetWorldTrans());
-    return SegmentHitsBox(ToLocal(inverse, from), ToLocal(inverse, to), mBoundsMin, mBoundsMax, distance);
+    return SegmentHitsBox(TransformPoint(inverse, from), TransformPoint(inverse, to), mBoundsMin, mBoundsMax, distance);
 }
 
 namespace {
@@ -576,7 +566,7 @@ bool TEntityRenderClump::GetIntersection(const TVector3& from, const TVector3& t
     }
     TMatrix4 inverse;
     inverse.SetInv(GetWorldTrans());
-    const TVector3 a = ToLocal(inverse, from), b = ToLocal(inverse, to);
+    const TVector3 a = TransformPoint(inverse, from), b = TransformPoint(inverse, to);
     bool triangles = false, hit = false;
     float nearest = 1.0f;
     for (size_t i = 0; i < mMeshHeaders.size(); ++i) {
@@ -672,6 +662,5 @@ void TEntityRenderClump::SetViewPoint(const TVector3& eye, const TVector3& focus
     const float length = forward.GetLen();
     gViewForward = length > 0.0f ? forward * (1.0f / length) : TVector3(0.0f, 0.0f, 0.0f);
 }
-const TVector3& TEntityRenderClump::GetViewPoint() { return gViewPoint; }
 float TEntityRenderClump::GetSecondPassSpacing() { return gSecondPassSpacing; }
 void TEntityRenderClump::SetSecondPassSpacing(float spacing) { gSecondPassSpacing = spacing; }

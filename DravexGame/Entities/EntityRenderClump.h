@@ -116,7 +116,6 @@ public:
     // between them, the reflection test looks from the second.
     static void SetViewPoint(const TVector3& eye, const TVector3& focus);
     static void SetViewPoint(const TVector3& eye) { SetViewPoint(eye, eye); }
-    static const TVector3& GetViewPoint();
     // The floor height the last reflection test mirrored about.
     float GetReflectionHeight() const { return mReflectionHeight; }
     static float GetSecondPassSpacing();
