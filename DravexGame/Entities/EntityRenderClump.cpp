@@ -5,6 +5,7 @@
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/Visuals/Core/BBClumpFX.h"
 #include "DravexGame/World/EntScenery.h"
@@ -196,7 +197,14 @@ public:
         : TCCmd("SecondPassSpacing",
                 "Tweaks the spacing for 2-pass textures. Syntax: SecondPassSpacing <scale factor>") {}
     void Execute(const TText& arguments) override {
-        gSecondPassSpacing = static_cast<float>(std::atof(arguments.GetData()));
+        const char* text = arguments.GetData();
+        char* end = nullptr;
+        const float spacing = text ? std::strtof(text, &end) : 0.0f;
+        if (!text || end == text || !(spacing > 0.0f)) {
+            ConsolePrint("SecondPassSpacing: the scale factor must be a number above 0");
+            return;
+        }
+        gSecondPassSpacing = spacing;
     }
 } gSecondPassSpacingCommand;
 

@@ -249,6 +249,10 @@ TEST_F(RenderClumpDrawTest, GroundTexturesFollowTheWorldAndTheSecondPassSpacing)
         EXPECT_NEAR(second.m[8], at.x * value * 0.5f, 1e-4f) << value;
         EXPECT_NEAR(second.m[9], at.y * value * 0.5f, 1e-4f) << value;
     }
+    for (const char* bad : {"", "wide", "0", "-1"}) {
+        const_cast<TCCmd*>(spacing)->Execute(TCCmd::TText(bad));
+        EXPECT_FLOAT_EQ(TEntityRenderClump::GetSecondPassSpacing(), 0.5f) << "'" << bad << "' changes nothing";
+    }
     TEntityRenderClump::SetSecondPassSpacing(old);
 }
 
