@@ -1,19 +1,30 @@
 #include "DravexGame/Entities/EntityRenderClump.h"
 
+#include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/Visuals/Core/BBClumpFX.h"
 #include "DravexGame/World/EntScenery.h"
+#include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/Visuals/Lighting/RoomLighting.h"
+#include "Middleware/TarnGraphics/Camera.h"
+#include "Middleware/TarnGraphics/Device.h"
 #include "Middleware/TarnGraphics/LightControl.h"
+#include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/ShadowObject.h"
 #include "TarnBase/General/Console.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -31,10 +42,149 @@ TCVar<bool> DF_ShowGeometryNames("DF_ShowGeometryNames", "Enables display of fil
 
 namespace {
 
-// World units per texture repeat of the second terrain pass.
+// World units per texture repeat of the two terrain passes.
+constexpr float kFirstPassSpacing = 1.0f;
 float gSecondPassSpacing = 0.2f;
 int32_t gShadowStaggerCounter = 0;
 TVector3 gViewPoint{0.0f, 0.0f, 0.0f};
+TVector3 gViewForward{0.0f, 0.0f, 0.0f};
+TVector3 gViewFocus{0.0f, 0.0f, 0.0f};
+
+// Ground textures laid out in world space, so that neighbouring tiles join.
+bool IsTerrainTexture(const std::string& name) {
+    static const char* const kTerrain[] = {"Global_UnminedDirt_A_01.tga", "Global_UnminedRock_A_01.tga",
+                                           "Global_UnminedRock_Tileable_A_01.tga", "Jungle_Floor_A_01.tga",
+                                           "Desert_Floor_A_01.tga"};
+    for (const char* terrain : kTerrain)
+        if (strcasecmp(name.c_str(), terrain) == 0) return true;
+    return false;
+}
+
+// What a scenery mesh's third-stage texture asks of its lighting.
+enum TLightingMarker {
+    MarkNone,
+    MarkInside,
+    MarkOutside,
+    MarkFrontRoom,
+    MarkBackRoom,
+    MarkRockWall,
+    MarkSelfLit,
+    MarkSelfLitAlpha
+};
+
+TLightingMarker MarkerOf(const std::string& name) {
+    static const struct {
+        const char* mName;
+        TLightingMarker mMarker;
+    } kMarkers[] = {{"UseInsideAboveLighting.tga", MarkInside},      {"UseOutsideLighting.tga", MarkOutside},
+                    {"UseFrontRoomLighting.tga", MarkFrontRoom},     {"UseBackRoomLighting.tga", MarkBackRoom},
+                    {"UseInsideRockWallLighting.tga", MarkRockWall}, {"UseSelfLighting.tga", MarkSelfLit},
+                    {"UseSelfLightingAlpha.tga", MarkSelfLitAlpha}};
+    for (const auto& marker : kMarkers)
+        if (strcasecmp(name.c_str(), marker.mName) == 0) return marker.mMarker;
+    return MarkNone;
+}
+
+TEntRoom* RoomAt(const TVector3& position) {
+    const int index = HasWorldGrid() ? WorldToTileIndex(position) : -1;
+    TGridTile* tile = index >= 0 ? GetWorldGrid().GetTileByIndex(index) : nullptr;
+    return tile ? tile->GetRoom() : nullptr;
+}
+
+// The rooms in front of and behind a piece: one tile ahead and behind for a
+// door or a one-tile piece; for two to four tiles, the two rooms the tiles
+// belong to, the one lying more in the facing direction in front; none for
+// a larger piece.
+void FindFrontAndBackRooms(TEntScenery* piece, TEntRoom*& front, TEntRoom*& back) {
+    front = back = nullptr;
+    TVector3 facing;
+    piece->GetOrientation().GetUnitYRotVector(facing);
+    const TVector3& at = piece->GetPosition();
+    const std::vector<TGridTile*>& tiles = piece->GetCoveredTiles();
+    if (tiles.size() == 1 || piece->IsKindOf(ET_Door)) {
+        front = RoomAt(TVector3(at.x + 2.0f * facing.x, at.y + 2.0f * facing.y, at.z + 2.0f * facing.z));
+        back = RoomAt(TVector3(at.x - 2.0f * facing.x, at.y - 2.0f * facing.y, at.z - 2.0f * facing.z));
+        return;
+    }
+    if (tiles.size() > 4) return;
+    TEntRoom* rooms[2] = {nullptr, nullptr};
+    TVector3 sums[2] = {TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 0.0f, 0.0f)};
+    int counts[2] = {0, 0};
+    for (TGridTile* tile : tiles) {
+        TEntRoom* room = tile->GetRoom();
+        if (!room) continue;
+        if (!rooms[0]) rooms[0] = room;
+        const int group = room == rooms[0] ? 0 : 1;
+        if (group == 1 && !rooms[1]) rooms[1] = room;
+        sums[group] = sums[group] + tile->mCentre;
+        ++counts[group];
+    }
+    if (!counts[0] || !counts[1]) {
+        front = back = counts[0] ? rooms[0] : rooms[1];
+        return;
+    }
+    float agreement[2];
+    for (int group = 0; group < 2; ++group) {
+        TVector3 towards = sums[group] * (1.0f / float(counts[group])) - at;
+        const float length = towards.GetLen();
+        agreement[group] = length > 0.0f ? towards.GetDot(facing) / length : 0.0f;
+    }
+    const bool bInFront = agreement[1] > agreement[0];
+    front = rooms[bInFront ? 1 : 0];
+    back = rooms[bInFront ? 0 : 1];
+}
+
+TLightingBase* RoomLightingOrOutdoor(TEntRoom* room, TGameSession* session) {
+    if (room && room->GetLighting()) return room->GetLighting();
+    return session->GetOutdoorLighting();
+}
+
+// The camera's view volume from its view-projection (points as row
+// vectors, depth from 0 at the near plane to 1 at the far one).
+TPyramid ViewPyramid(const TMatrix4& m) {
+    auto column = [&m](int j) { return std::array<float, 4>{m.m[j], m.m[4 + j], m.m[8 + j], m.m[12 + j]}; };
+    const std::array<float, 4> x = column(0), y = column(1), z = column(2), w = column(3);
+    const std::array<float, 4> planes[6] = {{w[0] + x[0], w[1] + x[1], w[2] + x[2], w[3] + x[3]},
+                                            {w[0] - x[0], w[1] - x[1], w[2] - x[2], w[3] - x[3]},
+                                            {w[0] + y[0], w[1] + y[1], w[2] + y[2], w[3] + y[3]},
+                                            {w[0] - y[0], w[1] - y[1], w[2] - y[2], w[3] - y[3]},
+                                            z,
+                                            {w[0] - z[0], w[1] - z[1], w[2] - z[2], w[3] - z[3]}};
+    TPyramid pyramid;
+    for (const auto& p : planes) {
+        const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        if (length <= 0.0f) continue;
+        TPlane& plane = pyramid.mPlanes[pyramid.mPlaneCount++];
+        plane.mNormal = TVector3(p[0] / length, p[1] / length, p[2] / length);
+        plane.mDist = -p[3] / length;
+    }
+    return pyramid;
+}
+
+TVector3 TransformPoint(const TMatrix4& matrix, const TVector3& p) {
+    const float* m = matrix.m;
+    return TVector3(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+                    p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
+}
+
+// The transform with every z it gives turned into 2h - z.
+TMatrix4 MirrorAbout(const TMatrix4& world, float height) {
+    TMatrix4 mirrored = world;
+    mirrored.m[2] = -world.m[2];
+    mirrored.m[6] = -world.m[6];
+    mirrored.m[10] = -world.m[10];
+    mirrored.m[14] = 2.0f * height - world.m[14];
+    return mirrored;
+}
+
+// The tiles [low, high] on one axis that may show a reflection: the side
+// the camera looks from when it looks along the axis, both sides otherwise.
+void ReflectionSpan(float component, int at, int size, int& low, int& high) {
+    low = component <= -0.2f ? at : at - 1;
+    high = component >= 0.2f ? at : at + 1;
+    low = std::max(low, 0);
+    high = std::min(high, size - 1);
+}
 
 std::map<uint32_t, std::string>& TextureNames() {
     static std::map<uint32_t, std::string> names;
@@ -47,7 +197,14 @@ public:
         : TCCmd("SecondPassSpacing",
                 "Tweaks the spacing for 2-pass textures. Syntax: SecondPassSpacing <scale factor>") {}
     void Execute(const TText& arguments) override {
-        gSecondPassSpacing = static_cast<float>(std::atof(arguments.GetData()));
+        const char* text = arguments.GetData();
+        char* end = nullptr;
+        const float spacing = text ? std::strtof(text, &end) : 0.0f;
+        if (!text || end == text || !(spacing > 0.0f)) {
+            ConsolePrint("SecondPassSpacing: the scale factor must be a number above 0");
+            return;
+        }
+        gSecondPassSpacing = spacing;
     }
 } gSecondPassSpacingCommand;
 
@@ -95,12 +252,103 @@ void TEntityRenderClump::UpdateLightEffectVisibility() {
 
 TElementMeshHeader* TEntityRenderClump::CreateMeshHeader() { return new TEntityRenderMeshHeader(this); }
 
-bool TEntityRenderClump::AddGeometry(const char* name, int32_t level) {
-    const size_t before = mMeshHeaders.size();
-    if (!TEntityElementClump::AddGeometry(name, level)) return false;
-    for (size_t i = before; i < mMeshHeaders.size(); ++i)
-        if (auto* mesh = dynamic_cast<TEntityRenderMeshHeader*>(mMeshHeaders[i])) mesh->mLevel = level;
-    return true;
+// --- Mesh headers ---
+
+TEntityRenderMeshHeader::TEntityRenderMeshHeader(TEntityElementClump* clump) : TEntityMeshHeader(clump) {
+    auto* render = dynamic_cast<TEntityRenderClump*>(clump);
+    mKind = render && (render->GetClumpFlags() & TEntityRenderClump::ClumpReflections) ? Reflecting : Plain;
+}
+
+void TEntityRenderMeshHeader::AddTextureName(const std::string& name) {
+    if (mTextureNames.empty() && IsTerrainTexture(name)) mKind = Terrain;
+    mTextureNames.push_back(name);
+}
+
+void TEntityRenderMeshHeader::Draw(const TMatrix4& world) {
+    if (mKind == Plain) {
+        TEntityMeshHeader::Draw(world);
+        return;
+    }
+    if (mKind == Terrain) SetTerrainTextureTransforms(world);
+    DrawReflecting(world);
+}
+
+void TEntityRenderMeshHeader::DrawReflecting(const TMatrix4& world) {
+    TEntityMeshHeader::Draw(world);
+    auto* clump = static_cast<TEntityRenderClump*>(GetClump());
+    if (!(clump->GetClumpFlags() & TEntityRenderClump::ClumpReflectedThisFrame)) return;
+    // The mirror image turns the triangles' winding round.
+    IDirect3DDevice9* device = TDevice::GetD3DDevice();
+    uint32_t cull = device->GetRenderState(D3DRS_CULLMODE);
+    if (cull != D3DCULL_NONE && cull != D3DCULL_CW) cull = D3DCULL_CCW;
+    const uint32_t reversed = cull == D3DCULL_CW ? D3DCULL_CCW : cull == D3DCULL_CCW ? D3DCULL_CW : D3DCULL_NONE;
+    device->SetRenderState(D3DRS_CULLMODE, reversed);
+    TEntityMeshHeader::Draw(MirrorAbout(world, clump->GetReflectionHeight()));
+    device->SetRenderState(D3DRS_CULLMODE, cull);
+}
+
+// Stage 0 repeats every first-pass spacing, stage 1 every second-pass one;
+// both follow the mesh's place in the world and turn by the quarter turn
+// nearest to the model's own.
+void TEntityRenderMeshHeader::SetTerrainTextureTransforms(const TMatrix4& world) const {
+    const TVector3 position = TransformPoint(world, mMatrix.GetTranslate());
+    float c = 0.0f, s = 0.0f;
+    if (std::fabs(world.m[0]) >= std::fabs(world.m[1]))
+        c = world.m[0] >= 0.0f ? 1.0f : -1.0f;
+    else
+        s = world.m[1] >= 0.0f ? 1.0f : -1.0f;
+    IDirect3DDevice9* device = TDevice::GetD3DDevice();
+    const float spacings[2] = {kFirstPassSpacing, gSecondPassSpacing};
+    for (int stage = 0; stage < 2; ++stage) {
+        const float spacing = spacings[stage], half = spacing * 0.5f;
+        TMatrix4 transform = TMatrix4::StaticI;
+        transform.m[0] = c * spacing;
+        transform.m[1] = s * spacing;
+        transform.m[4] = -s * spacing;
+        transform.m[5] = c * spacing;
+        transform.m[8] = position.x * half;
+        transform.m[9] = position.y * half;
+        device->SetTransform(D3DTS_TEXTURE0 + uint32_t(stage), &transform);
+    }
+}
+
+// --- Lighting ---
+
+void TEntityRenderClump::SetLighting(TLightingBase* lighting) {
+    TEntityElementClump::SetLighting(lighting);
+    if (mClumpFlags & ClumpOverrideLighting) ApplySpecialLighting();
+}
+
+void TEntityRenderClump::ApplySpecialLighting() {
+    auto* piece = IsScenery() ? dynamic_cast<TEntScenery*>(mEntity) : nullptr;
+    TGameSession* session = GetGameSession();
+    if (!piece || !session) return;
+    bool roomsFound = false;
+    TEntRoom *front = nullptr, *back = nullptr;
+    for (TElementMeshHeader* header : mMeshHeaders) {
+        auto* mesh = dynamic_cast<TEntityRenderMeshHeader*>(header);
+        if (!mesh || mesh->mTextureNames.size() < 3) continue;
+        const TLightingMarker marker = MarkerOf(mesh->mTextureNames[2]);
+        if (marker == MarkNone) continue;
+        if (marker == MarkSelfLit || marker == MarkSelfLitAlpha) {
+            mesh->SetRenderState(marker == MarkSelfLit ? SelfLitRenderStateP : SelfLitAlphaRenderStateP);
+            continue;
+        }
+        if ((marker == MarkFrontRoom || marker == MarkBackRoom) && !roomsFound) {
+            FindFrontAndBackRooms(piece, front, back);
+            roomsFound = true;
+        }
+        TLightingBase* lighting = nullptr;
+        switch (marker) {
+        case MarkInside: lighting = session->GetIndoorLighting(); break;
+        case MarkOutside: lighting = session->GetOutdoorLighting(); break;
+        case MarkFrontRoom: lighting = RoomLightingOrOutdoor(front, session); break;
+        case MarkBackRoom: lighting = RoomLightingOrOutdoor(back, session); break;
+        default: lighting = session->GetDefaultLightControl(); break;
+        }
+        if (mesh->GetOverrideLighting() != lighting) mesh->SetOverrideLighting(lighting);
+        mClumpFlags |= ClumpOverrideLighting;
+    }
 }
 
 bool TEntityRenderClump::IsScenery() const { return mEntity && mEntity->IsKindOf(ET_Scenery); }
@@ -129,20 +377,29 @@ void TEntityRenderClump::ReplaceShadow(TShadowObject* shadow) {
 }
 
 void TEntityRenderClump::BindMeshTextures() {
+    // Every dummy is offered once, with the first binding that has it.
+    for (; mDummiesOffered < GetNumDummies(); ++mDummiesOffered) CreateClumpFXForDummy(this, *this, mDummiesOffered);
+    ApplySpecialLighting();
     mOverlayMeshes.assign(mMeshHeaders.size(), false);
     for (size_t i = 0; i < mMeshHeaders.size(); ++i) {
         auto* mesh = dynamic_cast<TEntityRenderMeshHeader*>(mMeshHeaders[i]);
         mOverlayMeshes[i] = mesh && mesh->mTextureNames.size() > 2 &&
                             strcasecmp(mesh->mTextureNames[2].c_str(), "IsOverlayGeometry.tga") == 0;
     }
-    std::vector<int32_t> levels;
-    for (const TGeometry& geometry : mGeometry)
-        if (std::find(levels.begin(), levels.end(), geometry.mLevel) == levels.end()) levels.push_back(geometry.mLevel);
-    mClumpFlags |= ClumpGeometryBound;
-    // Every dummy is offered once, with the first binding that has it.
-    for (; mDummiesOffered < GetNumDummies(); ++mDummiesOffered) CreateClumpFXForDummy(this, *this, mDummiesOffered);
     for (auto& [id, effect] : mEffects) effect->OnDummiesBound();
-    if (levels.size() >= 2)
+    mLevels.clear();
+    for (const TGeometry& geometry : mGeometry) {
+        auto found = std::find_if(mLevels.begin(), mLevels.end(), [&](const std::pair<int32_t, float>& level) {
+            return level.first == geometry.mLevel;
+        });
+        if (found == mLevels.end())
+            mLevels.emplace_back(geometry.mLevel, geometry.mSwitchDistance);
+        else
+            found->second = std::max(found->second, geometry.mSwitchDistance);
+    }
+    std::sort(mLevels.begin(), mLevels.end());
+    mClumpFlags |= ClumpGeometryBound;
+    if (mLevels.size() >= 2)
         mClumpFlags |= ClumpDetailSwitching;
     else
         mClumpFlags &= uint8_t(~ClumpDetailSwitching);
@@ -175,15 +432,73 @@ void TEntityRenderClump::SetSkipEffects(bool skip) {
 }
 
 void TEntityRenderClump::Draw(const TMatrix4* matrix) {
+    mClumpFlags &= uint8_t(~ClumpReflectedThisFrame);
     if (DrawingShadow()) {
-        mClumpFlags &= uint8_t(~ClumpReflectedThisFrame);
+        // The silhouette comes from the coarsest geometry.
+        const int32_t chosen = mDetailLevel;
+        if (!mLevels.empty()) mDetailLevel = mLevels.back().first;
         TEntityElementClump::Draw(matrix);
+        mDetailLevel = chosen;
         return;
     }
+    if (mClumpFlags & ClumpDetailSwitching) SetDetailLevel(ChooseDetailLevel());
+    if ((mClumpFlags & ClumpReflections) && DF_Reflections.Value() && TestReflection())
+        mClumpFlags |= ClumpReflectedThisFrame;
+    const bool reflected = (mClumpFlags & ClumpReflectedThisFrame) != 0;
+    if (reflected) SetReflectionDrawing(true);
     TEntityElementClump::Draw(matrix);
+    if (reflected) SetReflectionDrawing(false);
+    DrawShadow();
     if (!(mClumpFlags & ClumpSkipEffects))
         for (auto& [id, effect] : mEffects) effect->Draw();
-    DrawShadow();
+}
+
+bool TEntityRenderClump::CastsStencilShadow() const {
+    return mShadow && (mClumpFlags & ClumpStaticShadow) && DF_Shadows.Value();
+}
+
+int32_t TEntityRenderClump::ChooseDetailLevel() const {
+    if (mLevels.empty()) return 0;
+    const TVector3& at = GetWorldTrans().GetTranslate();
+    const float distance = (at - gViewPoint).GetDot(gViewForward);
+    if (distance <= 0.0f) return mLevels.front().first;
+    // From the coarsest, finer while nearer than the level's own distance;
+    // a level without one is passed over.
+    size_t level = mLevels.size() - 1;
+    while (level > 0 && (mLevels[level].second < 0.0f || distance < mLevels[level].second)) --level;
+    return mLevels[level].first;
+}
+
+bool TEntityRenderClump::TestReflection() {
+    if (!HasWorldGrid()) return false;
+    TWorldLayout& grid = GetWorldGrid();
+    const TVector3& at = GetWorldTrans().GetTranslate();
+    const int column = int(std::lround(at.x / 2.0f)), row = int(std::lround(at.y / 2.0f));
+    if (column < 0 || row < 0 || column >= grid.GetWidth() || row >= grid.GetHeight()) return false;
+    TVector3 direction = at - gViewFocus;
+    const float length = direction.GetLen();
+    if (length > 0.0f) direction = direction * (1.0f / length);
+    int left, right, bottom, top;
+    ReflectionSpan(direction.x, column, grid.GetWidth(), left, right);
+    ReflectionSpan(direction.y, row, grid.GetHeight(), bottom, top);
+    bool reflective = false;
+    for (int c = left; c <= right && !reflective; ++c)
+        for (int r = bottom; r <= top && !reflective; ++r) {
+            TGridTile* tile = grid.GetTile(c, r);
+            reflective = tile && tile->mDescription && tile->mDescription->mIsReflective;
+        }
+    if (!reflective) return false;
+    TGridTile* under = grid.GetTile(column, row);
+    const float floor = under && under->mBuildingBlock ? under->mBuildingBlock->GetPosition().z : 0.0f;
+    mReflectionHeight = floor + (under && under->mDescription ? under->mDescription->mReflectionHeightOffset : 0.0f);
+    // Only a mirror image the camera sees is drawn.
+    TCamera* camera = grid.GetSceneCamera();
+    if (!camera) return true;
+    const TMatrix4 mirrored = MirrorAbout(GetWorldTrans(), mReflectionHeight);
+    const TVector3 centre((mBoundsMin.x + mBoundsMax.x) * 0.5f, (mBoundsMin.y + mBoundsMax.y) * 0.5f,
+                          (mBoundsMin.z + mBoundsMax.z) * 0.5f);
+    const float radius = (mBoundsMax - mBoundsMin).GetLen() * 0.5f;
+    return ViewPyramid(camera->GetViewProjection()).Intersects(TransformPoint(mirrored, centre), radius);
 }
 
 TVector3 TEntityRenderClump::ShadowLightDirection() const {
@@ -219,22 +534,12 @@ void TEntityRenderClump::DrawShadow() {
     mShadow->Draw();
 }
 
-namespace {
-
-TVector3 ToLocal(const TMatrix4& inverse, const TVector3& p) {
-    const float* m = inverse.m;
-    return TVector3(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
-                    p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
-}
-
-} // namespace
-
 bool TEntityRenderClump::GetIntersection(const TVector3& from, const TVector3& to, float* distance) {
     // The box is the model's own: the segment is taken into its space, where
     // distances are those of the world while the transform does not scale.
     TMatrix4 inverse;
     inverse.SetInv(GetWorldTrans());
-    return SegmentHitsBox(ToLocal(inverse, from), ToLocal(inverse, to), mBoundsMin, mBoundsMax, distance);
+    return SegmentHitsBox(TransformPoint(inverse, from), TransformPoint(inverse, to), mBoundsMin, mBoundsMax, distance);
 }
 
 namespace {
@@ -269,7 +574,7 @@ bool TEntityRenderClump::GetIntersection(const TVector3& from, const TVector3& t
     }
     TMatrix4 inverse;
     inverse.SetInv(GetWorldTrans());
-    const TVector3 a = ToLocal(inverse, from), b = ToLocal(inverse, to);
+    const TVector3 a = TransformPoint(inverse, from), b = TransformPoint(inverse, to);
     bool triangles = false, hit = false;
     float nearest = 1.0f;
     for (size_t i = 0; i < mMeshHeaders.size(); ++i) {
@@ -358,7 +663,12 @@ const char* TEntityRenderClump::FindTextureName(uint32_t id) {
     return found == TextureNames().end() ? nullptr : found->second.c_str();
 }
 
-void TEntityRenderClump::SetViewPoint(const TVector3& point) { gViewPoint = point; }
-const TVector3& TEntityRenderClump::GetViewPoint() { return gViewPoint; }
+void TEntityRenderClump::SetViewPoint(const TVector3& eye, const TVector3& focus) {
+    gViewPoint = eye;
+    gViewFocus = focus;
+    TVector3 forward = focus - eye;
+    const float length = forward.GetLen();
+    gViewForward = length > 0.0f ? forward * (1.0f / length) : TVector3(0.0f, 0.0f, 0.0f);
+}
 float TEntityRenderClump::GetSecondPassSpacing() { return gSecondPassSpacing; }
 void TEntityRenderClump::SetSecondPassSpacing(float spacing) { gSecondPassSpacing = spacing; }

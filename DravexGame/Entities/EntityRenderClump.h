@@ -10,23 +10,35 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TBBClumpFX;
 class TEntity;
+class TLightingBase;
 class TShadowObject;
 class TTexture;
 
 // A mesh of a render clump: its texture names by stage (headless, meshes
-// carry names, not textures).
+// carry names, not textures). How it draws is fixed when it is made: a mesh
+// of a model that may be reflected draws its mirror image too while its
+// clump stands over a reflecting floor, and a mesh whose first texture is a
+// terrain texture first lays that texture out in world space.
 class TEntityRenderMeshHeader : public TEntityMeshHeader {
 public:
-    explicit TEntityRenderMeshHeader(TEntityElementClump* clump) : TEntityMeshHeader(clump) {}
+    enum TKind : uint8_t { Plain, Reflecting, Terrain };
+
+    explicit TEntityRenderMeshHeader(TEntityElementClump* clump);
     bool IsTextured() const { return !mTextureNames.empty() && !mTextureNames[0].empty(); }
-    void AddTextureName(const std::string& name) override { mTextureNames.push_back(name); }
+    void AddTextureName(const std::string& name) override;
+    void Draw(const TMatrix4& world) override;
+    TKind GetKind() const { return mKind; }
     std::vector<std::string> mTextureNames;
-    // The detail level of the geometry the mesh came with.
-    int32_t mLevel = 0;
+
+private:
+    void DrawReflecting(const TMatrix4& world);
+    void SetTerrainTextureTransforms(const TMatrix4& world) const;
+    TKind mKind;
 };
 
 class TEntityRenderClump : public TEntityElementClump {
@@ -53,8 +65,9 @@ public:
     // no triangles answers by its box.
     bool GetIntersection(const TVector3& from, const TVector3& to, float* distance, bool precise);
     TElementMeshHeader* CreateMeshHeader() override;
-    // The meshes the geometry brings are of its level.
-    bool AddGeometry(const char* name, int32_t level) override;
+    // The renderer's lighting, then the marked meshes' own lightings again.
+    void SetLighting(TLightingBase* lighting) override;
+    bool CastsStencilShadow() const override;
     virtual void SetShadows(bool on);
     virtual void SetShadowHeight(float height);
 
@@ -80,10 +93,11 @@ public:
     static void RegisterTextureName(const char* name);
     static const char* FindTextureName(uint32_t id);
 
-    // After the geometry is added: every mesh whose third-stage texture is
-    // "IsOverlayGeometry.tga" is marked an overlay, the geometry counts as
-    // bound, and detail switching is on when the model has two or more
-    // detail levels.
+    // After the geometry is added: scenery meshes marked by their
+    // third-stage texture take their special lighting or self-lit state,
+    // every mesh whose third-stage texture is "IsOverlayGeometry.tga" is
+    // marked an overlay, the geometry counts as bound, and detail switching
+    // is on when the model has two or more detail levels.
     // It also offers each dummy not offered before to the clump effects,
     // which attach themselves by the dummy's name.
     void BindMeshTextures();
@@ -97,9 +111,13 @@ public:
     void UpdateLightEffectVisibility();
     TEntity* GetEntity() const { return mEntity; }
 
-    // The camera point the level-of-detail and shadow choices measure from.
-    static void SetViewPoint(const TVector3& point);
-    static const TVector3& GetViewPoint();
+    // The camera point the level-of-detail and shadow choices measure from,
+    // and the point it looks at: the detail choice measures along the line
+    // between them, the reflection test looks from the second.
+    static void SetViewPoint(const TVector3& eye, const TVector3& focus);
+    static void SetViewPoint(const TVector3& eye) { SetViewPoint(eye, eye); }
+    // The floor height the last reflection test mirrored about.
+    float GetReflectionHeight() const { return mReflectionHeight; }
     static float GetSecondPassSpacing();
     static void SetSecondPassSpacing(float spacing);
 
@@ -115,13 +133,22 @@ private:
     };
     bool IsScenery() const;
     void DrawShadow();
+    // The meshes' lightings and states by their markers (scenery only).
+    void ApplySpecialLighting();
+    // The detail level the camera's distance asks for.
+    int32_t ChooseDetailLevel() const;
+    // Whether a reflecting floor near the clump shows its mirror image in
+    // view; sets the height it is mirrored about.
+    bool TestReflection();
     // The direction the clump's lighting casts shadows in, else straight down.
     TVector3 ShadowLightDirection() const;
 
     TEntity* mEntity; // not counted
     uint8_t mClumpFlags = 0;
     float mReflectionHeight = 0.0f;
-    int32_t mDetailLevel = 0;
+    // The model's detail levels, finest first, each with its switching
+    // distance (negative: none).
+    std::vector<std::pair<int32_t, float>> mLevels;
     TShadowObject* mShadow = nullptr; // owned
     bool mSaved = false;
     std::vector<TSavedMesh> mSavedMeshes;

@@ -97,6 +97,10 @@ TLightControl* TGameSession::GetLightControl() const {
     return mLightingManager ? mLightingManager->GetLightControl() : nullptr;
 }
 
+TLightControl* TGameSession::GetDefaultLightControl() const {
+    return mLightingManager ? mLightingManager->FindLightControl(TLightingKeys::Default) : nullptr;
+}
+
 TLightControl* TGameSession::FindLightControl(uint32_t key) const {
     return mLightingManager ? mLightingManager->FindLightControl(key) : nullptr;
 }

@@ -74,6 +74,8 @@ public:
     TLightControl* GetIndoorLighting() const;
     // The dynamic lighting of effects.
     TLightControl* GetLightControl() const;
+    // The control listed under the default lighting key (rock walls).
+    TLightControl* GetDefaultLightControl() const;
     TLightControl* FindLightControl(uint32_t key) const;
     TLightControl* GetLightingAtPosition(const TVector3& position) const;
     TLightingManager* GetLightingManager() const { return mLightingManager; }

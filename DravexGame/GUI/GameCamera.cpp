@@ -136,7 +136,7 @@ void TGameCamera::SetView(const TVector3& from, const TVector3& to, const TVecto
     mTo = to;
     mProjection = projection;
     // Shadow staggering and detail choice measure from the eye.
-    TEntityRenderClump::SetViewPoint(from);
+    TEntityRenderClump::SetViewPoint(from, to);
     TMatrix4 transform;
     transform.MakeRows(mSide, mUp, mDir, from);
     SetTransform(transform);

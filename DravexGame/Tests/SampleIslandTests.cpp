@@ -74,6 +74,13 @@
 #include "DravexGame/Tests/LevelRequestTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/Entities/EntityRenderClump.h"
+#include "DravexGame/Game/RenderList.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "Middleware/TarnGraphics/Device.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/World3D.h"
+#include "Middleware/TarnGraphics/Screen.h"
 #include "DravexGame/Entities/GoldStack.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/Characters/CrawlActions.h"
@@ -2350,6 +2357,52 @@ TEST_F(SampleIslandTest, TheMarksmansRuleArmsAGuardWhoseShotsFlashAndThrowShells
     GetATNManager()->ClearEvents();
     DestroyAllEntities();
     DestroyMinionOrderManager();
+}
+
+// The island drawn: its rocks' inner faces take the default light control,
+// its palms and rocks switch to their coarse models far from the camera,
+// and the shore seen from close by shows what stands on it mirrored in the
+// sea.
+TEST_F(SampleIslandTest, ItsMarkedModelsLightReflectAndSwitchDetailWhenDrawn) {
+    UseBankFilesForModels();
+    ASSERT_EQ(Load("Island"), 0);
+    TLightingBase* rockWall = GetGameSession()->GetDefaultLightControl();
+    ASSERT_NE(rockWall, nullptr) << "listed in the special light file";
+    std::vector<TEntityRenderClump*> switching;
+    int rockWalls = 0;
+    for (TElementClump* clump : GetWorldGrid().GetScene().GetClumps()) {
+        auto* render = dynamic_cast<TEntityRenderClump*>(clump);
+        if (!render) continue;
+        if (render->GetClumpFlags() & TEntityRenderClump::ClumpDetailSwitching) switching.push_back(render);
+        for (int32_t i = 0; i < render->GetNumMeshHeaders(); ++i)
+            if (render->GetMeshHeader(i)->GetOverrideLighting() == rockWall) {
+                ++rockWalls;
+                break;
+            }
+    }
+    EXPECT_GT(rockWalls, 0);
+    ASSERT_FALSE(switching.empty());
+
+    const TVector3 from = GetGameCamera().GetFrom(), to = GetGameCamera().GetTo(), up = GetGameCamera().GetUp();
+    TScreen::Open3D(nullptr, 0, false);
+    AddRenderWorld(&GetWorldGrid().GetScene(), 3.0f);
+    const TVector3 shore = GetWorldGrid().GetTile(1, 5)->mCentre;
+    GetGameCamera().SetView(TVector3(shore.x + 6.0f, shore.y, 8.0f), shore, TVector3(0.0f, 0.0f, 1.0f));
+    TGraphicsLog::Get().Clear();
+    EXPECT_TRUE(RenderFrame());
+    int mirrored = 0;
+    for (const TGraphicsCall& call : TGraphicsLog::Get().GetCalls())
+        if (call.mName == "TElementMeshHeader::Draw" && call.mArgs[3] == float(D3DCULL_CW)) ++mirrored;
+    EXPECT_GT(mirrored, 0) << "mirror images over the sea";
+
+    GetGameCamera().SetView(TVector3(shore.x + 80.0f, shore.y, 40.0f), shore, TVector3(0.0f, 0.0f, 1.0f));
+    EXPECT_TRUE(RenderFrame());
+    EXPECT_TRUE(std::all_of(switching.begin(), switching.end(), [](const TEntityRenderClump* clump) {
+        return clump->GetDetailLevel() > 0;
+    })) << "every switching model is coarse from afar";
+    RemoveRenderWorld(&GetWorldGrid().GetScene());
+    TScreen::Close3D();
+    GetGameCamera().SetView(from, to, up);
 }
 
 } // namespace

@@ -25,6 +25,17 @@ int32_t IDirect3DDevice9::SetRenderState(uint32_t state, uint32_t value) {
     return 0;
 }
 
+int32_t IDirect3DDevice9::SetTransform(uint32_t state, const TMatrix4* matrix) {
+    if (state >= NumTransforms || !matrix) return -1;
+    mTransforms[state] = *matrix;
+    mTransformSet[state] = true;
+    return 0;
+}
+
+const TMatrix4& IDirect3DDevice9::GetTransform(uint32_t state) const {
+    return state < NumTransforms && mTransformSet[state] ? mTransforms[state] : TMatrix4::StaticI;
+}
+
 int32_t IDirect3DDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, uint32_t colour, float z,
                                 uint32_t) {
     std::vector<float> args{static_cast<float>(flags), z};

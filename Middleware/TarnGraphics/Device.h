@@ -3,6 +3,7 @@
 // in use and transformed triangle strips.
 #include "Middleware/TarnGraphics/VertexBuffer.h"
 #include "Middleware/TarnGraphics/HWLine.h"
+#include "TarnBase/Maths/Matrix4.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
@@ -11,7 +12,10 @@
 // Primitive types and index formats of the device.
 enum : uint32_t { D3DPT_TRIANGLELIST = 4, D3DPT_TRIANGLESTRIP = 5 };
 enum : uint32_t { D3DFMT_INDEX16 = 101 };
-enum : uint32_t { D3DRS_LIGHTING = 137 };
+enum : uint32_t { D3DRS_CULLMODE = 22, D3DRS_LIGHTING = 137 };
+enum : uint32_t { D3DCULL_NONE = 1, D3DCULL_CW = 2, D3DCULL_CCW = 3 };
+// Transform slots: the texture transforms of stages 0 to 7.
+enum : uint32_t { D3DTS_TEXTURE0 = 16, D3DTS_TEXTURE1 = 17 };
 // Texture addressing the device supports (D3DCAPS9::TextureAddressCaps).
 enum : uint32_t { D3DPTADDRESSCAPS_WRAP = 0x1, D3DPTADDRESSCAPS_MIRROR = 0x2, D3DPTADDRESSCAPS_CLAMP = 0x4 };
 
@@ -42,6 +46,10 @@ public:
     // Test seam: what the draw call answers (0 is success).
     void SetDrawResult(int32_t result) { mDrawResult = result; }
     uint32_t GetRenderState(uint32_t state) const { return state < NumStates ? mStates[state] : 0; }
+    // Texture transforms are kept, not recorded: the ground's meshes each
+    // set theirs on every frame. The identity until set.
+    int32_t SetTransform(uint32_t state, const TMatrix4* matrix);
+    const TMatrix4& GetTransform(uint32_t state) const;
     int32_t GetDeviceCaps(D3DCAPS9* caps) const;
     // Test seam: the texture addressing the device reports (wrap, mirror
     // and clamp unless a test says otherwise).
@@ -53,6 +61,9 @@ private:
     int32_t mDrawResult = 0;
     uint32_t mTextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP;
     uint32_t mStates[NumStates] = {};
+    static constexpr uint32_t NumTransforms = 24;
+    TMatrix4 mTransforms[NumTransforms] = {};
+    bool mTransformSet[NumTransforms] = {};
 };
 
 class TDevice {

@@ -5,6 +5,7 @@
 
 #include "Middleware/TarnGraphics/AnimCallback.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
+#include "Middleware/TarnGraphics/Device.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/Lighting.h"
 #include "Middleware/TarnGraphics/RenderState.h"
@@ -116,7 +117,47 @@ TElementClump::~TElementClump() {
 // Only counted: a world draws every clump of the island each frame, and a
 // log line for each would cost more than the frame's game work. The world
 // logs how many it drew.
-void TElementClump::Draw(const TMatrix4*) { ++mDrawCount; }
+void TElementClump::Draw(const TMatrix4* matrix) {
+    ++mDrawCount;
+    DrawMeshes(matrix ? *matrix : mWorldTransform, mDetailLevel);
+}
+
+void TElementClump::DrawMeshes(const TMatrix4& world, int32_t level) {
+    for (TElementMeshHeader* header : mMeshHeaders)
+        if (header->mLevel == level) header->Draw(world);
+}
+
+void TElementClump::SetDetailLevel(int32_t level) {
+    if (level == mDetailLevel) return;
+    mDetailLevel = level;
+    TGraphicsLog::Get().Record("TElementClump::SetDetailLevel", {float(level)}, 0, this);
+}
+
+TElementMeshHeader::~TElementMeshHeader() {
+    if (mOverrideLighting) mOverrideLighting->Release();
+}
+
+namespace {
+bool gReflectionDrawing = false;
+} // namespace
+
+void SetReflectionDrawing(bool on) { gReflectionDrawing = on; }
+bool IsReflectionDrawing() { return gReflectionDrawing; }
+
+void TElementMeshHeader::Draw(const TMatrix4& world) {
+    ++mDrawCount;
+    if (!gReflectionDrawing) return;
+    const uint32_t cull = TDevice::GetD3DDevice()->GetRenderState(D3DRS_CULLMODE);
+    TGraphicsLog::Get().Record("TElementMeshHeader::Draw", {world.m[12], world.m[13], world.m[14], float(cull)}, 0,
+                               this);
+}
+
+void TElementMeshHeader::SetOverrideLighting(TLightingBase* lighting) {
+    if (lighting) lighting->AddRef();
+    if (mOverrideLighting) mOverrideLighting->Release();
+    mOverrideLighting = lighting;
+    TGraphicsLog::Get().Record("TElementMeshHeader::SetOverrideLighting", {}, 0, lighting);
+}
 
 bool TElementClump::GetIntersection(const TVector3& from, const TVector3& to, float* distance) {
     if (!mHasBounds) return false;
@@ -174,7 +215,7 @@ bool TElementClump::AddGeometry(const char* name, int32_t level) {
     TGraphicsLog::Get().Record("TElementClump::AddGeometry", {float(level)}, 0, this);
     std::string text;
     if (ModelSource() && ModelSource()(name, text)) {
-        ReadModel(text);
+        ReadModel(text, level, &mGeometry.back());
     } else if (!mHasBounds) {
         mBoundsMin = TVector3(-1.0f, -1.0f, 0.0f);
         mBoundsMax = TVector3(1.0f, 1.0f, 2.0f);
@@ -196,7 +237,7 @@ bool TElementClump::AddCollection(const char* name) {
     return true;
 }
 
-void TElementClump::ReadModel(const std::string& text) {
+void TElementClump::ReadModel(const std::string& text, int32_t level, TGeometry* geometry) {
     std::shared_ptr<const std::vector<TModelLine>> lines = ParseModelText(text);
     TElementMeshHeader* mesh = nullptr;
     for (const TModelLine& line : *lines) {
@@ -213,6 +254,7 @@ void TElementClump::ReadModel(const std::string& text) {
         case TModelLine::Mesh:
             mesh = CreateMeshHeader();
             mesh->mName = line.mText;
+            mesh->mLevel = level;
             mMeshHeaders.push_back(mesh);
             break;
         case TModelLine::Flags:
@@ -242,6 +284,9 @@ void TElementClump::ReadModel(const std::string& text) {
             mAnimationModel->AddBone(line.mText.c_str());
             break;
         case TModelLine::Skinned: mRendererFlags |= 0x04; break;
+        case TModelLine::SwitchDistance:
+            if (geometry) geometry->mSwitchDistance = v[0];
+            break;
         }
     }
 }

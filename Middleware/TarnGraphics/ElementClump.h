@@ -13,6 +13,8 @@
 //   Animation=<name>,<seconds>[,<flags, hex>[,<parameter text>]]   (the model animates)
 //   Bone=<name>                           (the animated model's skeleton, in bone order)
 //   Skinned
+//   SwitchDistance=<units>                (geometry files: from nearer than this the
+//                                          next finer detail level is drawn)
 //
 // Lines starting with "#" and lines the format does not know are skipped. A
 // file that cannot be found still counts as added geometry (a unit box).
@@ -36,6 +38,12 @@ class T3DWorld;
 // The renderer's normal render state for clumps.
 TRenderState* GetNormalRenderState();
 
+// While reflection drawing is on (a clump over a reflecting floor draws with
+// it), every mesh draw is recorded with the translation of its world
+// transform and the device's cull mode.
+void SetReflectionDrawing(bool on);
+bool IsReflectionDrawing();
+
 // Where the line a + t (b - a) is inside the box [low, high]: the span
 // [enter, leave], given as the range of t to clip, narrowed to the part
 // inside; false when the line misses the box in that range.
@@ -55,10 +63,17 @@ struct TObb3 {
 class TElementMeshHeader : public TBaseAllocator {
 public:
     explicit TElementMeshHeader(TElementClump* clump) : mClump(clump) {}
-    virtual ~TElementMeshHeader() = default;
+    TElementMeshHeader(const TElementMeshHeader&) = delete;
+    TElementMeshHeader& operator=(const TElementMeshHeader&) = delete;
+    virtual ~TElementMeshHeader();
     virtual TRenderState* GetRenderState() const { return mRenderState; }
     virtual TTexture* GetTexture() const { return mTexture; }
     virtual float GetSortDepth() const { return 0.0f; }
+    // Draws the mesh placed by the world transform. Only counted (but for
+    // reflection drawing): every tile of an island draws its meshes each
+    // frame.
+    virtual void Draw(const TMatrix4& world);
+    int GetDrawCount() const { return mDrawCount; }
     // The texture of the next stage ("Texture=<name>" after a Mesh line of a
     // model file); a mesh that keeps no texture names ignores it.
     virtual void AddTextureName(const std::string&) {}
@@ -68,7 +83,9 @@ public:
     int32_t GetShader() const { return mShader; }
     void SetShader(int32_t shader) { mShader = shader; }
     TLightingBase* GetOverrideLighting() const { return mOverrideLighting; }
-    void SetOverrideLighting(TLightingBase* lighting) { mOverrideLighting = lighting; }
+    // The lighting the mesh is drawn with in place of its clump's; the
+    // mesh holds a reference, as the clump does on its own. Recorded.
+    void SetOverrideLighting(TLightingBase* lighting);
 
     std::string mName;
     // The renderer's per-mesh geometry record: present or not, and its flag
@@ -84,12 +101,15 @@ public:
     std::vector<TVector3> mPositions;
     std::vector<TVector3> mNormals;
     TMatrix4 mMatrix = TMatrix4::StaticI;
+    // The detail level of the geometry the mesh came with.
+    int32_t mLevel = 0;
 
 private:
     TElementClump* mClump;
     TRenderState* mRenderState = nullptr;
     int32_t mShader = 0;
     TLightingBase* mOverrideLighting = nullptr;
+    int mDrawCount = 0;
 };
 
 // The element material manager's alpha setting of each texture (0 when it
@@ -128,6 +148,8 @@ public:
     struct TGeometry {
         std::string mName;
         int32_t mLevel;
+        // The file's SwitchDistance, negative without one.
+        float mSwitchDistance = -1.0f;
     };
     struct TDummy {
         std::string mName;
@@ -141,6 +163,7 @@ public:
     ~TElementClump() override;
 
     // Virtual operations, in slot order.
+    // Draws the meshes of the detail level in use.
     virtual void Draw(const TMatrix4* matrix);
     // Whether the segment from one point to the other meets the clump's
     // bounding box placed by its world transform; the distance from the
@@ -153,6 +176,14 @@ public:
     virtual bool AddGeometry(const char* name, int32_t level);
     virtual void OnGeometryAdded() {}
     virtual TElementMeshHeader* CreateMeshHeader();
+    // Whether the clump casts a silhouette that the shadow pass of its
+    // world draws it for.
+    virtual bool CastsStencilShadow() const { return false; }
+
+    // The detail level whose meshes Draw draws (0, the finest, at first).
+    // A change is recorded.
+    void SetDetailLevel(int32_t level);
+    int32_t GetDetailLevel() const { return mDetailLevel; }
 
     bool AddCollection(const char* name);
     // Whether the line through the two points (unbounded both ways) meets
@@ -206,7 +237,10 @@ public:
     int GetDrawCount() const { return mDrawCount; }
 
 protected:
-    void ReadModel(const std::string& text);
+    // The model text's meshes come with the geometry of that level, and its
+    // switching distance belongs to the geometry (null for a collection).
+    void ReadModel(const std::string& text, int32_t level = 0, TGeometry* geometry = nullptr);
+    void DrawMeshes(const TMatrix4& world, int32_t level);
     void ReadAnimationLine(const std::string& rest);
 
     std::vector<TGeometry> mGeometry;
@@ -223,6 +257,7 @@ protected:
     TAnimationModel* mAnimationModel = nullptr;
     int mDrawCount = 0;
     int mMatrixCalculations = 0;
+    int32_t mDetailLevel = 0;
     uint32_t mClumpFlags = 0;
     bool mHasBounds = false;
     T3DWorld* mRayWorld = nullptr;

@@ -91,6 +91,10 @@ bool ParseLine(const std::string& line, TModelLine& out) {
         out.mText = line.substr(5);
         return true;
     }
+    if (StartsWith(line, "SwitchDistance=")) {
+        out.mKind = TModelLine::SwitchDistance;
+        return (out.mCount = ReadNumbers(line.c_str() + 15, out.mValues, 1)) == 1;
+    }
     if (line == "Skinned") {
         out.mKind = TModelLine::Skinned;
         return true;

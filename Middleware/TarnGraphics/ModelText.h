@@ -20,11 +20,12 @@ struct TModelLine {
         Animation,
         AnimEvent,
         Bone,
-        Skinned
+        Skinned,
+        SwitchDistance
     };
     TKind mKind;
     int mCount = 0;        // the numbers read into mValues
-    float mValues[6] = {}; // radius, bounds, vertex (and normal) or dummy place and normal
+    float mValues[6] = {}; // radius, bounds, vertex (and normal), dummy place and normal, or distance
     uint32_t mFlags = 0;   // a mesh's geometry flags
     std::string mText;     // mesh, texture, dummy or bone name; animation and event lines
     std::string mData;     // a dummy's extended data

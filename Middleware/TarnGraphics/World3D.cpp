@@ -3,6 +3,7 @@
 #include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/ShadowObject.h"
 
 #include <algorithm>
 
@@ -27,6 +28,23 @@ void T3DWorld::Render() {
     --mDrawing;
     CloseGaps();
     TGraphicsLog::Get().Record("T3DWorld::DrawClumps", {float(drawn)}, 0, this);
+    DrawShadowPass();
+}
+
+// The clumps that cast silhouettes draw once more, for the stencil.
+void T3DWorld::DrawShadowPass() {
+    size_t casters = 0;
+    ++mDrawing;
+    SetDrawingShadow(true);
+    for (size_t i = 0; i < mClumps.size(); ++i) {
+        if (!mClumps[i] || !mClumps[i]->CastsStencilShadow()) continue;
+        mClumps[i]->Draw(&mClumps[i]->GetWorldTrans());
+        ++casters;
+    }
+    SetDrawingShadow(false);
+    --mDrawing;
+    CloseGaps();
+    if (casters) TGraphicsLog::Get().Record("T3DWorld::ShadowPass", {float(casters)}, 0, this);
 }
 
 void T3DWorld::AddObject(T3DClump* clump) {

@@ -27,7 +27,8 @@ public:
     virtual ~T3DWorld();
 
     // Renders every clump in the order added, then, in a world that draws
-    // its model clumps, draws those too.
+    // its model clumps, draws those too, and then, in the shadow pass
+    // (recorded when any clump took part), those that cast silhouettes.
     virtual void Render();
 
     // A clump already in the world is not added twice.
@@ -70,6 +71,7 @@ public:
     void IntersectRay(const TLine& ray, std::vector<TElementClump*>& hits) const;
 
 private:
+    void DrawShadowPass();
     // Closes the places of clumps taken out (not while Render walks them).
     void CloseGaps() const;
 
