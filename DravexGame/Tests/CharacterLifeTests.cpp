@@ -6,6 +6,7 @@
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/CharacterAnimTestSupport.h"
 #include "DravexGame/Tests/EffectTestSupport.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
@@ -320,6 +321,50 @@ TEST_F(CharacterDamageTest, ABurningCharacterRunsFarAndTheFlagClearsOnArrival) {
     }
     EXPECT_FALSE(victim->GetMovementFlags() & kMoveOnFire);
     EXPECT_LT(std::sqrt(TVector3::GetDistSq2d(victim->GetPosition(), goal)), 0.5f);
+}
+
+// A burning character's reaction (the startled animation, the run) is in
+// its saved action queue: loaded, it burns on with the actions it was saved
+// with and queues no second reaction.
+TEST_F(CharacterDamageTest, ALoadedBurningCharacterKeepsTheActionsItWasSavedWith) {
+    CreateSpecialEffectsGlobals(nullptr);
+    CreateParticleSystemManager(nullptr, nullptr, nullptr);
+    InitEffectInterface();
+    effecttest::AddCountedPrototypes({});
+    effecttest::AddPrototype("FIRE", "TCountedEffect");
+    effecttest::AddPrototype("PERSON", "TCountedEffect");
+    agenttest::MakeCorridorFloor(500, 16, mPlayer);
+    TEntCharacter* victim = Victim(GetWorldGrid().GetTile(2, 2)->mCentre);
+    victim->SetOnFire(true);
+    for (int frame = 0; frame < 50 && victim->FindActionOfType(kActionAnim); ++frame) {
+        mClock.Step(0.1);
+        victim->Process();
+    }
+    ASSERT_EQ(victim->FindActionOfType(kActionAnim), nullptr) << "the animation played; the run goes on";
+    ASSERT_NE(victim->FindActionOfType(kActionMoveTo), nullptr);
+    auto save = [](TEntity* entity) {
+        enttest::TTextSink sink;
+        EXPECT_TRUE(entity->Save(sink.Filter()));
+        return sink.Text();
+    };
+    const std::string saved = save(victim);
+    ASSERT_NE(saved.find("IsOnFire=true\n"), std::string::npos) << saved;
+    victim->Destroy();
+
+    SetLoadingSavedGame(true);
+    TEntity* loaded = CreateEntityAtOrigin(kVictim, NewEntityID());
+    {
+        enttest::TTextSource source(saved);
+        ASSERT_TRUE(loaded->Load(source.Filter()));
+    }
+    loaded->AddToGame(nullptr);
+    PostLoadAllEntities();
+    SetLoadingSavedGame(false);
+    EXPECT_TRUE(static_cast<TEntCharacter*>(loaded)->IsBurning());
+    EXPECT_EQ(save(loaded), saved);
+    ShutdownEffectInterface();
+    DestroyParticleSystemManager();
+    DestroySpecialEffectsGlobals();
 }
 
 // A blow of nothing shows no damage display.
