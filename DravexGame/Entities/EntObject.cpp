@@ -100,46 +100,15 @@ TEntObject::TEntObject(const TVector3& position, const TQuaternion& orientation,
     mFreeInteractionSlots = count;
     GetObjectTable().Insert(this);
     LinkProcessList(this);
-    JoinBuckets();
 }
 
 TEntObject::~TEntObject() {
     // An object deleted without Destroy still takes its figures out.
-    LeaveBuckets();
     RegisterPower(false);
     for (TInteractionSlot* slot : mSlots) delete slot;
     delete mTrapNetworkNode;
     GetObjectTable().Remove(this);
     if (mMovePartner) mMovePartner->Release();
-}
-
-void TEntObject::JoinBuckets() {
-    if (mInBuckets || !IsInGame() || IsDestroyed() || !HasWorldGrid()) return;
-    GetWorldGrid().AddEntityToBucketsAt(this, GetPosition());
-    mBucketPosition = GetPosition();
-    mInBuckets = true;
-}
-
-void TEntObject::LeaveBuckets() {
-    if (!mInBuckets) return;
-    if (HasWorldGrid()) GetWorldGrid().RemoveEntityFromBucketsAt(this, mBucketPosition);
-    mInBuckets = false;
-}
-
-void TEntObject::SetPosition(const TVector3& position) {
-    LeaveBuckets();
-    TEntScenery::SetPosition(position);
-    JoinBuckets();
-}
-
-void TEntObject::MarkAddedToGame() {
-    TEntScenery::MarkAddedToGame();
-    JoinBuckets();
-}
-
-void TEntObject::MarkRemovedFromGame() {
-    TEntScenery::MarkRemovedFromGame();
-    LeaveBuckets();
 }
 
 TEntObjectDescription* TEntObject::GetObjectDescription() const {
@@ -783,7 +752,6 @@ void TEntObject::Destroy() {
     TGameConfig* config = GetGameConfig();
     bool announce = IsActive() && !IsBlueprint() && !(config && config->GameTeardown);
     mSecurityID = -1;
-    LeaveBuckets();
     if (announce) PostGameEvent(TGameEvent(EVENT_OBJECT_DESTROYED, this, nullptr));
     // Destroying the node unlinks it, so no sensor keeps a link to a dead trap.
     delete mTrapNetworkNode;

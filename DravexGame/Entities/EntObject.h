@@ -109,11 +109,6 @@ public:
     // A new owner: both the old and the new one recount their capabilities.
     void SetPlayer(TPlayer* player) override;
     void AddToGame(TPlayer* player) override;
-    // While in the game an object stands in the grid's entity buckets at its
-    // position, for the searches around a point.
-    void SetPosition(const TVector3& position) override;
-    void MarkAddedToGame() override;
-    void MarkRemovedFromGame() override;
 
     // Operations added here, in slot order.
     virtual bool IsBusy() { return IsInUse(); }
@@ -223,8 +218,6 @@ public:
     TTrapNetworkNode* GetTrapNetworkNode() const { return mTrapNetworkNode; }
 
 protected:
-    void JoinBuckets();
-    void LeaveBuckets();
     void RegisterPower(bool on);
     void ProcessPower(float step);
     void ProcessMaintenance();
@@ -274,9 +267,6 @@ protected:
     // The object's place in the trap network (traps and sensors make one;
     // other objects get one when their record links them). Owned.
     TTrapNetworkNode* mTrapNetworkNode = nullptr;
-    // Where the object joined the entity buckets, while it is in them.
-    bool mInBuckets = false;
-    TVector3 mBucketPosition;
     std::vector<TGridTile*> mExpressLane;
 };
 

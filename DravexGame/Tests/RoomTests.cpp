@@ -172,6 +172,7 @@ TEST_F(RoomTest, DemolishingRefundsAndUnminesTheTiles) {
     TEntity* desk = CreateEntity(5102, Tile(2, 0)->mCentre, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
     desk->AddToGame(Player());
     static_cast<TEntScenery*>(desk)->GetCoveredTiles().push_back(Tile(2, 0));
+    GetWorldGrid().AddEntityToBuckets(desk);
     desk->AddRef();
     room->SetDeletionPending(true);
     EXPECT_EQ(room->GetDeletionCost(), 50);
