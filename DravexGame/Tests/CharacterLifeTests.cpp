@@ -160,6 +160,20 @@ protected:
         victim->AddToGame(nullptr);
         return victim;
     }
+    // The effect systems with the two counted effects a burning character runs.
+    static void StartFireEffectSystems() {
+        CreateSpecialEffectsGlobals(nullptr);
+        CreateParticleSystemManager(nullptr, nullptr, nullptr);
+        InitEffectInterface();
+        effecttest::AddCountedPrototypes({});
+        effecttest::AddPrototype("FIRE", "TCountedEffect");
+        effecttest::AddPrototype("PERSON", "TCountedEffect");
+    }
+    static void EndFireEffectSystems() {
+        ShutdownEffectInterface();
+        DestroyParticleSystemManager();
+        DestroySpecialEffectsGlobals();
+    }
     static constexpr uint32_t kMinion = 3400;
     static constexpr uint32_t kVictim = 3401;
     TPlayer* mPlayer = nullptr;
@@ -237,12 +251,7 @@ TEST_F(CharacterDamageTest, AMinionHeldByAnOrderThatCannotBeReplacedDoesNotRecov
 // Igniting damage starts the flames and the burning body; the character
 // burns, and loses Health, while either runs, and is put out when both end.
 TEST_F(CharacterDamageTest, ABurningCharacterBurnsWhileEitherFireEffectRuns) {
-    CreateSpecialEffectsGlobals(nullptr);
-    CreateParticleSystemManager(nullptr, nullptr, nullptr);
-    InitEffectInterface();
-    effecttest::AddCountedPrototypes({});
-    effecttest::AddPrototype("FIRE", "TCountedEffect");
-    effecttest::AddPrototype("PERSON", "TCountedEffect");
+    StartFireEffectSystems();
     TEntCharacter* victim = Victim();
     victim->TakeDamage(1.0f, kScaleHealth, nullptr, true);
     ASSERT_TRUE(victim->IsBurning());
@@ -269,9 +278,7 @@ TEST_F(CharacterDamageTest, ABurningCharacterBurnsWhileEitherFireEffectRuns) {
     EXPECT_FALSE(victim->IsBurning());
     EXPECT_EQ(victim->GetFireEffect(0), nullptr);
     EXPECT_EQ(victim->GetFireEffect(1), nullptr);
-    ShutdownEffectInterface();
-    DestroyParticleSystemManager();
-    DestroySpecialEffectsGlobals();
+    EndFireEffectSystems();
 }
 
 // Out of Smarts on a tile an object blocks, a character stays on its feet
@@ -327,12 +334,7 @@ TEST_F(CharacterDamageTest, ABurningCharacterRunsFarAndTheFlagClearsOnArrival) {
 // its saved action queue: loaded, it burns on with the actions it was saved
 // with and queues no second reaction.
 TEST_F(CharacterDamageTest, ALoadedBurningCharacterKeepsTheActionsItWasSavedWith) {
-    CreateSpecialEffectsGlobals(nullptr);
-    CreateParticleSystemManager(nullptr, nullptr, nullptr);
-    InitEffectInterface();
-    effecttest::AddCountedPrototypes({});
-    effecttest::AddPrototype("FIRE", "TCountedEffect");
-    effecttest::AddPrototype("PERSON", "TCountedEffect");
+    StartFireEffectSystems();
     agenttest::MakeCorridorFloor(500, 16, mPlayer);
     TEntCharacter* victim = Victim(GetWorldGrid().GetTile(2, 2)->mCentre);
     victim->SetOnFire(true);
@@ -362,9 +364,7 @@ TEST_F(CharacterDamageTest, ALoadedBurningCharacterKeepsTheActionsItWasSavedWith
     SetLoadingSavedGame(false);
     EXPECT_TRUE(static_cast<TEntCharacter*>(loaded)->IsBurning());
     EXPECT_EQ(save(loaded), saved);
-    ShutdownEffectInterface();
-    DestroyParticleSystemManager();
-    DestroySpecialEffectsGlobals();
+    EndFireEffectSystems();
 }
 
 // A blow of nothing shows no damage display.
