@@ -294,6 +294,10 @@ void TEntCharacter::SetOnFire(bool burning) {
     }
     if (!IsBurning()) return;
     StartFireEffects();
+    // A saved game's burning character already reacted when it caught fire:
+    // its saved action queue holds that reaction, which a load must not add
+    // to a second time.
+    if (IsLoadingSavedGame()) return;
     if (IsInteracting() || !IsInGame() || !IsBehaviourEnabled() || mIsIncapacitated) return;
     PutAwayHeldItems(true, false, kNoKeptItemType);
     if (!FindActionOfType(kActionAnim)) QueueAction(new TCEntityActionAnim(BeesAnimID(), 0), 0);

@@ -178,6 +178,12 @@ TError TEntity::PostLoad() {
     if (TakeFrom(sets.notInWorld, mEntityID)) RemoveFromWorld();
     if (TakeFrom(sets.destroyed, mEntityID)) {
         mFlags &= uint8_t(~FlagDestroyed);
+        // A destroyed entity is saved while something still holds it, often
+        // only the events it was posted with, which wait for the next frame
+        // and are not saved. The loaded one is held as long: to the end of
+        // the next entity pass, so a save made before that writes it again.
+        AddRef();
+        DeferEntityRelease(this);
         Destroy();
     }
     if (TakeFrom(sets.disabledReflections, mEntityID))

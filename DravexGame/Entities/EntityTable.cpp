@@ -124,6 +124,12 @@ void DestroyAllEntities() {
         }
         for (TEntity* entity : all) entity->Release();
     }
+    // What waited for the end of an entity pass goes with the level.
+    if (!g_processing) {
+        TLibVector<TEntity*> releases;
+        releases.swap(g_deferredReleases);
+        for (TEntity* entity : releases) entity->Release();
+    }
     if (outer) g_destroyingAll = false;
 }
 

@@ -43,7 +43,7 @@ bool IsProcessingEntities();
 void DeferEntityRelease(TEntity* entity);
 
 // Destroys and releases every entity, twice over (entities made during the
-// first pass go in the second).
+// first pass go in the second), then the releases still waiting for a pass.
 void DestroyAllEntities();
 // PostLoad of every entity in table order, then the load ID sets are
 // emptied.

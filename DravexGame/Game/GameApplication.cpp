@@ -4,6 +4,7 @@
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/Game/GameApplication.h"
 
+#include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/Entities/EntitySystem.h"
 #include "DravexGame/Game/LevelLoading.h"
 
@@ -371,6 +372,8 @@ void TGameApplication::ApplicationShutdown() {
     if (!null) {
         ReleaseLevelSystems();
         ReleaseEntityDescriptionSet();
+        // Filled while the object descriptions were read.
+        ClearResearchCriticalFailures();
     }
     ReleaseStringTable();
     TScreen::Close3D();

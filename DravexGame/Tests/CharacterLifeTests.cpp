@@ -8,6 +8,7 @@
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/CharacterAnimTestSupport.h"
 #include "DravexGame/Tests/EffectTestSupport.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
@@ -163,6 +164,20 @@ protected:
         victim->AddToGame(nullptr);
         return victim;
     }
+    // The effect systems with the two counted effects a burning character runs.
+    static void StartFireEffectSystems() {
+        CreateSpecialEffectsGlobals(nullptr);
+        CreateParticleSystemManager(nullptr, nullptr, nullptr);
+        InitEffectInterface();
+        effecttest::AddCountedPrototypes({});
+        effecttest::AddPrototype("FIRE", "TCountedEffect");
+        effecttest::AddPrototype("PERSON", "TCountedEffect");
+    }
+    static void EndFireEffectSystems() {
+        ShutdownEffectInterface();
+        DestroyParticleSystemManager();
+        DestroySpecialEffectsGlobals();
+    }
     static constexpr uint32_t kMinion = 3400;
     static constexpr uint32_t kVictim = 3401;
     static constexpr uint32_t kAnimal = 3402;
@@ -241,12 +256,7 @@ TEST_F(CharacterDamageTest, AMinionHeldByAnOrderThatCannotBeReplacedDoesNotRecov
 // Igniting damage starts the flames and the burning body; the character
 // burns, and loses Health, while either runs, and is put out when both end.
 TEST_F(CharacterDamageTest, ABurningCharacterBurnsWhileEitherFireEffectRuns) {
-    CreateSpecialEffectsGlobals(nullptr);
-    CreateParticleSystemManager(nullptr, nullptr, nullptr);
-    InitEffectInterface();
-    effecttest::AddCountedPrototypes({});
-    effecttest::AddPrototype("FIRE", "TCountedEffect");
-    effecttest::AddPrototype("PERSON", "TCountedEffect");
+    StartFireEffectSystems();
     TEntCharacter* victim = Victim();
     victim->TakeDamage(1.0f, kScaleHealth, nullptr, true);
     ASSERT_TRUE(victim->IsBurning());
@@ -273,9 +283,7 @@ TEST_F(CharacterDamageTest, ABurningCharacterBurnsWhileEitherFireEffectRuns) {
     EXPECT_FALSE(victim->IsBurning());
     EXPECT_EQ(victim->GetFireEffect(0), nullptr);
     EXPECT_EQ(victim->GetFireEffect(1), nullptr);
-    ShutdownEffectInterface();
-    DestroyParticleSystemManager();
-    DestroySpecialEffectsGlobals();
+    EndFireEffectSystems();
 }
 
 // Out of Smarts on a tile an object blocks, a character stays on its feet
@@ -351,6 +359,43 @@ TEST_F(CharacterDamageTest, FleeingCharactersRunFarAndTheFlagClearsOnArrival) {
         EXPECT_LT(std::sqrt(TVector3::GetDistSq2d(fleeing->GetPosition(), goal)), 0.5f) << row.name;
         fleeing->Destroy();
     }
+}
+
+// A burning character's reaction (the startled animation, the run) is in
+// its saved action queue: loaded, it burns on with the actions it was saved
+// with and queues no second reaction.
+TEST_F(CharacterDamageTest, ALoadedBurningCharacterKeepsTheActionsItWasSavedWith) {
+    StartFireEffectSystems();
+    agenttest::MakeCorridorFloor(500, 16, mPlayer);
+    TEntCharacter* victim = Victim(GetWorldGrid().GetTile(2, 2)->mCentre);
+    victim->SetOnFire(true);
+    for (int frame = 0; frame < 50 && victim->FindActionOfType(kActionAnim); ++frame) {
+        mClock.Step(0.1);
+        victim->Process();
+    }
+    ASSERT_EQ(victim->FindActionOfType(kActionAnim), nullptr) << "the animation played; the run goes on";
+    ASSERT_NE(victim->FindActionOfType(kActionMoveTo), nullptr);
+    auto save = [](TEntity* entity) {
+        enttest::TTextSink sink;
+        EXPECT_TRUE(entity->Save(sink.Filter()));
+        return sink.Text();
+    };
+    const std::string saved = save(victim);
+    ASSERT_NE(saved.find("IsOnFire=true\n"), std::string::npos) << saved;
+    victim->Destroy();
+
+    SetLoadingSavedGame(true);
+    TEntity* loaded = CreateEntityAtOrigin(kVictim, NewEntityID());
+    {
+        enttest::TTextSource source(saved);
+        ASSERT_TRUE(loaded->Load(source.Filter()));
+    }
+    loaded->AddToGame(nullptr);
+    PostLoadAllEntities();
+    SetLoadingSavedGame(false);
+    EXPECT_TRUE(static_cast<TEntCharacter*>(loaded)->IsBurning());
+    EXPECT_EQ(save(loaded), saved);
+    EndFireEffectSystems();
 }
 
 // A blow of nothing shows no damage display.

@@ -1,3 +1,4 @@
+#include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntitySystem.h"
@@ -33,6 +34,22 @@ TEST_F(EntitySystemTest, TheStartupStepLoadsTheMountedDescriptions) {
     EXPECT_STREQ(avatar->GetShortName(), "The Boss");
     EXPECT_EQ(avatar->GetType(), ET_Dravex);
     EXPECT_STREQ(FindEntityDescription(20000)->GetShortName(), "<MISSING> (20000_Rock)");
+}
+
+// The critical research failures named by object descriptions last as long
+// as the program: its shutdown empties them with the descriptions.
+TEST_F(EntitySystemTest, TheShutdownEmptiesTheCriticalFailuresTheDescriptionsNamed) {
+    Write("Resource/EntityDescriptions/14208_Lab.desc", "ObjType=Object\nObjName=Lab\n---\n---\n---\n---\nHealth=100\n"
+                                                        "ResearchTimeRequired=20\nResearchCriticalFailure=14205\n");
+    Write("Resource/EntityDescriptions/14205_Gizmo.desc", "ObjType=Object\nObjName=Gizmo\n");
+    Prepare("");
+    ReleaseEntityDescriptionSet();
+    EXPECT_EQ(LoadEntityDescriptionSet(), 2);
+    EXPECT_TRUE(IsResearchCriticalFailure(14208, 14205));
+    mApplication->ApplicationShutdown();
+    delete mApplication;
+    mApplication = nullptr;
+    EXPECT_FALSE(IsResearchCriticalFailure(14208, 14205));
 }
 
 } // namespace

@@ -136,19 +136,33 @@ TEST_F(EntityTest, RecordLinesOfPlayerStateAndFlags) {
     EXPECT_EQ(GetATNManager()->GetPendingEvents().back().GetEvent(), EVENT_ENTITY_REMOVED_FROM_GAME);
 }
 
-TEST_F(EntityTest, LoadedDestroyedEntityIsDestroyedByPostLoad) {
-    TEntity* entity = Make(10);
-    entity->AddRef();
-    TTextSource source("Position=0,0,0\nDestroyed\n---\n-----\n");
-    entity->Load(source.Filter());
-    EXPECT_TRUE(entity->WasLoadedDestroyed());
-    EXPECT_FALSE(entity->IsDestroyed());
-    PostLoadAllEntities();
-    EXPECT_TRUE(entity->IsDestroyed());
-    EXPECT_FALSE(entity->IsActive());
-    EXPECT_FALSE(entity->WasLoadedDestroyed());
-    EXPECT_EQ(entity->GetRefCount(), 1) << "Destroy gave up the table's reference";
-    entity->Release();
+// An entity saved destroyed was held by something at the save, often only
+// by events that wait for the next frame and are not saved: loaded, it is
+// destroyed and held as long, so a save made at once writes it again.
+TEST_F(EntityTest, ALoadedDestroyedEntityIsDestroyedAndKeptToTheEndOfTheNextEntityPass) {
+    for (bool played : {true, false}) {
+        SCOPED_TRACE(played ? "a frame played" : "the level cleared first");
+        bool deleted = false;
+        TProbe* entity = MakeProbe();
+        entity->mDeletedFlag = &deleted;
+        const uint32_t id = entity->GetEntityID();
+        TTextSource source("Position=0,0,0\nDestroyed\n---\n-----\n");
+        entity->Load(source.Filter());
+        EXPECT_TRUE(entity->WasLoadedDestroyed());
+        EXPECT_FALSE(entity->IsDestroyed());
+        PostLoadAllEntities();
+        ASSERT_EQ(FindEntity(id), entity);
+        EXPECT_TRUE(entity->IsDestroyed());
+        EXPECT_FALSE(entity->IsActive());
+        EXPECT_FALSE(entity->WasLoadedDestroyed());
+        EXPECT_NE(SaveText(entity).find("Destroyed\n"), std::string::npos);
+        if (played)
+            ProcessEntities();
+        else
+            DestroyAllEntities();
+        EXPECT_TRUE(deleted);
+        EXPECT_EQ(FindEntity(id), nullptr);
+    }
 }
 
 TEST_F(EntityTest, DestroyTwiceGivesUpOneReference) {

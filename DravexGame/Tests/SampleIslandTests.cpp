@@ -1230,8 +1230,6 @@ TEST_F(SampleIslandTest, TheLockerKeepsItsExtinguishOrderAndTheHenchmanJoinsTheP
 }
 
 TEST_F(SampleIslandTest, TheScientistCarriesTheOrderedCardThroughItsResearchAndTheSaveSavesAgain) {
-    GTEST_SKIP() << "off until mended: the ordered card is not used up by its research (four combinations are recorded "
-                    "instead of two)";
     CreateMinionOrderManager();
     mKeepTheCard = true;
     ASSERT_EQ(Load("Island"), 0);

@@ -686,14 +686,13 @@ namespace {
 // and saved at several moments: each save loads and saves again to the same
 // bytes, the research card keeping its order.
 TEST(SampleRun, TheIslandPlayedOnAFixedStepSavesAgainToTheSameBytes) {
-    GTEST_SKIP() << "off until mended: at 90 frames the re-save differs in a character's action queue";
     const char* source = std::getenv("DRAVEX_SOURCE_DIR");
     if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
     fs::path tool = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools/IslandGen/IslandGen";
     if (!fs::exists(tool)) GTEST_SKIP() << "the island tool is not built beside the tests";
     TScratchDir dir;
     const fs::path data = sampledata::CopySampleData(source, dir.Path());
-    const int frames[] = {30, 90, 150, 300, 1000};
+    const int frames[] = {30, 60, 90, 150, 300, 1000};
     std::string counts;
     for (int count : frames) counts += (counts.empty() ? "" : ",") + std::to_string(count);
     const fs::path output = fs::path(dir.Path()) / "output.txt";

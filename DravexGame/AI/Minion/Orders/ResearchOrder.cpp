@@ -12,7 +12,6 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/ResearchCard.h"
 #include "DravexGame/World/GridTile.h"
-#include "DravexGame/World/ObjectAccessTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -109,7 +108,7 @@ bool TResearchOrder::ProcessSpecimen(TEntMinion* minion) {
     TVector3 position = minion->GetPosition();
     int level = minion->GetAccessLevel();
     TEntObject* specimen = FindSpecimen(position, level);
-    TGridTile* tile = specimen ? GetAccessTileNear(specimen, position, level) : nullptr;
+    TGridTile* tile = specimen ? specimen->FindWorkTile(position, level) : nullptr;
     if (!tile) return true;
     if (!minion->IsWithinRadius2D(tile->mCentre, kOnPoint)) {
         minion->QueueAction(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);
