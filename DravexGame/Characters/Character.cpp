@@ -133,8 +133,11 @@ void TEntCharacter::AddToGame(TPlayer* player) {
             StowHeldItem(weapon);
         }
     }
-    if (description)
+    // A record's own modifiers hold once; a later return to the game starts
+    // from the description's again.
+    if (description && !mModifiersLoaded)
         for (int index = 0; index < 3; ++index) mModifiers[index] = description->GetModifier(index);
+    mModifiersLoaded = false;
     OnAlertStatusChanged(GetPlayer() ? GetPlayer()->GetAlertStatus() : 0);
 }
 

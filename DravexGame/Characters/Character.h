@@ -639,6 +639,9 @@ protected:
     bool mReflectionOn = true;
     bool mShadowOn = true;
     float mModifiers[3] = {0.0f, 0.0f, 0.0f};
+    // Set when a record gave the modifiers: joining the game then keeps them
+    // (a saved agent's raised threat) instead of taking the description's.
+    bool mModifiersLoaded = false;
     bool mIsPrisonerForLife = false;
     int32_t mMoveMode = kMoveModeWalking;
     uint32_t mMovementFlags = 0;

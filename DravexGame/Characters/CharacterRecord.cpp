@@ -226,7 +226,7 @@ TError TEntCharacter::Load(TAsciiInFilter& filter) {
         case kKeyTortureObject: mTortureObjectID = ReadRecordUnsigned(); break;
         case kKeyResetIncapacitatedOrder: mResetIncapacitatedOrder = true; break;
         case kKeyMovementFlags: mMovementFlags = ReadRecordUnsigned(); break;
-        case kKeyModifiers: ReadFloats(mModifiers); break;
+        case kKeyModifiers: mModifiersLoaded = ReadFloats(mModifiers); break;
         case kKeyIsCaptured: mIsCaptured = true; break;
         case kKeyAccessLevel: {
             int32_t level = ReadInteger();

@@ -12,6 +12,7 @@
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "TarnBase/General/ConsoleVar.h"
+#include "DravexGame/Characters/Character.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
@@ -281,6 +282,44 @@ TEST_F(LayoutFileTest, AfterALoadAGroupKnowsTheRoomsOfTheTilesItExplored) {
     EXPECT_TRUE(loaded->GetMemory()->KnowsRoom(explored->mRoom));
     EXPECT_FALSE(loaded->GetMemory()->KnowsRoom(unexplored->mRoom));
     agenttest::DestroyAllEntitiesAndEvents();
+}
+
+// A character's modifiers in its record hold through the load (an agent's
+// threat raised by the attacks it took); a record without them takes the
+// description's. Both load and save again to the same bytes.
+TEST_F(LayoutFileTest, ARecordsModifiersHoldThroughTheLoadAndAMissingLineTakesTheDescriptions) {
+    ASSERT_NE(worldtest::AddDescriptionText("ObjType=Character\nObjName=Walker\n---\nHealth=40\n---\n---\n"
+                                            "EvidenceMod=2\nValueMod=3\nThreatMod=1\n---\n",
+                                            "00003_Walker.desc"),
+              nullptr);
+    std::string level = kSmallLevel;
+    const std::string walker = "Orientation=1.000000,0.000000,0.000000,0.000000\n---\n-----\nName=W\n";
+    level.insert(level.find("\nEndEntityList"),
+                 "\nEntityDescriptionID=3\nEntityID=41\nPosition=0.000000,0.000000,0.000000\n" + walker +
+                     "Modifiers=2.000000,3.000000,19.250000,\n-----\n"
+                     "\nEntityDescriptionID=3\nEntityID=42\nPosition=2.000000,2.000000,0.000000\n" +
+                     walker + "-----\n");
+    worldtest::AddDescription(7, "Entity");
+    WriteLayout("Threat.lay", level);
+    ASSERT_EQ(Load("Threat"), 0) << mDebug;
+    auto* raised = dynamic_cast<TEntCharacter*>(FindEntity(41));
+    auto* plain = dynamic_cast<TEntCharacter*>(FindEntity(42));
+    ASSERT_NE(raised, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FLOAT_EQ(raised->GetModifier(2), 19.25f) << "the raised threat is kept";
+    const float described[3] = {2.0f, 3.0f, 1.0f};
+    for (int index = 0; index < 3; ++index) EXPECT_FLOAT_EQ(plain->GetModifier(index), described[index]) << index;
+
+    fs::create_directories(Layouts() / "Saves");
+    ASSERT_EQ(Save("Saves/Threat_1"), 0);
+    const std::string first = Saved("Saves/Threat_1.lay");
+    EXPECT_NE(first.find("EntityID=41\n"), std::string::npos);
+    EXPECT_NE(first.find("Modifiers=2.000000,3.000000,19.250000,\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("Modifiers=2.000000,3.000000,1.000000,\n"), std::string::npos) << first;
+    ASSERT_EQ(Load("Saves/Threat_1"), 0) << mDebug;
+    ASSERT_EQ(Save("Saves/Threat_2"), 0);
+    const std::string second = Saved("Saves/Threat_2.lay");
+    EXPECT_EQ(first.substr(first.find('\n')), second.substr(second.find('\n')));
 }
 
 TEST_F(LayoutFileTest, NamesBecomeFilesOnce) {
