@@ -48,6 +48,10 @@ protected:
             text = found->second;
             return true;
         });
+        // The game's frame switches reflections by the options and the
+        // camera's height; an earlier test may have left them off.
+        mReflections = DF_Reflections;
+        DF_Reflections = true;
         mFrom = GetGameCamera().GetFrom();
         mTo = GetGameCamera().GetTo();
         mUp = GetGameCamera().GetUp();
@@ -55,6 +59,7 @@ protected:
         AddRenderWorld(&GetWorldGrid().GetScene(), 3.0f);
     }
     void TearDown() override {
+        DF_Reflections = mReflections;
         RemoveRenderWorld(&GetWorldGrid().GetScene());
         TScreen::Close3D();
         GetGameCamera().SetView(mFrom, mTo, mUp);
@@ -91,6 +96,7 @@ protected:
     std::map<std::string, std::string> mModels;
     uint32_t mNextID = 68100;
     TVector3 mFrom, mTo, mUp;
+    bool mReflections = true;
 };
 
 // --- Lighting of marked meshes ---

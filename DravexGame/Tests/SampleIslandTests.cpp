@@ -2386,8 +2386,13 @@ TEST_F(SampleIslandTest, ItsMarkedModelsLightReflectAndSwitchDetailWhenDrawn) {
     AddRenderWorld(&GetWorldGrid().GetScene(), 3.0f);
     const TVector3 shore = GetWorldGrid().GetTile(1, 5)->mCentre;
     GetGameCamera().SetView(TVector3(shore.x + 6.0f, shore.y, 8.0f), shore, TVector3(0.0f, 0.0f, 1.0f));
+    // Reflections on, as the options' reflection detail switches them for
+    // a camera this low (an earlier test may have left them off).
+    const bool reflections = DF_Reflections;
+    DF_Reflections = true;
     TGraphicsLog::Get().Clear();
     EXPECT_TRUE(RenderFrame());
+    DF_Reflections = reflections;
     int mirrored = 0;
     for (const TGraphicsCall& call : TGraphicsLog::Get().GetCalls())
         if (call.mName == "TElementMeshHeader::Draw" && call.mArgs[3] == float(D3DCULL_CW)) ++mirrored;

@@ -54,6 +54,7 @@
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/Resources/ResourceManager.h"
 #include "DravexGame/Tests/SampleDataTestSupport.h"
+#include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "TestSupport/ScratchDir.h"
 
 namespace {
@@ -139,6 +140,10 @@ std::string ResaveInProcess(const fs::path& data, const fs::path& root, const st
     // reads them.
     UseBankFilesForModels();
     CreateGameTaskManager();
+    // The game's interface makes the world map's table at start; the
+    // regions, helicopters and pieces stand on it as they join the game.
+    auto* table = new TWorldMapTableScene;
+    table->SetActive(false);
     GetGameSession()->CreatePlayers();
     CreatePowerSupply();
     CreateMinionOrderManager();
@@ -178,6 +183,7 @@ std::string ResaveInProcess(const fs::path& data, const fs::path& root, const st
     GetGameSession()->DestroyLightingManager();
     GetGameSession()->DestroyPlayers();
     if (GetATNManager()->GetData()) GetATNManager()->Shutdown();
+    table->SetFinished();
     GetGameTaskManager()->DestroyAll();
     DestroyGameTaskManager();
     ReleaseAllPatternSets();
