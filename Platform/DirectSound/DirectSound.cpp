@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 const GUID KSDATAFORMAT_SUBTYPE_PCM = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 const GUID KSDATAFORMAT_SUBTYPE_IEEE_FLOAT = {
@@ -27,8 +26,7 @@ struct Machine {
     int objects = 0;
     Failure failures[int(DirectSoundCall::Count)];
     int calls[int(DirectSoundCall::Count)] = {};
-    DWORD delays[int(DirectSoundCall::Count)] = {}; // microseconds (DirectSoundDelayCalls)
-    bool realTime = false;                          // the clock follows the wall clock (DirectSoundFollowRealTime)
+    bool realTime = false; // the clock follows the wall clock (DirectSoundFollowRealTime)
     std::chrono::steady_clock::time_point lastTick;
 };
 
@@ -37,11 +35,9 @@ Machine& TheMachine() {
     return *machine;
 }
 
-// Counts the call, takes its scripted time and answers the pending failure,
-// if any (lock held).
+// Counts the call and answers the pending failure, if any (lock held).
 HRESULT Injected(Machine& machine, DirectSoundCall call) {
     ++machine.calls[int(call)];
-    if (DWORD delay = machine.delays[int(call)]) std::this_thread::sleep_for(std::chrono::microseconds(delay));
     Failure& failure = machine.failures[int(call)];
     if (failure.count <= 0) return DS_OK;
     --failure.count;
@@ -324,7 +320,6 @@ void DirectSoundResetDevices() {
     machine.devices = {DirectSoundDefaultDevice()};
     for (Failure& failure : machine.failures) failure = Failure();
     for (int& count : machine.calls) count = 0;
-    for (DWORD& delay : machine.delays) delay = 0;
 }
 
 void DirectSoundAdvance(DWORD milliseconds) {
@@ -361,12 +356,6 @@ void DirectSoundFailNext(DirectSoundCall call, int count, HRESULT result) {
     Machine& machine = TheMachine();
     std::lock_guard<std::mutex> guard(machine.lock);
     machine.failures[int(call)] = Failure{count, result};
-}
-
-void DirectSoundDelayCalls(DirectSoundCall call, DWORD microseconds) {
-    Machine& machine = TheMachine();
-    std::lock_guard<std::mutex> guard(machine.lock);
-    machine.delays[int(call)] = microseconds;
 }
 
 int DirectSoundCallCount(DirectSoundCall call) {

@@ -257,9 +257,6 @@ enum class DirectSoundCall {
 };
 // The next `count` calls of that kind fail with `result`.
 void DirectSoundFailNext(DirectSoundCall call, int count, HRESULT result = DSERR_GENERIC);
-// Each call of that kind takes at least `microseconds` from now on, as a slow
-// driver's would (0: answers at once). Reset with the failures.
-void DirectSoundDelayCalls(DirectSoundCall call, DWORD microseconds);
 // How often each kind of call was made since the last reset.
 int DirectSoundCallCount(DirectSoundCall call);
 

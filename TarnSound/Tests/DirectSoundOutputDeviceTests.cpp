@@ -8,6 +8,7 @@
 #include "TarnSound/Tests/MixerTestSupport.h"
 
 #include "TarnBase/Files/IniFile.h"
+#include "TarnBase/General/CPU.h"
 
 #include "Platform/Win32/windows.h"
 
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -713,28 +715,39 @@ TEST_F(DirectSoundDeviceTest, PerformanceStatistics) {
     mDevice.DumpPerformanceStats(nullptr, TTime());
 }
 
-// The device times its own calls of the card; a slow card shows in them.
-TEST_F(DirectSoundDeviceTest, TheDeviceTimesItsCallsOfTheCard) {
+// A processor clock that moves on by the same count at every look: each call
+// a stop watch wraps takes exactly one step.
+class TSteppingClock : public TCPUSource {
+public:
+    explicit TSteppingClock(uint64_t step) : mStep(step) {}
+    uint64_t ReadTimeStamp() override { return mNow += mStep; }
+
+private:
+    uint64_t mStep;
+    uint64_t mNow = 0;
+};
+
+// The device times its own calls of the card, which the engine report prints.
+TEST_F(DirectSoundDeviceTest, TheDeviceTimesEachOfItsCallsOfTheCard) {
     OpenStandard();
-    DirectSoundDelayCalls(DirectSoundCall::GetCurrentPosition, 1000);
-    DirectSoundDelayCalls(DirectSoundCall::Lock, 3000);
-    DirectSoundDelayCalls(DirectSoundCall::Unlock, 2000);
+    TCPUSource& previous = TCPU::GetSource();
+    const uint64_t perMicroSecond = std::max<uint64_t>(TCPU::GetSpeed() / 1000000, 1);
+    TSteppingClock clock(perMicroSecond * 1000);
+    TCPU::SetSource(&clock);
     const int positions = DirectSoundCallCount(DirectSoundCall::GetCurrentPosition);
-    const int locks = DirectSoundCallCount(DirectSoundCall::Lock);
-    const int unlocks = DirectSoundCallCount(DirectSoundCall::Unlock);
     Period();
     DirectSoundAdvance(10);
     Period();
-    for (DirectSoundCall call : {DirectSoundCall::GetCurrentPosition, DirectSoundCall::Lock, DirectSoundCall::Unlock})
-        DirectSoundDelayCalls(call, 0);
-    const int positionsTaken = DirectSoundCallCount(DirectSoundCall::GetCurrentPosition) - positions;
-    ASSERT_GE(positionsTaken, 2);
-    ASSERT_EQ(DirectSoundCallCount(DirectSoundCall::Lock) - locks, 1);
-    ASSERT_EQ(DirectSoundCallCount(DirectSoundCall::Unlock) - unlocks, 1);
-    // Each timer holds at least the calls it wraps.
-    EXPECT_GE(mDevice.GetTimeSpentGetCurrentPosition(), 2 * 1000);
-    EXPECT_GE(mDevice.GetTimeSpentLock(), 3000);
-    EXPECT_GE(mDevice.GetTimeSpentUnlock(), 2000);
+    TCPU::SetSource(&previous);
+    ASSERT_EQ(DirectSoundCallCount(DirectSoundCall::Unlock), DirectSoundCallCount(DirectSoundCall::Lock));
+    const int64_t step = mDevice.GetTimeSpentLock();
+    ASSERT_GT(step, 0);
+    // One lock and one unlock, a step each; the write position is looked
+    // up twice, once untimed when the period starts.
+    EXPECT_EQ(mDevice.GetTimeSpentUnlock(), step);
+    const int timedLooks = DirectSoundCallCount(DirectSoundCall::GetCurrentPosition) - positions - 1;
+    EXPECT_EQ(timedLooks, 2);
+    EXPECT_EQ(mDevice.GetTimeSpentGetCurrentPosition(), timedLooks * step);
 }
 
 // --- The engine on DirectSound ---
