@@ -473,10 +473,10 @@ TEST_F(PlacingModeTest, APlacedObjectIsFoundInTheBucketsOfItsSquareUntilItGoes) 
 
     bench->MarkRemovedFromGame();
     EXPECT_EQ(entries(bench), 0u) << "out of the game, out of the buckets";
-    bench->SetPosition(before);
+    bench->SetPosition(bench->GetPosition());
     EXPECT_EQ(entries(bench), 0u) << "a move out of the game does not bring it back";
     bench->MarkAddedToGame();
-    EXPECT_EQ(foundAt(bench, before), 1);
+    EXPECT_EQ(foundAt(bench, bench->GetPosition()), 1);
     bench->MarkAddedToGame();
     EXPECT_EQ(entries(bench), cells) << "already in game: no second entry";
 

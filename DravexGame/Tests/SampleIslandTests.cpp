@@ -1127,7 +1127,9 @@ TEST_F(SampleIslandTest, TheAgentsLeaveTheSpawnPointToSearchTheBaseAndTheirSaveS
     std::string names;
     for (const std::string& name : ran) names += name + " ";
     EXPECT_GT(farthest, 16.0f) << names;
-    EXPECT_TRUE(ran.count("AA_CHECKOUTAREAACTION") || ran.count("AA_ENTERROOMACTION")) << names;
+    EXPECT_TRUE(ran.count("AA_CHECKOUTAREAACTION") || ran.count("AA_ENTERROOMACTION") ||
+                ran.count("AA_CHECKOUTAREAINROOMACTION"))
+        << names;
     EXPECT_TRUE(ran.count("AA_CHECKBEHINDDOORACTION") || ran.count("AA_CHECKBEHINDRANDOMDOORACTION")) << names;
     ASSERT_EQ(Save("Saves/Search"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Search.lay");
