@@ -265,6 +265,13 @@ protected:
         mController.GetDescriptionList().SetPreset(description);
         mController.GetDescriptionList().SetPlacementActive(true);
     }
+    // A bench placed on square (1, 2) over the default state.
+    TEntObject* PlaceBench() {
+        mController.PushUIState(&GetDefaultUIState(), -1);
+        LookAt(1, 2);
+        Choose(FindEntityDescription(kBench));
+        return dynamic_cast<TEntObject*>(GetPlacingObjectState().PlaceObject());
+    }
     // A full player of the test's: it has security networks.
     TPlayer mLocal{61002, true};
     TMouse mMouse;
@@ -415,10 +422,7 @@ TEST_F(PlacingModeTest, TheDeskThatTakesTheLastFreeNetworkClearsTheChoice) {
 namespace {
 
 TEST_F(PlacingModeTest, MovingAPlacedObjectPutsItOnTheSquareUnderTheCursor) {
-    mController.PushUIState(&GetDefaultUIState(), -1);
-    LookAt(1, 2);
-    Choose(FindEntityDescription(kBench));
-    auto* bench = dynamic_cast<TEntObject*>(GetPlacingObjectState().PlaceObject());
+    TEntObject* bench = PlaceBench();
     ASSERT_NE(bench, nullptr);
     const TVector3 before = bench->GetPosition();
     StartMoveObject(bench);
@@ -454,10 +458,7 @@ TEST_F(PlacingModeTest, APlacedObjectIsFoundInTheBucketsOfItsSquareUntilItGoes) 
         grid.FindEntitiesInBucketAt(at, ET_Object, found);
         return std::count(found.begin(), found.end(), entity);
     };
-    mController.PushUIState(&GetDefaultUIState(), -1);
-    LookAt(1, 2);
-    Choose(FindEntityDescription(kBench));
-    auto* bench = dynamic_cast<TEntObject*>(GetPlacingObjectState().PlaceObject());
+    TEntObject* bench = PlaceBench();
     ASSERT_NE(bench, nullptr);
     const TVector3 before = bench->GetPosition();
     EXPECT_EQ(foundAt(bench, before), 1);
@@ -525,10 +526,7 @@ TEST_F(PlacingModeTest, AnItemGoesToAFreeSquareByAMoveOrderAndTheRightButton) {
 // A blueprint that is placed again is gone and the placing mode opens over
 // the default state with the furniture of its square's room.
 TEST_F(PlacingModeTest, ReplacingABlueprintDestroysItAndOpensThePlacingModeForItsRoom) {
-    mController.PushUIState(&GetDefaultUIState(), -1);
-    LookAt(1, 2);
-    Choose(FindEntityDescription(kBench));
-    auto* bench = dynamic_cast<TEntObject*>(GetPlacingObjectState().PlaceObject());
+    TEntObject* bench = PlaceBench();
     ASSERT_NE(bench, nullptr);
     mController.GetDescriptionList().SetPlacementActive(false);
     bench->SetStatus(8);
