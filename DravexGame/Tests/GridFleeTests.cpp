@@ -52,13 +52,14 @@ TEST_F(GridFleeTest, TheNearestEmptyTileSkipsWallsItemsAndUnconnectedTiles) {
     Paint(3, 3, 0, 7, mWall);
     MakeRoom(0, 2, 0, 7);
     MakeRoom(4, 7, 0, 7);
+    TWorldLayout& grid = GetWorldGrid();
     const TVector3 at = Tile(2, 3)->mCentre;
     EXPECT_EQ(FindNearestEmptyTile(at, 1, 0), nullptr) << "a radius of 1 looks nowhere";
     EXPECT_EQ(FindNearestEmptyTile(at, 3, 0), Tile(2, 3)) << "the tile under the position is empty";
 
     worldtest::AddDescription(710, "Item", "Crate");
-    // A new item joins the buckets of the tile it stands on by itself.
-    CreateEntity(710, at, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
+    TEntity* crate = CreateEntity(710, at, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
+    grid.AddEntityToBuckets(crate);
     EXPECT_EQ(FindNearestEmptyTile(at, 3, 0), Tile(2, 2)) << "the first of the nearest, in row order";
 
     // Beside the wall, with the whole left room taken, nothing beyond the
@@ -66,7 +67,9 @@ TEST_F(GridFleeTest, TheNearestEmptyTileSkipsWallsItemsAndUnconnectedTiles) {
     for (int row = 0; row < 8; ++row)
         for (int column = 0; column < 3; ++column) {
             if (column == 2 && row == 3) continue;
-            CreateEntity(710, Tile(column, row)->mCentre, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
+            TEntity* item =
+                CreateEntity(710, Tile(column, row)->mCentre, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
+            grid.AddEntityToBuckets(item);
         }
     EXPECT_EQ(FindNearestEmptyTile(at, 8, 0), nullptr);
 }
