@@ -124,9 +124,7 @@ void TEntCharacter::CheckSensorUnderFoot(const TVector3& from, const TVector3& t
         mLastSensorNoticed = true;
     } else {
         if (NoticesSensorNow(sensor)) sensor->Suppress();
-        mLastSensor = sensor;
-        mLastSensorNoticed = true;
-        mSensorForgetTime = Now() + kSensorForgetWait;
+        NoticeSensor(sensor);
     }
     if (sensor->CanTrigger()) sensor->Trigger(this);
 }
