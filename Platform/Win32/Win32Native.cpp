@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "Platform/Win32/Win32Error.h"
@@ -190,6 +192,9 @@ LONG NtQuerySystemInformationStandIn(int informationClass, void* buffer, ULONG l
     return QueryFileCache(buffer, length, returned);
 }
 
+std::mutex gFlushLock;
+std::function<NTSTATUS()> gFlush;
+
 // Working sets of -1 and -1 empty the cache: written data goes to the disk
 // and the kernel drops its clean pages, which only a privileged process may
 // ask for.
@@ -199,6 +204,12 @@ LONG NtSetSystemInformationStandIn(int informationClass, void* buffer, ULONG len
     TFileCacheInformation info;
     std::memcpy(&info, buffer, sizeof info);
     if (info.minimumWorkingSet != 0xFFFFFFFFu || info.maximumWorkingSet != 0xFFFFFFFFu) return kStatusInvalidParameter;
+    std::function<NTSTATUS()> flush;
+    {
+        std::lock_guard<std::mutex> lock(gFlushLock);
+        flush = gFlush;
+    }
+    if (flush) return flush();
     ::sync();
     const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
     if (fd < 0) return kStatusAccessDenied;
@@ -238,4 +249,9 @@ BOOL LookupPrivilegeValueA(LPCSTR, LPCSTR, LUID*) { return NotAvailable(); }
 BOOL AdjustTokenPrivileges(HANDLE, BOOL, TOKEN_PRIVILEGES*, DWORD, TOKEN_PRIVILEGES*, LPDWORD returnLength) {
     if (returnLength) *returnLength = 0;
     return NotAvailable();
+}
+
+void Win32SetFileCacheFlush(std::function<NTSTATUS()> flush) {
+    std::lock_guard<std::mutex> lock(gFlushLock);
+    gFlush = std::move(flush);
 }

@@ -8,6 +8,8 @@
 // here: those calls answer "not available" (FALSE, ERROR_NOT_SUPPORTED).
 #include "Platform/Win32/Win32Types.h"
 
+#include <functional>
+
 #define ERROR_NOT_SUPPORTED 50L
 #define ERROR_MORE_DATA 234L
 #define ERROR_PROC_NOT_FOUND 127L
@@ -61,3 +63,8 @@ BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token);
 BOOL LookupPrivilegeValueA(LPCSTR systemName, LPCSTR name, LUID* luid);
 BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAll, TOKEN_PRIVILEGES* newState, DWORD bufferLength,
                            TOKEN_PRIVILEGES* previousState, LPDWORD returnLength);
+
+// Test seam: while set, emptying the file cache asks this in place of the
+// kernel (which would drop the page cache of every process on the machine)
+// and returns its status; an empty function goes back to the kernel.
+void Win32SetFileCacheFlush(std::function<NTSTATUS()> flush);

@@ -4,6 +4,7 @@
 
 #include "Platform/Win32/windows.h"
 
+#include <atomic>
 #include <csetjmp>
 #include <csignal>
 #include <cstdarg>
@@ -196,7 +197,9 @@ const TCPU_Cache::CacheDescriptor TCPU_Cache::UnknownCacheDescriptor = {"Unknown
 namespace {
 
 TCPUSource gProcessorSource;
-TCPUSource* gSource = &gProcessorSource;
+// The sound threads read the time-stamp counter through the source while a
+// test may swap it.
+std::atomic<TCPUSource*> gSource{&gProcessorSource};
 
 void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void AppendFormat(std::string& out, const char* format, ...) {
@@ -404,8 +407,8 @@ void TCPU_Cache::GetInfoString(TString* text) const {
 
 // ---- TCPU ----
 
-void TCPU::SetSource(TCPUSource* source) { gSource = source ? source : &gProcessorSource; }
-TCPUSource& TCPU::GetSource() { return *gSource; }
+void TCPU::SetSource(TCPUSource* source) { gSource.store(source ? source : &gProcessorSource); }
+TCPUSource& TCPU::GetSource() { return *gSource.load(); }
 
 void TCPU::ResetIdentification() {
     m_bInitialised = false;
@@ -428,7 +431,7 @@ void TCPU::ResetIdentification() {
     std::memset(APICInfo, 0, sizeof APICInfo);
 }
 
-uint64_t TCPU::GetCycleCount() { return gSource->ReadTimeStamp(); }
+uint64_t TCPU::GetCycleCount() { return gSource.load(std::memory_order_acquire)->ReadTimeStamp(); }
 
 void TCPU::Pause() {
 #if DRAVEX_X86
@@ -583,9 +586,9 @@ void TCPU::QuerySpeed() {
     SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS);
     Sleep(0);
     TCounterWait wait(4);
-    uint64_t t0 = gSource->ReadTimeStamp();
+    uint64_t t0 = gSource.load()->ReadTimeStamp();
     wait.Run();
-    uint64_t t1 = gSource->ReadTimeStamp();
+    uint64_t t1 = gSource.load()->ReadTimeStamp();
     Speed = wait.PerSecond(t1 - t0);
     SetPriorityClass(GetCurrentProcess(), priorityClass);
     SetThreadPriority(thread, priority);
@@ -662,7 +665,7 @@ void TCPU::QueryX86Features() {
 void TCPU::Verify(uint32_t bit, const char* name, bool (*test)()) {
     if (!(Features & bit)) return;
     Features &= ~bit;
-    int result = gSource->RunFeatureTest(name, test);
+    int result = gSource.load()->RunFeatureTest(name, test);
     if (result == 1) {
         Features |= bit;
     } else if (result < 0) {

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -272,8 +273,7 @@ TEST_F(FileProfiler, DataReports) {
 }
 
 // The cache's figures are the host's page cache: it always holds something;
-// no working-set limits exist. (Flushing drops the host's whole page cache,
-// so no test asks for it.)
+// no working-set limits exist.
 TEST_F(FileProfiler, CacheParametersComeFromThePageCache) {
     uint32_t values[5] = {0, 0, 0, 9, 9};
     ASSERT_TRUE(mProfiler->UtilGetDiskCacheParams(values[0], values[1], values[2], values[3], values[4]));
@@ -281,6 +281,27 @@ TEST_F(FileProfiler, CacheParametersComeFromThePageCache) {
     EXPECT_GE(values[1], values[0]);
     EXPECT_EQ(values[3], 0u);
     EXPECT_EQ(values[4], 0u);
+}
+
+// Flushing asks the system to empty the file cache and reports its answer.
+// The system's flush is replaced here: it would drop the host's whole page
+// cache for every other process.
+TEST_F(FileProfiler, FlushAsksTheSystemToEmptyTheFileCache) {
+    int asked = 0;
+    struct TFlushScope {
+        ~TFlushScope() { Win32SetFileCacheFlush(nullptr); }
+    } restore;
+    for (const auto& [status, flushed] :
+         {std::pair<NTSTATUS, bool>{0, true}, std::pair<NTSTATUS, bool>{static_cast<NTSTATUS>(0xC0000022u), false}}) {
+        SCOPED_TRACE(status);
+        Win32SetFileCacheFlush([&asked, status = status] {
+            ++asked;
+            return status;
+        });
+        const int before = asked;
+        EXPECT_EQ(mProfiler->UtilFlushDiskCache(), flushed);
+        EXPECT_EQ(asked, before + 1);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "TarnSound/SubBand/MixerEngine.h"
 #include "TarnSound/Tests/MixerTestSupport.h"
+#include "TarnSound/Tests/SteppingClock.h"
 
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/General/CPU.h"
@@ -715,30 +716,18 @@ TEST_F(DirectSoundDeviceTest, PerformanceStatistics) {
     mDevice.DumpPerformanceStats(nullptr, TTime());
 }
 
-// A processor clock that moves on by the same count at every look: each call
-// a stop watch wraps takes exactly one step.
-class TSteppingClock : public TCPUSource {
-public:
-    explicit TSteppingClock(uint64_t step) : mStep(step) {}
-    uint64_t ReadTimeStamp() override { return mNow += mStep; }
-
-private:
-    uint64_t mStep;
-    uint64_t mNow = 0;
-};
-
 // The device times its own calls of the card, which the engine report prints.
 TEST_F(DirectSoundDeviceTest, TheDeviceTimesEachOfItsCallsOfTheCard) {
     OpenStandard();
-    TCPUSource& previous = TCPU::GetSource();
-    const uint64_t perMicroSecond = std::max<uint64_t>(TCPU::GetSpeed() / 1000000, 1);
-    TSteppingClock clock(perMicroSecond * 1000);
-    TCPU::SetSource(&clock);
+    soundtest::TSteppingClock clock;
+    soundtest::TClockScope scope(clock);
+    clock.SetStep(std::max<uint64_t>(TCPU::GetSpeed() / 1000000, 1) * 1000);
     const int positions = DirectSoundCallCount(DirectSoundCall::GetCurrentPosition);
     Period();
     DirectSoundAdvance(10);
     Period();
-    TCPU::SetSource(&previous);
+    clock.SetStep(0);
+    mDevice.Close(); // its thread reads the clock no more
     ASSERT_EQ(DirectSoundCallCount(DirectSoundCall::Unlock), DirectSoundCallCount(DirectSoundCall::Lock));
     const int64_t step = mDevice.GetTimeSpentLock();
     ASSERT_GT(step, 0);

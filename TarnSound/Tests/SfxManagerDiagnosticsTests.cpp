@@ -7,8 +7,11 @@
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Resources/ResourceFactory.h"
 #include "TarnSound/SubBand/BitStreamCache.h"
+#include "TarnSound/SubBand/DirectSoundOutputDevice.h"
+#include "TarnSound/SubBand/SoundLibrary.h"
 
 #include "TarnSound/Tests/SfxManagerTestSupport.h"
+#include "TarnSound/Tests/SteppingClock.h"
 
 namespace {
 using namespace sfxtest;
@@ -156,6 +159,10 @@ TEST_F(SfxDiagnosticsTest, EngineReportIsAppendedAtCloseWhenStatisticsAreAsked) 
     const std::string text = report.GetData();
     EXPECT_EQ(text.rfind("\nAudioPath\r\n PrimaryStreams:   8\r\n", 0), 0u) << text.substr(0, 80);
     EXPECT_NE(text.find("\nSubBandManager\r\n External____________"), std::string::npos);
+    // The null device keeps no times of its own.
+    EXPECT_NE(text.find("  GetPosition_________0.000%\r\n  Lock________________0.000%\r\n"
+                        "  Unlock______________0.000%\r\n"),
+              std::string::npos);
     EXPECT_NE(text.find(" Clipped Samples\r\n  + "), std::string::npos);
     EXPECT_NE(text.find("\nRaw Load Stats\r\n PROC  - "), std::string::npos);
     EXPECT_NE(text.find("\nAsyncFileSystem\r\n ASync - Reads      - "), std::string::npos);
@@ -168,6 +175,78 @@ TEST_F(SfxDiagnosticsTest, EngineReportIsAppendedAtCloseWhenStatisticsAreAsked) 
     EXPECT_NE(output.find("Total execution time"), std::string::npos);
     EXPECT_NE(output.find("\nAudioPath\r\n"), std::string::npos);
     Win32RemoveDebugOutputHook(hook);
+}
+
+// The engine on the sound card device. The processor clock stands still
+// while the engine opens and the sound starts, so that the card's calls are
+// timed only in the periods the test runs, one clock step each; the global
+// clock, held, gives the elapsed time the report divides by.
+class SfxEngineReportTest : public SfxEngineFixture {
+protected:
+    void SetUp() override {
+        SfxEngineFixture::SetUp();
+        DirectSoundResetDevices();
+        mPrevious = &TCPU::GetSource();
+        TCPU::SetSource(&mClock);
+        mOutput.mOutputEnabled = true;
+    }
+    void TearDown() override {
+        SfxManager.Close(); // the device's thread reads the clock until then
+        TCPU::SetSource(mPrevious);
+        SfxEngineFixture::TearDown();
+        DirectSoundResetDevices();
+    }
+    void HoldGlobalTime(TTime time) {
+        if (!mTimePaused) {
+            mSavedTime = GetGlobalTime().GetTime();
+            GetGlobalTime().Pause();
+            mTimePaused = true;
+        }
+        GetGlobalTime().SetTime(time);
+    }
+
+    soundtest::TSteppingClock mClock;
+    TCPUSource* mPrevious = nullptr;
+};
+
+TEST_F(SfxEngineReportTest, CardCallLinesArePercentagesOfTheElapsedTime) {
+    OpenWithWaves({LayeredRecord("Amb", "Wind", "Loop", {{"wind.sbw"}}, 1, 0, 0)}, {"wind.sbw"}, 8);
+    auto* device = dynamic_cast<TSubBandDeviceDirectSound*>(SubBandManager.GetOutputDevice());
+    ASSERT_NE(device, nullptr);
+    const uint32_t tag = SfxManager.Play("Amb", "Wind", "Loop");
+    ASSERT_NE(tag, 0u);
+    TSubBandStream* stream = SubBandManager.GetStream(Record(tag).mChannel);
+    Period();
+    // A first period on the still clock starts the buffer and takes the
+    // write position, whatever the device's thread did before it stopped.
+    device->DirectSoundTimerCallback();
+    EXPECT_EQ(device->GetTimeSpentGetCurrentPosition() + device->GetTimeSpentLock() + device->GetTimeSpentUnlock(), 0);
+    const int64_t frameTime = stream->GetStatistics().mFrameTime;
+
+    const uint64_t step = 1000000000ull;
+    const int64_t stepMicroSeconds = CyclesToMicroSeconds(step);
+    ASSERT_GT(stepMicroSeconds, 0);
+    mClock.SetStep(step);
+    device->DirectSoundTimerCallback(); // nothing played: a look, no lock
+    for (int i = 0; i < 2; ++i) {
+        DirectSoundAdvance(10);
+        device->DirectSoundTimerCallback(); // a look, a lock and an unlock
+    }
+    mClock.SetStep(0);
+    ASSERT_EQ(device->GetTimeSpentGetCurrentPosition(), 3 * stepMicroSeconds);
+    ASSERT_EQ(device->GetTimeSpentLock(), 2 * stepMicroSeconds);
+    ASSERT_EQ(device->GetTimeSpentUnlock(), 2 * stepMicroSeconds);
+    EXPECT_TRUE(stream->IsPlaying());
+    EXPECT_GT(stream->GetStatistics().mFrameTime, frameTime); // the sound was mixed into the card's buffer
+
+    HoldGlobalTime(SubBandManager.GetStartTime() + TTime::MakeMicroSecondsFromInt64(8 * stepMicroSeconds));
+    TString report;
+    SubBandManager.DumpPerformanceData(&report);
+    const std::string text = report.GetData();
+    EXPECT_NE(text.find("  GetPosition_________37.500%\r\n  Lock________________25.000%\r\n"
+                        "  Unlock______________25.000%\r\n"),
+              std::string::npos)
+        << text.substr(0, 400);
 }
 
 TEST(BitStreamCacheDumpTest, MapShowsEachSlotsStateAndDumpCutsLinesOf64) {
