@@ -12,15 +12,11 @@
 
 #include <cstdio>
 
-namespace {
-
-TSecurityNetworks* LocalNetworks() {
+TSecurityNetworks* GetLocalSecurityNetworks() {
     TGameSession* session = GetGameSession();
     TPlayer* player = session ? session->GetLocalPlayer() : nullptr;
     return player ? player->GetSecurityNetworks() : nullptr;
 }
-
-} // namespace
 
 int32_t GetDefaultSecurityID() { return GetPlacingObjectState().GetRememberedNetwork(); }
 
@@ -29,7 +25,7 @@ void StepDefaultSecurityID(int32_t step) {
 }
 
 int32_t NextLocalSecurityID(int32_t from, int32_t step) {
-    TSecurityNetworks* networks = LocalNetworks();
+    TSecurityNetworks* networks = GetLocalSecurityNetworks();
     return networks ? networks->NextNetwork(from, step) : from;
 }
 
@@ -69,7 +65,7 @@ void TSecurityIDSelector::ShowDescription(const TEntityDescription* description)
     mFollowsDefault = !desk;
     mButtonsShown = desk;
     if (desk) {
-        TSecurityNetworks* networks = LocalNetworks();
+        TSecurityNetworks* networks = GetLocalSecurityNetworks();
         Show(networks ? networks->FindFreeNetwork() : -1);
     } else {
         Show(GetDefaultSecurityID());

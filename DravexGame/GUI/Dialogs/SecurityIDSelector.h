@@ -17,6 +17,7 @@
 class TEntityDescription;
 class TGuiMessage;
 class TImageSet;
+class TSecurityNetworks;
 
 class TSecurityIDSelector {
 public:
@@ -59,6 +60,8 @@ private:
     bool mButtonsShown = true;
 };
 
+// The local player's networks, or null.
+TSecurityNetworks* GetLocalSecurityNetworks();
 // The network that a security camera or tannoy placed next joins: the
 // placing mode's remembered network, shared by every item button.
 int32_t GetDefaultSecurityID();
