@@ -39,7 +39,6 @@ public:
     void ShowDescription(const TEntityDescription* description);
     // Unless it shows a desk, the default security ID when it changed.
     void Follow();
-    bool FollowsDefault() const { return mFollowsDefault; }
     void SetHidden(bool hidden);
     bool IsHidden() const { return mID.IsHidden(); }
     void SetButtonsEnabled(bool enabled);
