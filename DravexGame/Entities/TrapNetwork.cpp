@@ -18,10 +18,15 @@ std::list<TTrapNetworkNode*>& TrapNetworkList() {
 // --- TLinkRegion ---
 
 void TLinkRegion::SetFromPosition(const TVector3& position) {
-    TWorldLayout& grid = GetWorldGrid();
-    // Halves go to even, as the FPU's rounding does.
-    mColumn = std::clamp(int32_t(std::nearbyint(position.x * 0.5f)), 0, std::max(grid.GetWidth() - 1, 0));
-    mRow = std::clamp(int32_t(std::nearbyint(position.y * 0.5f)), 0, std::max(grid.GetHeight() - 1, 0));
+    // Halves go to even, as the FPU's rounding does; without a grid there
+    // is nothing to keep the tile inside.
+    mColumn = int32_t(std::nearbyint(position.x * 0.5f));
+    mRow = int32_t(std::nearbyint(position.y * 0.5f));
+    if (HasWorldGrid() && GetWorldGrid().HasGrid()) {
+        TWorldLayout& grid = GetWorldGrid();
+        mColumn = std::clamp(mColumn, 0, std::max(grid.GetWidth() - 1, 0));
+        mRow = std::clamp(mRow, 0, std::max(grid.GetHeight() - 1, 0));
+    }
     mPosition = TVector3(2.0f * float(mColumn), 2.0f * float(mRow), 0.0f);
     mRect = {mColumn, mRow, mColumn, mRow};
 }

@@ -22,6 +22,19 @@ int32_t g_mode = TLinkIconOverlay::ModePassive;
 TTrapNetworkNode* g_highlight = nullptr;
 
 constexpr int32_t kMargin = 3;
+
+// One of the overlay's own bitmaps over a tile box (already inside the
+// grid), its cells kept to the grid's.
+void ResetInGrid(TLinkBitmap& bits, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t cellsPerTile) {
+    if (!HasWorldGrid() || !GetWorldGrid().HasGrid()) {
+        bits.Reset(x0, y0, x1, y1, cellsPerTile);
+        return;
+    }
+    TLinkRegion& region = bits.GetRegion();
+    region.mFactor = cellsPerTile;
+    region.SetTileRect(x0 * cellsPerTile, y0 * cellsPerTile, x1 * cellsPerTile, y1 * cellsPerTile);
+    bits.Allocate();
+}
 constexpr int32_t kBatchQuads = 100;
 
 bool IsLocalPlayers(const TTrapNetworkNode* node) {
@@ -42,9 +55,8 @@ bool Near(const TVector3& a, const TVector3& b) {
 } // namespace
 
 void LinkNodeTile(const TTrapNetworkNode* node, int32_t& x, int32_t& y) {
-    const TVector3 position = node && node->GetOwner() ? node->GetOwner()->GetPosition() : TVector3(0, 0, 0);
-    x = int32_t(std::lround(position.x * 0.5f));
-    y = int32_t(std::lround(position.y * 0.5f));
+    x = node ? node->GetRegion().mColumn : 0;
+    y = node ? node->GetRegion().mRow : 0;
 }
 
 TLinkIconOverlay::TLinkIconOverlay() {
@@ -91,20 +103,16 @@ uint32_t TLinkIconOverlay::Colour(int32_t index, bool passive) {
     return colour;
 }
 
-const TLinkBitmap* TLinkIconOverlay::GetRoutes(const TTrapNetworkNode* node) const {
-    auto found = mRoutes.find(node);
-    return found == mRoutes.end() ? nullptr : &found->second;
-}
-
 // --- Networks and routes ---
 
 void TLinkIconOverlay::Rebuild() {
     mNetworks.clear();
-    mRoutes.clear();
     const std::list<TTrapNetworkNode*>& nodes = TrapNetworkList();
     if (nodes.empty()) return;
     int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     for (TTrapNetworkNode* node : nodes) {
+        // The node's footprint follows its owner.
+        if (node->GetOwner()) node->GetRegion().SetFromPosition(node->GetOwner()->GetPosition());
         int32_t x = 0, y = 0;
         LinkNodeTile(node, x, y);
         if (x1 < x0) {
@@ -119,8 +127,8 @@ void TLinkIconOverlay::Rebuild() {
         x0 = std::max(x0, 0), y0 = std::max(y0, 0);
         x1 = std::min(x1, GetWorldGrid().GetWidth() - 1), y1 = std::min(y1, GetWorldGrid().GetHeight() - 1);
     }
-    mObjects.Reset(x0, y0, x1, y1, 1);
-    mArrows.Reset(x0, y0, x1, y1, 2);
+    ResetInGrid(mObjects, x0, y0, x1, y1, 1);
+    ResetInGrid(mArrows, x0, y0, x1, y1, 2);
     for (TTrapNetworkNode* node : nodes) {
         bool mapped = false;
         for (const TTrapNetworkNodeList& network : mNetworks) mapped = mapped || TrapNetworkContains(network, node);
@@ -137,18 +145,14 @@ void TLinkIconOverlay::Rebuild() {
     TrapNetworkChanged = false;
 }
 
+// The node's own bitmap: two cells a tile over its and its targets' tiles,
+// widened by the margin.
 void TLinkIconOverlay::RouteNode(TTrapNetworkNode* node) {
     int32_t x = 0, y = 0;
     LinkNodeTile(node, x, y);
-    int32_t x0 = x, y0 = y, x1 = x, y1 = y;
-    for (TTrapNetworkNode* target : node->GetOutgoingLinks()) {
-        int32_t tx = 0, ty = 0;
-        LinkNodeTile(target, tx, ty);
-        x0 = std::min(x0, tx), x1 = std::max(x1, tx);
-        y0 = std::min(y0, ty), y1 = std::max(y1, ty);
-    }
-    TLinkBitmap& own = mRoutes[node];
-    own.Reset(x0 - kMargin, y0 - kMargin, x1 + kMargin, y1 + kMargin, 2);
+    node->GetRegion().SetFromNetwork(*node, 2);
+    TLinkBitmap own(node->GetRegion());
+    own.Allocate();
     TLinkRouter router(mObjects, mArrows);
     for (TTrapNetworkNode* target : node->GetOutgoingLinks()) {
         int32_t tx = 0, ty = 0;
@@ -247,7 +251,7 @@ void TLinkIconOverlay::DrawNetwork(const TTrapNetworkNodeList& network) {
         const int32_t own = member == mFocus || member == mTarget ? 3 : member->IsTriggered() ? 4 : index;
         const uint32_t colour = Colour(own, passive);
         DrawMarker(member, colour);
-        if (const TLinkBitmap* routes = GetRoutes(member)) DrawRoutes(member, *routes, colour, -1, -1);
+        DrawRoutes(member, TLinkBitmap(member->GetRegion()), colour, -1, -1);
     }
 }
 
@@ -282,8 +286,8 @@ void TLinkIconOverlay::DrawRoutes(TTrapNetworkNode* node, const TLinkBitmap& bit
                                     {Pic3Way, {1, 0}, {0, 1}, {2, 2}},    {Pic3Way, {1, 0}, {0, -1}, {2, 2}},
                                     {Pic3Way, {0, 1}, {1, 0}, {2, 2}},    {Pic3Way, {0, 1}, {-1, 0}, {2, 2}},
                                     {Pic4Way, {1, 0}, {0, 1}, {2, 2}}};
-    int32_t sx = 0, sy = 0;
-    LinkNodeTile(node, sx, sy);
+    // The bitmap's own tile is where its lines start.
+    const int32_t sx = bits.GetRegion().mColumn, sy = bits.GetRegion().mRow;
     const int32_t x0 = bits.GetMinX() / 2, x1 = bits.GetMaxX() / 2, y0 = bits.GetMinY() / 2, y1 = bits.GetMaxY() / 2;
     for (int32_t y = y0; y <= y1; ++y) {
         for (int32_t x = x0; x <= x1; ++x) {
@@ -331,8 +335,13 @@ void TLinkIconOverlay::UpdateRubberBand() {
         ey = std::clamp(ey, mArrows.GetMinY(), std::max(mArrows.GetMinY(), mArrows.GetMaxY())) / 2;
         int32_t fx = 0, fy = 0;
         LinkNodeTile(mFocus, fx, fy);
-        mRubberBandBits.Reset(mArrows.GetMinX() / 2, mArrows.GetMinY() / 2, mArrows.GetMaxX() / 2,
-                              mArrows.GetMaxY() / 2, 2);
+        // The arrow bitmap's rectangle, starting at the focused node's tile.
+        TLinkRegion& band = mRubberBandBits.GetRegion();
+        band.mFactor = 2;
+        band.mRect = mArrows.GetRegion().mRect;
+        band.mColumn = fx;
+        band.mRow = fy;
+        mRubberBandBits.Allocate();
         TLinkRouter router(mObjects, mArrows);
         router.SetRubberBand(true);
         router.FindRoute(mRubberBandBits, fx, fy, ex, ey);

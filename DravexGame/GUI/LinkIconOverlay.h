@@ -11,7 +11,6 @@
 #include "TarnBase/Maths/Rectangle.h"
 #include "TarnBase/Maths/Vector.h"
 
-#include <map>
 #include <vector>
 
 class T2DWorld;
@@ -67,8 +66,6 @@ public:
     // was made: a name the set lacks gives the whole texture and ID 0.
     const TPictureLook& GetPictureLook(int32_t picture) const;
     const std::vector<TTrapNetworkNodeList>& GetNetworks() const { return mNetworks; }
-    // The node's own route bitmap (null before it was routed).
-    const TLinkBitmap* GetRoutes(const TTrapNetworkNode* node) const;
     const TLinkBitmap& GetRubberBand() const { return mRubberBandBits; }
     // The colour of an index, halved in passive mode.
     static uint32_t Colour(int32_t index, bool passive);
@@ -96,7 +93,6 @@ private:
     TPictureLook mLooks[Pic4Way + 1];
     std::vector<TQuad> mQuads;
     std::vector<TTrapNetworkNodeList> mNetworks;
-    std::map<const TTrapNetworkNode*, TLinkBitmap> mRoutes;
     TLinkBitmap mArrows, mObjects, mRubberBandBits;
     TTrapNetworkNode* mFocus = nullptr;
     TTrapNetworkNode* mTarget = nullptr;
@@ -118,5 +114,6 @@ void HighlightLinkNode(TTrapNetworkNode* node);
 TTrapNetworkNode* GetHighlightedLinkNode();
 bool AreLinkNodesLinked(const TTrapNetworkNode* a, const TTrapNetworkNode* b);
 bool LinkNodesInDifferentNetworks(TTrapNetworkNode* a, TTrapNetworkNode* b);
-// The node's tile (its owner's position halved and rounded).
+// The node's tile: its footprint's, as the last rebuild placed it from its
+// owner's position.
 void LinkNodeTile(const TTrapNetworkNode* node, int32_t& x, int32_t& y);

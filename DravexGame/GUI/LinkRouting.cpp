@@ -3,28 +3,32 @@
 #include <cstdlib>
 
 void TLinkBitmap::Reset(int32_t minTileX, int32_t minTileY, int32_t maxTileX, int32_t maxTileY, int32_t cellsPerTile) {
-    mCellsPerTile = cellsPerTile > 0 ? cellsPerTile : 1;
-    mMinX = minTileX * mCellsPerTile;
-    mMinY = minTileY * mCellsPerTile;
-    mMaxX = maxTileX * mCellsPerTile + mCellsPerTile - 1;
-    mMaxY = maxTileY * mCellsPerTile + mCellsPerTile - 1;
-    const int64_t width = mMaxX >= mMinX ? mMaxX - mMinX + 1 : 0;
-    const int64_t height = mMaxY >= mMinY ? mMaxY - mMinY + 1 : 0;
-    mBits.assign(size_t(width * height), 0);
+    TLinkRegion& region = *mRegion;
+    region.mFactor = cellsPerTile > 0 ? cellsPerTile : 1;
+    region.mRect = {minTileX * region.mFactor, minTileY * region.mFactor, maxTileX * region.mFactor,
+                    maxTileY * region.mFactor};
+    region.AllocateBitmap();
+}
+
+int32_t TLinkBitmap::CellIndex(int32_t x, int32_t y) const {
+    const TLinkRegion& region = *mRegion;
+    if (!region.mBitmap || x < GetMinX() || x > GetMaxX() || y < GetMinY() || y > GetMaxY()) return -1;
+    const int64_t index = int64_t(y - GetMinY()) * int64_t(GetMaxX() - GetMinX() + 1) + int64_t(x - GetMinX());
+    return index < region.mCellCount ? int32_t(index) : -1;
 }
 
 bool TLinkBitmap::Get(int32_t x, int32_t y) const {
-    if (x < mMinX || x > mMaxX || y < mMinY || y > mMaxY) return false;
-    return mBits[size_t(y - mMinY) * size_t(mMaxX - mMinX + 1) + size_t(x - mMinX)] != 0;
+    const int32_t index = CellIndex(x, y);
+    return index >= 0 && (mRegion->mBitmap[index / 32] >> (index % 32) & 1u) != 0;
 }
 
 void TLinkBitmap::Set(int32_t x, int32_t y) {
-    if (x < mMinX || x > mMaxX || y < mMinY || y > mMaxY) return;
-    mBits[size_t(y - mMinY) * size_t(mMaxX - mMinX + 1) + size_t(x - mMinX)] = 1;
+    const int32_t index = CellIndex(x, y);
+    if (index >= 0) mRegion->mBitmap[index / 32] |= 1u << (index % 32);
 }
 
 uint32_t TLinkBitmap::NeighbourMask(int32_t x, int32_t y) const {
-    const int32_t cx = x * mCellsPerTile, cy = y * mCellsPerTile;
+    const int32_t cx = x * mRegion->mFactor, cy = y * mRegion->mFactor;
     uint32_t mask = Get(cx, cy) ? 1u : 0u;
     if (Get(cx - 1, cy)) mask |= 2u;
     if (Get(cx + 1, cy)) mask |= 4u;

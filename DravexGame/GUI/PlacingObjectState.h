@@ -28,7 +28,10 @@ public:
     // Places the placing description's object near the cursor; the object,
     // or null when it did not fit.
     TEntity* PlaceObject();
+    // The network cameras and tannoys placed next join; the item list's
+    // security-ID selectors show and step it.
     int32_t GetRememberedNetwork() const { return mNetworkIndex; }
+    void SetRememberedNetwork(int32_t index) { mNetworkIndex = index; }
 
 private:
     int32_t mNetworkIndex = -1;

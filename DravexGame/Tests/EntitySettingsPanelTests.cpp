@@ -303,19 +303,79 @@ TEST_F(EntitySettingsPanelTest, TheAbilitiesPanelShowsTheEvilPointsAndARechargin
     const float recharge = slot.GetRechargeTime();
     ASSERT_GT(recharge, 0.0f);
     slot.mTimeUntilNextUse = recharge * 0.25f;
-    THenchmanAbilitiesPanel panel;
-    panel.Initialize(nullptr, &mController, TControl::TText("HenchmanAbilities"), false);
-    panel.SetEntity(henchman);
-    EXPECT_EQ(panel.GetEpDisplay().GetValue(), 150);
-    const TTrackBar& bar = panel.mAbility[0].GetProgress();
-    EXPECT_EQ(bar.GetMax(), int(recharge * 100.0f));
-    EXPECT_EQ(bar.GetValue(), int((recharge - slot.mTimeUntilNextUse) * 100.0f));
-    EXPECT_FALSE(panel.mAbility[0].GetEnabled()) << "still recharging";
-    slot.mTimeUntilNextUse = 0.0f;
-    panel.Update();
-    EXPECT_EQ(bar.GetValue(), bar.GetMax());
-    EXPECT_TRUE(panel.mAbility[0].GetEnabled());
-    panel.SetEntity(nullptr);
+    // The pictures of both states of the button and of its bar.
+    auto* images = new TImageSet;
+    const std::string stem = "GUI_InGame_StatsCharacter_HenchmenAbility_";
+    for (const char* state : {"MoreEP_O", "Charging_O", "EnoughEP_O", "Charged_O"})
+        images->AddImage((stem + state).c_str(), TRectangle(0, 1, 0, 1), 0, 8, 8);
+    {
+        THenchmanAbilitiesPanel panel;
+        panel.Initialize(nullptr, &mController, TControl::TText("HenchmanAbilities"), false);
+        TTrackBar& bar = panel.mAbility[0].GetProgress();
+        panel.mAbility[0].SetImages(images, TControl::TText("none"));
+        bar.GetNeedle().SetImages(images, TControl::TText("none"));
+        panel.SetEntity(henchman);
+        EXPECT_EQ(panel.GetEpDisplay().GetValue(), 150);
+        EXPECT_EQ(bar.GetMax(), int(recharge * 100.0f));
+        EXPECT_EQ(bar.GetValue(), int((recharge - slot.mTimeUntilNextUse) * 100.0f));
+        EXPECT_FALSE(panel.mAbility[0].GetEnabled()) << "still recharging";
+        EXPECT_EQ(panel.mAbility[0].GetImageIndex(TSimpleButton::Normal),
+                  images->GetLabelID((stem + "Charging_O").c_str()));
+        EXPECT_EQ(bar.GetNeedle().GetImageIndex(TSimpleButton::Normal),
+                  images->GetLabelID((stem + "Charged_O").c_str()));
+        slot.mTimeUntilNextUse = 0.0f;
+        panel.Update();
+        EXPECT_EQ(bar.GetValue(), bar.GetMax());
+        EXPECT_TRUE(panel.mAbility[0].GetEnabled());
+
+        // Not bought: the price's stems.
+        slot.mTrainingComplete = false;
+        panel.Update();
+        EXPECT_EQ(panel.mAbility[0].GetImageIndex(TSimpleButton::Normal),
+                  images->GetLabelID((stem + "MoreEP_O").c_str()));
+        EXPECT_EQ(bar.GetNeedle().GetImageIndex(TSimpleButton::Normal),
+                  images->GetLabelID((stem + "EnoughEP_O").c_str()));
+        panel.SetEntity(nullptr);
+    }
+    images->ReleaseRef();
+}
+
+// The security panel steps an object through the local player's networks
+// with its arrows; a desk's arrows are off, as a desk founds its network.
+TEST_F(EntitySettingsPanelTest, TheSecurityPanelStepsACameraButNotADesk) {
+    AddDescription(61030, "SecurityDesk",
+                   "---\n---\n---\nNumInteractionSlots=1\nInteractionReason=Working\nHotspotName=A\n");
+    AddDescription(61031, "SecurityCamera");
+    TPlayer* player = GetGameSession()->GetLocalPlayer();
+    auto make = [&](uint32_t id, int32_t network) {
+        auto* object = dynamic_cast<TEntObject*>(
+            CreateEntity(id, TVector3(4.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        EXPECT_NE(object, nullptr);
+        object->AddToGame(player);
+        object->SetSecurityID(network);
+        return object;
+    };
+    TEntObject* desk = make(61030, 5);
+    TEntObject* camera = make(61031, 5);
+    auto* panel = static_cast<TSecurityIDPanel*>(mPanels.GetPanel(TEntitySettingsPanelSet::SecurityID));
+    TSecurityIDSelector& selector = panel->mSelector;
+
+    mPanels.SetEntity(camera);
+    ASSERT_TRUE(panel->IsApplicable());
+    EXPECT_EQ(std::string(selector.mID.GetString().GetData()), "5");
+    TGuiButtonClickMessage next(&selector.mNext);
+    selector.mNext.EventHandler(&next); // 6 to 8 are free: round to 0
+    EXPECT_EQ(camera->GetSecurityID(), 0);
+    EXPECT_EQ(selector.GetShownID(), 0);
+    TGuiButtonClickMessage previous(&selector.mPrev);
+    selector.mPrev.EventHandler(&previous);
+    EXPECT_EQ(camera->GetSecurityID(), 5);
+
+    mPanels.SetEntity(desk);
+    EXPECT_FALSE(selector.mNext.IsEnabled());
+    selector.mNext.EventHandler(&next);
+    EXPECT_EQ(desk->GetSecurityID(), 5);
+    mPanels.SetEntity(nullptr);
 }
 
 TEST(HenchmanAbilityToolTipTest, BoughtSlotsSayActivateOrRechargingAndOthersThePriceOrWhatIsMissing) {

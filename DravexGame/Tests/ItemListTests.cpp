@@ -14,6 +14,8 @@
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/World/SecurityNetworks.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "TarnBase/General/NameHash.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
@@ -143,6 +145,69 @@ TEST_F(DescriptionListTest, AvailabilityChangesMarkTheControllersListDirty) {
     GetGameSession()->GetLocalPlayer()->SetEntityAvailable(61005, true, true, false);
     EXPECT_FALSE(list.IsValid());
     GetGameSession()->GetLocalPlayer()->SetEntityAvailable(61005, false, false, false);
+    SetGameGuiController(nullptr);
+}
+
+// Item buttons of security objects show the network a new one would join:
+// a desk the first free one, with live arrows; a camera the default one
+// that the placing mode hands to cameras. A desk's arrow steps the default,
+// and the camera's button follows it on the pane's next frame.
+TEST_F(DescriptionListTest, SecuritySelectorsShowTheNetworkANewObjectWouldJoin) {
+    TGameGuiController controller;
+    SetGameGuiController(&controller);
+    TPlayer* player = GetGameSession()->GetLocalPlayer();
+    player->MakeAllUnavailable();
+    AddDescription(61020, "SecurityDesk",
+                   "---\n---\n---\nNumInteractionSlots=1\nInteractionReason=Working\nHotspotName=A\n");
+    AddDescription(61021, "SecurityCamera");
+    AddScenery(61022, 0);
+    for (uint32_t id : {61020u, 61021u, 61022u}) player->SetEntityAvailable(id, true, true, false);
+    auto* desk = dynamic_cast<TEntObject*>(
+        CreateEntity(61020, TVector3(0.0f, 0.0f, 0.0f), TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID()));
+    ASSERT_NE(desk, nullptr);
+    desk->AddToGame(player);
+    desk->SetSecurityID(3); // networks 0 and 3; 1 is the first free one
+    TPlacingObjectState& placing = GetPlacingObjectState();
+    placing.Enter(TUIState::EnterPushed);
+    ASSERT_EQ(GetDefaultSecurityID(), 3) << "the current network";
+
+    TDescriptionListPane pane;
+    pane.Bind(&controller.GetDescriptionList());
+    auto button = [&](uint32_t id) -> TItemButton* {
+        for (TItemButton* b : pane.GetButtons())
+            if (b->GetDescription() && b->GetDescription()->GetDescriptionID() == id) return b;
+        return nullptr;
+    };
+    TItemButton *deskButton = button(61020), *cameraButton = button(61021), *plainButton = button(61022);
+    ASSERT_TRUE(deskButton && cameraButton && plainButton);
+    EXPECT_FALSE(deskButton->mSelector.IsHidden());
+    EXPECT_EQ(deskButton->mSelector.GetShownID(), 1);
+    EXPECT_FALSE(deskButton->mSelector.mNext.IsHidden());
+    EXPECT_TRUE(deskButton->mSelector.mNext.IsEnabled());
+    EXPECT_FALSE(cameraButton->mSelector.IsHidden());
+    EXPECT_EQ(std::string(cameraButton->mSelector.mID.GetString().GetData()), "3");
+    EXPECT_TRUE(cameraButton->mSelector.mPrev.IsHidden()) << "a camera's selector only shows";
+    EXPECT_TRUE(plainButton->mSelector.IsHidden());
+
+    // Up from 3 the next network is 0 (4 to 8 are free); the click is the
+    // item button's, not a choice of the desk.
+    TGuiButtonClickMessage next(&deskButton->mSelector.mNext);
+    deskButton->mSelector.mNext.EventHandler(&next);
+    EXPECT_EQ(GetDefaultSecurityID(), 0);
+    EXPECT_EQ(controller.GetDescriptionList().GetSelectedIndex(), -1);
+    EXPECT_EQ(cameraButton->mSelector.GetShownID(), 3) << "until the next frame";
+    pane.Update();
+    EXPECT_EQ(cameraButton->mSelector.GetShownID(), 0);
+    EXPECT_EQ(deskButton->mSelector.GetShownID(), 1) << "a desk keeps the free network";
+
+    // Without the selector flag (the research cards) it stays hidden.
+    cameraButton->SetFlags(TItemButton::FlagHelp);
+    cameraButton->SetDescription(cameraButton->GetDescription());
+    EXPECT_TRUE(cameraButton->mSelector.IsHidden());
+
+    pane.Bind(nullptr);
+    placing.Exit(TUIState::ExitPopped);
+    player->MakeAllUnavailable();
     SetGameGuiController(nullptr);
 }
 

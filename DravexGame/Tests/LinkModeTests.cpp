@@ -160,6 +160,11 @@ TEST_F(LinkModeTest, TheOverlayDrawsTheNetworkWithTheFocusedSourceAndItsRubberBa
     }
     EXPECT_EQ(markers, 2);
     EXPECT_EQ(heads, 1) << "the link ends in one arrowhead at the trap";
+    // The route is kept in the sensor's own footprint: the row to the trap.
+    const TLinkBitmap routes(sensor->GetTrapNetworkNode()->GetRegion());
+    EXPECT_EQ(routes.GetRegion().mFactor, 2);
+    for (int32_t x = 3; x <= 7; ++x) EXPECT_TRUE(routes.HasTile(x, 3)) << x;
+    EXPECT_FALSE(routes.HasTile(5, 4));
 
     // Every quad went to the overlay's batch in the effects' sprite layer:
     // the dimming first, then the markers and arrows with their pictures.

@@ -122,8 +122,8 @@ TEST_F(SampleLayoutTest, EveryLayoutLoadsAndHoldsTheRecordItsDialogAsksFor) {
     EXPECT_FALSE(capture.Has("not found")) << capture.Text();
 }
 
-// The link overlay's and the minion panel's image sets hold every picture
-// the game names in them.
+// The link overlay's, the minion panel's and the security selectors' image
+// sets hold the pictures the game names in them.
 TEST_F(SampleLayoutTest, TheLinkAndTrainingImageSetsHoldThePicturesTheGameNames) {
     Prepare("[State]\nStartupState=1\n");
     const struct {
@@ -134,6 +134,9 @@ TEST_F(SampleLayoutTest, TheLinkAndTrainingImageSetsHoldThePicturesTheGameNames)
          {"Indicator_LinkObject_A_01", "Indicator_LinkArrowHead_B_01", "Indicator_LinkArrowShaft_A_01",
           "Indicator_LinkArrowCorner_A_01", "Indicator_LinkArrow_3way_A_01", "Indicator_LinkArrow_4Way_A_01"}},
         {"TrainingIcons.is", {}},
+        {"ItemListPane.is",
+         {"GUI_InGame_Select_SecurityLink_X", "GUI_InGame_Select_SecurityLink_01",
+          "GUI_InGame_Select_SecurityLink_08"}},
     };
     std::vector<std::string> training;
     for (int32_t index = 0; index < kMinionClassCount; ++index)

@@ -337,6 +337,9 @@ void THenchmanAbilitiesPanel::Refresh() {
         TAbilityButton& button = mAbility[i];
         button.SetImages(TText(bought ? "GUI_InGame_StatsCharacter_HenchmenAbility_Charging_"
                                       : "GUI_InGame_StatsCharacter_HenchmenAbility_MoreEP_"));
+        button.GetProgress().GetNeedle().SetImages(TText(bought
+                                                             ? "GUI_InGame_StatsCharacter_HenchmenAbility_Charged_"
+                                                             : "GUI_InGame_StatsCharacter_HenchmenAbility_EnoughEP_"));
         if (slot.mAbility >= 0) {
             // The ability's icon: its prefix without the last character.
             std::string icon = GetHenchmanAbilityIconPrefix(slot.mAbility);
@@ -654,15 +657,7 @@ bool TFreezerRackPanel::EventHandler(TGuiMessage* message) {
 void TSecurityIDPanel::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
                                   bool addToParent) {
     TDialog::Initialize(parent, controller, name, addToParent);
-    Bind(mBackground, "m_IDBackground");
-    Bind(mID, "m_ID");
-    Bind(mPrev, "m_PrevID");
-    Bind(mNext, "m_NextID");
-    if (!mLinkImages) mLinkImages = GetResourceAs<TImageSet>("ItemListPane.is");
-}
-
-TSecurityIDPanel::~TSecurityIDPanel() {
-    if (mLinkImages) mLinkImages->ReleaseRef();
+    mSelector.Create(this, controller);
 }
 
 bool TSecurityIDPanel::AppliesTo(TEntity* entity) const {
@@ -671,30 +666,17 @@ bool TSecurityIDPanel::AppliesTo(TEntity* entity) const {
 }
 
 void TSecurityIDPanel::OnApply() {
-    const bool desk = mEntity->IsKindOf(ET_SecurityDesk);
-    mPrev.SetEnabled(!desk);
-    mNext.SetEnabled(!desk);
+    mSelector.SetButtonsEnabled(!mEntity->IsKindOf(ET_SecurityDesk));
     Refresh();
 }
 
-void TSecurityIDPanel::Refresh() {
-    const int32_t id = static_cast<TEntObject*>(mEntity)->GetSecurityID();
-    Format(mID, "%d", id);
-    if (id < 0 || id > 8) return;
-    char label[48];
-    if (id == 0)
-        std::snprintf(label, sizeof label, "GUI_InGame_Select_SecurityLink_X");
-    else
-        std::snprintf(label, sizeof label, "GUI_InGame_Select_SecurityLink_%02d", id);
-    mBackground.Create(TText(label), mLinkImages);
-}
+void TSecurityIDPanel::Refresh() { mSelector.Show(static_cast<TEntObject*>(mEntity)->GetSecurityID()); }
 
 bool TSecurityIDPanel::EventHandler(TGuiMessage* message) {
-    const int step = IsClickFrom(message, mPrev) ? -1 : IsClickFrom(message, mNext) ? 1 : 0;
+    const int32_t step = mSelector.ClickStep(message);
     if (step == 0 || !mEntity) return TDialog::EventHandler(message);
     auto* object = static_cast<TEntObject*>(mEntity);
-    TSecurityNetworks* networks = object->GetPlayer() ? object->GetPlayer()->GetSecurityNetworks() : nullptr;
-    if (networks) object->SetSecurityID(networks->NextNetwork(object->GetSecurityID(), step));
+    object->SetSecurityID(NextLocalSecurityID(object->GetSecurityID(), step));
     Refresh();
     return false;
 }

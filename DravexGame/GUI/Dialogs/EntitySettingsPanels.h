@@ -7,6 +7,7 @@
 #include "DravexGame/GUI/Common/NumberDisplay.h"
 #include "DravexGame/GUI/Common/SlidingDialog.h"
 #include "DravexGame/GUI/Dialogs/HenchmanPane.h"
+#include "DravexGame/GUI/Dialogs/SecurityIDSelector.h"
 #include "DravexGame/GUI/Dialogs/TrainingProgressButton.h"
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/Icon.h"
@@ -242,22 +243,16 @@ protected:
 
 class TSecurityIDPanel : public TEntitySettingsPanel {
 public:
-    ~TSecurityIDPanel() override;
     using TDialog::Initialize;
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
     bool EventHandler(TGuiMessage* message) override;
     void Refresh() override;
 
-    TSimpleIcon mBackground;
-    TStatic mID;
-    TSimpleButton mPrev, mNext;
+    TSecurityIDSelector mSelector;
 
 protected:
     bool AppliesTo(TEntity* entity) const override;
     void OnApply() override;
-
-private:
-    TImageSet* mLinkImages = nullptr; // "ItemListPane.is", held for the panel's life
 };
 
 class TPrisonerTagPanel : public TEntitySettingsPanel {

@@ -78,6 +78,7 @@ void TItemButton::Initialize(TGuiElement* parent, TGuiController* controller, co
     mNew.Initialize(this, controller, TText("New"), true);
     mHelp.Initialize(this, controller, TText("HelpButton"), true);
     mName.Initialize(this, controller, TText("Name"), true);
+    mSelector.Create(this, controller);
     mFlags = 0xFF;
     UpdateMarkers();
     UpdateIcon();
@@ -97,6 +98,14 @@ void TItemButton::SetDescription(TEntityDescription* description) {
     SetVisibleState(Normal);
     SetVisibleState(shown);
     mAvailable = !description || CanChooseDescription(description);
+    mWantsSelector = false;
+    if (auto* scenery = dynamic_cast<TEntSceneryDescription*>(description); scenery && !scenery->mUnique) {
+        const int32_t type = description->GetEntityType();
+        mWantsSelector = IsKindOfType(type, ET_SecurityDesk)
+                             ? mAvailable
+                             : IsKindOfType(type, ET_SecurityCamera) || IsKindOfType(type, ET_SecurityTannoy);
+    }
+    if (mWantsSelector) mSelector.ShowDescription(description);
     mCaption = (description && (mFlags & FlagNameAndCost)) ? description->GetShortName().GetData() : "";
     SetToolTip(description ? description->GetShortName() : TText());
     UpdateMarkers();
@@ -113,6 +122,12 @@ void TItemButton::UpdateMarkers() {
     mNew.SetHidden(!mDescription || ((mFlags & FlagHideNewWhenSeen) && !isNew));
     mName.SetHidden(!(mFlags & FlagNameAndCost));
     mName.SetCaption(TText(mCaption.c_str()));
+    mSelector.SetHidden(!(mFlags & FlagSecurityID) || !mWantsSelector);
+}
+
+void TItemButton::Update() {
+    TSimpleButton::Update();
+    mSelector.Follow();
 }
 
 void TItemButton::AppendCost(int32_t cost) {
@@ -138,6 +153,11 @@ bool TItemButton::EventHandler(TGuiMessage* message) {
         TGlossaryManager* glossary = GetGlossaryManager();
         const uint32_t id = TResource::StrToID(event);
         if (mDescription && glossary && glossary->UnlockEntry(id, false) != 1) glossary->OpenEntry(id);
+        return false;
+    }
+    // The selector's buttons step the network shared by every item button.
+    if (const int32_t step = mSelector.ClickStep(message)) {
+        StepDefaultSecurityID(step);
         return false;
     }
     // Mouse messages reach the button only through its picture and name.

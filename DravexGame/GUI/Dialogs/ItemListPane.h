@@ -5,6 +5,7 @@
 // items) width. TDescriptionListPane binds it to a description list; the
 // room types pane derives from the pane as well.
 #include "DravexGame/GUI/Common/SlidingDialog.h"
+#include "DravexGame/GUI/Dialogs/SecurityIDSelector.h"
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/Icon.h"
 #include "TarnGUI/Controls/Static.h"
@@ -28,7 +29,8 @@ extern TCVar<bool> DF_RegenPat;
 TString GetDescriptionButtonStem(TEntityDescription* description);
 
 // A button that shows a description: its picture, name and cost, the
-// "Unique" and "New" markers, a highlight and a help button.
+// "Unique" and "New" markers, a highlight, a help button and, for security
+// objects, the network a new one would join.
 class TItemButton : public TSimpleButton {
 public:
     enum : uint8_t {
@@ -44,11 +46,14 @@ public:
     TItemButton& operator=(const TItemButton&) = delete;
     ~TItemButton() override;
 
-    // Binds "Overlay", "Unique", "New", "HelpButton" and "Name".
+    // Binds "Overlay", "Unique", "New", "HelpButton" and "Name" and makes
+    // the security-ID selector.
     using TSimpleButton::Initialize;
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
     void ApplySettings(TControlSettings* settings) override;
     bool EventHandler(TGuiMessage* message) override;
+    // The control update, then the selector follows the default security ID.
+    void Update() override;
 
     void SetDescription(TEntityDescription* description);
     TEntityDescription* GetDescription() const { return mDescription; }
@@ -65,6 +70,7 @@ public:
     TSimpleIcon mOverlay, mUnique, mNew;
     TSimpleButton mHelp;
     TStatic mName;
+    TSecurityIDSelector mSelector;
 
 protected:
     // The picture, the highlight and the help button follow the look.
@@ -77,6 +83,8 @@ private:
     uint8_t mFlags = 0xFF;
     std::string mCaption;
     bool mAvailable = true;
+    // A security desk while a network is free, a camera or a tannoy.
+    bool mWantsSelector = false;
 };
 
 class TItemListPane : public SlidingDialog {

@@ -1,4 +1,5 @@
 #include "DravexGame/GUI/Dialogs/SecurityIDDialog.h"
+#include "DravexGame/GUI/Dialogs/SecurityIDSelector.h"
 
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTypes.h"
@@ -13,16 +14,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-TSecurityNetworks* LocalNetworks() {
-    TGameSession* session = GetGameSession();
-    TPlayer* player = session ? session->GetLocalPlayer() : nullptr;
-    return player ? player->GetSecurityNetworks() : nullptr;
-}
-
-} // namespace
 
 SecurityIDDialog::~SecurityIDDialog() { SetObject(nullptr); }
 
@@ -54,7 +45,7 @@ void SecurityIDDialog::SetObject(TEntObject* object) {
 }
 
 void SecurityIDDialog::Layout() {
-    TSecurityNetworks* networks = LocalNetworks();
+    TSecurityNetworks* networks = GetLocalSecurityNetworks();
     int k = 0;
     for (int i = 0; i < kButtons; ++i) {
         const bool exists = networks && networks->HasNetwork(i);
@@ -84,7 +75,7 @@ bool SecurityIDDialog::EventHandler(TGuiMessage* message) {
     if (!message || message->GetMessageID() != TGuiButtonClickMessage::Type) return TDialog::EventHandler(message);
     for (int i = 0; i < kButtons; ++i) {
         if (!message->IsFrom(&mIDSelection[i])) continue;
-        TSecurityNetworks* networks = LocalNetworks();
+        TSecurityNetworks* networks = GetLocalSecurityNetworks();
         if (!networks || !networks->HasNetwork(i)) {
             Layout();
             return false;
