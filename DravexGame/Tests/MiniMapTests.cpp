@@ -2,6 +2,7 @@
 // height and pictures placed in the turned map or on its rim; the control:
 // its radar picture made once and reused, its room picture and a click that
 // flies the camera.
+#include "DravexGame/Game/RenderList.h"
 #include "DravexGame/GUI/Dialogs/MiniMap.h"
 #include "DravexGame/GUI/Dialogs/MiniMapControl.h"
 #include "DravexGame/GUI/GameCamera.h"
@@ -63,8 +64,10 @@ protected:
     void SetUp() override {
         GetMiniMapBlips().clear(); // an earlier test's fights leave theirs
         GetWorldGrid().CreateGrid(16, 16);
+        AddRenderWorld(&GetWorldGrid().GetScene(), 3.0f);
     }
     void TearDown() override {
+        RemoveRenderWorld(&GetWorldGrid().GetScene());
         GetMiniMapBlips().clear();
         GetWorldGrid().Reset();
     }
@@ -83,6 +86,24 @@ TEST_F(MiniMapBlipTest, BlipsLiveTheirKindsTimeAndOnlyInsideTheGrid) {
     EXPECT_EQ(GetMiniMapBlips().size(), 1u);
     AgeMiniMapBlips(0.1f);
     EXPECT_TRUE(GetMiniMapBlips().empty());
+}
+
+// Only a drawn blip ages away: none is posted while nothing could draw it.
+TEST_F(MiniMapBlipTest, NoBlipIsPostedWhileTheSceneIsHiddenOrTheGameIsTornDown) {
+    SetRenderWorldVisible(&GetWorldGrid().GetScene(), false);
+    MiniMapAddBlip(kMiniMapBlipFire, TVector3(4.0f, 6.0f, 0.0f));
+    EXPECT_TRUE(GetMiniMapBlips().empty()) << "the scene is hidden";
+    SetRenderWorldVisible(&GetWorldGrid().GetScene(), true);
+
+    TGameConfig* config = new TGameConfig(TString("absent.cfg"), TString(""));
+    SetGameConfig(config);
+    config->GameTeardown = true;
+    MiniMapAddBlip(kMiniMapBlipFire, TVector3(4.0f, 6.0f, 0.0f));
+    EXPECT_TRUE(GetMiniMapBlips().empty()) << "the game is torn down";
+    config->GameTeardown = false;
+    MiniMapAddBlip(kMiniMapBlipFire, TVector3(4.0f, 6.0f, 0.0f));
+    EXPECT_EQ(GetMiniMapBlips().size(), 1u);
+    ReleaseGameConfig();
 }
 
 std::vector<std::string> gMiniMapConsole;
@@ -168,6 +189,7 @@ protected:
         mController.Open();
         SetGameGuiController(&mController);
         GetWorldGrid().CreateGrid(40, 40);
+        AddRenderWorld(&GetWorldGrid().GetScene(), 3.0f);
         GetMiniMapBlips().clear();
         TGameCamera& camera = mController.GetCamera();
         camera.SetBounds(TVector3(-100.0f, -100.0f, 0.0f), TVector3(100.0f, 100.0f, 50.0f));
@@ -177,6 +199,7 @@ protected:
     }
     ~MiniMapClickTest() override {
         mController.RemoveControl(&mMap);
+        RemoveRenderWorld(&GetWorldGrid().GetScene());
         GetMiniMapBlips().clear();
         GetWorldGrid().Reset();
         SetGameGuiController(nullptr);

@@ -1,3 +1,4 @@
+#include "DravexGame/Game/RenderList.h"
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 
@@ -553,6 +554,7 @@ TEST_F(ObjectTest, ABurningObjectBlipsOnTheMinimapEveryFrameAndADestroyedOneOnce
     ObjectDescription(5000, "Health=10\n");
     TEntObject* object = Object(5000);
     object->AddToGame(Player(1001));
+    AddRenderWorld(&GetWorldGrid().GetScene(), 3.0f); // blips are posted while the scene shows
     GetMiniMapBlips().clear();
     auto kinds = [] {
         std::vector<int32_t> found;
@@ -576,6 +578,7 @@ TEST_F(ObjectTest, ABurningObjectBlipsOnTheMinimapEveryFrameAndADestroyedOneOnce
     EXPECT_EQ(left[0].mTileX, 4);
     EXPECT_EQ(left[0].mTileY, 4);
     GetMiniMapBlips().clear();
+    RemoveRenderWorld(&GetWorldGrid().GetScene());
 }
 
 TEST_F(ObjectTest, HandingAControlConsoleToAnotherPlayerRecountsBoth) {

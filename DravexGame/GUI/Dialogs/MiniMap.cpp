@@ -1,5 +1,7 @@
 #include "DravexGame/GUI/Dialogs/MiniMap.h"
 
+#include "DravexGame/Game/RenderList.h"
+#include "DravexGame/System/GameConfig.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/General/ConsoleVar.h"
 
@@ -57,7 +59,11 @@ TLibVector<MiniMapBlip>& GetMiniMapBlips() {
 
 void MiniMapAddBlip(int32_t kind, const TVector3& position) {
     if (kind < 0 || kind >= kMiniMapBlipKindCount) return;
-    if (GetWorldGrid().IsLoading() || !HasWorldGrid()) return;
+    if (!HasWorldGrid() || GetWorldGrid().IsLoading()) return;
+    // Nothing draws a blip while the application shuts down or the level's
+    // scene is hidden, and only a drawn blip ages away.
+    const TGameConfig* config = GetGameConfig();
+    if ((config && config->GameTeardown) || !IsRenderWorldVisible(&GetWorldGrid().GetScene())) return;
     const int32_t x = GetMiniMapTile(position.x);
     const int32_t y = GetMiniMapTile(position.y);
     TWorldLayout& grid = GetWorldGrid();
