@@ -6,19 +6,21 @@ function(dravex_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# dravex_unity(<target>): the target's files compile in unity batches of
-# DRAVEX_UNITY_BATCH, each batch one translation unit, so the headers and the
-# inline and template code they share are compiled once per batch rather than
-# once per file. cmake/unity-clashes.awk picks out the files that must stay
-# alone (a file-scope name another file also defines, a macro or a
-# using-directive that would reach the next file); they compile on their own.
-# The check runs when CMake does (a file added or removed, a CMakeLists
-# edited); a name added later that clashes inside a batch shows as a
-# redefinition in unity_<n>_cxx.cxx: rename it, or re-run cmake.
-# Only the test binaries are batched: the libraries' files construct and
-# destroy static objects whose order across files matters (batched, the base
-# library's allocator goes before objects that still free through it).
-option(DRAVEX_UNITY "Compile the test binaries in unity batches" ON)
+# dravex_unity(<target>): the target's files compile in unity batches of up
+# to DRAVEX_UNITY_BATCH, each batch one translation unit, so the headers and
+# the inline and template code they share are compiled once per batch rather
+# than once per file. cmake/unity-groups.awk sorts the files into batches in
+# which no two define the same file-scope name, ends a batch after a file
+# whose macros or using-directives would reach the next one, and leaves alone
+# a file whose own helper shares a name with a header's. The sort runs when CMake does (a file added or removed, a
+# CMakeLists edited); a name added later that clashes inside a batch shows as
+# a redefinition in unity_<group>_cxx.cxx: re-run cmake.
+# The libraries are not batched: their files construct and destroy static
+# objects whose order across files matters (batched, the base library's
+# allocator goes before objects that still free through it). The game's code
+# keeps its static objects inside functions or behind explicit start-up
+# registration, so its batches do not reorder anything that matters.
+option(DRAVEX_UNITY "Compile the game's code and the test binaries in unity batches" ON)
 set(DRAVEX_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
 function(dravex_unity target)
   if(NOT DRAVEX_UNITY)
@@ -26,22 +28,35 @@ function(dravex_unity target)
   endif()
   get_target_property(sources ${target} SOURCES)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
-  execute_process(COMMAND awk -f ${CMAKE_SOURCE_DIR}/cmake/unity-clashes.awk ${sources}
-                  OUTPUT_VARIABLE alone RESULT_VARIABLE failed)
+  set(headers)
+  foreach(dir DravexGame Middleware Platform TarnBase TarnGUI TarnSound TestSupport)
+    file(GLOB_RECURSE found ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+    list(APPEND headers ${found})
+  endforeach()
+  execute_process(COMMAND awk -v batch=${DRAVEX_UNITY_BATCH} -f ${CMAKE_SOURCE_DIR}/cmake/unity-groups.awk
+                          ${headers} ${sources}
+                  OUTPUT_VARIABLE placed RESULT_VARIABLE failed)
   if(failed)
-    message(FATAL_ERROR "cmake/unity-clashes.awk failed on the files of ${target}")
+    message(FATAL_ERROR "cmake/unity-groups.awk failed on the files of ${target}")
   endif()
-  string(REPLACE "\n" ";" alone "${alone}")
-  if(alone)
-    set_source_files_properties(${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${DRAVEX_UNITY_BATCH})
+  string(REPLACE "\n" ";" placed "${placed}")
+  foreach(line ${placed})
+    string(REPLACE "\t" ";" fields "${line}")
+    list(GET fields 0 group)
+    list(GET fields 1 file)
+    if(group STREQUAL "-")
+      set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    else()
+      set_source_files_properties(${file} PROPERTIES UNITY_GROUP ${target}_${group})
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   # GCC takes the files a batch includes for headers and warns of test
   # fixtures in anonymous namespaces, as it would in a header.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/unity-clashes.awk)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/unity-groups.awk)
 endfunction()
 
 # dravex_test(<name> <dir> <libs...>): one GoogleTest binary from <dir>/*.cpp,

@@ -4,6 +4,7 @@
 // it run hundreds of thousands of times a frame on a large base; whether an
 // object of one class is a `TTo` depends on its class alone, so after the
 // first ask for a class the object is cast statically.
+#include <cstddef>
 #include <typeinfo>
 #include <utility>
 #include <vector>
