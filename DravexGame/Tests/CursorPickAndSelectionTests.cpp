@@ -30,6 +30,7 @@
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
 #include "TarnGUI/Controls/Dialog.h"
+#include "TarnGUI/Controls/Static.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/Visuals/EmitterEffects/GameSFXInterface.h"
@@ -320,6 +321,49 @@ TEST_F(CursorPickTest, EachFrameFillsTheCursorRecordFromThePointer) {
     EXPECT_TRUE(record.mHasWorldPoint);
     EXPECT_NEAR(record.mDevicePos.x, over.x, 1e-4f);
     EXPECT_NEAR(record.mDevicePos.y, over.y, 1e-4f);
+}
+
+// A panel's label over the middle of the screen hides the world from the
+// record: it keeps the pointer's position and nothing under it; moved off
+// the panel the square shows again. A bare panel is never hit itself, so
+// the pointer rests on a label that the hit test can find.
+TEST_F(CursorPickTest, OverAPanelTheCursorRecordKeepsOnlyThePointersPosition) {
+    using namespace mouseframetest;
+    const TCursorRecord& record = mController.GetCursorRecord();
+    GetGameCamera().SetView(TVector3(6.0f, 8.0f, 20.0f), TVector3(6.0f, 8.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
+    TDialog panel;
+    TStatic label;
+    panel.Initialize(&mController, &mController, "Panel", true);
+    label.Initialize(&panel, &mController, "Label", true);
+    panel.SetSize(TVector2(300.0f, 200.0f));
+    label.SetCaption(TString("Busy"));
+    label.SetSize(TVector2(100.0f, 100.0f));
+    label.SetControlTrans(TVector2(10.0f, 10.0f), true);
+    const TVector2 low = label.GetWorldClipRegion()->GetBL(), high = label.GetWorldClipRegion()->GetTR();
+    TVector2 onLabel((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f);
+    TGuiController::ConvertScreenPosToDevice(&onLabel);
+    const TVector2 middle(0.5f, 0.5f); // square (3, 4)
+    ASSERT_GT(std::fabs(onLabel.x - middle.x) + std::fabs(onLabel.y - middle.y), 0.1f);
+
+    MouseFrame(mController, mMouse, middle);
+    ASSERT_EQ(record.mGridX, 3);
+    MouseFrame(mController, mMouse, onLabel);
+    ASSERT_EQ(mController.GetLastGuiControlUnderMouse(), &label);
+    EXPECT_NEAR(record.mDevicePos.x, onLabel.x, 1e-4f);
+    EXPECT_NEAR(record.mDevicePos.y, onLabel.y, 1e-4f);
+    EXPECT_EQ(record.mGridX, -1);
+    EXPECT_EQ(record.mGridY, -1);
+    EXPECT_EQ(record.mEntityID, 0u);
+    EXPECT_FALSE(record.mHasWorldPoint);
+    EXPECT_EQ(mController.UpdateCursorPick(), nullptr);
+
+    MouseFrame(mController, mMouse, middle);
+    EXPECT_EQ(mController.GetLastGuiControlUnderMouse(), nullptr);
+    EXPECT_EQ(record.mGridX, 3);
+    EXPECT_EQ(record.mGridY, 4);
+    EXPECT_EQ(record.mEntityID, mGround->GetEntityID());
+    EXPECT_TRUE(record.mHasWorldPoint);
+    mController.RemoveControl(&panel);
 }
 
 // An effect of the tests that notes how the console started it.
