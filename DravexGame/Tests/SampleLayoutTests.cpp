@@ -13,6 +13,17 @@
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/Dialogs/RoomDialogs.h"
 #include "DravexGame/Tests/GameTreeFixture.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/SelectionTestSupport.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/GUI/EntityActions.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/UIState.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/Texture.h"
+#include "Middleware/TarnInput/Keyboard.h"
+#include "Middleware/TarnInput/Mouse.h"
 #include "DravexGame/WorldMap/ActFigureParts.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "TarnBase/Resources/Resource.h"
@@ -23,7 +34,9 @@
 #include "TarnGUI/Framework/Settings/ControlSettingsBank.h"
 #include "TestSupport/DebugCapture.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -273,6 +286,100 @@ TEST_F(SampleLayoutTest, TheCountdownDrawsItsMinutesAndSecondsWithTheBigDigits) 
     controller.SetCountdownObjects(nullptr, nullptr);
     SetGameGuiController(nullptr);
     EXPECT_FALSE(capture.Has("Error in countdown.csb")) << capture.Text();
+}
+
+// The bar laid out from the sample: a right click on "HenchmenButton",
+// through the controller's mouse pass, selects the local player's henchmen
+// in turn and leaves the camera where it is; a left click flies to the next.
+TEST_F(SampleLayoutTest, ARightClickOnTheHenchmenButtonSelectsTheNextHenchmanAndKeepsTheCamera) {
+    Prepare("[State]\nStartupState=1\n");
+    const TVector2 screen = TScreen::m_vScreenSize;
+    TScreen::m_vScreenSize = TVector2(1024.0f, 768.0f);
+    enttest::EnsureFullLocalPlayer();
+    TPlayer* local = GetGameSession()->GetLocalPlayer();
+    enttest::TTextSource text("ObjType=Henchman\n");
+    TEntityDescription* description = ReadEntityDescription(text.Filter(), "88150_Test.desc");
+    ASSERT_NE(description, nullptr);
+    GetEntityDescriptions()->Insert(description);
+    std::vector<TEntity*> henchmen;
+    for (float x : {4.0f, 12.0f}) {
+        henchmen.push_back(CreateEntity(88150, TVector3(x, 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        henchmen.back()->AddToGame(local);
+    }
+    selectiontest::UseSelectionManager();
+    TMouse mouse;
+    TKeyboard keyboard;
+    TKeyboardBuffer buffer(&keyboard);
+    TGameGuiController controller;
+    controller.Initialize(nullptr, &mouse, &buffer);
+    controller.Open();
+    controller.SetFrontEndMode(false);
+    SetGameGuiController(&controller);
+    // Undone however the test ends.
+    struct TUndo {
+        std::function<void()> mUndo;
+        ~TUndo() { mUndo(); }
+    } undo{[&] {
+        SetLevelInPlay(false);
+        controller.PopToUIState(nullptr);
+        controller.Close();
+        SetGameGuiController(nullptr);
+        selectiontest::EndSelectionManager();
+        DestroyAllEntities();
+        GetEntityDescriptions()->Remove(description);
+        delete description;
+        TTexBank::RemoveAll();
+        TScreen::m_vScreenSize = screen;
+    }};
+    controller.PopToUIState(nullptr);
+    controller.PushUIState(&GetDefaultUIState(), -1);
+    // The sample holds no pictures' textures: a blank one stands in for the
+    // bar's, as the icons are hit only where they show a texture.
+    TResource* images = GetResourceManager().GetResource("MainInterfaceBar.is", 0);
+    auto* set = dynamic_cast<TImageSet*>(images);
+    ASSERT_NE(set, nullptr);
+    const uint32_t textureID = set->GetImageRecord(set->GetLabelID("Bar_Henchmen_O")).mTextureID;
+    images->ReleaseRef();
+    TTexture* texture = TTextureUtils::CreateBlank(4, 4);
+    TTexBank::AddTex(textureID, texture);
+    texture->ReleaseRef();
+    SetLevelInPlay(true);
+    controller.Update();
+    MainInterfaceBarDialog* bar = controller.GetMainInterfaceBar();
+    ASSERT_NE(bar, nullptr);
+    auto* button = dynamic_cast<TSimpleButton*>(bar->GetControlByName(TControl::TText("HenchmenButton")));
+    ASSERT_NE(button, nullptr);
+    const TGuiClipRegion& region = *button->GetWorldClipRegion();
+    const TVector2 onButton((region.GetBL().x + region.GetTR().x) * 0.5f, (region.GetBL().y + region.GetTR().y) * 0.5f);
+    TVector2 probe = onButton;
+    ASSERT_EQ(button->GetPointOver(probe), &button->Icon()) << "the layout puts the button where the pointer goes";
+    auto frame = [&](int button, bool down) {
+        mouse.ScriptButton(button, down);
+        mouse.Poll();
+        TMouseState& state = controller.GetMouseState();
+        state.StartFrame(&mouse);
+        state.SetPosition(onButton);
+        controller.ProcessGuiMouse();
+        state.EndFrame();
+    };
+    auto click = [&](int button) {
+        frame(button, true);
+        frame(button, false);
+    };
+    std::vector<TEntity*> order;
+    EntityHashTable.ForEach([&](TEntity* entity) {
+        if (std::find(henchmen.begin(), henchmen.end(), entity) != henchmen.end()) order.push_back(entity);
+    });
+    ASSERT_EQ(order.size(), 2u);
+    GetGameCamera().SetView(TVector3(0.0f, -10.0f, 10.0f), TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));
+    for (TEntity* expected : {order[0], order[1], order[0]}) {
+        click(1);
+        EXPECT_EQ(GetFirstSelectedEntity(), expected);
+        EXPECT_NE(GetGameCamera().GetMode(), TGameCamera::ModeFly) << "a right click keeps the camera";
+    }
+    click(0);
+    EXPECT_EQ(GetFirstSelectedEntity(), order[1]);
+    EXPECT_EQ(GetGameCamera().GetMode(), TGameCamera::ModeFly) << "a left click flies to the henchman";
 }
 
 TEST_F(SampleLayoutTest, ABrokenOrMissingLayoutIsReportedAndTheDialogIsStillMade) {
