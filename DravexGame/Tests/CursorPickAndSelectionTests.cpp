@@ -13,6 +13,8 @@
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/GUI/UIState.h"
+#include "DravexGame/GUI/ContextMenuStates.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/MouseFrameTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
@@ -364,6 +366,54 @@ TEST_F(CursorPickTest, OverAPanelTheCursorRecordKeepsOnlyThePointersPosition) {
     EXPECT_EQ(record.mEntityID, mGround->GetEntityID());
     EXPECT_TRUE(record.mHasWorldPoint);
     mController.RemoveControl(&panel);
+}
+
+// The right button over an item, through mouse frames, offers the item's
+// menu when the local player owns it: its own items, and any body bag
+// whoever's it is; another player's crate offers nothing.
+TEST_F(CursorPickTest, ARightClickOffersTheMenuOfAnOwnItemOrOfAnyBodyBag) {
+    using namespace mouseframetest;
+    enttest::EnsureFullLocalPlayer();
+    TPlayer* local = GetGameSession()->GetLocalPlayer();
+    TPlayer* neutral = GetGameSession()->GetNeutralPlayer();
+    ASSERT_NE(local, neutral);
+    worldtest::AddDescriptionText("ObjType=Item\nObjName=BodyBag\n---\n---\n---\nItemType=BodyBag\n---\n",
+                                  "61030_BodyBag.desc");
+    worldtest::AddDescription(61031, "Item", "Crate");
+    SetGameGuiController(&mController);
+    GetGameCamera().SetView(TVector3(6.0f, 8.0f, 20.0f), TVector3(6.0f, 8.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
+    enttest::TGameTimeStepper time;
+    const struct {
+        uint32_t description;
+        bool local;
+        bool menu;
+    } cases[] = {{61030, false, true}, {61031, true, true}, {61031, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "description " << c.description << " local " << c.local);
+        TEntity* item = CreateEntity(c.description, TVector3(6.0f, 8.0f, 0.0f), TQuaternion(1, 0, 0, 0), NewEntityID());
+        item->AddToGame(c.local ? local : neutral);
+        InScene(item, "case.gr2");
+        mController.PopToUIState(nullptr);
+        mController.PushUIState(&GetDefaultUIState(), -1);
+        // Away and back: the pick runs anew over the new item; the time
+        // since the last click makes this one no double click.
+        time.Step(0.5);
+        MouseFrame(mController, mMouse, TVector2(0.9f, 0.9f));
+        MouseFrame(mController, mMouse, TVector2(0.5f, 0.5f));
+        ASSERT_EQ(mController.GetEntityUnderCursor(), item);
+        MouseFrame(mController, mMouse, TVector2(0.5f, 0.5f), {false, true});
+        MouseFrame(mController, mMouse, TVector2(0.5f, 0.5f));
+        if (c.menu) {
+            EXPECT_EQ(mController.GetUIState(-1), &GetObjectContextMenuState());
+            EXPECT_EQ(GetContextMenuObject(), item);
+        } else {
+            EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
+        }
+        mController.PopToUIState(nullptr);
+        GetWorldGrid().RemoveFromScene(item->GetClump());
+        item->Destroy();
+    }
+    SetGameGuiController(nullptr);
 }
 
 // An effect of the tests that notes how the console started it.
