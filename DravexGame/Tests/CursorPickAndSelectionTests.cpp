@@ -14,6 +14,7 @@
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/ContextMenuStates.h"
+#include "DravexGame/GUI/Dialogs/ContextDialogs.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/MouseFrameTestSupport.h"
@@ -413,6 +414,7 @@ TEST_F(CursorPickTest, ARightClickOffersTheMenuOfAnOwnItemOrOfAnyBodyBag) {
         GetWorldGrid().RemoveFromScene(item->GetClump());
         item->Destroy();
     }
+    DestroyContextDialogs(); // the menus were made on this controller
     SetGameGuiController(nullptr);
 }
 
