@@ -16,6 +16,10 @@
 #include "Platform/Win32/windows.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Henchman.h"
+#include "DravexGame/Characters/Dravex.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Characters/InteractionActions.h"
+#include "DravexGame/World/Room.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/GameEventNames.h"
@@ -480,6 +484,49 @@ TEST_F(DebugAtCursorTest, ControlCSelectsThePlayersNextDravexAndFliesToIt) {
     EXPECT_NEAR(looks[1].x - looks[0].x, step.x, 1e-3f);
     EXPECT_NEAR(looks[1].y - looks[0].y, step.y, 1e-3f);
     EXPECT_NEAR(looks[2].x, looks[0].x, 1e-3f);
+}
+
+// Ctrl V: the local player's avatar queues acting evil at the object of its
+// room that has a place for it; another player's avatar does not answer.
+TEST_F(DebugAtCursorTest, ControlVSendsTheLocalAvatarToActEvilAtAnObjectOfItsRoom) {
+    GetShortcutManager().SetCategoryEnabled("Debug", true);
+    AddDescription(88124, "Dravex", "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+    AddDescription(88125, "Room", "ObjName=Lair\n---\n---\nRoomType=Lair\nUnitCost=100\n---\n");
+    AddDescription(88126, "Object",
+                   "Hotspot\nHotspotName=Hotspot01\nHotspotPosition=0,1,0\nNumInteractionSlots=1\n"
+                   "InteractionReason=BeingEvil\nHotspotName=Hotspot01\n");
+    auto* floor =
+        dynamic_cast<TEntSceneryDescription*>(AddDescription(88127, "Scenery", "ObjName=Floor\n---\n---\n---\n---\n"));
+    ASSERT_NE(floor, nullptr);
+    floor->mIsWalkable = true;
+    std::vector<TGridTile*> tiles;
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column) tiles.push_back(GetWorldGrid().GetTile(column, row));
+    for (TGridTile* tile : tiles) tile->mDescription = floor;
+    GetWorldGrid().UpdateNeighbourLinks(0, 7, 0, 7);
+    ASSERT_NE(CreateRoomFromTiles(tiles, 88125, GetGameSession()->GetNeutralPlayer(), nullptr), nullptr);
+    auto* desk = dynamic_cast<TEntObject*>(Make(88126, TVector3(6.0f, 6.0f, 0.0f)));
+    ASSERT_NE(desk, nullptr);
+    desk->AddToGame(nullptr);
+    // Standing on its square as a placement leaves it.
+    TGridTile* square = GetWorldGrid().GetTile(3, 3);
+    desk->GetCoveredTiles().push_back(square);
+    square->mOccupant = desk;
+    GetWorldGrid().AddEntityToBuckets(desk);
+    TPlayer* local = GetGameSession()->GetLocalPlayer();
+    auto* foreign = dynamic_cast<TEntDravex*>(Make(88124, TVector3(4.0f, 4.0f, 0.0f)));
+    foreign->AddToGame(MakeFullPlayer(88003));
+    auto* avatar = dynamic_cast<TEntDravex*>(Make(88124, TVector3(2.0f, 2.0f, 0.0f)));
+    ASSERT_NE(avatar, nullptr);
+    avatar->AddToGame(local);
+    local->SetDravexEntityID(avatar->GetEntityID()); // as the level names the player's avatar
+    Press({KEY_LCONTROL}, 47);                       // V
+    auto* interact = dynamic_cast<TCEntityActionInteract*>(avatar->FindActionOfType(kActionInteract));
+    ASSERT_NE(interact, nullptr);
+    EXPECT_EQ(interact->GetObjectID(), desk->GetEntityID());
+    EXPECT_EQ(foreign->FindActionOfType(kActionInteract), nullptr);
+    avatar->ClearActions(0);
+    square->mOccupant = nullptr;
 }
 
 // Ctrl Alt M asks the sound library for its toolbar; with no sound manager
