@@ -15,6 +15,13 @@
 #include "DravexGame/Tests/GameTreeFixture.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
+#include "DravexGame/Entities/EntSensor.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/GUI/TileIndicatorSet.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/GUI/EntityActions.h"
@@ -380,6 +387,95 @@ TEST_F(SampleLayoutTest, ARightClickOnTheHenchmenButtonSelectsTheNextHenchmanAnd
     click(0);
     EXPECT_EQ(GetFirstSelectedEntity(), order[1]);
     EXPECT_EQ(GetGameCamera().GetMode(), TGameCamera::ModeFly) << "a left click flies to the henchman";
+}
+
+// The selection's floor marks with the sample's indicator pictures, drawn by
+// the selection manager's frame: a selected desk whose only hotspot faces a
+// wall is outlined with set 11's picture; a selected line sensor with set
+// 10's, on its own square and on the square its beam reaches.
+TEST_F(SampleLayoutTest, ASelectedObjectsMarksShowWhetherItCanBeUsedAndASensorsBeamEnd) {
+    Prepare("[State]\nStartupState=1\n");
+    GetWorldGrid().CreateGrid(8, 8);
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Bounds=-0.5,-0.5,0,0.5,0.5,1\n";
+        return true;
+    });
+    std::vector<TEntityDescription*> descriptions;
+    auto describe = [&](const std::string& text, const char* file) {
+        enttest::TTextSource source(text);
+        descriptions.push_back(ReadEntityDescription(source.Filter(), file));
+        EXPECT_NE(descriptions.back(), nullptr) << file;
+        if (descriptions.back()) GetEntityDescriptions()->Insert(descriptions.back());
+    };
+    describe("ObjType=Object\nObjName=Desk\nFilename=desk.gr2\nHotspot\nHotspotName=Front\nHotspotPosition=0,2,0\n"
+             "---\nHealth=10\n---\n---\nNumInteractionSlots=1\nInteractionReason=UsingObject\nHotspotName=Front\n",
+             "88160_Desk.desc");
+    describe("ObjType=Sensor\nObjName=Beam\nFilename=beam.gr2\n---\n---\n---\nSensorType=Line\n", "88161_Beam.desc");
+    TWorldGuiController controller{true};
+    controller.SetFrontEndMode(false);
+    SetGameGuiController(&controller);
+    TSelectionManager& selection = selectiontest::UseSelectionManager();
+    // Looking down on the grid, whose camera culls the marks.
+    GetGameCamera().SetView(TVector3(8.0f, 6.0f, 24.0f), TVector3(8.0f, 6.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
+    struct TUndo {
+        std::function<void()> mUndo;
+        ~TUndo() { mUndo(); }
+    } undo{[&] {
+        selectiontest::EndSelectionManager();
+        SetGameGuiController(nullptr);
+        DestroyAllEntities();
+        for (TEntityDescription* description : descriptions) {
+            GetEntityDescriptions()->Remove(description);
+            delete description;
+        }
+        TElementClump::SetModelSource(nullptr);
+        ReleaseWorldGrid();
+    }};
+    auto place = [](uint32_t description, int column, int row) {
+        TGridTile* square = GetWorldGrid().GetTile(column, row);
+        TEntity* entity = CreateEntity(description, square->mCentre, kIdentityOrientation, NewEntityID());
+        auto* object = dynamic_cast<TEntObject*>(entity);
+        EXPECT_NE(object, nullptr);
+        object->GetCoveredTiles().push_back(square);
+        object->AddToGame(nullptr);
+        auto* clump = static_cast<TElementClump*>(object->GetClump());
+        if (clump && !GetWorldGrid().IsInScene(clump)) GetWorldGrid().AddToScene(clump);
+        return object;
+    };
+    GetWorldGrid().GetTile(2, 3)->mFlags |= TileFlagSolid; // in front of the desk
+    GetWorldGrid().GetTile(5, 6)->mFlags |= TileFlagSolid; // where the beam ends
+    TEntObject* desk = place(88160, 2, 2);
+    auto* beam = dynamic_cast<TEntSensor*>(place(88161, 5, 1));
+    ASSERT_NE(beam, nullptr);
+    TGridTile* reach = beam->GetLineEndTile();
+    ASSERT_NE(reach, nullptr);
+    ASSERT_NE(reach, GetWorldGrid().GetTile(5, 1));
+
+    TResource* resource = GetResourceManager().GetResource("GUIIndicators.is", 0);
+    auto* pictures = dynamic_cast<TImageSet*>(resource);
+    ASSERT_NE(pictures, nullptr);
+    auto uvOf = [&](const char* name) { return pictures->GetUVRect(pictures->GetLabelID(name)); };
+    const TRectangle blocked = uvOf("Indicator_Selection_Object_4sides_B_01");
+    const TRectangle usable = uvOf("Indicator_Selection_Object_4sides_A_01");
+    resource->ReleaseRef();
+    // The marks of one frame: each quad's square and whether it shows the
+    // picture.
+    auto marks = [&](TEntity* selected, const TRectangle& picture) {
+        selectiontest::SelectOnly(selected);
+        TSpriteFactory3D& batch = GetIndicatorBatch();
+        batch.Render();
+        selection.Process();
+        std::vector<TGridTile*> squares;
+        for (const TSpriteFactory3D::TQuad& quad : batch.GetQuads()) {
+            EXPECT_FLOAT_EQ(quad.mUV.mU0, picture.XMin);
+            EXPECT_FLOAT_EQ(quad.mUV.mV0, picture.YMin);
+            squares.push_back(WorldToTile(quad.mPosition));
+        }
+        batch.Render();
+        return squares;
+    };
+    EXPECT_EQ(marks(desk, blocked), std::vector<TGridTile*>{GetWorldGrid().GetTile(2, 2)});
+    EXPECT_EQ(marks(beam, usable), (std::vector<TGridTile*>{GetWorldGrid().GetTile(5, 1), reach}));
 }
 
 TEST_F(SampleLayoutTest, ABrokenOrMissingLayoutIsReportedAndTheDialogIsStillMade) {
