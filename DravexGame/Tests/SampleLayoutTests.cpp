@@ -458,6 +458,7 @@ TEST_F(SampleLayoutTest, ASelectedObjectsMarksShowWhetherItCanBeUsedAndASensorsB
     const TRectangle blocked = uvOf("Indicator_Selection_Object_4sides_B_01");
     const TRectangle usable = uvOf("Indicator_Selection_Object_4sides_A_01");
     resource->ReleaseRef();
+    ASSERT_NE(blocked.YMin, usable.YMin) << "the sample's two outlines differ";
     // The marks of one frame: each quad's square and whether it shows the
     // picture.
     auto marks = [&](TEntity* selected, const TRectangle& picture) {
