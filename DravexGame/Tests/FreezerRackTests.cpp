@@ -72,6 +72,16 @@ protected:
         rack->ReceiveItem(bag);
         return bag;
     }
+    // A rack holding a bag on (2, 2) and an empty one on (5, 5), each the
+    // occupant of its square.
+    TEntFreezerRack* BagRackAndEmptyRack(TEntFreezerRack*& other) {
+        TEntFreezerRack* rack = Rack(2, 2);
+        Deliver(rack);
+        other = Rack(5, 5);
+        Tile(2, 2)->mOccupant = rack;
+        Tile(5, 5)->mOccupant = other;
+        return rack;
+    }
     static TEntFreezerRack* Unplaced() {
         return dynamic_cast<TEntFreezerRack*>(
             CreateEntity(kRack, TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, NewEntityID()));
@@ -201,11 +211,8 @@ TEST_F(FreezerRackTest, AFullRackBlocksItsRoomsDeletionAndDropsItsBagsWhenDestro
 TEST_F(FreezerRackTest, TheBodyMoverSendsABagToARackThatTakesItOrToAWalkableSquare) {
     TWorldGuiController controller{true};
     SetGameGuiController(&controller);
-    TEntFreezerRack* rack = Rack(2, 2);
-    Deliver(rack);
-    TEntFreezerRack* other = Rack(5, 5);
-    Tile(2, 2)->mOccupant = rack;
-    Tile(5, 5)->mOccupant = other;
+    TEntFreezerRack* other = nullptr;
+    TEntFreezerRack* rack = BagRackAndEmptyRack(other);
     Tile(6, 6)->mFlags |= TileFlagSolid;
     TCursorRecord& cursor = controller.GetCursorRecord();
     {
@@ -247,11 +254,8 @@ TEST_F(FreezerRackTest, FromTheDispatchARightClickOnAnotherRackSendsTheBagThere)
     TWorldGuiController controller{true};
     SetGameGuiController(&controller);
     ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
-    TEntFreezerRack* rack = Rack(2, 2);
-    Deliver(rack);
-    TEntFreezerRack* other = Rack(5, 5);
-    Tile(2, 2)->mOccupant = rack;
-    Tile(5, 5)->mOccupant = other;
+    TEntFreezerRack* other = nullptr;
+    TEntFreezerRack* rack = BagRackAndEmptyRack(other);
     Tile(4, 3)->mFlags |= TileFlagSolid;
     {
         TGameMouse mouse(controller);
