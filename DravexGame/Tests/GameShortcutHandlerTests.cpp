@@ -14,6 +14,11 @@
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnInput/Input.h"
 #include "Platform/Win32/windows.h"
+#include "Platform/Win32/Win32Controls.h"
+#include "TarnBase/Files/IniFile.h"
+#include "TarnSound/Managers/SfxManager.h"
+#include "TarnSound/Managers/SoundDialogs.h"
+#include "TarnSound/SubBand/MixerEngine.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Characters/Dravex.h"
@@ -45,6 +50,10 @@
 #include "TestSupport/ScratchDir.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <initializer_list>
 #include <gtest/gtest.h>
 #include <vector>
@@ -540,6 +549,56 @@ TEST_F(DebugAtCursorTest, ControlAltMAsksTheSoundLibraryForItsToolbar) {
     Press({KEY_LCONTROL}, 50);
     EXPECT_EQ(Win32MessageBoxLog().size(), 1u) << "Ctrl M alone makes a minion, not the toolbar";
     Win32ClearMessageBoxScript();
+}
+
+// With the sound running, Ctrl Alt M opens the sound library's toolbar; a
+// second press while it is open starts no second one (each toolbar would
+// take one of the two scripted answers).
+TEST_F(DebugAtCursorTest, ASecondControlAltMStartsNoSecondSoundToolbar) {
+    GetShortcutManager().SetCategoryEnabled("Debug", true);
+    // The sound's settings in a bank of their own.
+    mDir.WriteFile("Sound/audio.cfg", "[GenericX86]\nStreams=8\n[Audio]\n");
+    mDir.WriteFile("sound.rre", "PATHRULE \"./<*.cfg>\" Tag=\"$1\" Type=\"TIniFile\"\n");
+    shortcuttest::Manager().RegisterFactory(&TIniFile::mFactory);
+    typedef TResourceManager_I::TName TName;
+    shortcuttest::Manager().AddBank(0, TName((mDir / "Sound").c_str()), TName((mDir / "sound.rre").c_str()), true,
+                                    TName());
+    TSfxManagerOutputConfiguration output;
+    output.mOutputEnabled = false;
+    SfxManager.Init(output);
+    std::atomic<int> shown{0};
+    std::atomic<bool> release{false};
+    struct TUndo {
+        std::function<void()> mUndo;
+        ~TUndo() { mUndo(); }
+    } undo{[&] {
+        release = true;
+        for (int i = 0; i < 2000 && TSoundDialogs::Data.mToolbarOpen; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Win32ClearControlScripts();
+        SfxManager.Close();
+        SubBandManager.EnableOutput(true);
+        shortcuttest::Manager().UnregisterFactory(&TIniFile::mFactory);
+    }};
+    ASSERT_TRUE(SfxManager.IsInitialised());
+    for (int answer = 0; answer < 2; ++answer)
+        Win32PushDialogScript([&](HWND window) {
+            ++shown;
+            while (!release) std::this_thread::yield();
+            SendMessageA(window, WM_CLOSE, 0, 0);
+        });
+    auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+    Press({KEY_LCONTROL, KEY_LMENU}, 50); // M
+    ASSERT_TRUE(waitFor([&] { return shown == 1; }));
+    Press({KEY_LCONTROL, KEY_LMENU}, 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(shown, 1) << "one toolbar while it is open";
+    release = true;
+    EXPECT_TRUE(waitFor([] { return TSoundDialogs::Data.mToolbarOpen == 0; }));
+    EXPECT_EQ(shown, 1);
 }
 
 } // namespace
