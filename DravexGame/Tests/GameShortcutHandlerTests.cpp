@@ -14,7 +14,6 @@
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnInput/Input.h"
 #include "Platform/Win32/windows.h"
-#include "Platform/Win32/Win32Controls.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnSound/Managers/SfxManager.h"
 #include "TarnSound/Managers/SoundDialogs.h"
