@@ -26,6 +26,7 @@
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
+#include "DravexGame/Tests/MouseFrameTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/PatternSet.h"
@@ -440,11 +441,14 @@ TEST_F(PlacingModeTest, MovingAPlacedObjectPutsItOnTheSquareUnderTheCursor) {
 }
 
 // An item is moved with the right button (the left one leaves) to a free
-// square; a square with another item on it takes none.
+// square; a square with another item on it takes none. The pointer and the
+// buttons go through the controller's mouse pass.
 TEST_F(PlacingModeTest, AnItemGoesToAFreeSquareByAMoveOrderAndTheRightButton) {
+    using namespace mouseframetest;
     CreateGameTaskManager();
     CreateMinionOrderManager();
-    mController.PushUIState(&GetDefaultUIState(), -1);
+    TGameMouse mouse(mController);
+    ASSERT_TRUE(mouse.IsStarted());
     auto* crate = dynamic_cast<TEntItem*>(
         CreateEntity(kCrate, GetWorldGrid().GetTile(1, 2)->mCentre, kIdentityOrientation, NewEntityID()));
     ASSERT_NE(crate, nullptr);
@@ -459,14 +463,13 @@ TEST_F(PlacingModeTest, AnItemGoesToAFreeSquareByAMoveOrderAndTheRightButton) {
     ASSERT_NE(dynamic_cast<TItemMover*>(GetMoveObjectState().GetMover()), nullptr);
     EXPECT_EQ(GetMoveObjectState().GetClickAction(0).mAction, &GetPopStateAction());
 
-    LookAt(3, 3);
-    mController.UpdateCursorRecord();
-    EXPECT_FALSE(GetMoveObjectState().GetClickAction(1).mEnabled) << "another item lies there";
-    LookAt(5, 5);
-    mController.UpdateCursorRecord();
-    TClickActionChoice move = GetMoveObjectState().GetClickAction(1);
-    ASSERT_TRUE(move.mEnabled);
-    move.mAction->Execute(&mController);
+    LookAt(4, 4);
+    mouse.Frame(TVector2(0.5f, 0.5f)); // the scene takes the camera's view
+    mouse.Click(DeviceOfSquare(3, 3), 1);
+    EXPECT_EQ(mController.GetCursorRecord().mGridX, 3);
+    EXPECT_EQ(mController.GetUIState(-1), &GetMoveObjectState()) << "another item lies there";
+    EXPECT_EQ(crate->GetStoreOrder(), nullptr);
+    mouse.Click(DeviceOfSquare(5, 5), 1);
     EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
     auto* order = dynamic_cast<TMoveItemOrder*>(crate->GetStoreOrder());
     ASSERT_NE(order, nullptr) << "the item's new move order";
