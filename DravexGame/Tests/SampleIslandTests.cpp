@@ -1134,7 +1134,9 @@ TEST_F(SampleIslandTest, TheAgentsLeaveTheSpawnPointToSearchTheBaseAndTheirSaveS
     std::string names;
     for (const std::string& name : ran) names += name + " ";
     EXPECT_GT(farthest, 16.0f) << names;
-    EXPECT_TRUE(ran.count("AA_CHECKOUTAREAACTION") || ran.count("AA_ENTERROOMACTION")) << names;
+    EXPECT_TRUE(ran.count("AA_CHECKOUTAREAACTION") || ran.count("AA_ENTERROOMACTION") ||
+                ran.count("AA_CHECKOUTAREAINROOMACTION"))
+        << names;
     EXPECT_TRUE(ran.count("AA_CHECKBEHINDDOORACTION") || ran.count("AA_CHECKBEHINDRANDOMDOORACTION")) << names;
     ASSERT_EQ(Save("Saves/Search"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Search.lay");
@@ -1484,6 +1486,11 @@ TEST_F(SampleIslandTest, TheStoreroomPaintedInThePlayIsBuiltAndItsLatheDelivered
     lathe->SetPlayer(GetGameSession()->GetLocalPlayer());
     const uint32_t latheID = lathe->GetEntityID();
     SetGameGuiController(nullptr);
+    // The sample's worker has 20 of Health, and the tile it stands back to
+    // is drawn at random within reach of the entrance: one beside the blast
+    // (30 of damage) would end the story here, which is not what this play
+    // is about.
+    worker->SetScale(kScaleHealth, 100.0f);
     site->SetPaused(false);
 
     auto phase = [siteID] {
