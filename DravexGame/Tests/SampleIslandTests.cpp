@@ -1486,11 +1486,6 @@ TEST_F(SampleIslandTest, TheStoreroomPaintedInThePlayIsBuiltAndItsLatheDelivered
     lathe->SetPlayer(GetGameSession()->GetLocalPlayer());
     const uint32_t latheID = lathe->GetEntityID();
     SetGameGuiController(nullptr);
-    // The sample's worker has 20 of Health, and the tile it stands back to
-    // is drawn at random within reach of the entrance: one beside the blast
-    // (30 of damage) would end the story here, which is not what this play
-    // is about.
-    worker->SetScale(kScaleHealth, 100.0f);
     site->SetPaused(false);
 
     auto phase = [siteID] {
