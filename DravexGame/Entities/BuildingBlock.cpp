@@ -108,10 +108,37 @@ TEntBuildingBlock::TEntBuildingBlock(const TVector3& position, const TQuaternion
 }
 
 TEntBuildingBlock::~TEntBuildingBlock() {
+    // An entity freed without leaving must not stay behind in a cell.
+    LeaveGridBuckets();
     GetInstances().Remove(this);
     GetBurningEntities().Remove(this);
     ReleaseSpecialEffects();
     if (mAreaEffect) mAreaEffect->Release();
+}
+
+void TEntBuildingBlock::JoinGridBuckets() {
+    if (mInGridBuckets || IsDestroyed() || !HasWorldGrid()) return;
+    GetWorldGrid().AddEntityToBuckets(this);
+    mGridBucketPosition = mPosition;
+    mInGridBuckets = true;
+}
+
+void TEntBuildingBlock::LeaveGridBuckets() {
+    if (!mInGridBuckets) return;
+    if (HasWorldGrid()) GetWorldGrid().RemoveEntityFromBucketsAt(this, mGridBucketPosition);
+    mInGridBuckets = false;
+}
+
+void TEntBuildingBlock::SetPosition(const TVector3& position) {
+    bool member = mInGridBuckets;
+    if (member) LeaveGridBuckets();
+    TEntBaseEntity::SetPosition(position);
+    if (member) JoinGridBuckets();
+}
+
+void TEntBuildingBlock::MarkRemovedFromGame() {
+    TEntBaseEntity::MarkRemovedFromGame();
+    LeaveGridBuckets();
 }
 
 TEntBuildingBlockDescription* TEntBuildingBlock::GetBlockDescription() const {

@@ -474,14 +474,12 @@ TEST_F(CursorPickTest, ACharacterWithinTheLeewayOfTheRayIsHovered) {
         SCOPED_TRACE(c.mX);
         TEntAgent* agent = agenttest::MakeAgent(TVector3(c.mX, 6.0f, 0.0f));
         InScene(agent, "agent.gr2");
-        GetWorldGrid().AddEntityToBuckets(agent);
         // A still view keeps its pick: the mouse moves a hair to pick anew.
         nudge += 0.5f;
         MoveMouse(nudge);
         NextFrame();
         EXPECT_EQ(mController.GetEntityUnderCursor(), mGround) << "the ray hits the ground";
         EXPECT_EQ(mController.GetHoverEntity(), c.mHovered ? agent : mGround);
-        GetWorldGrid().RemoveEntityFromBuckets(agent);
         agent->Destroy();
         NextFrame();
     }

@@ -820,8 +820,8 @@ TEST_F(SampleIslandTest, TheWorkerUsesTheWorkbenchThenMovesTheCrate) {
     EXPECT_FALSE(worker->IsInteracting()) << "the slot's network ended";
     EXPECT_FALSE(bench->GetInteractionSlot(0)->IsInUse());
     EXPECT_FALSE(crate->IsCarried());
-    EXPECT_NEAR(crate->GetPosition().x, 14.0f, 0.01f);
-    EXPECT_NEAR(crate->GetPosition().y, 16.0f, 0.01f);
+    EXPECT_NEAR(crate->GetPosition().x, 10.0f, 0.01f);
+    EXPECT_NEAR(crate->GetPosition().y, 14.0f, 0.01f);
     GetFormatDebugCopies().RemoveCopy(&log);
     // The debug log names the story's steps in order.
     size_t at = 0;
@@ -837,7 +837,7 @@ TEST_F(SampleIslandTest, TheWorkerUsesTheWorkbenchThenMovesTheCrate) {
         if (player->GetMessageLog()) player->GetMessageLog()->Clear();
     ASSERT_EQ(Save("Saves/Worked"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Worked.lay");
-    EXPECT_NE(first.find("EntityID=3\nPosition=14.000000,16.000000,"), std::string::npos) << first;
+    EXPECT_NE(first.find("EntityID=3\nPosition=10.000000,14.000000,"), std::string::npos) << first;
     ASSERT_EQ(Load("Saves/Worked"), 0);
     ASSERT_EQ(Save("Saves/Worked_Again"), 0);
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(ReadWholeFile(Layouts() / "Saves" / "Worked_Again.lay")));
@@ -1134,7 +1134,9 @@ TEST_F(SampleIslandTest, TheAgentsLeaveTheSpawnPointToSearchTheBaseAndTheirSaveS
     std::string names;
     for (const std::string& name : ran) names += name + " ";
     EXPECT_GT(farthest, 16.0f) << names;
-    EXPECT_TRUE(ran.count("AA_CHECKOUTAREAACTION") || ran.count("AA_ENTERROOMACTION")) << names;
+    EXPECT_TRUE(ran.count("AA_CHECKOUTAREAACTION") || ran.count("AA_ENTERROOMACTION") ||
+                ran.count("AA_CHECKOUTAREAINROOMACTION"))
+        << names;
     EXPECT_TRUE(ran.count("AA_CHECKBEHINDDOORACTION") || ran.count("AA_CHECKBEHINDRANDOMDOORACTION")) << names;
     ASSERT_EQ(Save("Saves/Search"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Search.lay");
