@@ -4,6 +4,7 @@
 // the shadow pass, as the renderer is asked for them.
 #include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/ShadowedModelClump.h"
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/System/GameOptions.h"
@@ -16,6 +17,7 @@
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/ShadowObject.h"
 #include "TarnBase/General/Console.h"
 
 #include <cmath>
@@ -291,6 +293,33 @@ TEST_F(RenderClumpDrawTest, SilhouettesAreDrawnInTheShadowPassFromTheCoarsestLev
     TGraphicsLog::Get().Clear();
     ASSERT_TRUE(RenderFrame());
     EXPECT_EQ(Count("T3DWorld::ShadowPass"), 0);
+}
+
+// A transport's extra model draws through a shadowed clump: the meshes its
+// description leaves out of the shadow (known by their first texture) stay
+// out of the silhouette, and only out of that.
+TEST_F(RenderClumpDrawTest, ExcludedMeshesOfAShadowedModelStayOutOfTheSilhouetteOnly) {
+    GetGameOptions().ShadowDetail = 2;
+    mModels["boat.gr2"] = "Radius=1\nBounds=-1,-1,0,1,1,1\n" + Mesh("hull", "Hull.tga") + Mesh("rotor", "Rotor.tga");
+    worldtest::AddDescriptionText("ObjType=Scenery\nObjName=Boat\nFilename=boat.gr2\n---\n"
+                                  "CanCastVolumetricShadow=true\n---\n---\n---\n",
+                                  "68199_Boat.desc");
+    TEntity* boat = CreateEntity(68199, Tile(5, 5)->mCentre, TQuaternion(1, 0, 0, 0), NewEntityID());
+    ASSERT_NE(boat, nullptr);
+    auto* clump = new TShadowedModelClump(boat);
+    boat->SetClump(clump);
+    boat->AddToGame(GetGameSession()->GetNeutralPlayer());
+    clump->AddExcludedMesh(TResource::StrToID("Rotor.tga"));
+    ASSERT_EQ(clump->GetNumMeshHeaders(), 2);
+    ASSERT_TRUE(clump->CastsStencilShadow());
+    const TVector3 at = boat->GetPosition();
+    Look(TVector3(at.x, at.y - 10.0f, at.z), at);
+    TGraphicsLog::Get().Clear();
+    ASSERT_TRUE(RenderFrame());
+    ASSERT_NE(TGraphicsLog::Get().Last("T3DWorld::ShadowPass"), nullptr);
+    EXPECT_EQ(clump->GetMeshHeader(0)->GetDrawCount(), 2) << "the hull: the scene, then the silhouette";
+    EXPECT_EQ(clump->GetMeshHeader(1)->GetDrawCount(), 1) << "the rotor: the scene only";
+    EXPECT_EQ(GetCurrentRenderState(), nullptr) << "the pass leaves the state it found";
 }
 
 } // namespace
