@@ -9,6 +9,7 @@
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
+#include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LightingManager.h"
 #include "DravexGame/Visuals/Lighting/RoomLighting.h"
@@ -18,6 +19,7 @@
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/ShadowObject.h"
+#include "Middleware/TarnGraphics/VertexShader.h"
 #include "TarnBase/General/Console.h"
 
 #include <cmath>
@@ -230,6 +232,48 @@ TEST_F(RenderClumpDrawTest, AReflectingFloorInViewDrawsAMirroredCopy) {
         }
         boat->Destroy();
     }
+}
+
+// A skinned model's mirror image is placed by its skinning shader: the
+// shader is handed the mirrored matrix for that draw, and afterwards the
+// one it had before.
+TEST_F(RenderClumpDrawTest, ASkinnedModelsShaderIsHandedTheMirroredMatrix) {
+    mModels["diver.gr2"] = "Radius=1\nBounds=-1,-1,0,1,1,1\nSkinned\n" + Mesh("body", "b.tga");
+    TEntSceneryDescription* water = AddScenery(510, false);
+    water->mIsReflective = true;
+    mFloor->mReflectionHeightOffset = 0.25f;
+    Paint(6, 6, 5, 5, water);
+    TEntScenery* diver = Place("Filename=diver.gr2\n", "", 5, 5);
+    ASSERT_TRUE(ClumpOf(diver)->GetRendererFlags() & 0x04u);
+    const TVector3 at = diver->GetPosition();
+    Look(TVector3(at.x, at.y - 10.0f, 10.0f), at);
+    TGraphicsLog::Get().Clear();
+    ASSERT_TRUE(RenderFrame());
+    std::vector<const TGraphicsCall*> draws;
+    for (const TGraphicsCall& call : TGraphicsLog::Get().GetCalls())
+        if (call.mName == "TElementMeshHeader::Draw") draws.push_back(&call);
+    ASSERT_EQ(draws.size(), 2u);
+    ASSERT_EQ(draws[1]->mArgs.size(), 5u);
+    EXPECT_FLOAT_EQ(draws[0]->mArgs[4], at.z) << "the model itself with its own matrix";
+    EXPECT_FLOAT_EQ(draws[1]->mArgs[4], 2.0f * 0.25f - at.z) << "the mirror image with the mirrored one";
+    EXPECT_EQ(TVertexShader::pWorldTrans, nullptr);
+}
+
+// A faded piece goes back to the normal render state when the fade is over;
+// its self-lit meshes take their own state again with it.
+TEST_F(RenderClumpDrawTest, SelfLitMeshesStaySelfLitAfterTheNormalStateReturns) {
+    mModels["sign.gr2"] = "Radius=1\nBounds=-1,-1,0,1,1,1\n" + Mesh("lamp", "a.tga", "UseSelfLighting.tga") +
+                          Mesh("glow", "a.tga", "UseSelfLightingAlpha.tga") + Mesh("post", "a.tga");
+    TEntScenery* sign = Place("Filename=sign.gr2\n", "", 3, 3);
+    TEntityRenderClump* clump = ClumpOf(sign);
+    ASSERT_NE(clump, nullptr);
+    sign->SetRenderState(GhostRenderState);
+    sign->RestoreRenderState();
+    Look(TVector3(6.0f, -4.0f, 10.0f), sign->GetPosition());
+    ASSERT_TRUE(RenderFrame());
+    EXPECT_EQ(clump->GetMeshHeader(0)->GetRenderState(), SelfLitRenderStateP);
+    EXPECT_EQ(clump->GetMeshHeader(1)->GetRenderState(), SelfLitAlphaRenderStateP);
+    EXPECT_EQ(clump->GetMeshHeader(2)->GetRenderState(), GetNormalRenderState());
 }
 
 // --- The ground's texture layout ---
