@@ -68,6 +68,11 @@ public:
     void UpdateTransform() override;
     void SetClump(TEntityElementClump* clump) override;
     void SetAnimationSet(TAnimationSet* set) override;
+    // The render clump keeps every mesh's own state and shader (a self-lit
+    // mesh's among them) while a look or a fade is put over the model, and
+    // gives them back; without a kept set, the entity's normal state.
+    void SaveRenderState() override;
+    void RestoreRenderState() override;
 
     // Virtual operations added here, in slot order.
     virtual bool GetDebugText(TString& out);

@@ -345,9 +345,6 @@ void TEntityRenderClump::ApplySpecialLighting() {
         if (!mesh || mesh->mTextureNames.size() < 3) continue;
         const TLightingMarker marker = MarkerOf(mesh->mTextureNames[2]);
         if (marker == MarkNone) continue;
-        // A self-lit mesh marks the clump too: a new lighting (which follows
-        // every return to the normal render state) gives it its state again.
-        mClumpFlags |= ClumpOverrideLighting;
         if (marker == MarkSelfLit || marker == MarkSelfLitAlpha) {
             mesh->SetRenderState(marker == MarkSelfLit ? SelfLitRenderStateP : SelfLitAlphaRenderStateP);
             continue;

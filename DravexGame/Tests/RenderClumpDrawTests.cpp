@@ -10,6 +10,8 @@
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LightingManager.h"
 #include "DravexGame/Visuals/Lighting/RoomLighting.h"
@@ -259,21 +261,29 @@ TEST_F(RenderClumpDrawTest, ASkinnedModelsShaderIsHandedTheMirroredMatrix) {
     EXPECT_EQ(TVertexShader::pWorldTrans, nullptr);
 }
 
-// A faded piece goes back to the normal render state when the fade is over;
-// its self-lit meshes take their own state again with it.
-TEST_F(RenderClumpDrawTest, SelfLitMeshesStaySelfLitAfterTheNormalStateReturns) {
+// A piece fading in wears the fade's states; when the fade is over its
+// meshes take their own again, the self-lit ones their self-lit states.
+TEST_F(RenderClumpDrawTest, SelfLitMeshesAreSelfLitAgainAfterAFade) {
     mModels["sign.gr2"] = "Radius=1\nBounds=-1,-1,0,1,1,1\n" + Mesh("lamp", "a.tga", "UseSelfLighting.tga") +
                           Mesh("glow", "a.tga", "UseSelfLightingAlpha.tga") + Mesh("post", "a.tga");
     TEntScenery* sign = Place("Filename=sign.gr2\n", "", 3, 3);
     TEntityRenderClump* clump = ClumpOf(sign);
     ASSERT_NE(clump, nullptr);
-    sign->SetRenderState(GhostRenderState);
-    sign->RestoreRenderState();
+    TRenderState* const plain = clump->GetMeshHeader(2)->GetRenderState();
+    const bool madeEffects = !GetSpecialEffectsGlobals();
+    if (madeEffects) CreateSpecialEffectsGlobals(nullptr);
+    auto* fade = new TEntityFadeEffect(sign, 0.0f, 0.5f, true, false);
+    fade->Update(0.1f);
+    EXPECT_NE(clump->GetMeshHeader(0)->GetRenderState(), SelfLitRenderStateP) << "faded";
+    EXPECT_NE(clump->GetMeshHeader(2)->GetRenderState(), plain) << "faded";
+    fade->SetFinished();
+    GetSpecialEffectsGlobals()->Process();
     Look(TVector3(6.0f, -4.0f, 10.0f), sign->GetPosition());
     ASSERT_TRUE(RenderFrame());
     EXPECT_EQ(clump->GetMeshHeader(0)->GetRenderState(), SelfLitRenderStateP);
     EXPECT_EQ(clump->GetMeshHeader(1)->GetRenderState(), SelfLitAlphaRenderStateP);
-    EXPECT_EQ(clump->GetMeshHeader(2)->GetRenderState(), GetNormalRenderState());
+    EXPECT_EQ(clump->GetMeshHeader(2)->GetRenderState(), plain);
+    if (madeEffects) DestroySpecialEffectsGlobals();
 }
 
 // --- The ground's texture layout ---
