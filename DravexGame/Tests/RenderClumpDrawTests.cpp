@@ -98,6 +98,15 @@ protected:
         GetGameCamera().SetView(from, at, TVector3(0.0f, 0.0f, 1.0f));
     }
     static int Count(const char* name) { return TGraphicsLog::Get().Count(name); }
+    // The recorded mesh draws of one frame of the game's drawing.
+    static std::vector<const TGraphicsCall*> MeshDrawsOfAFrame() {
+        TGraphicsLog::Get().Clear();
+        EXPECT_TRUE(RenderFrame());
+        std::vector<const TGraphicsCall*> draws;
+        for (const TGraphicsCall& call : TGraphicsLog::Get().GetCalls())
+            if (call.mName == "TElementMeshHeader::Draw") draws.push_back(&call);
+        return draws;
+    }
 
     std::map<std::string, std::string> mModels;
     uint32_t mNextID = 68100;
@@ -217,11 +226,7 @@ TEST_F(RenderClumpDrawTest, AReflectingFloorInViewDrawsAMirroredCopy) {
             Look(TVector3(at.x, at.y - 10.0f, 10.0f), TVector3(at.x, at.y - 30.0f, 10.0f));
         else
             Look(TVector3(at.x, at.y - 10.0f, 10.0f), at);
-        TGraphicsLog::Get().Clear();
-        ASSERT_TRUE(RenderFrame());
-        std::vector<const TGraphicsCall*> draws;
-        for (const TGraphicsCall& call : TGraphicsLog::Get().GetCalls())
-            if (call.mName == "TElementMeshHeader::Draw") draws.push_back(&call);
+        const std::vector<const TGraphicsCall*> draws = MeshDrawsOfAFrame();
         if (!c.mMirrored) {
             EXPECT_TRUE(draws.empty()) << c.mName;
         } else {
@@ -249,11 +254,7 @@ TEST_F(RenderClumpDrawTest, ASkinnedModelsShaderIsHandedTheMirroredMatrix) {
     ASSERT_TRUE(ClumpOf(diver)->GetRendererFlags() & 0x04u);
     const TVector3 at = diver->GetPosition();
     Look(TVector3(at.x, at.y - 10.0f, 10.0f), at);
-    TGraphicsLog::Get().Clear();
-    ASSERT_TRUE(RenderFrame());
-    std::vector<const TGraphicsCall*> draws;
-    for (const TGraphicsCall& call : TGraphicsLog::Get().GetCalls())
-        if (call.mName == "TElementMeshHeader::Draw") draws.push_back(&call);
+    const std::vector<const TGraphicsCall*> draws = MeshDrawsOfAFrame();
     ASSERT_EQ(draws.size(), 2u);
     ASSERT_EQ(draws[1]->mArgs.size(), 5u);
     EXPECT_FLOAT_EQ(draws[0]->mArgs[4], at.z) << "the model itself with its own matrix";
