@@ -4,6 +4,7 @@
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/ClassCast.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"
@@ -366,6 +367,18 @@ void TEntBuildingBlock::Destroy() {
 }
 
 void TEntBuildingBlock::UpdateTransform() { TEntBaseEntity::UpdateTransform(); }
+
+void TEntBuildingBlock::SaveRenderState() {
+    if (auto* clump = dynamic_cast<TEntityRenderClump*>(GetClump())) clump->SaveRenderStates();
+}
+
+void TEntBuildingBlock::RestoreRenderState() {
+    auto* clump = dynamic_cast<TEntityRenderClump*>(GetClump());
+    if (clump && clump->HasSavedRenderStates())
+        clump->RestoreRenderStates();
+    else
+        TEntBaseEntity::RestoreRenderState();
+}
 
 TError TEntBuildingBlock::Save(TAsciiOutFilter& filter) {
     TError result = TEntBaseEntity::Save(filter);

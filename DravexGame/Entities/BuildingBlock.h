@@ -72,6 +72,11 @@ public:
     // them again; leaving the game leaves them.
     void SetPosition(const TVector3& position) override;
     void MarkRemovedFromGame() override;
+    // The render clump keeps every mesh's own state and shader (a self-lit
+    // mesh's among them) while a look or a fade is put over the model, and
+    // gives them back; without a kept set, the entity's normal state.
+    void SaveRenderState() override;
+    void RestoreRenderState() override;
 
     // Virtual operations added here, in slot order.
     virtual bool GetDebugText(TString& out);

@@ -70,6 +70,8 @@
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Visuals/SpecialEffects/WeaponEffects.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
+#include "DravexGame/System/AmbientSoundscape.h"
+#include "DravexGame/System/GameAudio.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/LevelRequestTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
@@ -1362,13 +1364,18 @@ TEST_F(SampleIslandTest, TheForestWritesItsTreeCacheOnceAndReadsItOnTheNextLoad)
     int32_t header[4] = {};
     std::memcpy(header, bytes.data(), sizeof header);
     EXPECT_EQ(header[0], 2);
-    EXPECT_EQ(header[1], 2) << "the forest and the beach's cliff";
+    EXPECT_EQ(header[1], 3) << "the forest and the beach's two cliffs";
     EXPECT_EQ(header[2], 820);
-    ASSERT_GE(bytes.size(), 24u + 108u * size_t(header[3]));
-    int32_t cliff[2] = {};
-    std::memcpy(cliff, bytes.data() + 16 + 108 * size_t(header[3]), sizeof cliff);
-    EXPECT_EQ(cliff[0], 953);
-    EXPECT_EQ(bytes.size(), 24u + 108u * size_t(header[3] + cliff[1]));
+    // Each block: the forest's ID, its tree count and its trees.
+    size_t at = 16 + 108 * size_t(header[3]);
+    for (int32_t cliffID : {953, 955}) {
+        ASSERT_GE(bytes.size(), at + 8u);
+        int32_t cliff[2] = {};
+        std::memcpy(cliff, bytes.data() + at, sizeof cliff);
+        EXPECT_EQ(cliff[0], cliffID);
+        at += 8 + 108 * size_t(cliff[1]);
+    }
+    EXPECT_EQ(bytes.size(), at);
 
     debug.clear();
     ASSERT_EQ(Load("Island"), 0);
@@ -1935,6 +1942,43 @@ TEST_F(SampleIslandTest, TheRocketCaveHotelAndSandCliffLoadReady) {
     EXPECT_FLOAT_EQ(cliff->GetClump()->GetMeshHeader(0)->GetSortDepth(), 100.0f) << "Desert_CliffSand_A_02.tga";
     EXPECT_FLOAT_EQ(cliff->GetClump()->GetMeshHeader(1)->GetSortDepth(), 10.0f) << "the beach surf";
     TElementClump::SetModelSource(nullptr);
+}
+
+// The beach's two sand cliffs are the ground blocks of their tiles: the
+// load places the coast's surf over each, down where the ray through the
+// tile centre meets the cliff, the north one under the start camera and the
+// south one 26 units away (more than 25 apart, so both are kept).
+TEST_F(SampleIslandTest, TheLoadPlacesTheSurfOverBothBeachCliffs) {
+    UseBankFilesForModels();
+    TRecordingSound sound;
+    SetGameAudioSound(&sound);
+    GetGameAudio().Open();
+    struct TCloseAudio {
+        ~TCloseAudio() {
+            GetGameAudio().Close();
+            SetGameAudioSound(nullptr);
+            TElementClump::SetModelSource(nullptr);
+        }
+    } closeAudio;
+    ASSERT_EQ(Load("Island"), 0);
+    const uint32_t surf = TResource::StrToID("Ambient-Island-Surf"), gulls = TResource::StrToID("Ambient-Island-Gulls");
+    std::vector<TVector3> ocean;
+    size_t gullEmitters = 0;
+    for (const TAmbientSoundscape::TEmitter& emitter : GetGameAudio().GetSoundscape()->GetEmitters()) {
+        if (emitter.mKind == TAmbientSoundscape::KindOcean) ocean.push_back(emitter.mPosition);
+        if (emitter.mKind == TAmbientSoundscape::KindGull) ++gullEmitters;
+    }
+    ASSERT_EQ(ocean.size(), 2u);
+    EXPECT_EQ(ocean[0].x, 14.0f);
+    EXPECT_EQ(ocean[0].y, 2.0f);
+    EXPECT_EQ(ocean[1].x, 24.0f);
+    EXPECT_EQ(ocean[1].y, 28.0f);
+    // The cliff's slope lies 0.15 under the tile centre; the surf sits at a
+    // quarter of that.
+    for (const TVector3& at : ocean) EXPECT_NEAR(at.z, -0.15f * 0.25f, 1e-4f);
+    EXPECT_LE(gullEmitters, 2u);
+    EXPECT_EQ(std::count(sound.mPlayed.begin(), sound.mPlayed.end(), surf), 2);
+    EXPECT_EQ(size_t(std::count(sound.mPlayed.begin(), sound.mPlayed.end(), gulls)), gullEmitters);
 }
 
 TEST_F(SampleIslandTest, TheWelcomeRuleCountsInteractionsAndItsSaveSavesAgainTheSame) {
