@@ -103,7 +103,6 @@ TEntCharacter::~TEntCharacter() {
     ReleaseFireEffects();
     Remove(Characters(), this);
     Remove(Buckets()[GetEntityID() & 63], this);
-    if (mInBuckets && HasWorldGrid()) GetWorldGrid().RemoveEntityFromBucketsAt(this, mBucketPosition);
 }
 
 const TEntCharacterDescription* TEntCharacter::GetCharacterDescription() const {
@@ -207,15 +206,9 @@ void TEntCharacter::UpdateIncapacitatedOrderIfNeeded() {
 }
 
 void TEntCharacter::UpdateGridBuckets() {
-    bool wanted = IsActive() && !IsDestroyed() && !IsCarried();
-    if (mInBuckets && (!wanted || !(mBucketPosition == mPosition))) {
-        if (HasWorldGrid()) GetWorldGrid().RemoveEntityFromBucketsAt(this, mBucketPosition);
-        mInBuckets = false;
-    }
-    if (!wanted || mInBuckets) return;
-    GetWorldGrid().AddEntityToBucketsAt(this, mPosition);
-    mBucketPosition = mPosition;
-    mInBuckets = true;
+    bool wanted = IsActive() && IsInGame() && !IsDestroyed() && !IsCarried();
+    if (IsInGridBuckets() && (!wanted || !(GetGridBucketPosition() == mPosition))) LeaveGridBuckets();
+    if (wanted) JoinGridBuckets();
 }
 
 void TEntCharacter::Destroy() {
@@ -226,8 +219,7 @@ void TEntCharacter::Destroy() {
         if (TMinionOrder* order = mIncapacitatedOrderID ? manager->FindOrder(int32_t(mIncapacitatedOrderID)) : nullptr)
             order->Cancel();
     mIncapacitatedOrderID = 0;
-    if (mInBuckets && HasWorldGrid()) GetWorldGrid().RemoveEntityFromBucketsAt(this, mBucketPosition);
-    mInBuckets = false;
+    LeaveGridBuckets();
     mCharacterTag = 0;
     Incapacitate(kIncapacitatedForced);
     ClearActions(2);

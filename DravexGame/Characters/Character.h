@@ -112,8 +112,8 @@ public:
     void PostValidityEvent();
     // A rating above 0 adds the ratings of the items held or visibly carried.
     float WeightedRating(const float* weights) override;
-    // The grid's bucket searches find an active character that is not
-    // carried where it stood at the end of its last update.
+    // The grid's bucket searches find an active character in game that is
+    // not carried where it stood at the end of its last update.
     void UpdateGridBuckets();
     float GetAttributeMax(int index) override { return GetMaxScale(index); }
     void ApplyDamage(float amount, int attribute, uint32_t, bool ignite) override {
@@ -555,9 +555,6 @@ protected:
     void SetItemForcesWalk(TEntItem* item, bool set);
 
     TVector3 mLastPosition;
-    // Where the grid's entity buckets index the character, when they do.
-    TVector3 mBucketPosition;
-    bool mInBuckets = false;
     TVector3 mVelocity{0.0f, 0.0f, 0.0f};
     TVector3 mDirectTarget{0.0f, 0.0f, 0.0f};
     bool mMovingDirectly = false;

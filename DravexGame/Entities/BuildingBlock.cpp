@@ -4,6 +4,7 @@
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/ClassCast.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"
@@ -108,10 +109,37 @@ TEntBuildingBlock::TEntBuildingBlock(const TVector3& position, const TQuaternion
 }
 
 TEntBuildingBlock::~TEntBuildingBlock() {
+    // An entity freed without leaving must not stay behind in a cell.
+    LeaveGridBuckets();
     GetInstances().Remove(this);
     GetBurningEntities().Remove(this);
     ReleaseSpecialEffects();
     if (mAreaEffect) mAreaEffect->Release();
+}
+
+void TEntBuildingBlock::JoinGridBuckets() {
+    if (mInGridBuckets || IsDestroyed() || !HasWorldGrid()) return;
+    GetWorldGrid().AddEntityToBuckets(this);
+    mGridBucketPosition = mPosition;
+    mInGridBuckets = true;
+}
+
+void TEntBuildingBlock::LeaveGridBuckets() {
+    if (!mInGridBuckets) return;
+    if (HasWorldGrid()) GetWorldGrid().RemoveEntityFromBucketsAt(this, mGridBucketPosition);
+    mInGridBuckets = false;
+}
+
+void TEntBuildingBlock::SetPosition(const TVector3& position) {
+    bool member = mInGridBuckets;
+    if (member) LeaveGridBuckets();
+    TEntBaseEntity::SetPosition(position);
+    if (member) JoinGridBuckets();
+}
+
+void TEntBuildingBlock::MarkRemovedFromGame() {
+    TEntBaseEntity::MarkRemovedFromGame();
+    LeaveGridBuckets();
 }
 
 TEntBuildingBlockDescription* TEntBuildingBlock::GetBlockDescription() const {
@@ -339,6 +367,18 @@ void TEntBuildingBlock::Destroy() {
 }
 
 void TEntBuildingBlock::UpdateTransform() { TEntBaseEntity::UpdateTransform(); }
+
+void TEntBuildingBlock::SaveRenderState() {
+    if (auto* clump = dynamic_cast<TEntityRenderClump*>(GetClump())) clump->SaveRenderStates();
+}
+
+void TEntBuildingBlock::RestoreRenderState() {
+    auto* clump = dynamic_cast<TEntityRenderClump*>(GetClump());
+    if (clump && clump->HasSavedRenderStates())
+        clump->RestoreRenderStates();
+    else
+        TEntBaseEntity::RestoreRenderState();
+}
 
 TError TEntBuildingBlock::Save(TAsciiOutFilter& filter) {
     TError result = TEntBaseEntity::Save(filter);

@@ -68,6 +68,15 @@ public:
     void UpdateTransform() override;
     void SetClump(TEntityElementClump* clump) override;
     void SetAnimationSet(TAnimationSet* set) override;
+    // A member of the grid's entity buckets leaves them, moves and joins
+    // them again; leaving the game leaves them.
+    void SetPosition(const TVector3& position) override;
+    void MarkRemovedFromGame() override;
+    // The render clump keeps every mesh's own state and shader (a self-lit
+    // mesh's among them) while a look or a fade is put over the model, and
+    // gives them back; without a kept set, the entity's normal state.
+    void SaveRenderState() override;
+    void RestoreRenderState() override;
 
     // Virtual operations added here, in slot order.
     virtual bool GetDebugText(TString& out);
@@ -122,6 +131,14 @@ protected:
     // (with a reference for this entity), or null when none was made.
     TGameSFXInterface* StartEffect(const char* parameters);
     bool SeesFrom(float dx, float dy) const;
+    // Membership of the world grid's entity buckets, kept by objects and
+    // items. Leaving empties the cells of the position the entity joined at,
+    // so a move that skipped the buckets leaves no stale entry; joining twice
+    // adds nothing, and a destroyed entity never joins.
+    void JoinGridBuckets();
+    void LeaveGridBuckets();
+    bool IsInGridBuckets() const { return mInGridBuckets; }
+    const TVector3& GetGridBucketPosition() const { return mGridBucketPosition; }
 
     uint8_t mBlockFlags;
     float mScales[kAttributeCount];
@@ -129,4 +146,6 @@ protected:
     float mHeatGenerated;
     TAreaEffect* mAreaEffect;
     TLibList<TSpecialEffectRecord> mSpecialEffects;
+    TVector3 mGridBucketPosition;
+    bool mInGridBuckets = false;
 };

@@ -154,6 +154,7 @@ TEntItem::TEntItem(const TVector3& position, const TQuaternion& orientation, TEn
     : TEntBuildingBlock(position, orientation, description, entityID) {
     const TEntItemDescription* d = GetItemDescription();
     mItemData = d ? d->mItemData : 0;
+    JoinGridBuckets();
     GetItemTable().Insert(this);
     LinkProcessList(this);
 }
@@ -210,8 +211,14 @@ void TEntItem::AddToGame(TPlayer* player) {
     ApplyFreezerRule();
 }
 
+void TEntItem::SetPosition(const TVector3& position) {
+    if (!IsDestroyed()) TEntBuildingBlock::SetPosition(position);
+}
+
 void TEntItem::MarkAddedToGame() {
+    bool wasInGame = IsInGame();
     TEntBuildingBlock::MarkAddedToGame();
+    if (!wasInGame) JoinGridBuckets();
     ApplyFreezerRule();
 }
 
@@ -461,6 +468,7 @@ void TEntItem::Destroy() {
     }
     if (mCarrier) SetCarrier(nullptr);
     mStoreOrder.Cancel();
+    LeaveGridBuckets();
     TEntBuildingBlock::Destroy();
     Release();
 }

@@ -129,6 +129,9 @@ public:
     void Process() override;
     void Destroy() override;
     void AddToGame(TPlayer* player) override;
+    // A destroyed item does not move.
+    void SetPosition(const TVector3& position) override;
+    // An item coming back into the game joins the item buckets again.
     void MarkAddedToGame() override;
     void UpdateTransform() override;
     void ApplyDamage(float amount, int attribute, uint32_t unused, bool ignite) override;

@@ -98,6 +98,7 @@ TEntObject::TEntObject(const TVector3& position, const TQuaternion& orientation,
         mSlots.push_back(new TInteractionSlot(objectDescription->GetInteraction(i), this, i));
     mSlotCount = count;
     mFreeInteractionSlots = count;
+    JoinGridBuckets();
     GetObjectTable().Insert(this);
     LinkProcessList(this);
 }
@@ -109,6 +110,12 @@ TEntObject::~TEntObject() {
     delete mTrapNetworkNode;
     GetObjectTable().Remove(this);
     if (mMovePartner) mMovePartner->Release();
+}
+
+void TEntObject::MarkAddedToGame() {
+    bool wasInGame = IsInGame();
+    TEntScenery::MarkAddedToGame();
+    if (!wasInGame) JoinGridBuckets();
 }
 
 TEntObjectDescription* TEntObject::GetObjectDescription() const {
@@ -740,6 +747,7 @@ void TEntObject::Destroy() {
         AddWorldDominationModifier(4, -d->mWorldDominationGoldEnhancement);
     }
     ReleaseMovePartner();
+    LeaveGridBuckets();
     SetSecurityID(-1);
     for (TInteractionSlot* slot : mSlots) {
         if (slot->IsInUse()) slot->EndInteraction();

@@ -109,6 +109,8 @@ public:
     // A new owner: both the old and the new one recount their capabilities.
     void SetPlayer(TPlayer* player) override;
     void AddToGame(TPlayer* player) override;
+    // An object coming back into the game joins the object buckets again.
+    void MarkAddedToGame() override;
 
     // Operations added here, in slot order.
     virtual bool IsBusy() { return IsInUse(); }

@@ -20,6 +20,7 @@
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/ShadowObject.h"
+#include "Middleware/TarnGraphics/VertexShader.h"
 #include "TarnBase/General/Console.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -283,7 +284,21 @@ void TEntityRenderMeshHeader::DrawReflecting(const TMatrix4& world) {
     if (cull != D3DCULL_NONE && cull != D3DCULL_CW) cull = D3DCULL_CCW;
     const uint32_t reversed = cull == D3DCULL_CW ? D3DCULL_CCW : cull == D3DCULL_CCW ? D3DCULL_CW : D3DCULL_NONE;
     device->SetRenderState(D3DRS_CULLMODE, reversed);
-    TEntityMeshHeader::Draw(MirrorAbout(world, clump->GetReflectionHeight()));
+    const TMatrix4 mirrored = MirrorAbout(world, clump->GetReflectionHeight());
+    // Skinned geometry is placed by its vertex shader, which is handed the
+    // mirrored matrix for this draw.
+    const bool skinned = (clump->GetRendererFlags() & 0x04u) != 0;
+    const TMatrix43* shaderWorld = TVertexShader::pWorldTrans;
+    TMatrix43 mirrored43;
+    if (skinned) {
+        mirrored43.MakeRows(TVector3(mirrored.m[0], mirrored.m[1], mirrored.m[2]),
+                            TVector3(mirrored.m[4], mirrored.m[5], mirrored.m[6]),
+                            TVector3(mirrored.m[8], mirrored.m[9], mirrored.m[10]),
+                            TVector3(mirrored.m[12], mirrored.m[13], mirrored.m[14]));
+        TVertexShader::pWorldTrans = &mirrored43;
+    }
+    TEntityMeshHeader::Draw(mirrored);
+    TVertexShader::pWorldTrans = shaderWorld;
     device->SetRenderState(D3DRS_CULLMODE, cull);
 }
 

@@ -63,6 +63,10 @@ bool TShadowedMeshHeader::ShouldDraw() const {
     return !(GetCurrentRenderState() == GetStencilShadowRenderState() && clump->IsMeshExcluded(GetMeshID()));
 }
 
+void TShadowedMeshHeader::Draw(const TMatrix4& world) {
+    if (ShouldDraw()) TEntityRenderMeshHeader::Draw(world);
+}
+
 void TShadowedModelClump::SetShadows(bool on) {
     TEntityRenderClump::SetShadows(on);
     if (mForceShadow && on && !GetShadowObject()) ReplaceShadow(new TDynamicShadowObject);

@@ -56,6 +56,8 @@ public:
     TShadowedMeshHeader(TShadowedModelClump* clump, uint32_t index) : TEntityRenderMeshHeader(clump), mIndex(index) {}
     // Whether the mesh draws in the current render state.
     bool ShouldDraw() const;
+    // Draws unless the mesh is left out of the current pass.
+    void Draw(const TMatrix4& world) override;
     // Its first-stage texture's ID, else its index.
     uint32_t GetMeshID() const;
 

@@ -179,7 +179,10 @@ const TVector3* TWorldGuiController::UpdateCursorPick() {
         mLastPickFrame = -1;
     }
     if (!IsMainWorldVisible() || BlocksPick(GetLastGuiControlUnderMouse())) {
+        // The cache no longer holds what lies where the pointer rests: back
+        // over the world, the pick runs anew even at the same position.
         DropPick();
+        mLastPickFrame = -1;
         return nullptr;
     }
     if (!IsPickCached()) RunPick();

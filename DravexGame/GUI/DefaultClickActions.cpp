@@ -129,9 +129,10 @@ bool RoomMayBeBuiltOn(TEntity* entity) {
     return tile && !tile->mRoom && !(tile->mFlags & TileFlagSitePastPlanning);
 }
 
-bool OwnedByLocalPlayer(const TEntity* entity) {
+// The player's own scenery; of items also any body bag, whoever's it is.
+bool OwnedByLocalPlayer(TEntity* entity) {
     TPlayer* local = GetGameSession() ? GetGameSession()->GetLocalPlayer() : nullptr;
-    return entity && local && entity->GetPlayer() == local;
+    return local && local->OwnsEntity(entity);
 }
 
 class TDeselectAction : public TClickAction {

@@ -8,6 +8,8 @@
 
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/System/GameAudioSound.h"
@@ -231,20 +233,35 @@ void TAmbientSoundscape::PlaceCoastEmittersAt(int column, int row) {
     TGridTile* tile = grid.GetTileByIndex(index);
     if (!tile || !(tile->mFlags & TileFlagOutdoor) || !IsBeachTile(tile)) return;
     TVector3 centre(float(column) * 2.0f, float(row) * 2.0f, 0.0f);
-    PlaceCoastKind(index, centre, KindOcean, 25.0f, mSettings.OceanEndsAt);
-    PlaceCoastKind(index, centre, KindGull, mSettings.GullSpacing, mSettings.GullsEndAt);
+    PlaceCoastKind(tile->mBuildingBlock, centre, KindOcean, 25.0f, mSettings.OceanEndsAt);
+    PlaceCoastKind(tile->mBuildingBlock, centre, KindGull, mSettings.GullSpacing, mSettings.GullsEndAt);
 }
 
-void TAmbientSoundscape::PlaceCoastKind(int, const TVector3& centre, int kind, float spacing, float limit) {
+void TAmbientSoundscape::PlaceCoastKind(TEntity* beach, const TVector3& centre, int kind, float spacing, float limit) {
     const TEmitter* nearest = FindNearestEmitter(centre, kind);
     if (nearest) {
         TVector3 d(nearest->mPosition.x - centre.x, nearest->mPosition.y - centre.y, nearest->mPosition.z - centre.z);
         if (d.GetLenSq() <= spacing * spacing) return;
     }
-    // The beach blocks carry no model here: the ray counts as a hit at its
-    // full length of 100 from a height of 50.
-    float z = 50.0f - 100.0f;
-    if (z < limit) AddEmitter(TVector3(centre.x, centre.y, z), uint32_t(kind), 0.0f, 0.0f);
+    float z = 0.0f;
+    if (SurfaceHeight(beach, centre, z) && z < limit)
+        AddEmitter(TVector3(centre.x, centre.y, z), uint32_t(kind), 0.0f, 0.0f);
+}
+
+bool TAmbientSoundscape::SurfaceHeight(TEntity* beach, const TVector3& centre, float& z) {
+    // A ray from 50 straight down, 100 long, against the model's triangles
+    // (its box alone would give the top of a sloping beach). A block without
+    // a model counts as a hit at the ray's full length.
+    const TVector3 from(centre.x, centre.y, 50.0f), to(centre.x, centre.y, -50.0f);
+    float distance = 100.0f;
+    if (TEntityElementClump* model = beach ? beach->GetClump() : nullptr) {
+        auto* render = dynamic_cast<TEntityRenderClump*>(model);
+        bool hit =
+            render ? render->GetIntersection(from, to, &distance, true) : model->GetIntersection(from, to, &distance);
+        if (!hit) return false;
+    }
+    z = 50.0f - distance;
+    return true;
 }
 
 void TAmbientSoundscape::Update() {

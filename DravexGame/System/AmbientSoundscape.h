@@ -11,6 +11,7 @@
 
 #include "TarnBase/Maths/Vector.h"
 
+class TEntity;
 class TIniFile;
 
 class TAmbientSoundscape {
@@ -84,7 +85,10 @@ private:
     void ReadSoundList(TIniFile& file, const char* section, std::vector<uint32_t>& list);
     void StartEmitter(TEmitter& emitter, bool daytime, int kind, float fade);
     void PlaceCoastEmittersAt(int column, int row);
-    void PlaceCoastKind(int tileIndex, const TVector3& centre, int kind, float spacing, float limit);
+    void PlaceCoastKind(TEntity* beach, const TVector3& centre, int kind, float spacing, float limit);
+    // The height where a ray down through the tile centre meets the beach's
+    // model; false when it misses.
+    static bool SurfaceHeight(TEntity* beach, const TVector3& centre, float& z);
     const TEmitter* FindNearestEmitter(const TVector3& position, int kind) const;
 
     uint32_t mWindTag = 0;

@@ -6,6 +6,7 @@
 #include "DravexGame/AI/Agent/AgentActionsDoor.h"
 #include "DravexGame/AI/Agent/AgentActionsGroup.h"
 #include "DravexGame/AI/Agent/AgentActionsObject.h"
+#include "DravexGame/AI/Agent/AgentActionSupport.h"
 #include "DravexGame/AI/Agent/AgentActionsSearch.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/MovementActions.h"
@@ -309,6 +310,58 @@ TEST_F(AgentActionTest, AFlightFromAnyKindOfBurningObjectEndsWhenTheFireIsOut) {
         EXPECT_TRUE(flee.IsFinished(agent)) << kind << ": the fire is out";
         flee.Finish(agent);
     }
+}
+
+// The danger is found through the grid's live lookup of objects: a burning
+// trap low on health within 7.5 of an agent in a room. One that is not
+// burning, is sturdy or lies farther off is none, nor is any for an agent
+// outside the rooms. The flight runs clear of the trap and ends once its fire
+// is out.
+TEST_F(AgentActionTest, AnAgentFleesABurningTrapItFindsNearbyUntilTheFireIsOut) {
+    worldtest::AddDescriptionText("ObjType=Trap\nObjName=Trap\n---\nHealth=15\n---\n---\nTrapType=PopUp\n",
+                                  "04005_Trap.desc");
+    worldtest::AddDescriptionText("ObjType=Trap\nObjName=Trap\n---\nHealth=100\n---\n---\nTrapType=PopUp\n",
+                                  "04006_Trap.desc");
+    MakeRoom(0, 9, 0, 11, kCatwalkRoom);
+    auto trapAt = [](uint32_t kind, int column, bool burning) {
+        auto* trap =
+            dynamic_cast<TEntBuildingBlock*>(CreateEntity(kind, At(column, 6), kIdentityOrientation, NewEntityID()));
+        trap->AddToGame(nullptr);
+        trap->SetOnFire(burning);
+        return trap;
+    };
+    struct TCase {
+        const char* what;
+        uint32_t kind;
+        int trapColumn, agentColumn;
+        bool burning;
+    } const none[] = {{"not burning", 4005, 6, 5, false},
+                      {"sturdy", 4006, 6, 5, true},
+                      {"8 units off", 4005, 8, 4, true},
+                      {"the agent outside the rooms", 4005, 9, 10, true}};
+    for (const TCase& c : none) {
+        TEntBuildingBlock* trap = trapAt(c.kind, c.trapColumn, c.burning);
+        TEntAgent* agent = AgentInGroup(At(c.agentColumn, 6));
+        TAgentActionEscapeRoom flee;
+        EXPECT_EQ(flee.Evaluate(agent), 0.0f) << c.what;
+        trap->Destroy();
+        agent->Destroy();
+    }
+
+    TEntBuildingBlock* trap = trapAt(4005, 6, true);
+    TEntAgent* agent = AgentInGroup(At(5, 6));
+    TAgentActionEscapeRoom flee;
+    EXPECT_FLOAT_EQ(flee.Evaluate(agent), 0.1f) << "a danger of 10 against a Health of 100";
+    std::string record = WriteText([&](TAsciiOutFilter& out) { flee.Save(out); });
+    EXPECT_EQ(record, "DangerObject=" + std::to_string(trap->GetEntityID()) + "\nDangerRange=7.500000\n");
+    flee.Start(agent);
+    auto* walk = dynamic_cast<TCEntityActionMoveTo*>(agent->FindActionOfType(kActionMoveTo));
+    ASSERT_NE(walk, nullptr) << "the agent runs";
+    EXPECT_GT(GroundDistanceSquared(walk->GetTarget(), trap->GetPosition()), 12.5f * 12.5f) << "clear of the trap";
+    EXPECT_FALSE(flee.IsFinished(agent)) << "still running from the fire";
+    trap->SetOnFire(false);
+    EXPECT_TRUE(flee.IsFinished(agent)) << "the fire is out";
+    flee.Finish(agent);
 }
 
 // Rooms the group has searched are not gone back to: the check-out, the

@@ -1075,11 +1075,9 @@ TEST_F(AvatarBaseTest, ActingEvilUsesARandomObjectOfItsRoomWithAFreeSlotForIt) {
         auto* object = dynamic_cast<TEntObject*>(Make(description, At(column, row)));
         EXPECT_NE(object, nullptr);
         object->AddToGame(nullptr);
-        // Standing on its square as a placement leaves it (objects do not
-        // join the grid's buckets themselves yet).
+        // Standing on its square as a placement leaves it.
         object->GetCoveredTiles().push_back(Tile(column, row));
         Tile(column, row)->mOccupant = object;
-        GetWorldGrid().AddEntityToBuckets(object);
         return object;
     };
     std::vector<TEntObject*> candidates = {place(88201, 1, 1), place(88201, 6, 5)};

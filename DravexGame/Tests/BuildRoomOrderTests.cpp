@@ -2,6 +2,7 @@
 // the detonator, digging, the staggered clear-out, freezing and the record.
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntItem.h"
@@ -184,6 +185,39 @@ TEST_F(BuildRoomOrderTest, TheDetonatorStandsBackFiresAndIsReplacedWhenItLeaves)
     EXPECT_FALSE(order->Process(next));
     EXPECT_EQ(order->GetNominatedDetonator(), nullptr);
     EXPECT_EQ(site->GetBuildPhase(), 2);
+}
+
+// Whatever the random walk draws, a worker standing back waits out of the
+// blast's reach (5 units of the inside tile in sight of it): one too near
+// the entrance and one beside the room alike. With nowhere out of reach to
+// go, a worker in reach stays and fires the blast rather than hold the site.
+TEST_F(BuildRoomOrderTest, AWorkerStandsBackOutOfTheBlastsReach) {
+    TEntBuildOrder* site = Site(1000);
+    site->SetBuildPhase(1);
+    TBuildRoomOrder* order = site->GetBuildRoomOrder();
+    for (uint32_t seed = 1; seed <= 24; ++seed)
+        for (auto [x, y] : {std::pair{5, 7}, std::pair{7, 5}}) {
+            GetGameRandom().SetSeed(seed);
+            TEntMinion* worker = Minion(x, y);
+            ASSERT_TRUE(site->IsInBlastReach(worker->GetPosition()) || y == 7);
+            Assign(site, worker);
+            EXPECT_FALSE(order->Process(worker));
+            auto* walk = dynamic_cast<TCEntityActionMoveTo*>(worker->GetCurrentAction());
+            ASSERT_NE(walk, nullptr) << "seed " << seed << " at (" << x << ", " << y << ")";
+            EXPECT_FALSE(site->IsInBlastReach(walk->GetTarget()))
+                << "seed " << seed << " at (" << x << ", " << y << ")";
+            EXPECT_EQ(order->GetNominatedDetonator(), nullptr);
+            worker->LeaveOrder();
+            worker->Destroy();
+        }
+
+    // Walled in at the entrance: every walk ends on the outside tile.
+    TGridTile* outside = site->GetOutsideTile();
+    for (TGridTile*& neighbour : outside->mNeighbours) neighbour = nullptr;
+    TEntMinion* beside = Minion(7, 5);
+    Assign(site, beside);
+    EXPECT_FALSE(order->Process(beside));
+    EXPECT_EQ(order->GetNominatedDetonator(), beside);
 }
 
 TEST_F(BuildRoomOrderTest, OneDiggerNeedsTwoStepsForOneManHour) {

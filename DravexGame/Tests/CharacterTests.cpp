@@ -10,6 +10,7 @@
 #include "TarnBase/Resources/Resource.h"
 #include "TestSupport/DebugCapture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -299,6 +300,64 @@ TEST_F(CharacterTest, AnItemDroppedAgainstAWallLandsOnTheNearestFreeTile) {
     ASSERT_NE(landed, nullptr);
     EXPECT_FALSE(landed->IsSolid());
     EXPECT_EQ(item->GetPosition().x, landed->mCentre.x);
+}
+
+// The grid's item buckets: an item lying in the world is found on its tile,
+// one carried out of the game is not, and a character is indexed once.
+TEST_F(CharacterTest, ItemsOnTheGroundAreInTheItemBucketsAndACarriedWeaponIsNot) {
+    ReleaseWorldGrid();
+    TWorldLayout& grid = GetWorldGrid();
+    grid.CreateGrid(8, 8);
+    auto entries = [&](const TEntity* entity) {
+        size_t count = 0;
+        for (const std::vector<void*>& cell : grid.GetEntityBuckets().mCells)
+            count += size_t(std::count(cell.begin(), cell.end(), entity));
+        return count;
+    };
+    auto onTile = [&](const TEntity* entity, int column, int row) {
+        std::vector<TEntity*> found;
+        grid.FindEntitiesInBucketAt(grid.GetTile(column, row)->mCentre, ET_Item, found);
+        return std::count(found.begin(), found.end(), entity);
+    };
+    auto* plain = new TEntItemDescription;
+    plain->SetDescriptionID(4004);
+    GetEntityDescriptions()->Insert(plain);
+    auto* rifle = new TEntItemDescription;
+    rifle->SetDescriptionID(4005);
+    rifle->mItemType = ItemWeapon;
+    GetEntityDescriptions()->Insert(rifle);
+
+    TEntCharacter* character = Added(grid.GetTile(1, 1)->mCentre);
+    EXPECT_EQ(onTile(character, 1, 1), 1);
+    character->UpdateGridBuckets();
+    EXPECT_EQ(entries(character), 1u) << "its own update adds no second entry";
+
+    TEntItem* box = new TEntItem(grid.GetTile(4, 4)->mCentre, TQuaternion(1, 0, 0, 0), plain, NewEntityID());
+    EXPECT_EQ(onTile(box, 4, 4), 1) << "a new item lies in the buckets of its tile";
+    character->AddInventoryItem(box, 0, kCarriedHand);
+    EXPECT_EQ(entries(box), 0u) << "carried, it is out of the game";
+    character->SetPosition(grid.GetTile(6, 2)->mCentre);
+    character->UpdateGridBuckets();
+    EXPECT_EQ(onTile(character, 6, 2), 1);
+    EXPECT_EQ(entries(character), 1u) << "the character left the cell it walked away from";
+    character->DropInventoryItem(box);
+    EXPECT_EQ(onTile(box, 6, 2), 1) << "dropped where the character stands";
+    EXPECT_EQ(entries(box), 1u);
+
+    TEntItem* weapon = new TEntItem(grid.GetTile(6, 2)->mCentre, TQuaternion(1, 0, 0, 0), rifle, NewEntityID());
+    character->AddInventoryItem(weapon, 0, kCarriedHand);
+    character->SetCurrentWeapon(weapon);
+    weapon->SetPosition(grid.GetTile(3, 3)->mCentre);
+    EXPECT_EQ(entries(weapon), 0u) << "a carried weapon is in no bucket, even when moved";
+    EXPECT_EQ(onTile(box, 6, 2), 1);
+
+    box->AddRef();
+    box->Destroy();
+    EXPECT_EQ(entries(box), 0u);
+    box->SetPosition(grid.GetTile(0, 0)->mCentre);
+    EXPECT_EQ(entries(box), 0u) << "a destroyed item neither moves nor joins";
+    EXPECT_NE(box->GetPosition().x, 0.0f);
+    box->Release();
 }
 
 // --- The record ---

@@ -13,6 +13,9 @@
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/GUI/UIState.h"
+#include "DravexGame/GUI/ContextMenuStates.h"
+#include "DravexGame/GUI/Dialogs/ContextDialogs.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/MouseFrameTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
@@ -30,6 +33,7 @@
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
 #include "TarnGUI/Controls/Dialog.h"
+#include "TarnGUI/Controls/Static.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/Visuals/EmitterEffects/GameSFXInterface.h"
@@ -322,6 +326,98 @@ TEST_F(CursorPickTest, EachFrameFillsTheCursorRecordFromThePointer) {
     EXPECT_NEAR(record.mDevicePos.y, over.y, 1e-4f);
 }
 
+// A panel's label over the middle of the screen hides the world from the
+// record: it keeps the pointer's position and nothing under it; moved off
+// the panel the square shows again. A bare panel is never hit itself, so
+// the pointer rests on a label that the hit test can find.
+TEST_F(CursorPickTest, OverAPanelTheCursorRecordKeepsOnlyThePointersPosition) {
+    using namespace mouseframetest;
+    const TCursorRecord& record = mController.GetCursorRecord();
+    GetGameCamera().SetView(TVector3(6.0f, 8.0f, 20.0f), TVector3(6.0f, 8.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
+    TDialog panel;
+    TStatic label;
+    panel.Initialize(&mController, &mController, "Panel", true);
+    label.Initialize(&panel, &mController, "Label", true);
+    panel.SetSize(TVector2(300.0f, 200.0f));
+    label.SetCaption(TString("Busy"));
+    label.SetSize(TVector2(100.0f, 100.0f));
+    label.SetControlTrans(TVector2(10.0f, 10.0f), true);
+    const TVector2 low = label.GetWorldClipRegion()->GetBL(), high = label.GetWorldClipRegion()->GetTR();
+    TVector2 onLabel((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f);
+    TGuiController::ConvertScreenPosToDevice(&onLabel);
+    const TVector2 middle(0.5f, 0.5f); // square (3, 4)
+    ASSERT_GT(std::fabs(onLabel.x - middle.x) + std::fabs(onLabel.y - middle.y), 0.1f);
+
+    MouseFrame(mController, mMouse, middle);
+    ASSERT_EQ(record.mGridX, 3);
+    MouseFrame(mController, mMouse, onLabel);
+    ASSERT_EQ(mController.GetLastGuiControlUnderMouse(), &label);
+    EXPECT_NEAR(record.mDevicePos.x, onLabel.x, 1e-4f);
+    EXPECT_NEAR(record.mDevicePos.y, onLabel.y, 1e-4f);
+    EXPECT_EQ(record.mGridX, -1);
+    EXPECT_EQ(record.mGridY, -1);
+    EXPECT_EQ(record.mEntityID, 0u);
+    EXPECT_FALSE(record.mHasWorldPoint);
+    EXPECT_EQ(mController.UpdateCursorPick(), nullptr);
+
+    MouseFrame(mController, mMouse, middle);
+    EXPECT_EQ(mController.GetLastGuiControlUnderMouse(), nullptr);
+    EXPECT_EQ(record.mGridX, 3);
+    EXPECT_EQ(record.mGridY, 4);
+    EXPECT_EQ(record.mEntityID, mGround->GetEntityID());
+    EXPECT_TRUE(record.mHasWorldPoint);
+    mController.RemoveControl(&panel);
+}
+
+// The right button over an item, through mouse frames, offers the item's
+// menu when the local player owns it: its own items, and any body bag
+// whoever's it is; another player's crate offers nothing.
+TEST_F(CursorPickTest, ARightClickOffersTheMenuOfAnOwnItemOrOfAnyBodyBag) {
+    using namespace mouseframetest;
+    enttest::EnsureFullLocalPlayer();
+    TPlayer* local = GetGameSession()->GetLocalPlayer();
+    TPlayer* neutral = GetGameSession()->GetNeutralPlayer();
+    ASSERT_NE(local, neutral);
+    worldtest::AddDescriptionText("ObjType=Item\nObjName=BodyBag\n---\n---\n---\nItemType=BodyBag\n---\n",
+                                  "61030_BodyBag.desc");
+    worldtest::AddDescription(61031, "Item", "Crate");
+    SetGameGuiController(&mController);
+    GetGameCamera().SetView(TVector3(6.0f, 8.0f, 20.0f), TVector3(6.0f, 8.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
+    enttest::TGameTimeStepper time;
+    const struct {
+        uint32_t description;
+        bool local;
+        bool menu;
+    } cases[] = {{61030, false, true}, {61031, true, true}, {61031, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "description " << c.description << " local " << c.local);
+        TEntity* item = CreateEntity(c.description, TVector3(6.0f, 8.0f, 0.0f), TQuaternion(1, 0, 0, 0), NewEntityID());
+        item->AddToGame(c.local ? local : neutral);
+        InScene(item, "case.gr2");
+        mController.PopToUIState(nullptr);
+        mController.PushUIState(&GetDefaultUIState(), -1);
+        // Away and back: the pick runs anew over the new item; the time
+        // since the last click makes this one no double click.
+        time.Step(0.5);
+        MouseFrame(mController, mMouse, TVector2(0.9f, 0.9f));
+        MouseFrame(mController, mMouse, TVector2(0.5f, 0.5f));
+        ASSERT_EQ(mController.GetEntityUnderCursor(), item);
+        MouseFrame(mController, mMouse, TVector2(0.5f, 0.5f), {false, true});
+        MouseFrame(mController, mMouse, TVector2(0.5f, 0.5f));
+        if (c.menu) {
+            EXPECT_EQ(mController.GetUIState(-1), &GetObjectContextMenuState());
+            EXPECT_EQ(GetContextMenuObject(), item);
+        } else {
+            EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
+        }
+        mController.PopToUIState(nullptr);
+        GetWorldGrid().RemoveFromScene(item->GetClump());
+        item->Destroy();
+    }
+    DestroyContextDialogs(); // the menus were made on this controller
+    SetGameGuiController(nullptr);
+}
+
 // An effect of the tests that notes how the console started it.
 class TZqEffect : public TGameSFXInterface {
     DECLARE_CLASS_ID(TZqEffect)
@@ -378,14 +474,12 @@ TEST_F(CursorPickTest, ACharacterWithinTheLeewayOfTheRayIsHovered) {
         SCOPED_TRACE(c.mX);
         TEntAgent* agent = agenttest::MakeAgent(TVector3(c.mX, 6.0f, 0.0f));
         InScene(agent, "agent.gr2");
-        GetWorldGrid().AddEntityToBuckets(agent);
         // A still view keeps its pick: the mouse moves a hair to pick anew.
         nudge += 0.5f;
         MoveMouse(nudge);
         NextFrame();
         EXPECT_EQ(mController.GetEntityUnderCursor(), mGround) << "the ray hits the ground";
         EXPECT_EQ(mController.GetHoverEntity(), c.mHovered ? agent : mGround);
-        GetWorldGrid().RemoveEntityFromBuckets(agent);
         agent->Destroy();
         NextFrame();
     }

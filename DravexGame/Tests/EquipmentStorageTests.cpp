@@ -134,7 +134,6 @@ TEST_F(EquipmentStorageTest, TheShownItemModelsStandAtTheirDummiesAndTheDoorOpen
     AddMinionDescription(100, "Basic");
     TEntMinion* minion = AddMinion(100, mPlayer, TVector3(6.5f, 4.5f, 0.0f));
     minion->QueueAction(new TCEntityActionGetWeaponFromRack(rack), 0);
-    GetWorldGrid().AddEntityToBuckets(minion);
     Run({rack}, 0.5);
     const uint32_t open = TResource::StrToID("open");
     TAnimationControl* door = rack->GetClump()->GetAnimationModel()->GetPlayingAnimation(open);

@@ -5,7 +5,11 @@
 #include "DravexGame/AI/Minion/Orders/RetrieveFromRackOrder.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/FreezerRack.h"
+#include "DravexGame/GUI/EntityDispatchState.h"
+#include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/Movers.h"
+#include "DravexGame/Tests/MouseFrameTestSupport.h"
+#include "Middleware/TarnGraphics/Screen.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
@@ -67,6 +71,16 @@ protected:
         rack->ReserveItemPlace(bag);
         rack->ReceiveItem(bag);
         return bag;
+    }
+    // A rack holding a bag on (2, 2) and an empty one on (5, 5), each the
+    // occupant of its square.
+    TEntFreezerRack* BagRackAndEmptyRack(TEntFreezerRack*& other) {
+        TEntFreezerRack* rack = Rack(2, 2);
+        Deliver(rack);
+        other = Rack(5, 5);
+        Tile(2, 2)->mOccupant = rack;
+        Tile(5, 5)->mOccupant = other;
+        return rack;
     }
     static TEntFreezerRack* Unplaced() {
         return dynamic_cast<TEntFreezerRack*>(
@@ -197,11 +211,8 @@ TEST_F(FreezerRackTest, AFullRackBlocksItsRoomsDeletionAndDropsItsBagsWhenDestro
 TEST_F(FreezerRackTest, TheBodyMoverSendsABagToARackThatTakesItOrToAWalkableSquare) {
     TWorldGuiController controller{true};
     SetGameGuiController(&controller);
-    TEntFreezerRack* rack = Rack(2, 2);
-    Deliver(rack);
-    TEntFreezerRack* other = Rack(5, 5);
-    Tile(2, 2)->mOccupant = rack;
-    Tile(5, 5)->mOccupant = other;
+    TEntFreezerRack* other = nullptr;
+    TEntFreezerRack* rack = BagRackAndEmptyRack(other);
     Tile(6, 6)->mFlags |= TileFlagSolid;
     TCursorRecord& cursor = controller.GetCursorRecord();
     {
@@ -232,6 +243,38 @@ TEST_F(FreezerRackTest, TheBodyMoverSendsABagToARackThatTakesItOrToAWalkableSqua
     }
     Tile(2, 2)->mOccupant = nullptr;
     Tile(5, 5)->mOccupant = nullptr;
+    SetGameGuiController(nullptr);
+}
+
+// From the rack's dispatch, a right click through the mouse pass on another
+// rack sends the bag there; on a solid square nothing is sent and the
+// dispatch stays open.
+TEST_F(FreezerRackTest, FromTheDispatchARightClickOnAnotherRackSendsTheBagThere) {
+    using namespace mouseframetest;
+    TWorldGuiController controller{true};
+    SetGameGuiController(&controller);
+    ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
+    TEntFreezerRack* other = nullptr;
+    TEntFreezerRack* rack = BagRackAndEmptyRack(other);
+    Tile(4, 3)->mFlags |= TileFlagSolid;
+    {
+        TGameMouse mouse(controller);
+        ASSERT_TRUE(mouse.IsStarted());
+        GetGameCamera().SetView(TVector3(8.0f, 8.0f, 20.0f), TVector3(8.0f, 8.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
+        mouse.Frame(TVector2(0.5f, 0.5f)); // the scene takes the camera's view
+        ASSERT_TRUE(StartDispatch(rack));
+        ASSERT_EQ(controller.GetUIState(-1), &GetEntityDispatchState());
+        mouse.Click(DeviceOfSquare(4, 3), 1);
+        EXPECT_TRUE(rack->GetRetrieveOrders().empty()) << "a solid square takes no bag";
+        EXPECT_EQ(controller.GetUIState(-1), &GetEntityDispatchState());
+        mouse.Click(DeviceOfSquare(5, 5), 1);
+        ASSERT_EQ(rack->GetRetrieveOrders().size(), 1u);
+        EXPECT_EQ(rack->GetRetrieveOrders()[0]->GetDestObject(), other);
+        EXPECT_EQ(controller.GetUIState(-1), &GetDefaultUIState()) << "the dispatch ends with the click";
+    }
+    Tile(2, 2)->mOccupant = nullptr;
+    Tile(5, 5)->mOccupant = nullptr;
+    TScreen::Close3D();
     SetGameGuiController(nullptr);
 }
 

@@ -14,8 +14,16 @@
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnInput/Input.h"
 #include "Platform/Win32/windows.h"
+#include "TarnBase/Files/IniFile.h"
+#include "TarnSound/Managers/SfxManager.h"
+#include "TarnSound/Managers/SoundDialogs.h"
+#include "TarnSound/SubBand/MixerEngine.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Henchman.h"
+#include "DravexGame/Characters/Dravex.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Characters/InteractionActions.h"
+#include "DravexGame/World/Room.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/GameEventNames.h"
@@ -41,6 +49,10 @@
 #include "TestSupport/ScratchDir.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <initializer_list>
 #include <gtest/gtest.h>
 #include <vector>
@@ -482,6 +494,49 @@ TEST_F(DebugAtCursorTest, ControlCSelectsThePlayersNextDravexAndFliesToIt) {
     EXPECT_NEAR(looks[2].x, looks[0].x, 1e-3f);
 }
 
+// Ctrl V: the local player's avatar queues acting evil at the object of its
+// room that has a place for it; another player's avatar does not answer.
+TEST_F(DebugAtCursorTest, ControlVSendsTheLocalAvatarToActEvilAtAnObjectOfItsRoom) {
+    GetShortcutManager().SetCategoryEnabled("Debug", true);
+    AddDescription(88124, "Dravex", "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+    AddDescription(88125, "Room", "ObjName=Lair\n---\n---\nRoomType=Lair\nUnitCost=100\n---\n");
+    AddDescription(88126, "Object",
+                   "Hotspot\nHotspotName=Hotspot01\nHotspotPosition=0,1,0\nNumInteractionSlots=1\n"
+                   "InteractionReason=BeingEvil\nHotspotName=Hotspot01\n");
+    auto* floor =
+        dynamic_cast<TEntSceneryDescription*>(AddDescription(88127, "Scenery", "ObjName=Floor\n---\n---\n---\n---\n"));
+    ASSERT_NE(floor, nullptr);
+    floor->mIsWalkable = true;
+    std::vector<TGridTile*> tiles;
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column) tiles.push_back(GetWorldGrid().GetTile(column, row));
+    for (TGridTile* tile : tiles) tile->mDescription = floor;
+    GetWorldGrid().UpdateNeighbourLinks(0, 7, 0, 7);
+    ASSERT_NE(CreateRoomFromTiles(tiles, 88125, GetGameSession()->GetNeutralPlayer(), nullptr), nullptr);
+    auto* desk = dynamic_cast<TEntObject*>(Make(88126, TVector3(6.0f, 6.0f, 0.0f)));
+    ASSERT_NE(desk, nullptr);
+    desk->AddToGame(nullptr);
+    // Standing on its square as a placement leaves it.
+    TGridTile* square = GetWorldGrid().GetTile(3, 3);
+    desk->GetCoveredTiles().push_back(square);
+    square->mOccupant = desk;
+    GetWorldGrid().AddEntityToBuckets(desk);
+    TPlayer* local = GetGameSession()->GetLocalPlayer();
+    auto* foreign = dynamic_cast<TEntDravex*>(Make(88124, TVector3(4.0f, 4.0f, 0.0f)));
+    foreign->AddToGame(MakeFullPlayer(88003));
+    auto* avatar = dynamic_cast<TEntDravex*>(Make(88124, TVector3(2.0f, 2.0f, 0.0f)));
+    ASSERT_NE(avatar, nullptr);
+    avatar->AddToGame(local);
+    local->SetDravexEntityID(avatar->GetEntityID()); // as the level names the player's avatar
+    Press({KEY_LCONTROL}, 47);                       // V
+    auto* interact = dynamic_cast<TCEntityActionInteract*>(avatar->FindActionOfType(kActionInteract));
+    ASSERT_NE(interact, nullptr);
+    EXPECT_EQ(interact->GetObjectID(), desk->GetEntityID());
+    EXPECT_EQ(foreign->FindActionOfType(kActionInteract), nullptr);
+    avatar->ClearActions(0);
+    square->mOccupant = nullptr;
+}
+
 // Ctrl Alt M asks the sound library for its toolbar; with no sound manager
 // running the library answers with its box.
 TEST_F(DebugAtCursorTest, ControlAltMAsksTheSoundLibraryForItsToolbar) {
@@ -493,6 +548,56 @@ TEST_F(DebugAtCursorTest, ControlAltMAsksTheSoundLibraryForItsToolbar) {
     Press({KEY_LCONTROL}, 50);
     EXPECT_EQ(Win32MessageBoxLog().size(), 1u) << "Ctrl M alone makes a minion, not the toolbar";
     Win32ClearMessageBoxScript();
+}
+
+// With the sound running, Ctrl Alt M opens the sound library's toolbar; a
+// second press while it is open starts no second one (each toolbar would
+// take one of the two scripted answers).
+TEST_F(DebugAtCursorTest, ASecondControlAltMStartsNoSecondSoundToolbar) {
+    GetShortcutManager().SetCategoryEnabled("Debug", true);
+    // The sound's settings in a bank of their own.
+    mDir.WriteFile("Sound/audio.cfg", "[GenericX86]\nStreams=8\n[Audio]\n");
+    mDir.WriteFile("sound.rre", "PATHRULE \"./<*.cfg>\" Tag=\"$1\" Type=\"TIniFile\"\n");
+    shortcuttest::Manager().RegisterFactory(&TIniFile::mFactory);
+    typedef TResourceManager_I::TName TName;
+    shortcuttest::Manager().AddBank(0, TName((mDir / "Sound").c_str()), TName((mDir / "sound.rre").c_str()), true,
+                                    TName());
+    TSfxManagerOutputConfiguration output;
+    output.mOutputEnabled = false;
+    SfxManager.Init(output);
+    std::atomic<int> shown{0};
+    std::atomic<bool> release{false};
+    struct TUndo {
+        std::function<void()> mUndo;
+        ~TUndo() { mUndo(); }
+    } undo{[&] {
+        release = true;
+        for (int i = 0; i < 2000 && TSoundDialogs::Data.mToolbarOpen; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Win32ClearControlScripts();
+        SfxManager.Close();
+        SubBandManager.EnableOutput(true);
+        shortcuttest::Manager().UnregisterFactory(&TIniFile::mFactory);
+    }};
+    ASSERT_TRUE(SfxManager.IsInitialised());
+    for (int answer = 0; answer < 2; ++answer)
+        Win32PushDialogScript([&](HWND window) {
+            ++shown;
+            while (!release) std::this_thread::yield();
+            SendMessageA(window, WM_CLOSE, 0, 0);
+        });
+    auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+    Press({KEY_LCONTROL, KEY_LMENU}, 50); // M
+    ASSERT_TRUE(waitFor([&] { return shown == 1; }));
+    Press({KEY_LCONTROL, KEY_LMENU}, 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(shown, 1) << "one toolbar while it is open";
+    release = true;
+    EXPECT_TRUE(waitFor([] { return TSoundDialogs::Data.mToolbarOpen == 0; }));
+    EXPECT_EQ(shown, 1);
 }
 
 } // namespace

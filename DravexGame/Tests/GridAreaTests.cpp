@@ -21,7 +21,6 @@ protected:
         CoveredTiles(door).push_back(tile);
         tile->mOccupant = door;
         tile->mFlags |= TileFlagFinishedDoor;
-        GetWorldGrid().AddEntityToBuckets(door);
         if (auto* real = dynamic_cast<TEntDoor*>(door)) real->SetAccessLevel(level);
         return door;
     }

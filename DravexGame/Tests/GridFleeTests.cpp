@@ -52,14 +52,13 @@ TEST_F(GridFleeTest, TheNearestEmptyTileSkipsWallsItemsAndUnconnectedTiles) {
     Paint(3, 3, 0, 7, mWall);
     MakeRoom(0, 2, 0, 7);
     MakeRoom(4, 7, 0, 7);
-    TWorldLayout& grid = GetWorldGrid();
     const TVector3 at = Tile(2, 3)->mCentre;
     EXPECT_EQ(FindNearestEmptyTile(at, 1, 0), nullptr) << "a radius of 1 looks nowhere";
     EXPECT_EQ(FindNearestEmptyTile(at, 3, 0), Tile(2, 3)) << "the tile under the position is empty";
 
     worldtest::AddDescription(710, "Item", "Crate");
-    TEntity* crate = CreateEntity(710, at, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
-    grid.AddEntityToBuckets(crate);
+    // A new item joins the buckets of the tile it stands on by itself.
+    CreateEntity(710, at, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
     EXPECT_EQ(FindNearestEmptyTile(at, 3, 0), Tile(2, 2)) << "the first of the nearest, in row order";
 
     // Beside the wall, with the whole left room taken, nothing beyond the
@@ -67,9 +66,7 @@ TEST_F(GridFleeTest, TheNearestEmptyTileSkipsWallsItemsAndUnconnectedTiles) {
     for (int row = 0; row < 8; ++row)
         for (int column = 0; column < 3; ++column) {
             if (column == 2 && row == 3) continue;
-            TEntity* item =
-                CreateEntity(710, Tile(column, row)->mCentre, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
-            grid.AddEntityToBuckets(item);
+            CreateEntity(710, Tile(column, row)->mCentre, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
         }
     EXPECT_EQ(FindNearestEmptyTile(at, 8, 0), nullptr);
 }

@@ -125,7 +125,6 @@ TEST_F(MoneyTest, ADepotsTooltipListsWhatItHoldsByKind) {
     for (uint32_t id : {10020u, 10020u, 10021u, 10020u}) {
         TEntity* item = Make(id, depot->GetInsidePoint());
         item->AddToGame(mPlayer);
-        GetWorldGrid().AddEntityToBuckets(item);
     }
     const std::string spanner = FindEntityDescription(10020)->GetShortName().GetData();
     const std::string gizmo = FindEntityDescription(10021)->GetShortName().GetData();

@@ -6,8 +6,11 @@
 // position at which the main camera shows a grid square.
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
 #include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnInput/Mouse.h"
@@ -34,6 +37,49 @@ inline void MouseFrame(TWorldGuiController& controller, TMouse& mouse, TVector2 
     controller.Update();
     TScreen::EndFrame(true, true);
 }
+
+// The game's input started and the controller open over "Default", as the
+// running game has them, on a game clock stepped by hand; undone at the end.
+// Without the game's input there is no game mouse, and every square the
+// pointer asks for is the one in the middle of the screen.
+class TGameMouse {
+public:
+    explicit TGameMouse(TWorldGuiController& controller) : mController(controller) {
+        mStarted = StartGameInput(nullptr).GetCode() == 0;
+        if (!mStarted) return;
+        controller.Initialize(nullptr, GetGameInput()->mMouse, GetGameInput()->mKeyboardBuffer);
+        controller.Open();
+        controller.SetFrontEndMode(false);
+        controller.PopToUIState(nullptr);
+        controller.PushUIState(&GetDefaultUIState(), -1);
+    }
+    ~TGameMouse() {
+        if (!mStarted) return;
+        mController.PopToUIState(nullptr);
+        mController.Close();
+        StopGameInput();
+    }
+    TGameMouse(const TGameMouse&) = delete;
+    TGameMouse& operator=(const TGameMouse&) = delete;
+    bool IsStarted() const { return mStarted; }
+    void Frame(TVector2 device, TButtons buttons = {}) {
+        MouseFrame(mController, *GetGameInput()->mMouse, device, buttons);
+    }
+    // The pointer comes to rest on the device position, the button goes
+    // down and comes up there; half a second of game time before it keeps
+    // it from being taken for the second half of a double click.
+    void Click(TVector2 device, int button) {
+        mTime.Step(0.5);
+        Frame(device);
+        Frame(device, {button == 0, button == 1});
+        Frame(device);
+    }
+
+private:
+    TWorldGuiController& mController;
+    enttest::TGameTimeStepper mTime;
+    bool mStarted = false;
+};
 
 // Where the main camera shows the square's centre at the height.
 inline TVector2 DeviceOfSquare(int column, int row, float height = 3.0f) {

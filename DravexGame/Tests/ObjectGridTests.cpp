@@ -107,10 +107,7 @@ TEST_F(ObjectGridTest, StaffingAndDemolitionOrdersSwitchTheSlaves) {
     TEntObject* master = Place(kMaster, 3, 3);
     TEntObject* slave = Place(kSlave, 4, 3);
     TEntObject* plain = Place(kPlain, 5, 3);
-    for (TEntObject* object : {master, slave, plain}) {
-        object->SetStatus(0);
-        GetWorldGrid().AddEntityToBuckets(object);
-    }
+    for (TEntObject* object : {master, slave, plain}) object->SetStatus(0);
     TEntRoom* room = Tile(3, 3)->mRoom;
     room->SetStaffed(false);
     EXPECT_EQ(slave->GetStatus(), 1) << "unstaffed, the slave is switched off";

@@ -347,7 +347,6 @@ TEST_F(ObjectOrderTest, ABlockedFootprintIsWaitedForElevenSecondsAndTheWaitIsSav
     GiveCrate(worker);
     TEntMinion* blocker = Minion(6, 6);
     blocker->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(100)), 0); // stays put
-    GetWorldGrid().AddEntityToBuckets(blocker);
     Assign(order, worker);
     EXPECT_FALSE(order->Process(worker)) << "has the crate already";
     EXPECT_FALSE(order->Process(worker));

@@ -26,6 +26,7 @@
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
+#include "DravexGame/Tests/MouseFrameTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/PatternSet.h"
@@ -265,6 +266,13 @@ protected:
         mController.GetDescriptionList().SetPreset(description);
         mController.GetDescriptionList().SetPlacementActive(true);
     }
+    // A bench placed on square (1, 2) over the default state.
+    TEntObject* PlaceBench() {
+        mController.PushUIState(&GetDefaultUIState(), -1);
+        LookAt(1, 2);
+        Choose(FindEntityDescription(kBench));
+        return dynamic_cast<TEntObject*>(GetPlacingObjectState().PlaceObject());
+    }
     // A full player of the test's: it has security networks.
     TPlayer mLocal{61002, true};
     TMouse mMouse;
@@ -415,10 +423,7 @@ TEST_F(PlacingModeTest, TheDeskThatTakesTheLastFreeNetworkClearsTheChoice) {
 namespace {
 
 TEST_F(PlacingModeTest, MovingAPlacedObjectPutsItOnTheSquareUnderTheCursor) {
-    mController.PushUIState(&GetDefaultUIState(), -1);
-    LookAt(1, 2);
-    Choose(FindEntityDescription(kBench));
-    auto* bench = dynamic_cast<TEntObject*>(GetPlacingObjectState().PlaceObject());
+    TEntObject* bench = PlaceBench();
     ASSERT_NE(bench, nullptr);
     const TVector3 before = bench->GetPosition();
     StartMoveObject(bench);
@@ -439,12 +444,59 @@ TEST_F(PlacingModeTest, MovingAPlacedObjectPutsItOnTheSquareUnderTheCursor) {
     EXPECT_NEAR(bench->GetPosition().y, 10.0f, 2.0f);
 }
 
+// A placed object is indexed by the grid's buckets once, follows its moves,
+// and leaves them when it leaves the game or is destroyed.
+TEST_F(PlacingModeTest, APlacedObjectIsFoundInTheBucketsOfItsSquareUntilItGoes) {
+    TWorldLayout& grid = GetWorldGrid();
+    auto entries = [&](const TEntity* entity) {
+        size_t count = 0;
+        for (const std::vector<void*>& cell : grid.GetEntityBuckets().mCells)
+            count += size_t(std::count(cell.begin(), cell.end(), entity));
+        return count;
+    };
+    auto foundAt = [&](const TEntity* entity, const TVector3& at) {
+        std::vector<TEntity*> found;
+        grid.FindEntitiesInBucketAt(at, ET_Object, found);
+        return std::count(found.begin(), found.end(), entity);
+    };
+    TEntObject* bench = PlaceBench();
+    ASSERT_NE(bench, nullptr);
+    const TVector3 before = bench->GetPosition();
+    EXPECT_EQ(foundAt(bench, before), 1);
+    const size_t cells = entries(bench);
+    EXPECT_GE(cells, 1u);
+
+    StartMoveObject(bench);
+    LookAt(5, 5);
+    GetMoveObjectState().GetClickAction(0).mAction->Execute(&mController);
+    ASSERT_NE(bench->GetPosition(), before);
+    EXPECT_EQ(foundAt(bench, bench->GetPosition()), 1) << "found where it was moved to";
+    EXPECT_EQ(entries(bench), cells) << "nothing left behind where it stood, nothing added twice";
+
+    bench->MarkRemovedFromGame();
+    EXPECT_EQ(entries(bench), 0u) << "out of the game, out of the buckets";
+    bench->SetPosition(bench->GetPosition());
+    EXPECT_EQ(entries(bench), 0u) << "a move out of the game does not bring it back";
+    bench->MarkAddedToGame();
+    EXPECT_EQ(foundAt(bench, bench->GetPosition()), 1);
+    bench->MarkAddedToGame();
+    EXPECT_EQ(entries(bench), cells) << "already in game: no second entry";
+
+    bench->AddRef();
+    bench->Destroy();
+    EXPECT_EQ(entries(bench), 0u) << "a destroyed object is found nowhere";
+    bench->Release();
+}
+
 // An item is moved with the right button (the left one leaves) to a free
-// square; a square with another item on it takes none.
+// square; a square with another item on it takes none. The pointer and the
+// buttons go through the controller's mouse pass.
 TEST_F(PlacingModeTest, AnItemGoesToAFreeSquareByAMoveOrderAndTheRightButton) {
+    using namespace mouseframetest;
     CreateGameTaskManager();
     CreateMinionOrderManager();
-    mController.PushUIState(&GetDefaultUIState(), -1);
+    TGameMouse mouse(mController);
+    ASSERT_TRUE(mouse.IsStarted());
     auto* crate = dynamic_cast<TEntItem*>(
         CreateEntity(kCrate, GetWorldGrid().GetTile(1, 2)->mCentre, kIdentityOrientation, NewEntityID()));
     ASSERT_NE(crate, nullptr);
@@ -452,21 +504,19 @@ TEST_F(PlacingModeTest, AnItemGoesToAFreeSquareByAMoveOrderAndTheRightButton) {
     auto* other = dynamic_cast<TEntItem*>(
         CreateEntity(kCrate, GetWorldGrid().GetTile(3, 3)->mCentre, kIdentityOrientation, NewEntityID()));
     other->AddToGame(Player());
-    GetWorldGrid().AddEntityToBuckets(other);
     StartMoveObject(crate);
     ASSERT_EQ(mController.GetUIState(-1), &GetMoveObjectState());
     ASSERT_TRUE(GetMoveObjectState().IsItem());
     ASSERT_NE(dynamic_cast<TItemMover*>(GetMoveObjectState().GetMover()), nullptr);
     EXPECT_EQ(GetMoveObjectState().GetClickAction(0).mAction, &GetPopStateAction());
 
-    LookAt(3, 3);
-    mController.UpdateCursorRecord();
-    EXPECT_FALSE(GetMoveObjectState().GetClickAction(1).mEnabled) << "another item lies there";
-    LookAt(5, 5);
-    mController.UpdateCursorRecord();
-    TClickActionChoice move = GetMoveObjectState().GetClickAction(1);
-    ASSERT_TRUE(move.mEnabled);
-    move.mAction->Execute(&mController);
+    LookAt(4, 4);
+    mouse.Frame(TVector2(0.5f, 0.5f)); // the scene takes the camera's view
+    mouse.Click(DeviceOfSquare(3, 3), 1);
+    EXPECT_EQ(mController.GetCursorRecord().mGridX, 3);
+    EXPECT_EQ(mController.GetUIState(-1), &GetMoveObjectState()) << "another item lies there";
+    EXPECT_EQ(crate->GetStoreOrder(), nullptr);
+    mouse.Click(DeviceOfSquare(5, 5), 1);
     EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
     auto* order = dynamic_cast<TMoveItemOrder*>(crate->GetStoreOrder());
     ASSERT_NE(order, nullptr) << "the item's new move order";
@@ -479,10 +529,7 @@ TEST_F(PlacingModeTest, AnItemGoesToAFreeSquareByAMoveOrderAndTheRightButton) {
 // A blueprint that is placed again is gone and the placing mode opens over
 // the default state with the furniture of its square's room.
 TEST_F(PlacingModeTest, ReplacingABlueprintDestroysItAndOpensThePlacingModeForItsRoom) {
-    mController.PushUIState(&GetDefaultUIState(), -1);
-    LookAt(1, 2);
-    Choose(FindEntityDescription(kBench));
-    auto* bench = dynamic_cast<TEntObject*>(GetPlacingObjectState().PlaceObject());
+    TEntObject* bench = PlaceBench();
     ASSERT_NE(bench, nullptr);
     mController.GetDescriptionList().SetPlacementActive(false);
     bench->SetStatus(8);

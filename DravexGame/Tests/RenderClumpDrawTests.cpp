@@ -4,10 +4,14 @@
 // the shadow pass, as the renderer is asked for them.
 #include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/ShadowedModelClump.h"
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
+#include "DravexGame/Visuals/Core/EffectMaterials.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LightingManager.h"
 #include "DravexGame/Visuals/Lighting/RoomLighting.h"
@@ -16,6 +20,8 @@
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/ShadowObject.h"
+#include "Middleware/TarnGraphics/VertexShader.h"
 #include "TarnBase/General/Console.h"
 
 #include <cmath>
@@ -92,6 +98,15 @@ protected:
         GetGameCamera().SetView(from, at, TVector3(0.0f, 0.0f, 1.0f));
     }
     static int Count(const char* name) { return TGraphicsLog::Get().Count(name); }
+    // The recorded mesh draws of one frame of the game's drawing.
+    static std::vector<const TGraphicsCall*> MeshDrawsOfAFrame() {
+        TGraphicsLog::Get().Clear();
+        EXPECT_TRUE(RenderFrame());
+        std::vector<const TGraphicsCall*> draws;
+        for (const TGraphicsCall& call : TGraphicsLog::Get().GetCalls())
+            if (call.mName == "TElementMeshHeader::Draw") draws.push_back(&call);
+        return draws;
+    }
 
     std::map<std::string, std::string> mModels;
     uint32_t mNextID = 68100;
@@ -211,11 +226,7 @@ TEST_F(RenderClumpDrawTest, AReflectingFloorInViewDrawsAMirroredCopy) {
             Look(TVector3(at.x, at.y - 10.0f, 10.0f), TVector3(at.x, at.y - 30.0f, 10.0f));
         else
             Look(TVector3(at.x, at.y - 10.0f, 10.0f), at);
-        TGraphicsLog::Get().Clear();
-        ASSERT_TRUE(RenderFrame());
-        std::vector<const TGraphicsCall*> draws;
-        for (const TGraphicsCall& call : TGraphicsLog::Get().GetCalls())
-            if (call.mName == "TElementMeshHeader::Draw") draws.push_back(&call);
+        const std::vector<const TGraphicsCall*> draws = MeshDrawsOfAFrame();
         if (!c.mMirrored) {
             EXPECT_TRUE(draws.empty()) << c.mName;
         } else {
@@ -228,6 +239,52 @@ TEST_F(RenderClumpDrawTest, AReflectingFloorInViewDrawsAMirroredCopy) {
         }
         boat->Destroy();
     }
+}
+
+// A skinned model's mirror image is placed by its skinning shader: the
+// shader is handed the mirrored matrix for that draw, and afterwards the
+// one it had before.
+TEST_F(RenderClumpDrawTest, ASkinnedModelsShaderIsHandedTheMirroredMatrix) {
+    mModels["diver.gr2"] = "Radius=1\nBounds=-1,-1,0,1,1,1\nSkinned\n" + Mesh("body", "b.tga");
+    TEntSceneryDescription* water = AddScenery(510, false);
+    water->mIsReflective = true;
+    mFloor->mReflectionHeightOffset = 0.25f;
+    Paint(6, 6, 5, 5, water);
+    TEntScenery* diver = Place("Filename=diver.gr2\n", "", 5, 5);
+    ASSERT_TRUE(ClumpOf(diver)->GetRendererFlags() & 0x04u);
+    const TVector3 at = diver->GetPosition();
+    Look(TVector3(at.x, at.y - 10.0f, 10.0f), at);
+    const std::vector<const TGraphicsCall*> draws = MeshDrawsOfAFrame();
+    ASSERT_EQ(draws.size(), 2u);
+    ASSERT_EQ(draws[1]->mArgs.size(), 5u);
+    EXPECT_FLOAT_EQ(draws[0]->mArgs[4], at.z) << "the model itself with its own matrix";
+    EXPECT_FLOAT_EQ(draws[1]->mArgs[4], 2.0f * 0.25f - at.z) << "the mirror image with the mirrored one";
+    EXPECT_EQ(TVertexShader::pWorldTrans, nullptr);
+}
+
+// A piece fading in wears the fade's states; when the fade is over its
+// meshes take their own again, the self-lit ones their self-lit states.
+TEST_F(RenderClumpDrawTest, SelfLitMeshesAreSelfLitAgainAfterAFade) {
+    mModels["sign.gr2"] = "Radius=1\nBounds=-1,-1,0,1,1,1\n" + Mesh("lamp", "a.tga", "UseSelfLighting.tga") +
+                          Mesh("glow", "a.tga", "UseSelfLightingAlpha.tga") + Mesh("post", "a.tga");
+    TEntScenery* sign = Place("Filename=sign.gr2\n", "", 3, 3);
+    TEntityRenderClump* clump = ClumpOf(sign);
+    ASSERT_NE(clump, nullptr);
+    TRenderState* const plain = clump->GetMeshHeader(2)->GetRenderState();
+    const bool madeEffects = !GetSpecialEffectsGlobals();
+    if (madeEffects) CreateSpecialEffectsGlobals(nullptr);
+    auto* fade = new TEntityFadeEffect(sign, 0.0f, 0.5f, true, false);
+    fade->Update(0.1f);
+    EXPECT_NE(clump->GetMeshHeader(0)->GetRenderState(), SelfLitRenderStateP) << "faded";
+    EXPECT_NE(clump->GetMeshHeader(2)->GetRenderState(), plain) << "faded";
+    fade->SetFinished();
+    GetSpecialEffectsGlobals()->Process();
+    Look(TVector3(6.0f, -4.0f, 10.0f), sign->GetPosition());
+    ASSERT_TRUE(RenderFrame());
+    EXPECT_EQ(clump->GetMeshHeader(0)->GetRenderState(), SelfLitRenderStateP);
+    EXPECT_EQ(clump->GetMeshHeader(1)->GetRenderState(), SelfLitAlphaRenderStateP);
+    EXPECT_EQ(clump->GetMeshHeader(2)->GetRenderState(), plain);
+    if (madeEffects) DestroySpecialEffectsGlobals();
 }
 
 // --- The ground's texture layout ---
@@ -291,6 +348,33 @@ TEST_F(RenderClumpDrawTest, SilhouettesAreDrawnInTheShadowPassFromTheCoarsestLev
     TGraphicsLog::Get().Clear();
     ASSERT_TRUE(RenderFrame());
     EXPECT_EQ(Count("T3DWorld::ShadowPass"), 0);
+}
+
+// A transport's extra model draws through a shadowed clump: the meshes its
+// description leaves out of the shadow (known by their first texture) stay
+// out of the silhouette, and only out of that.
+TEST_F(RenderClumpDrawTest, ExcludedMeshesOfAShadowedModelStayOutOfTheSilhouetteOnly) {
+    GetGameOptions().ShadowDetail = 2;
+    mModels["boat.gr2"] = "Radius=1\nBounds=-1,-1,0,1,1,1\n" + Mesh("hull", "Hull.tga") + Mesh("rotor", "Rotor.tga");
+    worldtest::AddDescriptionText("ObjType=Scenery\nObjName=Boat\nFilename=boat.gr2\n---\n"
+                                  "CanCastVolumetricShadow=true\n---\n---\n---\n",
+                                  "68199_Boat.desc");
+    TEntity* boat = CreateEntity(68199, Tile(5, 5)->mCentre, TQuaternion(1, 0, 0, 0), NewEntityID());
+    ASSERT_NE(boat, nullptr);
+    auto* clump = new TShadowedModelClump(boat);
+    boat->SetClump(clump);
+    boat->AddToGame(GetGameSession()->GetNeutralPlayer());
+    clump->AddExcludedMesh(TResource::StrToID("Rotor.tga"));
+    ASSERT_EQ(clump->GetNumMeshHeaders(), 2);
+    ASSERT_TRUE(clump->CastsStencilShadow());
+    const TVector3 at = boat->GetPosition();
+    Look(TVector3(at.x, at.y - 10.0f, at.z), at);
+    TGraphicsLog::Get().Clear();
+    ASSERT_TRUE(RenderFrame());
+    ASSERT_NE(TGraphicsLog::Get().Last("T3DWorld::ShadowPass"), nullptr);
+    EXPECT_EQ(clump->GetMeshHeader(0)->GetDrawCount(), 2) << "the hull: the scene, then the silhouette";
+    EXPECT_EQ(clump->GetMeshHeader(1)->GetDrawCount(), 1) << "the rotor: the scene only";
+    EXPECT_EQ(GetCurrentRenderState(), nullptr) << "the pass leaves the state it found";
 }
 
 } // namespace

@@ -233,33 +233,28 @@ TEST_F(RoomPlanTest, ALeftDragPaintsTheRectangleAndARightDragTakesItBack) {
 TEST_F(RoomPlanTest, AMouseDragPaintsTheRectangleAndARightDragTakesItBack) {
     using namespace mouseframetest;
     ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
-    ASSERT_EQ(StartGameInput(nullptr).GetCode(), 0);
-    TMouse& mouse = *GetGameInput()->mMouse;
-    mController.Initialize(nullptr, &mouse, GetGameInput()->mKeyboardBuffer);
-    mController.Open();
-    mController.SetFrontEndMode(false);
-    mController.PopToUIState(nullptr);
-    mController.PushUIState(&GetDefaultUIState(), -1);
-    mController.PushUIStateAbove(&GetBuildRoomState(), &GetDefaultUIState());
-    GetGameCamera().SetView(TVector3(6.0f, 5.0f, 20.0f), TVector3(6.0f, 5.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
-    // The first frame gives the scene the camera's view.
-    MouseFrame(mController, mouse, TVector2(0.5f, 0.5f));
-    auto drag = [&](TButtons held) {
-        MouseFrame(mController, mouse, DeviceOfSquare(2, 2));
-        MouseFrame(mController, mouse, DeviceOfSquare(2, 2), held);
-        MouseFrame(mController, mouse, DeviceOfSquare(3, 3), held);
-        MouseFrame(mController, mouse, DeviceOfSquare(4, 3), held);
-        MouseFrame(mController, mouse, DeviceOfSquare(4, 3));
-    };
-    drag({true, false});
-    EXPECT_EQ(mPlan().GetSquares().size(), 6u) << "columns 2 to 4, rows 2 and 3";
-    for (int column = 2; column <= 4; ++column)
-        for (int row = 2; row <= 3; ++row) EXPECT_TRUE(mPlan().HoldsSquare(Tile(column, row))) << column << ", " << row;
-    drag({false, true});
-    EXPECT_TRUE(mPlan().GetSquares().empty());
-    mController.PopToUIState(nullptr);
-    mController.Close();
-    StopGameInput();
+    {
+        TGameMouse mouse(mController);
+        ASSERT_TRUE(mouse.IsStarted());
+        mController.PushUIStateAbove(&GetBuildRoomState(), &GetDefaultUIState());
+        GetGameCamera().SetView(TVector3(6.0f, 5.0f, 20.0f), TVector3(6.0f, 5.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
+        // The first frame gives the scene the camera's view.
+        mouse.Frame(TVector2(0.5f, 0.5f));
+        auto drag = [&](TButtons held) {
+            mouse.Frame(DeviceOfSquare(2, 2));
+            mouse.Frame(DeviceOfSquare(2, 2), held);
+            mouse.Frame(DeviceOfSquare(3, 3), held);
+            mouse.Frame(DeviceOfSquare(4, 3), held);
+            mouse.Frame(DeviceOfSquare(4, 3));
+        };
+        drag({true, false});
+        EXPECT_EQ(mPlan().GetSquares().size(), 6u) << "columns 2 to 4, rows 2 and 3";
+        for (int column = 2; column <= 4; ++column)
+            for (int row = 2; row <= 3; ++row)
+                EXPECT_TRUE(mPlan().HoldsSquare(Tile(column, row))) << column << ", " << row;
+        drag({false, true});
+        EXPECT_TRUE(mPlan().GetSquares().empty());
+    }
     TScreen::Close3D();
 }
 

@@ -65,7 +65,6 @@ protected:
         TEntity* item =
             CreateEntity(description, Tile(column, row)->mCentre, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
         item->AddToGame(Player());
-        GetWorldGrid().AddEntityToBuckets(item);
     }
 
     void UseTileSet(bool outdoor) {
@@ -200,7 +199,6 @@ TEST_F(RoomTest, DemolishingRefundsAndUnminesTheTiles) {
     TEntity* desk = CreateEntity(5102, Tile(2, 0)->mCentre, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
     desk->AddToGame(Player());
     static_cast<TEntScenery*>(desk)->GetCoveredTiles().push_back(Tile(2, 0));
-    GetWorldGrid().AddEntityToBuckets(desk);
     desk->AddRef();
     room->SetDeletionPending(true);
     EXPECT_EQ(room->GetDeletionCost(), 50);

@@ -70,6 +70,8 @@
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Visuals/SpecialEffects/WeaponEffects.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
+#include "DravexGame/System/AmbientSoundscape.h"
+#include "DravexGame/System/GameAudio.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/LevelRequestTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
@@ -820,8 +822,8 @@ TEST_F(SampleIslandTest, TheWorkerUsesTheWorkbenchThenMovesTheCrate) {
     EXPECT_FALSE(worker->IsInteracting()) << "the slot's network ended";
     EXPECT_FALSE(bench->GetInteractionSlot(0)->IsInUse());
     EXPECT_FALSE(crate->IsCarried());
-    EXPECT_NEAR(crate->GetPosition().x, 14.0f, 0.01f);
-    EXPECT_NEAR(crate->GetPosition().y, 16.0f, 0.01f);
+    EXPECT_NEAR(crate->GetPosition().x, 10.0f, 0.01f);
+    EXPECT_NEAR(crate->GetPosition().y, 14.0f, 0.01f);
     GetFormatDebugCopies().RemoveCopy(&log);
     // The debug log names the story's steps in order.
     size_t at = 0;
@@ -837,7 +839,7 @@ TEST_F(SampleIslandTest, TheWorkerUsesTheWorkbenchThenMovesTheCrate) {
         if (player->GetMessageLog()) player->GetMessageLog()->Clear();
     ASSERT_EQ(Save("Saves/Worked"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Worked.lay");
-    EXPECT_NE(first.find("EntityID=3\nPosition=14.000000,16.000000,"), std::string::npos) << first;
+    EXPECT_NE(first.find("EntityID=3\nPosition=10.000000,14.000000,"), std::string::npos) << first;
     ASSERT_EQ(Load("Saves/Worked"), 0);
     ASSERT_EQ(Save("Saves/Worked_Again"), 0);
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(ReadWholeFile(Layouts() / "Saves" / "Worked_Again.lay")));
@@ -1134,7 +1136,9 @@ TEST_F(SampleIslandTest, TheAgentsLeaveTheSpawnPointToSearchTheBaseAndTheirSaveS
     std::string names;
     for (const std::string& name : ran) names += name + " ";
     EXPECT_GT(farthest, 16.0f) << names;
-    EXPECT_TRUE(ran.count("AA_CHECKOUTAREAACTION") || ran.count("AA_ENTERROOMACTION")) << names;
+    EXPECT_TRUE(ran.count("AA_CHECKOUTAREAACTION") || ran.count("AA_ENTERROOMACTION") ||
+                ran.count("AA_CHECKOUTAREAINROOMACTION"))
+        << names;
     EXPECT_TRUE(ran.count("AA_CHECKBEHINDDOORACTION") || ran.count("AA_CHECKBEHINDRANDOMDOORACTION")) << names;
     ASSERT_EQ(Save("Saves/Search"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Search.lay");
@@ -1360,13 +1364,18 @@ TEST_F(SampleIslandTest, TheForestWritesItsTreeCacheOnceAndReadsItOnTheNextLoad)
     int32_t header[4] = {};
     std::memcpy(header, bytes.data(), sizeof header);
     EXPECT_EQ(header[0], 2);
-    EXPECT_EQ(header[1], 2) << "the forest and the beach's cliff";
+    EXPECT_EQ(header[1], 3) << "the forest and the beach's two cliffs";
     EXPECT_EQ(header[2], 820);
-    ASSERT_GE(bytes.size(), 24u + 108u * size_t(header[3]));
-    int32_t cliff[2] = {};
-    std::memcpy(cliff, bytes.data() + 16 + 108 * size_t(header[3]), sizeof cliff);
-    EXPECT_EQ(cliff[0], 953);
-    EXPECT_EQ(bytes.size(), 24u + 108u * size_t(header[3] + cliff[1]));
+    // Each block: the forest's ID, its tree count and its trees.
+    size_t at = 16 + 108 * size_t(header[3]);
+    for (int32_t cliffID : {953, 955}) {
+        ASSERT_GE(bytes.size(), at + 8u);
+        int32_t cliff[2] = {};
+        std::memcpy(cliff, bytes.data() + at, sizeof cliff);
+        EXPECT_EQ(cliff[0], cliffID);
+        at += 8 + 108 * size_t(cliff[1]);
+    }
+    EXPECT_EQ(bytes.size(), at);
 
     debug.clear();
     ASSERT_EQ(Load("Island"), 0);
@@ -1933,6 +1942,43 @@ TEST_F(SampleIslandTest, TheRocketCaveHotelAndSandCliffLoadReady) {
     EXPECT_FLOAT_EQ(cliff->GetClump()->GetMeshHeader(0)->GetSortDepth(), 100.0f) << "Desert_CliffSand_A_02.tga";
     EXPECT_FLOAT_EQ(cliff->GetClump()->GetMeshHeader(1)->GetSortDepth(), 10.0f) << "the beach surf";
     TElementClump::SetModelSource(nullptr);
+}
+
+// The beach's two sand cliffs are the ground blocks of their tiles: the
+// load places the coast's surf over each, down where the ray through the
+// tile centre meets the cliff, the north one under the start camera and the
+// south one 26 units away (more than 25 apart, so both are kept).
+TEST_F(SampleIslandTest, TheLoadPlacesTheSurfOverBothBeachCliffs) {
+    UseBankFilesForModels();
+    TRecordingSound sound;
+    SetGameAudioSound(&sound);
+    GetGameAudio().Open();
+    struct TCloseAudio {
+        ~TCloseAudio() {
+            GetGameAudio().Close();
+            SetGameAudioSound(nullptr);
+            TElementClump::SetModelSource(nullptr);
+        }
+    } closeAudio;
+    ASSERT_EQ(Load("Island"), 0);
+    const uint32_t surf = TResource::StrToID("Ambient-Island-Surf"), gulls = TResource::StrToID("Ambient-Island-Gulls");
+    std::vector<TVector3> ocean;
+    size_t gullEmitters = 0;
+    for (const TAmbientSoundscape::TEmitter& emitter : GetGameAudio().GetSoundscape()->GetEmitters()) {
+        if (emitter.mKind == TAmbientSoundscape::KindOcean) ocean.push_back(emitter.mPosition);
+        if (emitter.mKind == TAmbientSoundscape::KindGull) ++gullEmitters;
+    }
+    ASSERT_EQ(ocean.size(), 2u);
+    EXPECT_EQ(ocean[0].x, 14.0f);
+    EXPECT_EQ(ocean[0].y, 2.0f);
+    EXPECT_EQ(ocean[1].x, 24.0f);
+    EXPECT_EQ(ocean[1].y, 28.0f);
+    // The cliff's slope lies 0.15 under the tile centre; the surf sits at a
+    // quarter of that.
+    for (const TVector3& at : ocean) EXPECT_NEAR(at.z, -0.15f * 0.25f, 1e-4f);
+    EXPECT_LE(gullEmitters, 2u);
+    EXPECT_EQ(std::count(sound.mPlayed.begin(), sound.mPlayed.end(), surf), 2);
+    EXPECT_EQ(size_t(std::count(sound.mPlayed.begin(), sound.mPlayed.end(), gulls)), gullEmitters);
 }
 
 TEST_F(SampleIslandTest, TheWelcomeRuleCountsInteractionsAndItsSaveSavesAgainTheSame) {

@@ -13,6 +13,24 @@
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/Dialogs/RoomDialogs.h"
 #include "DravexGame/Tests/GameTreeFixture.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/SelectionTestSupport.h"
+#include "DravexGame/Entities/EntSensor.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/GUI/TileIndicatorSet.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/SpriteFactory3D.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/GUI/EntityActions.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/UIState.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/Texture.h"
+#include "Middleware/TarnInput/Keyboard.h"
+#include "Middleware/TarnInput/Mouse.h"
 #include "DravexGame/WorldMap/ActFigureParts.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "TarnBase/Resources/Resource.h"
@@ -23,7 +41,9 @@
 #include "TarnGUI/Framework/Settings/ControlSettingsBank.h"
 #include "TestSupport/DebugCapture.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -276,6 +296,190 @@ TEST_F(SampleLayoutTest, TheCountdownDrawsItsMinutesAndSecondsWithTheBigDigits) 
     controller.SetCountdownObjects(nullptr, nullptr);
     SetGameGuiController(nullptr);
     EXPECT_FALSE(capture.Has("Error in countdown.csb")) << capture.Text();
+}
+
+// The bar laid out from the sample: a right click on "HenchmenButton",
+// through the controller's mouse pass, selects the local player's henchmen
+// in turn and leaves the camera where it is; a left click flies to the next.
+TEST_F(SampleLayoutTest, ARightClickOnTheHenchmenButtonSelectsTheNextHenchmanAndKeepsTheCamera) {
+    Prepare("[State]\nStartupState=1\n");
+    const TVector2 screen = TScreen::m_vScreenSize;
+    TScreen::m_vScreenSize = TVector2(1024.0f, 768.0f);
+    enttest::EnsureFullLocalPlayer();
+    TPlayer* local = GetGameSession()->GetLocalPlayer();
+    enttest::TTextSource text("ObjType=Henchman\n");
+    TEntityDescription* description = ReadEntityDescription(text.Filter(), "88150_Test.desc");
+    ASSERT_NE(description, nullptr);
+    GetEntityDescriptions()->Insert(description);
+    std::vector<TEntity*> henchmen;
+    for (float x : {4.0f, 12.0f}) {
+        henchmen.push_back(CreateEntity(88150, TVector3(x, 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        henchmen.back()->AddToGame(local);
+    }
+    selectiontest::UseSelectionManager();
+    TMouse mouse;
+    TKeyboard keyboard;
+    TKeyboardBuffer buffer(&keyboard);
+    TGameGuiController controller;
+    controller.Initialize(nullptr, &mouse, &buffer);
+    controller.Open();
+    controller.SetFrontEndMode(false);
+    SetGameGuiController(&controller);
+    // Undone however the test ends.
+    struct TUndo {
+        std::function<void()> mUndo;
+        ~TUndo() { mUndo(); }
+    } undo{[&] {
+        SetLevelInPlay(false);
+        controller.PopToUIState(nullptr);
+        controller.Close();
+        SetGameGuiController(nullptr);
+        selectiontest::EndSelectionManager();
+        DestroyAllEntities();
+        GetEntityDescriptions()->Remove(description);
+        delete description;
+        TTexBank::RemoveAll();
+        TScreen::m_vScreenSize = screen;
+    }};
+    controller.PopToUIState(nullptr);
+    controller.PushUIState(&GetDefaultUIState(), -1);
+    // The sample holds no pictures' textures: a blank one stands in for the
+    // bar's, as the icons are hit only where they show a texture.
+    TResource* images = GetResourceManager().GetResource("MainInterfaceBar.is", 0);
+    auto* set = dynamic_cast<TImageSet*>(images);
+    ASSERT_NE(set, nullptr);
+    const uint32_t textureID = set->GetImageRecord(set->GetLabelID("Bar_Henchmen_O")).mTextureID;
+    images->ReleaseRef();
+    TTexture* texture = TTextureUtils::CreateBlank(4, 4);
+    TTexBank::AddTex(textureID, texture);
+    texture->ReleaseRef();
+    SetLevelInPlay(true);
+    controller.Update();
+    MainInterfaceBarDialog* bar = controller.GetMainInterfaceBar();
+    ASSERT_NE(bar, nullptr);
+    auto* button = dynamic_cast<TSimpleButton*>(bar->GetControlByName(TControl::TText("HenchmenButton")));
+    ASSERT_NE(button, nullptr);
+    const TGuiClipRegion& region = *button->GetWorldClipRegion();
+    const TVector2 onButton((region.GetBL().x + region.GetTR().x) * 0.5f, (region.GetBL().y + region.GetTR().y) * 0.5f);
+    TVector2 probe = onButton;
+    ASSERT_EQ(button->GetPointOver(probe), &button->Icon()) << "the layout puts the button where the pointer goes";
+    auto frame = [&](int button, bool down) {
+        mouse.ScriptButton(button, down);
+        mouse.Poll();
+        TMouseState& state = controller.GetMouseState();
+        state.StartFrame(&mouse);
+        state.SetPosition(onButton);
+        controller.ProcessGuiMouse();
+        state.EndFrame();
+    };
+    auto click = [&](int button) {
+        frame(button, true);
+        frame(button, false);
+    };
+    std::vector<TEntity*> order;
+    EntityHashTable.ForEach([&](TEntity* entity) {
+        if (std::find(henchmen.begin(), henchmen.end(), entity) != henchmen.end()) order.push_back(entity);
+    });
+    ASSERT_EQ(order.size(), 2u);
+    GetGameCamera().SetView(TVector3(0.0f, -10.0f, 10.0f), TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));
+    for (TEntity* expected : {order[0], order[1], order[0]}) {
+        click(1);
+        EXPECT_EQ(GetFirstSelectedEntity(), expected);
+        EXPECT_NE(GetGameCamera().GetMode(), TGameCamera::ModeFly) << "a right click keeps the camera";
+    }
+    click(0);
+    EXPECT_EQ(GetFirstSelectedEntity(), order[1]);
+    EXPECT_EQ(GetGameCamera().GetMode(), TGameCamera::ModeFly) << "a left click flies to the henchman";
+}
+
+// The selection's floor marks with the sample's indicator pictures, drawn by
+// the selection manager's frame: a selected desk whose only hotspot faces a
+// wall is outlined with set 11's picture; a selected line sensor with set
+// 10's, on its own square and on the square its beam reaches.
+TEST_F(SampleLayoutTest, ASelectedObjectsMarksShowWhetherItCanBeUsedAndASensorsBeamEnd) {
+    Prepare("[State]\nStartupState=1\n");
+    GetWorldGrid().CreateGrid(8, 8);
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Bounds=-0.5,-0.5,0,0.5,0.5,1\n";
+        return true;
+    });
+    std::vector<TEntityDescription*> descriptions;
+    auto describe = [&](const std::string& text, const char* file) {
+        enttest::TTextSource source(text);
+        descriptions.push_back(ReadEntityDescription(source.Filter(), file));
+        EXPECT_NE(descriptions.back(), nullptr) << file;
+        if (descriptions.back()) GetEntityDescriptions()->Insert(descriptions.back());
+    };
+    describe("ObjType=Object\nObjName=Desk\nFilename=desk.gr2\nHotspot\nHotspotName=Front\nHotspotPosition=0,2,0\n"
+             "---\nHealth=10\n---\n---\nNumInteractionSlots=1\nInteractionReason=UsingObject\nHotspotName=Front\n",
+             "88160_Desk.desc");
+    describe("ObjType=Sensor\nObjName=Beam\nFilename=beam.gr2\n---\n---\n---\nSensorType=Line\n", "88161_Beam.desc");
+    TWorldGuiController controller{true};
+    controller.SetFrontEndMode(false);
+    SetGameGuiController(&controller);
+    TSelectionManager& selection = selectiontest::UseSelectionManager();
+    // Looking down on the grid, whose camera culls the marks.
+    GetGameCamera().SetView(TVector3(8.0f, 6.0f, 24.0f), TVector3(8.0f, 6.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
+    struct TUndo {
+        std::function<void()> mUndo;
+        ~TUndo() { mUndo(); }
+    } undo{[&] {
+        selectiontest::EndSelectionManager();
+        SetGameGuiController(nullptr);
+        DestroyAllEntities();
+        for (TEntityDescription* description : descriptions) {
+            GetEntityDescriptions()->Remove(description);
+            delete description;
+        }
+        TElementClump::SetModelSource(nullptr);
+        ReleaseWorldGrid();
+    }};
+    auto place = [](uint32_t description, int column, int row) {
+        TGridTile* square = GetWorldGrid().GetTile(column, row);
+        TEntity* entity = CreateEntity(description, square->mCentre, kIdentityOrientation, NewEntityID());
+        auto* object = dynamic_cast<TEntObject*>(entity);
+        EXPECT_NE(object, nullptr);
+        object->GetCoveredTiles().push_back(square);
+        object->AddToGame(nullptr);
+        auto* clump = static_cast<TElementClump*>(object->GetClump());
+        if (clump && !GetWorldGrid().IsInScene(clump)) GetWorldGrid().AddToScene(clump);
+        return object;
+    };
+    GetWorldGrid().GetTile(2, 3)->mFlags |= TileFlagSolid; // in front of the desk
+    GetWorldGrid().GetTile(5, 6)->mFlags |= TileFlagSolid; // where the beam ends
+    TEntObject* desk = place(88160, 2, 2);
+    auto* beam = dynamic_cast<TEntSensor*>(place(88161, 5, 1));
+    ASSERT_NE(beam, nullptr);
+    TGridTile* reach = beam->GetLineEndTile();
+    ASSERT_NE(reach, nullptr);
+    ASSERT_NE(reach, GetWorldGrid().GetTile(5, 1));
+
+    TResource* resource = GetResourceManager().GetResource("GUIIndicators.is", 0);
+    auto* pictures = dynamic_cast<TImageSet*>(resource);
+    ASSERT_NE(pictures, nullptr);
+    auto uvOf = [&](const char* name) { return pictures->GetUVRect(pictures->GetLabelID(name)); };
+    const TRectangle blocked = uvOf("Indicator_Selection_Object_4sides_B_01");
+    const TRectangle usable = uvOf("Indicator_Selection_Object_4sides_A_01");
+    resource->ReleaseRef();
+    ASSERT_NE(blocked.YMin, usable.YMin) << "the sample's two outlines differ";
+    // The marks of one frame: each quad's square and whether it shows the
+    // picture.
+    auto marks = [&](TEntity* selected, const TRectangle& picture) {
+        selectiontest::SelectOnly(selected);
+        TSpriteFactory3D& batch = GetIndicatorBatch();
+        batch.Render();
+        selection.Process();
+        std::vector<TGridTile*> squares;
+        for (const TSpriteFactory3D::TQuad& quad : batch.GetQuads()) {
+            EXPECT_FLOAT_EQ(quad.mUV.mU0, picture.XMin);
+            EXPECT_FLOAT_EQ(quad.mUV.mV0, picture.YMin);
+            squares.push_back(WorldToTile(quad.mPosition));
+        }
+        batch.Render();
+        return squares;
+    };
+    EXPECT_EQ(marks(desk, blocked), std::vector<TGridTile*>{GetWorldGrid().GetTile(2, 2)});
+    EXPECT_EQ(marks(beam, usable), (std::vector<TGridTile*>{GetWorldGrid().GetTile(5, 1), reach}));
 }
 
 TEST_F(SampleLayoutTest, ABrokenOrMissingLayoutIsReportedAndTheDialogIsStillMade) {

@@ -235,7 +235,7 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     // sample island is read from the quick save made just before the move.
     std::string save = ReadBytes(data / "dynamicresources/Layouts/Saves/Island run.lay");
     std::string island = ReadBytes(data / "dynamicresources/Layouts/Saves/Quick save.lay");
-    EXPECT_NE(island.find("EntityID=3\nPosition=14.000000,16.000000,"), std::string::npos)
+    EXPECT_NE(island.find("EntityID=3\nPosition=10.000000,14.000000,"), std::string::npos)
         << "the worker has used the bench and carried the crate";
     std::string again = ResaveInProcess(data, fs::path(dir.Path()) / "resave", save);
     EXPECT_EQ(FirstDifference(AfterFirstLine(again), AfterFirstLine(save)), "")

@@ -229,12 +229,10 @@ TEST_F(SceneryTest, ClearingTheBuildAreaSendsWalkersOffAndStopsAtLooseItems) {
                                   "00710_Crate.desc");
     auto* item = dynamic_cast<TEntItem*>(CreateEntity(710, Tile(5, 5)->mCentre, kIdentityOrientation, NewEntityID()));
     item->AddToGame(GetGameSession()->GetNeutralPlayer());
-    GetWorldGrid().AddEntityToBuckets(item);
     walker->Destroy(); // off the buckets with it
     EXPECT_FALSE(piece->ClearBuildArea(true)) << "a loose item fails even when only items count";
     item->SetEarmarkedForEntityID(piece->GetEntityID());
     EXPECT_TRUE(piece->ClearBuildArea(false)) << "the piece's own crate is no obstacle";
-    GetWorldGrid().RemoveEntityFromBuckets(item);
 }
 
 TEST_F(SceneryTest, GhostlessDescriptionsPlaceAsBuilt) {

@@ -548,7 +548,6 @@ TEST_F(SecurityNetworkedTest, ATannoysQualifyingMinionsShareOneCheckOrder) {
     for (int i = 0; i < 3; ++i) {
         minions[i] = AddMinion(kMilitary, mPlayer, At(2.0f + float(i), 4));
         minions[i]->StowHeldItem(minions[i]->CreateItemInHand(kRifle));
-        GetWorldGrid().AddEntityToBuckets(minions[i]);
     }
     TMinionOrder* order = mTannoy->RaiseAlarm(intruder);
     ASSERT_NE(order, nullptr);

@@ -56,6 +56,8 @@ constexpr float kStepTime = 2.0f;
 constexpr float kExcavationStepTime = 0.3333f;
 constexpr float kAfterExcavationTime = 3.0f;
 constexpr int32_t kCrateValue = 5000;
+constexpr float kBlastReachSq = 25.0f;
+constexpr int kStandBackDraws = 8;
 
 std::vector<TEntBuildOrder*>& Sites() {
     static std::vector<TEntBuildOrder*> sites;
@@ -419,7 +421,22 @@ void TEntBuildOrder::ReleaseDelivery(TEntItem* item) {
 }
 
 TGridTile* TEntBuildOrder::PickTileNearEntrance() {
-    return mOutsideTile ? GetWorldGrid().FindRandomWalkTile(mOutsideTile->mCentre, 8) : nullptr;
+    if (!mOutsideTile) return nullptr;
+    // The walk starts beside the blast and may end there: a worker waiting
+    // in reach would be hurt by the detonation it waits for.
+    TGridTile* tile = nullptr;
+    for (int draw = 0; draw < kStandBackDraws; ++draw) {
+        tile = GetWorldGrid().FindRandomWalkTile(mOutsideTile->mCentre, 8);
+        if (!tile || !IsInBlastReach(tile->mCentre)) break;
+    }
+    return tile;
+}
+
+bool TEntBuildOrder::IsInBlastReach(const TVector3& position) const {
+    if (!mInsideTile) return false;
+    const TVector3& centre = mInsideTile->mCentre;
+    float dx = position.x - centre.x, dy = position.y - centre.y;
+    return dx * dx + dy * dy < kBlastReachSq && GetWorldGrid().HasLineOfSight(position, centre);
 }
 
 void TEntBuildOrder::BoostOrder() {
@@ -497,8 +514,7 @@ void TEntBuildOrder::WarnOfTheBlast() {
             character->StopMoving();
             character->QueueActionFirst(new TCEntityActionAnim(kReact, 0, 0, -FLT_MAX), 0);
         }
-        if (distanceSq < 25.0f && GetWorldGrid().HasLineOfSight(p, centre))
-            character->ApplyDamage((5.0f - std::sqrt(distanceSq)) * 0.2f * 50.0f, 0, 0, false);
+        if (IsInBlastReach(p)) character->ApplyDamage((5.0f - std::sqrt(distanceSq)) * 0.2f * 50.0f, 0, 0, false);
     }
 }
 

@@ -75,8 +75,13 @@ public:
     // it still needs: their carriers put them down.
     void ReconcileDeliveries();
     // Where a worker waits for the detonation: a random walk of 8 steps
-    // from the outside tile; null without one.
+    // from the outside tile, drawn again a few times while it ends within
+    // the blast's reach (the last draw when every one does); null without
+    // an outside tile.
     TGridTile* PickTileNearEntrance();
+    // Whether the detonation hurts a character standing there: nearer than
+    // 5 units to the inside tile and in its line of sight.
+    bool IsInBlastReach(const TVector3& position) const;
     void StartExcavation();
     void Complete();
     int32_t GetPersonnelWanted() const;

@@ -9,6 +9,7 @@
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/Lighting.h"
 #include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/VertexShader.h"
 #include "Middleware/TarnGraphics/World3D.h"
 #include "TarnBase/Maths/Quaternion.h"
 #include "TarnBase/Resources/Resource.h"
@@ -148,8 +149,13 @@ void TElementMeshHeader::Draw(const TMatrix4& world) {
     ++mDrawCount;
     if (!gReflectionDrawing) return;
     const uint32_t cull = TDevice::GetD3DDevice()->GetRenderState(D3DRS_CULLMODE);
-    TGraphicsLog::Get().Record("TElementMeshHeader::Draw", {world.m[12], world.m[13], world.m[14], float(cull)}, 0,
-                               this);
+    std::vector<float> args{world.m[12], world.m[13], world.m[14], float(cull)};
+    // Skinned geometry is placed by the skinning shader: with the world
+    // transform it was handed, else with its clump's.
+    if (mClump->GetRendererFlags() & 0x04u)
+        args.push_back(TVertexShader::pWorldTrans ? TVertexShader::pWorldTrans->GetTranslate().z
+                                                  : mClump->GetWorldTrans().m[14]);
+    TGraphicsLog::Get().Record("TElementMeshHeader::Draw", args, 0, this);
 }
 
 void TElementMeshHeader::SetOverrideLighting(TLightingBase* lighting) {

@@ -36,11 +36,15 @@ void T3DWorld::DrawShadowPass() {
     size_t casters = 0;
     ++mDrawing;
     SetDrawingShadow(true);
+    // The silhouettes draw in the stencil state, which mesh elements ask for.
+    TRenderState* state = GetCurrentRenderState();
+    SetCurrentRenderState(GetStencilShadowRenderState());
     for (size_t i = 0; i < mClumps.size(); ++i) {
         if (!mClumps[i] || !mClumps[i]->CastsStencilShadow()) continue;
         mClumps[i]->Draw(&mClumps[i]->GetWorldTrans());
         ++casters;
     }
+    SetCurrentRenderState(state);
     SetDrawingShadow(false);
     --mDrawing;
     CloseGaps();

@@ -176,10 +176,15 @@ bool TBuildRoomOrder::FetchMoney(TEntMinion* minion) {
 
 bool TBuildRoomOrder::ProcessDetonation(TEntMinion* minion) {
     const TVector3& outside = mSite->GetOutsideTile()->mCentre;
-    if (GroundDistanceSquared(minion->GetPosition(), outside) <= kStandBackDistanceSq) {
+    const bool tooNear = GroundDistanceSquared(minion->GetPosition(), outside) <= kStandBackDistanceSq;
+    // A worker the blast would hurt stands back too, when a walk leads it
+    // out of reach; where none does it stays, rather than hold the site.
+    if (tooNear || mSite->IsInBlastReach(minion->GetPosition())) {
         TGridTile* walk = mSite->PickTileNearEntrance();
-        minion->QueueAction(new TCEntityActionMoveTo(walk ? walk->mCentre : outside, 0.0f), 0);
-        return false;
+        if (tooNear || (walk && !mSite->IsInBlastReach(walk->mCentre))) {
+            minion->QueueAction(new TCEntityActionMoveTo(walk ? walk->mCentre : outside, 0.0f), 0);
+            return false;
+        }
     }
     if (minion == mNominatedDetonator) {
         // Work comes back only once the detonator's animation has ended.
