@@ -2356,7 +2356,16 @@ TEST_F(SampleIslandTest, TheFightRuleSetsTheShoreGuardsFightingAndTheValetCheers
     LetGoOfQueuedEvents();
     ASSERT_EQ(Save("Saves/ShoreFight"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "ShoreFight.lay");
-    EXPECT_NE(first.find("MinionOrderType=34\nAssignedMinion=1902\n"), std::string::npos) << "the cheer is saved";
+    // The valet's cheer record lists it, beside whoever else joined that cheer.
+    bool cheerSaved = false;
+    for (size_t at = first.find("MinionOrderType=34\n"); at != std::string::npos && !cheerSaved;
+         at = first.find("MinionOrderType=34\n", at + 1)) {
+        const size_t next = first.find("MinionOrderType=", at + 1);
+        cheerSaved =
+            first.substr(at, next == std::string::npos ? std::string::npos : next - at).find("AssignedMinion=1902\n") !=
+            std::string::npos;
+    }
+    EXPECT_TRUE(cheerSaved) << "the cheer is saved";
     ExpectReloadSavesTheSame("Saves/ShoreFight", first);
     nash = dynamic_cast<TEntMinion*>(FindEntity(1902));
     ASSERT_NE(nash, nullptr);
