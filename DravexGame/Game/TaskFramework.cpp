@@ -8,6 +8,7 @@
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/LevelLoading.h"
 #include "DravexGame/Game/StepTrace.h"
+#include "DravexGame/Game/RunReport.h"
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/Game/SplashSprite.h"
 #include "DravexGame/System/GameConfig.h"
@@ -255,6 +256,9 @@ void TDVTaskFrameworkImplementation::EnterFrontEndMode() {
     ShowModeInGui(ModeFrontEnd);
     if (mGame && mGame->IsInitialised()) SetActive(mGame, false);
     if (mFrontEndTask) SetActive(mFrontEndTask, true);
+    int shown = 0;
+    for (int i = 0; i < CountRenderWorlds(); ++i) shown += IsRenderWorldVisible(GetRenderWorld(i)) ? 1 : 0;
+    RunReport("Front end: %d of %d worlds shown (the menus' and the cursor's)", shown, CountRenderWorlds());
 }
 
 // Every world but the GUI's and the splash world is shown only in game mode.

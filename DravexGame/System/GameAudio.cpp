@@ -1,3 +1,4 @@
+#include "DravexGame/Game/RunReport.h"
 #include "DravexGame/System/GameAudio.h"
 
 #include <algorithm>
@@ -258,7 +259,10 @@ void TGameAudio::SetSpeakerMode(const std::string& name) {
 
 void TGameAudio::ApplyOutputOptions() { GetGameAudioSound().SetOptions(mOutput); }
 
-void TGameAudio::SelectMixer(const char* name) { GetGameAudioSound().SetMixer(ID(name)); }
+void TGameAudio::SelectMixer(const char* name) {
+    GetGameAudioSound().SetMixer(ID(name));
+    RunReport("Sound: the \"%s\" mixer selected", name);
+}
 
 void TGameAudio::SetInGameDefaultMixer() {
     if (mOverrideActive) {
