@@ -243,8 +243,7 @@ void TEntAgentGroup::ConsiderObject(TEntity* entity) {
         return;
     }
     if (mMemory->KnowsObject(entity)) {
-        AgentObjectEntry* entry = mMemory->FindObjectEntry(entity);
-        if (!IsTourist(*this) || !entry || entry->mInvestigated) return;
+        if (!IsTourist(*this) || mMemory->IsObjectInvestigated(entity)) return;
     } else {
         bool seen = false;
         for (TEntAgent* member : mMembers)

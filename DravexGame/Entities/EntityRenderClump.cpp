@@ -543,6 +543,10 @@ void TEntityRenderClump::DrawShadow() {
         }
         if (refresh) {
             mShadow->SetLightDirection(ShadowLightDirection());
+            // One mesh per description serves every entity that casts it.
+            auto* block = dynamic_cast<TEntBuildingBlock*>(mEntity);
+            auto* d = block ? dynamic_cast<TEntBuildingBlockDescription*>(block->GetDescription()) : nullptr;
+            mShadow->PrepareSilhouette(d ? d->GetShadowMesh(block) : nullptr);
             ++mSilhouetteRefreshes;
         }
     }

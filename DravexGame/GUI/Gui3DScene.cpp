@@ -102,9 +102,7 @@ void TGui3DModel::SetVisible(bool visible) {
 }
 
 void TGui3DModel::RemoveFromScene() {
-    if (!mScene) return;
-    mScene->Detach(this);
-    Release();
+    if (mScene) mScene->RemoveModel(this);
 }
 
 // --- TGui3DScene ---

@@ -18,6 +18,7 @@
 #include "DravexGame/Tests/AgentRoomTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -404,6 +405,27 @@ TEST_F(AgentActionTest, SearchingActionsChooseOnlyRoomsTheGroupHasNotSearched) {
     EXPECT_FLOAT_EQ(checkOut.Evaluate(agent), 0.0f);
     EXPECT_FLOAT_EQ(enter.Evaluate(agent), 0.0f);
     EXPECT_FLOAT_EQ(random.Evaluate(agent), 0.0f) << "no room known and unsearched";
+}
+
+TEST_F(AgentActionTest, ALookTurnsToATargetBehindAndOtherwiseLooksToItsSide) {
+    TEntAgent* agent = AgentInGroup(At(4, 4));
+    agent->SetPosOrient(At(4, 4), TQuaternion(1.0f, 0.0f, 0.0f, 0.0f)); // facing +y
+    struct {
+        const char* position;
+        bool turns;
+        float angle;
+    } cases[] = {{"Position=10.0, 10.0, 0.0\n", false, float(M_PI / 2)}, // ahead on the right (+x)
+                 {"Position=6.0, 10.0, 0.0\n", false, -float(M_PI / 2)}, // ahead on the left
+                 {"Position=8.0, 4.0, 0.0\n", true, 0.0f}};              // behind
+    for (const auto& c : cases) {
+        TAgentActionLookAtArea look;
+        ReadText(c.position, [&](TAsciiInFilter& in) { EXPECT_TRUE(look.Load(in)); });
+        ASSERT_NE(look.GetTarget(), nullptr) << c.position;
+        agent->ClearActions(0);
+        look.Start(agent);
+        EXPECT_EQ(agent->FindActionOfType(kActionTurnToFace) != nullptr, c.turns) << c.position;
+        EXPECT_FLOAT_EQ(look.GetAngle(), c.angle) << c.position;
+    }
 }
 
 TEST_F(AgentActionTest, ASearchedRoomIsOnlyLookedRoundInWhenTheWalkInWasPlanned) {

@@ -416,6 +416,9 @@ TEST_F(ObjectOrderTest, PackingPutsTheSourceObjectInTheBlueprintsPlaceWithItsOrd
     ASSERT_NE(token, nullptr);
     auto* order = dynamic_cast<TMoveObjectOrder*>(token->mOrder);
     ASSERT_NE(order, nullptr);
+    // The blueprint was held through a retiling: the object that takes its
+    // place is held with it.
+    GetWorldGrid().Hold(blueprint);
     TEntMinion* worker = Minion(1, 1);
     Assign(order, worker);
     EXPECT_FALSE(order->Process(worker));
@@ -432,6 +435,7 @@ TEST_F(ObjectOrderTest, PackingPutsTheSourceObjectInTheBlueprintsPlaceWithItsOrd
     EXPECT_EQ(token->mTarget, source);
     EXPECT_EQ(blueprint->GetManipulationOrder(), nullptr);
     EXPECT_EQ(blueprint->GetMovePartner(), nullptr);
+    EXPECT_TRUE(GetWorldGrid().IsHeld(source));
     auto* crate = dynamic_cast<TEntItem*>(source->GetMovePartner());
     ASSERT_NE(crate, nullptr);
     EXPECT_EQ(crate->GetEarmarkedForEntityID(), source->GetEntityID());

@@ -460,6 +460,10 @@ TEST_F(RenderClumpTest, DistantSilhouettesRefreshHalfAsOften) {
     EXPECT_EQ(far.GetSilhouetteRefreshes(), 2);
     EXPECT_EQ(near.GetSilhouetteRefreshes(), 4);
     EXPECT_EQ(far.GetShadowObject()->GetDrawCount(), 20);
+    EXPECT_EQ(far.GetShadowObject()->GetSilhouetteCount(), 2);
+    ASSERT_NE(far.GetShadowObject()->GetSilhouetteMesh(), nullptr);
+    EXPECT_EQ(far.GetShadowObject()->GetSilhouetteMesh(), near.GetShadowObject()->GetSilhouetteMesh())
+        << "the description's one mesh";
     EXPECT_NE(far.GetShadowStagger(), near.GetShadowStagger());
 }
 

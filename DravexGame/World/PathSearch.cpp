@@ -31,7 +31,9 @@ struct TTilePolicy {
         if (candidate && (mFlags & PathSearchFlaggedOnly) && !(candidate->mFlags & TileFlagClaimed)) return nullptr;
         return candidate;
     }
-    float BaseCost(const void*, const void*, int i) const { return i == 8 ? 1.0f : (i & 1) ? 3.0f : 2.0f; }
+    float BaseCost(const void* from, const void* to, int) const {
+        return static_cast<const TGridTile*>(from)->GetStepCost(static_cast<const TGridTile*>(to));
+    }
     // The rounded durations of waiting, a straight and a diagonal step.
     int Duration(float, int i) const {
         const bool half = (mFlags & PathSearchHalfDuration) != 0;

@@ -9,6 +9,7 @@
 
 class TElementClump;
 class TRenderState;
+class TShadowMesh;
 
 class TShadowObject : public TBaseAllocator {
 public:
@@ -24,6 +25,13 @@ public:
     float GetHeight() const { return mHeight; }
     void SetLightDirection(const TVector3& direction) { mLightDirection = direction; }
     const TVector3& GetLightDirection() const { return mLightDirection; }
+    // Rebuilds the silhouette cast by the mesh (none: nothing is cast).
+    void PrepareSilhouette(const TShadowMesh* mesh) {
+        mSilhouetteMesh = mesh;
+        ++mSilhouetteCount;
+    }
+    const TShadowMesh* GetSilhouetteMesh() const { return mSilhouetteMesh; }
+    int GetSilhouetteCount() const { return mSilhouetteCount; }
     void Draw() { ++mDrawCount; }
     int GetDrawCount() const { return mDrawCount; }
 
@@ -33,6 +41,8 @@ private:
     float mHeight = 0.0f;
     TVector3 mLightDirection{0.0f, 0.0f, -1.0f};
     int mDrawCount = 0;
+    const TShadowMesh* mSilhouetteMesh = nullptr;
+    int mSilhouetteCount = 0;
 };
 
 class TDynamicShadowObject : public TShadowObject {

@@ -10,6 +10,7 @@
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
+#include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/CrawlSpaces.h"
@@ -120,13 +121,11 @@ void TAgentActionLookAtArea::Start(TEntAgent* agent) {
     if (!mTarget) return;
     TVector3 facing;
     agent->GetOrientation().GetUnitYRotVector(facing);
-    TVector3 to = mTarget->mCentre - agent->GetPosition();
-    if (to.x * facing.x + to.y * facing.y < 0.0f) {
+    if (IsBehind(agent->GetPosition(), mTarget->mCentre, facing)) {
         agent->QueueAction(new TCEntityActionTurnToFace(mTarget->mCentre), 0);
         return;
     }
-    // facing x up = (facing.y, -facing.x): positive on the right.
-    bool right = to.x * facing.y - to.y * facing.x > 0.0f;
+    bool right = IsRightOf(agent->GetPosition(), mTarget->mCentre, facing);
     mAngle = right ? float(M_PI / 2) : -float(M_PI / 2);
     agent->PlayAnimation(TResource::StrToID(right ? "look_right" : "look_left"), 0);
 }

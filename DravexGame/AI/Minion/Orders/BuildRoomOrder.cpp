@@ -202,7 +202,7 @@ bool TBuildRoomOrder::ProcessDetonation(TEntMinion* minion) {
 }
 
 void TBuildRoomOrder::ProcessDigging(TEntMinion* minion) {
-    if (mSite->FloorPlanHolds(WorldToTile(minion->GetPosition()))) {
+    if (mSite->FloorPlanHoldsPosition(minion->GetPosition())) {
         mSite->SetManHoursRequired(mSite->GetManHoursRequired() - kDigStep);
         minion->QueueAction(new TCEntityActionWait(Seconds(0.5f)), 0);
     } else {
@@ -219,7 +219,7 @@ void TBuildRoomOrder::ClearOut() {
     float delay = 0.0f;
     bool anyOnPlan = false;
     for (TEntMinion* minion : mAssignedMinions) {
-        if (mSite->FloorPlanHolds(WorldToTile(minion->GetPosition()))) {
+        if (mSite->FloorPlanHoldsPosition(minion->GetPosition())) {
             anyOnPlan = true;
             if (!minion->IsMovingDirectly() && !minion->HasActions()) {
                 minion->QueueAction(new TCEntityActionWait(Seconds(delay)), 0);

@@ -137,6 +137,9 @@ void TMoveObjectOrder::Pack(TEntMinion* minion) {
         for (TEntObject* neighbour : neighbours) neighbour->UpdateBlockingPaths();
         source->GetPatternMatchData() = blueprint->GetPatternMatchData();
         source->SetPosOrient(blueprint->GetPosition(), blueprint->GetOrientation());
+        // Held through a retiling or listed for a site to clear, the
+        // blueprint hands that standing on to the object taking its place.
+        GetWorldGrid().HoldWith(blueprint, source);
         source->PlaceOnTiles();
     }
     source->SetMovePartner(crate);
