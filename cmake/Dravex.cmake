@@ -18,8 +18,9 @@ endfunction()
 # The libraries are not batched: their files construct and destroy static
 # objects whose order across files matters (batched, the base library's
 # allocator goes before objects that still free through it). The game's code
-# keeps its static objects inside functions or behind explicit start-up
-# registration, so its batches do not reorder anything that matters.
+# is batched: nothing in it depends on the order in which two files' static
+# objects are made, and its tests and the sample play run the same either way
+# (set DRAVEX_UNITY off to compare).
 option(DRAVEX_UNITY "Compile the game's code and the test binaries in unity batches" ON)
 set(DRAVEX_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
 function(dravex_unity target)
