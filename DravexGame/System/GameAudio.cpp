@@ -259,9 +259,12 @@ void TGameAudio::SetSpeakerMode(const std::string& name) {
 
 void TGameAudio::ApplyOutputOptions() { GetGameAudioSound().SetOptions(mOutput); }
 
+// The run's report names a mixer when it takes over, not each time a screen
+// asks for the one already in use.
 void TGameAudio::SelectMixer(const char* name) {
+    const bool change = GetGameAudioSound().GetLastSetMixer() != ID(name);
     GetGameAudioSound().SetMixer(ID(name));
-    RunReport("Sound: the \"%s\" mixer selected", name);
+    if (change) RunReport("Sound: the \"%s\" mixer selected", name);
 }
 
 void TGameAudio::SetInGameDefaultMixer() {
