@@ -234,6 +234,10 @@ void TDVTaskFrameworkImplementation::SwitchFrameworkMode() {
     else if (mMode == ModeFrontEnd)
         EnterFrontEndMode();
     ShowWorlds(mMode == ModeGame);
+    if (mMode != ModeFrontEnd) return;
+    int shown = 0;
+    for (int i = 0; i < CountRenderWorlds(); ++i) shown += IsRenderWorldVisible(GetRenderWorld(i)) ? 1 : 0;
+    RunReport("Front end: %d of %d worlds shown (the menus' and the cursor's)", shown, CountRenderWorlds());
 }
 
 void TDVTaskFrameworkImplementation::EnterGameMode() {
@@ -256,9 +260,6 @@ void TDVTaskFrameworkImplementation::EnterFrontEndMode() {
     ShowModeInGui(ModeFrontEnd);
     if (mGame && mGame->IsInitialised()) SetActive(mGame, false);
     if (mFrontEndTask) SetActive(mFrontEndTask, true);
-    int shown = 0;
-    for (int i = 0; i < CountRenderWorlds(); ++i) shown += IsRenderWorldVisible(GetRenderWorld(i)) ? 1 : 0;
-    RunReport("Front end: %d of %d worlds shown (the menus' and the cursor's)", shown, CountRenderWorlds());
 }
 
 // Every world but the GUI's and the splash world is shown only in game mode.
