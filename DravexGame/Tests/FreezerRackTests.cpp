@@ -209,40 +209,47 @@ TEST_F(FreezerRackTest, AFullRackBlocksItsRoomsDeletionAndDropsItsBagsWhenDestro
 // cursor that takes it, or to a walkable square; never to a solid square,
 // off the grid or back into the rack itself.
 TEST_F(FreezerRackTest, TheBodyMoverSendsABagToARackThatTakesItOrToAWalkableSquare) {
+    using namespace mouseframetest;
     TWorldGuiController controller{true};
     SetGameGuiController(&controller);
+    ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
     TEntFreezerRack* other = nullptr;
     TEntFreezerRack* rack = BagRackAndEmptyRack(other);
     Tile(6, 6)->mFlags |= TileFlagSolid;
-    TCursorRecord& cursor = controller.GetCursorRecord();
     {
+        TGameMouse mouse(controller);
+        ASSERT_TRUE(mouse.IsStarted());
+        GetGameCamera().SetView(TVector3(8.0f, 8.0f, 20.0f), TVector3(8.0f, 8.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
+        mouse.Frame(TVector2(0.5f, 0.5f)); // the scene takes the camera's view
         TBodyMover mover(rack);
         EXPECT_TRUE(mover.IsValid());
+        // The pointer rests on each square; the controller's frame fills
+        // the cursor record the mover reads.
         const struct {
             int x, y;
             bool placeable;
         } cases[] = {{5, 5, true}, {3, 3, true}, {6, 6, false}, {-1, -1, false}};
         for (const auto& c : cases) {
-            cursor.mGridX = c.x;
-            cursor.mGridY = c.y;
+            mouse.Frame(DeviceOfSquare(c.x, c.y));
             EXPECT_EQ(mover.CanPlace(), c.placeable) << c.x << "," << c.y;
         }
-        cursor.mGridX = cursor.mGridY = 5;
+        mouse.Frame(DeviceOfSquare(5, 5));
         mover.Execute();
         ASSERT_EQ(rack->GetRetrieveOrders().size(), 1u);
         EXPECT_EQ(rack->GetRetrieveOrders()[0]->GetDestObject(), other);
-        cursor.mGridX = cursor.mGridY = 3;
+        mouse.Frame(DeviceOfSquare(3, 3));
         mover.Execute();
         ASSERT_EQ(rack->GetRetrieveOrders().size(), 2u);
         EXPECT_EQ(rack->GetRetrieveOrders()[1]->GetDestTile(), Tile(3, 3));
         // Over its own rack the bag is dropped on the square, not hung back.
-        cursor.mGridX = cursor.mGridY = 2;
+        mouse.Frame(DeviceOfSquare(2, 2));
         mover.Execute();
         ASSERT_EQ(rack->GetRetrieveOrders().size(), 3u);
         EXPECT_EQ(rack->GetRetrieveOrders()[2]->GetDestObject(), nullptr);
     }
     Tile(2, 2)->mOccupant = nullptr;
     Tile(5, 5)->mOccupant = nullptr;
+    TScreen::Close3D();
     SetGameGuiController(nullptr);
 }
 

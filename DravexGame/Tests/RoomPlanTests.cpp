@@ -205,24 +205,34 @@ TEST_F(RoomPlanTest, ForwardWarnsOfTheShapeAndBuildsOnlyAcceptedOnes) {
     mController.RemoveControl(&dialog);
 }
 
-// The cursor looks straight down on (5, 4); the drags began on (2, 2).
+// Through the mouse, from (2, 2) to (5, 4): the left drag paints the twelve
+// squares, the middle drag is the camera's and the right drag takes them
+// back.
 TEST_F(RoomPlanTest, ALeftDragPaintsTheRectangleAndARightDragTakesItBack) {
+    using namespace mouseframetest;
     ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
-    GetGameCamera().SetView(TVector3(10.0f, 8.0f, 20.0f), TVector3(10.0f, 8.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
-    for (int button : {0, 1}) {
-        mController.GetTracker(button).GetPressRecord()->mGridX = 2;
-        mController.GetTracker(button).GetPressRecord()->mGridY = 2;
+    {
+        TGameMouse mouse(mController);
+        ASSERT_TRUE(mouse.IsStarted());
+        mController.PushUIStateAbove(&GetBuildRoomState(), &GetDefaultUIState());
+        GetGameCamera().SetView(TVector3(7.0f, 6.0f, 20.0f), TVector3(7.0f, 6.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
+        mouse.Frame(TVector2(0.5f, 0.5f)); // the scene takes the camera's view
+        auto drag = [&](TButtons held) {
+            mouse.Frame(DeviceOfSquare(2, 2));
+            mouse.Frame(DeviceOfSquare(2, 2), held);
+            mouse.Frame(DeviceOfSquare(4, 3), held);
+            mouse.Frame(DeviceOfSquare(5, 4), held);
+            mouse.Frame(DeviceOfSquare(5, 4));
+        };
+        drag({true, false});
+        EXPECT_EQ(mPlan().GetSquares().size(), 12u) << "columns 2 to 5, rows 2 to 4";
+        EXPECT_TRUE(mPlan().HoldsSquare(Tile(5, 4)));
+        EXPECT_TRUE(mPlan().HoldsSquare(Tile(2, 2)));
+        EXPECT_EQ(GetBuildRoomState().GetDragAction(2).mAction, &GetCameraDragAction());
+        drag({false, true});
+        EXPECT_TRUE(mPlan().GetSquares().empty());
+        EXPECT_EQ(Tile(3, 3)->mDescription, mFloor);
     }
-    TClickActionChoice paint = GetBuildRoomState().GetDragAction(0);
-    ASSERT_TRUE(paint.mEnabled);
-    paint.mAction->Execute(&mController);
-    EXPECT_EQ(mPlan().GetSquares().size(), 12u) << "columns 2 to 5, rows 2 to 4";
-    EXPECT_TRUE(mPlan().HoldsSquare(Tile(5, 4)));
-    EXPECT_TRUE(mPlan().HoldsSquare(Tile(2, 2)));
-    EXPECT_EQ(GetBuildRoomState().GetDragAction(2).mAction, &GetCameraDragAction());
-    GetBuildRoomState().GetDragAction(1).mAction->Execute(&mController);
-    EXPECT_TRUE(mPlan().GetSquares().empty());
-    EXPECT_EQ(Tile(3, 3)->mDescription, mFloor);
     TScreen::Close3D();
 }
 
