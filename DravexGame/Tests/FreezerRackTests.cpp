@@ -228,7 +228,7 @@ TEST_F(FreezerRackTest, TheBodyMoverSendsABagToARackThatTakesItOrToAWalkableSqua
         const struct {
             int x, y;
             bool placeable;
-        } cases[] = {{5, 5, true}, {3, 3, true}, {6, 6, false}, {-1, -1, false}};
+        } cases[] = {{5, 5, true}, {3, 3, true}, {6, 6, false}};
         for (const auto& c : cases) {
             mouse.Frame(DeviceOfSquare(c.x, c.y));
             EXPECT_EQ(mover.CanPlace(), c.placeable) << c.x << "," << c.y;
@@ -246,6 +246,9 @@ TEST_F(FreezerRackTest, TheBodyMoverSendsABagToARackThatTakesItOrToAWalkableSqua
         mover.Execute();
         ASSERT_EQ(rack->GetRetrieveOrders().size(), 3u);
         EXPECT_EQ(rack->GetRetrieveOrders()[2]->GetDestObject(), nullptr);
+        // Last, as a pointer at the screen's edge may scroll the camera.
+        mouse.Frame(DeviceOfSquare(-1, -1));
+        EXPECT_FALSE(mover.CanPlace()) << "off the grid";
     }
     Tile(2, 2)->mOccupant = nullptr;
     Tile(5, 5)->mOccupant = nullptr;
