@@ -82,6 +82,19 @@ protected:
         Tile(5, 5)->mOccupant = other;
         return rack;
     }
+    // The racks above on the screen of a world controller that is the
+    // game's; null when the screen does not open.
+    TEntFreezerRack* OpenRackScene(TWorldGuiController& controller, TEntFreezerRack*& other) {
+        SetGameGuiController(&controller);
+        if (!TScreen::Open3D(nullptr, 0, false)) return nullptr;
+        return BagRackAndEmptyRack(other);
+    }
+    void CloseRackScene() {
+        Tile(2, 2)->mOccupant = nullptr;
+        Tile(5, 5)->mOccupant = nullptr;
+        TScreen::Close3D();
+        SetGameGuiController(nullptr);
+    }
     static TEntFreezerRack* Unplaced() {
         return dynamic_cast<TEntFreezerRack*>(
             CreateEntity(kRack, TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, NewEntityID()));
@@ -211,16 +224,14 @@ TEST_F(FreezerRackTest, AFullRackBlocksItsRoomsDeletionAndDropsItsBagsWhenDestro
 TEST_F(FreezerRackTest, TheBodyMoverSendsABagToARackThatTakesItOrToAWalkableSquare) {
     using namespace mouseframetest;
     TWorldGuiController controller{true};
-    SetGameGuiController(&controller);
-    ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
     TEntFreezerRack* other = nullptr;
-    TEntFreezerRack* rack = BagRackAndEmptyRack(other);
+    TEntFreezerRack* rack = OpenRackScene(controller, other);
+    ASSERT_NE(rack, nullptr);
     Tile(6, 6)->mFlags |= TileFlagSolid;
     {
         TGameMouse mouse(controller);
         ASSERT_TRUE(mouse.IsStarted());
-        GetGameCamera().SetView(TVector3(8.0f, 8.0f, 20.0f), TVector3(8.0f, 8.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
-        mouse.Frame(TVector2(0.5f, 0.5f)); // the scene takes the camera's view
+        mouse.LookDownAt(8.0f, 8.0f);
         TBodyMover mover(rack);
         EXPECT_TRUE(mover.IsValid());
         // The pointer rests on each square; the controller's frame fills
@@ -250,10 +261,7 @@ TEST_F(FreezerRackTest, TheBodyMoverSendsABagToARackThatTakesItOrToAWalkableSqua
         mouse.Frame(DeviceOfSquare(-1, -1));
         EXPECT_FALSE(mover.CanPlace()) << "off the grid";
     }
-    Tile(2, 2)->mOccupant = nullptr;
-    Tile(5, 5)->mOccupant = nullptr;
-    TScreen::Close3D();
-    SetGameGuiController(nullptr);
+    CloseRackScene();
 }
 
 // From the rack's dispatch, a right click through the mouse pass on another
@@ -262,16 +270,14 @@ TEST_F(FreezerRackTest, TheBodyMoverSendsABagToARackThatTakesItOrToAWalkableSqua
 TEST_F(FreezerRackTest, FromTheDispatchARightClickOnAnotherRackSendsTheBagThere) {
     using namespace mouseframetest;
     TWorldGuiController controller{true};
-    SetGameGuiController(&controller);
-    ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
     TEntFreezerRack* other = nullptr;
-    TEntFreezerRack* rack = BagRackAndEmptyRack(other);
+    TEntFreezerRack* rack = OpenRackScene(controller, other);
+    ASSERT_NE(rack, nullptr);
     Tile(4, 3)->mFlags |= TileFlagSolid;
     {
         TGameMouse mouse(controller);
         ASSERT_TRUE(mouse.IsStarted());
-        GetGameCamera().SetView(TVector3(8.0f, 8.0f, 20.0f), TVector3(8.0f, 8.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
-        mouse.Frame(TVector2(0.5f, 0.5f)); // the scene takes the camera's view
+        mouse.LookDownAt(8.0f, 8.0f);
         ASSERT_TRUE(StartDispatch(rack));
         ASSERT_EQ(controller.GetUIState(-1), &GetEntityDispatchState());
         mouse.Click(DeviceOfSquare(4, 3), 1);
@@ -282,10 +288,7 @@ TEST_F(FreezerRackTest, FromTheDispatchARightClickOnAnotherRackSendsTheBagThere)
         EXPECT_EQ(rack->GetRetrieveOrders()[0]->GetDestObject(), other);
         EXPECT_EQ(controller.GetUIState(-1), &GetDefaultUIState()) << "the dispatch ends with the click";
     }
-    Tile(2, 2)->mOccupant = nullptr;
-    Tile(5, 5)->mOccupant = nullptr;
-    TScreen::Close3D();
-    SetGameGuiController(nullptr);
+    CloseRackScene();
 }
 
 TEST_F(FreezerRackTest, ARetrieverWaitsForTheBagAtTheSlotThenHandsItToAMoveItemOrder) {

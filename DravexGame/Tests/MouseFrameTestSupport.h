@@ -6,6 +6,7 @@
 // position at which the main camera shows a grid square.
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -65,6 +66,16 @@ public:
     void Frame(TVector2 device, TButtons buttons = {}) {
         MouseFrame(mController, *GetGameInput()->mMouse, device, buttons);
     }
+    // The game camera looks straight down on the ground point from height
+    // 20; the first frame gives the scene the camera's view.
+    void LookDownAt(float x, float y) {
+        GetGameCamera().SetView(TVector3(x, y, 20.0f), TVector3(x, y, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
+        Frame(TVector2(0.5f, 0.5f));
+    }
+    // A drag between two squares: the pointer rests on the first, the held
+    // buttons go down there, the pointer passes the square between and
+    // rests on the last, and the buttons come up there.
+    void Drag(int fromColumn, int fromRow, int toColumn, int toRow, TButtons held);
     // The pointer comes to rest on the device position, the button goes
     // down and comes up there; half a second of game time before it keeps
     // it from being taken for the second half of a double click.
@@ -88,6 +99,14 @@ inline TVector2 DeviceOfSquare(int column, int row, float height = 3.0f) {
     TVector3 point(2.0f * float(column), 2.0f * float(row), height);
     point.Mul(camera->GetViewProjection());
     return TVector2((point.x + 1.0f) * 0.5f, (1.0f - point.y) * 0.5f);
+}
+
+inline void TGameMouse::Drag(int fromColumn, int fromRow, int toColumn, int toRow, TButtons held) {
+    Frame(DeviceOfSquare(fromColumn, fromRow));
+    Frame(DeviceOfSquare(fromColumn, fromRow), held);
+    Frame(DeviceOfSquare((fromColumn + toColumn + 1) / 2, (fromRow + toRow + 1) / 2), held);
+    Frame(DeviceOfSquare(toColumn, toRow), held);
+    Frame(DeviceOfSquare(toColumn, toRow));
 }
 
 // Gives the entity a model of the name, standing at the entity's place in

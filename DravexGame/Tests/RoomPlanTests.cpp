@@ -215,21 +215,13 @@ TEST_F(RoomPlanTest, ALeftDragPaintsTheRectangleAndARightDragTakesItBack) {
         TGameMouse mouse(mController);
         ASSERT_TRUE(mouse.IsStarted());
         mController.PushUIStateAbove(&GetBuildRoomState(), &GetDefaultUIState());
-        GetGameCamera().SetView(TVector3(7.0f, 6.0f, 20.0f), TVector3(7.0f, 6.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
-        mouse.Frame(TVector2(0.5f, 0.5f)); // the scene takes the camera's view
-        auto drag = [&](TButtons held) {
-            mouse.Frame(DeviceOfSquare(2, 2));
-            mouse.Frame(DeviceOfSquare(2, 2), held);
-            mouse.Frame(DeviceOfSquare(4, 3), held);
-            mouse.Frame(DeviceOfSquare(5, 4), held);
-            mouse.Frame(DeviceOfSquare(5, 4));
-        };
-        drag({true, false});
+        mouse.LookDownAt(7.0f, 6.0f);
+        mouse.Drag(2, 2, 5, 4, {true, false});
         EXPECT_EQ(mPlan().GetSquares().size(), 12u) << "columns 2 to 5, rows 2 to 4";
         EXPECT_TRUE(mPlan().HoldsSquare(Tile(5, 4)));
         EXPECT_TRUE(mPlan().HoldsSquare(Tile(2, 2)));
         EXPECT_EQ(GetBuildRoomState().GetDragAction(2).mAction, &GetCameraDragAction());
-        drag({false, true});
+        mouse.Drag(2, 2, 5, 4, {false, true});
         EXPECT_TRUE(mPlan().GetSquares().empty());
         EXPECT_EQ(Tile(3, 3)->mDescription, mFloor);
     }
@@ -247,22 +239,13 @@ TEST_F(RoomPlanTest, AMouseDragPaintsTheRectangleAndARightDragTakesItBack) {
         TGameMouse mouse(mController);
         ASSERT_TRUE(mouse.IsStarted());
         mController.PushUIStateAbove(&GetBuildRoomState(), &GetDefaultUIState());
-        GetGameCamera().SetView(TVector3(6.0f, 5.0f, 20.0f), TVector3(6.0f, 5.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
-        // The first frame gives the scene the camera's view.
-        mouse.Frame(TVector2(0.5f, 0.5f));
-        auto drag = [&](TButtons held) {
-            mouse.Frame(DeviceOfSquare(2, 2));
-            mouse.Frame(DeviceOfSquare(2, 2), held);
-            mouse.Frame(DeviceOfSquare(3, 3), held);
-            mouse.Frame(DeviceOfSquare(4, 3), held);
-            mouse.Frame(DeviceOfSquare(4, 3));
-        };
-        drag({true, false});
+        mouse.LookDownAt(6.0f, 5.0f);
+        mouse.Drag(2, 2, 4, 3, {true, false});
         EXPECT_EQ(mPlan().GetSquares().size(), 6u) << "columns 2 to 4, rows 2 and 3";
         for (int column = 2; column <= 4; ++column)
             for (int row = 2; row <= 3; ++row)
                 EXPECT_TRUE(mPlan().HoldsSquare(Tile(column, row))) << column << ", " << row;
-        drag({false, true});
+        mouse.Drag(2, 2, 4, 3, {false, true});
         EXPECT_TRUE(mPlan().GetSquares().empty());
     }
     TScreen::Close3D();
