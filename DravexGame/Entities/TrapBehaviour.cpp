@@ -317,6 +317,16 @@ void TTrapBehaviour::PostLoad() {
     };
     resolve(mLoadedGrabbed, mGrabbed);
     resolve(mLoadedAttacked, mAttacked);
+    // The holding trap is not in the character's record: each victim learns
+    // again who holds it, so that the capture priority, the combo count and
+    // the status text go on from the saved grab. Its disabled behaviour is
+    // in its own record.
+    const TEntTrapDescription* d = GetDescription();
+    for (TEntCharacter* character : mGrabbed) {
+        character->SetHoldingTrap(mTrap);
+        if (d && d->mDisableReflections) character->SetReflectionOn(false);
+        if (d && d->mDisableShadows) character->SetShadowOn(false);
+    }
 }
 
 TTrapBehaviour* CreateTrapBehaviour(const TEntTrapDescription* description, TEntTrap* trap) {

@@ -1,4 +1,6 @@
 #include "DravexGame/Tests/TrapTestSupport.h"
+#include "DravexGame/Tests/LevelSaveTestSupport.h"
+#include "DravexGame/System/StringTable.h"
 
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntityClump.h"
@@ -233,6 +235,59 @@ TEST_F(TrapTest, ASecondTrapTakesTheVictimAndShowsTheCombo) {
     EXPECT_EQ(GetSpecialEffectsGlobals()->GetTaskCount(), 1) << "the combo pops up";
     EXPECT_TRUE(other->GetBehaviour()->CanAttack(victim)) << "equal priority, and the cage may take from its equal";
     EXPECT_FALSE(cage->GetBehaviour()->CanAttack(victim)) << "already held";
+    DestroySpecialEffectsGlobals();
+}
+
+// A victim held when the level is saved is held by the same trap after the
+// load: a trap of lower priority cannot take it, its status is suffering,
+// and an equal trap that takes it counts the combo on from the saved count
+// and frees it from the first.
+TEST_F(TrapTest, AVictimHeldWhenTheLevelIsSavedIsHeldByItsTrapAfterTheLoad) {
+    levelsave::TLevelFiles files;
+    ASSERT_EQ(files.LoadFloor(16, 16), 0) << files.Debug();
+    CreateSpecialEffectsGlobals(nullptr);
+    TrapDescription(17030, "TrapType=GasCage\nGasEffect=HealthDrain\n");
+    TrapDescription(17031, "TrapType=PopUp\n");
+    const TVector3 spot(8.0f, 8.0f, 0.0f);
+    // A trap on the tile, as its placement would cover it, set off by a
+    // sensor of its own: it runs up to its attack.
+    auto attack = [&](uint32_t description) {
+        auto* trap = MakeInGame<TEntTrap>(description, spot);
+        trap->GetCoveredTiles().assign(1, WorldToTile(spot));
+        TTrapNetworkNode sensor(nullptr);
+        sensor.AddOutgoingLink(trap->GetTrapNetworkNode());
+        trap->GetTrapNetworkNode()->AddIncomingLink(&sensor);
+        sensor.SetTriggered();
+        for (int frame = 0; frame < 300 && trap->GetTrapPhase() != TrapPhaseAttack; ++frame) {
+            sensor.Update();
+            Frame({trap});
+        }
+        return trap;
+    };
+    TEntCharacter* victim = Walker(spot);
+    TEntTrap* cage = attack(17030);
+    ASSERT_EQ(victim->GetHoldingTrap(), cage);
+    ASSERT_EQ(victim->GetTrapComboCount(), 1);
+    const uint32_t cageID = cage->GetEntityID(), victimID = victim->GetEntityID();
+
+    ASSERT_EQ(files.SaveAndLoad("Held"), 0) << files.Debug();
+    cage = dynamic_cast<TEntTrap*>(FindEntity(cageID));
+    victim = dynamic_cast<TEntCharacter*>(FindEntity(victimID));
+    ASSERT_NE(cage, nullptr);
+    ASSERT_NE(victim, nullptr);
+    EXPECT_TRUE(cage->GetBehaviour()->IsGrabbed(victim));
+    EXPECT_EQ(victim->GetHoldingTrap(), cage);
+    EXPECT_EQ(victim->GetTrapComboCount(), 1);
+    EXPECT_STREQ(victim->GetStatusText().GetData(), LookupString("STATUS_SUFFERING").GetData());
+    auto* popUp = MakeInGame<TEntTrap>(17031, spot);
+    EXPECT_FALSE(popUp->GetBehaviour()->CanAttack(victim)) << "priority 1 does not take from 2";
+
+    victim->UpdateGridBuckets();
+    TEntTrap* other = attack(17030);
+    EXPECT_TRUE(other->GetBehaviour()->IsGrabbed(victim));
+    EXPECT_FALSE(cage->GetBehaviour()->IsGrabbed(victim)) << "in one trap's list only";
+    EXPECT_EQ(victim->GetHoldingTrap(), other);
+    EXPECT_EQ(victim->GetTrapComboCount(), 2);
     DestroySpecialEffectsGlobals();
 }
 
