@@ -299,7 +299,9 @@ TError TAreaEffect::Load(TAsciiInFilter& filter) {
         if (key < 0) break;
         switch (key) {
         case 0: ReadKeywordFloat(mTimeUntilNextProcess); break;
-        case 1: ReadKeywordVector(&mSourcePosition); break;
+        case 1:
+            if (ReadKeywordVector(&mSourcePosition)) mSourcePositionLoaded = true;
+            break;
         case 2:
             record = new TContinuousAreaEffect;
             mContinuous.push_back(record);

@@ -105,6 +105,8 @@ public:
 
     const TVector3& GetSourcePosition() const { return mSourcePosition; }
     void SetSourcePosition(const TVector3& position) { mSourcePosition = position; }
+    // Whether Load found a "SourcePosition" line in the record.
+    bool HasLoadedSourcePosition() const { return mSourcePositionLoaded; }
     float GetTimeUntilNextProcess() const { return mTimeUntilNextProcess; }
     const TLibVector<TContinuousAreaEffect*>& GetContinuousEffects() const { return mContinuous; }
     const TAreaEffectDefinition* GetDefinition() const { return mDefinition; }
@@ -132,6 +134,7 @@ private:
     TAreaEffectDefinition* mDefinition;
     TEntity* mSource;
     TVector3 mSourcePosition;
+    bool mSourcePositionLoaded = false;
     TAreaEffectFan* mFan = nullptr; // owned
     bool mFanShown = false;
 };

@@ -16,6 +16,7 @@
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/Tests/EffectTestSupport.h"
+#include "DravexGame/Tests/LevelSaveTestSupport.h"
 
 #include "TarnBase/Resources/Resource.h"
 
@@ -346,8 +347,7 @@ TEST_F(AreaEffectTest, AbilityRecordKeepsItsSpotAndExpiresAfterTheHenchmanLeft) 
     order->Load(source.Filter());
     order->PostLoad();
     ASSERT_NE(order->GetAreaEffect(), nullptr);
-    EXPECT_FLOAT_EQ(order->GetAreaEffect()->GetSourcePosition().x, 20.0f) << "back where the henchman is";
-    order->GetAreaEffect()->SetSourcePosition(TVector3(5.0f, 5.0f, 0.0f));
+    EXPECT_FLOAT_EQ(order->GetAreaEffect()->GetSourcePosition().x, 5.0f) << "where it was poured";
     order->GetAreaEffect()->Process();
     EXPECT_FLOAT_EQ(agent->GetScale(4), 94.0f);
     EXPECT_FLOAT_EQ(henchman->GetScale(4), 100.0f) << "out of reach";
@@ -366,6 +366,73 @@ TEST_F(AreaEffectTest, AbilityRecordKeepsItsSpotAndExpiresAfterTheHenchmanLeft) 
     order->GetPriority();
     EXPECT_TRUE(order->IsDeleted()) << "its time ran out";
     order->Release();
+
+    // A record that lost the place puts the effect where the henchman is.
+    std::string placeless = record;
+    placeless.erase(placeless.find("SourcePosition=5,5,0\n"), 21);
+    enttest::TTextSource other(placeless);
+    ResetKeywordLine();
+    auto* found = new TAreaEffectAbility;
+    found->AddRef();
+    found->Load(other.Filter());
+    found->PostLoad();
+    ASSERT_NE(found->GetAreaEffect(), nullptr);
+    EXPECT_FLOAT_EQ(found->GetAreaEffect()->GetSourcePosition().x, 20.0f);
+    found->Cancel();
+    found->Release();
+}
+
+// The poison stays where it was poured through a save and a load of the
+// level, though the henchman has walked on: it hurts there, not around him.
+TEST_F(AreaEffectTest, APouredCloudStaysWhereItWasPouredThroughTheLevelFile) {
+    levelsave::TLevelFiles files;
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "henchman.gr2") return false;
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nAnimation=Poisonous_Parfum,2\n";
+        return true;
+    });
+    AddDescription(100, "Minion",
+                   "Filename=henchman.gr2\nHealth=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n"
+                   "AdvancementSchemeType=Basic\n");
+    TEntMinion* henchman = AddMinion(100, nullptr, TVector3(5.0f, 5.0f, 0.0f));
+    auto* order = new TAreaEffectAbility;
+    Manager().AssignMinion(henchman, order);
+    henchman->ClearActions(0);
+    order->Process(henchman);
+    for (int frame = 0; frame < 300 && !henchman->IsAnimationPlaying(TResource::StrToID("Poisonous_Parfum")); ++frame) {
+        mClock.Step(1.0 / 30.0);
+        henchman->Process();
+    }
+    order->Process(henchman);
+    ASSERT_NE(order->GetAreaEffect(), nullptr);
+    const TVector3 poured = order->GetAreaEffect()->GetSourcePosition();
+    henchman->LeaveOrder();
+    Move(henchman, TVector3(14.0f, 14.0f, 0.0f));
+    TEntAgent* agent = Agent(poured.x, poured.y);
+    const uint32_t henchmanID = henchman->GetEntityID(), agentID = agent->GetEntityID();
+    const int32_t orderID = order->GetOrderID();
+
+    ASSERT_EQ(files.SaveAndLoad("Poured"), 0) << files.Debug();
+    mSessionLocal = GetGameSession()->GetLocalPlayer(); // the load made the players anew
+    auto* loaded = dynamic_cast<TAreaEffectAbility*>(Manager().FindOrder(orderID));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->GetAreaEffect(), nullptr);
+    EXPECT_NEAR(loaded->GetAreaEffect()->GetSourcePosition().x, poured.x, 1e-3f);
+    EXPECT_NEAR(loaded->GetAreaEffect()->GetSourcePosition().y, poured.y, 1e-3f);
+    henchman = dynamic_cast<TEntMinion*>(FindEntity(henchmanID));
+    agent = dynamic_cast<TEntAgent*>(FindEntity(agentID));
+    ASSERT_NE(henchman, nullptr);
+    ASSERT_NE(agent, nullptr);
+    agent->UpdateGridBuckets();
+    henchman->UpdateGridBuckets();
+    const float endurance = agent->GetScale(4), henchmanEndurance = henchman->GetScale(4);
+    for (int frame = 0; frame < 60 && agent->GetScale(4) == endurance; ++frame) {
+        mClock.Step(1.0 / 30.0);
+        GetGameTaskManager()->Process();
+    }
+    EXPECT_FLOAT_EQ(agent->GetScale(4), endurance - 6.0f) << "the poison is where it was poured";
+    EXPECT_FLOAT_EQ(henchman->GetScale(4), henchmanEndurance) << "it does not follow the henchman";
+    TElementClump::SetModelSource(nullptr);
 }
 
 } // namespace

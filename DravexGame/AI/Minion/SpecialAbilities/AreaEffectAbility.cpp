@@ -154,7 +154,10 @@ TError TAreaEffectAbility::PostLoad() {
         }
         mLoadedHenchmanID = 0;
     }
-    if (mAreaEffect && mHenchman) mAreaEffect->SetSourcePosition(mHenchman->GetPosition());
+    // The effect stays where it was released; the henchman, who has walked
+    // on since, stands in only for a record that lost the place.
+    if (mAreaEffect && mHenchman && !mAreaEffect->HasLoadedSourcePosition())
+        mAreaEffect->SetSourcePosition(mHenchman->GetPosition());
     return result;
 }
 
