@@ -275,9 +275,13 @@ void TEntRocketCave::UpdateOrderedStructure(TOrderedCaveStructure& structure) {
             it = enRoute.erase(it);
             continue;
         }
-        // Each item gets one move order towards an exit; the order itself
-        // carries it from then on.
-        if (!it->mOrdered && !it->mItem->HasStoreOrder()) {
+        // Each item gets one move order towards an exit, made through the
+        // item, which ends it when it goes; the order carries it from then
+        // on. An item already under its own move order (one read with the
+        // level) is left to it and counts as ordered: once that order has
+        // handed the item over, it is not ordered again.
+        if (it->mItem->HasStoreOrder()) it->mOrdered = true;
+        if (!it->mOrdered) {
             TEntObject* exit = nullptr;
             EntityHashTable.ForEach([&exit, &it](TEntity* entity) {
                 auto* object = dynamic_cast<TEntObject*>(entity);
@@ -287,7 +291,7 @@ void TEntRocketCave::UpdateOrderedStructure(TOrderedCaveStructure& structure) {
                     exit = object;
             });
             if (exit) {
-                new TMoveItemOrder(it->mItem, exit);
+                it->mItem->CreateMoveItemOrderTo(exit);
                 it->mOrdered = true;
             }
         }
@@ -498,7 +502,9 @@ TError TEntRocketCave::Load(TAsciiInFilter& filter) {
                 } else if (key == 4) {
                     ReadKeywordInteger(structure.mResourcesRequired);
                 } else if (key == 5) {
-                    structure.mEnRoute.push_back({nullptr, ReadRecordUnsigned(), true});
+                    // Whether it is under a move order is the item's own
+                    // record; the next update looks.
+                    structure.mEnRoute.push_back({nullptr, ReadRecordUnsigned(), false});
                 } else {
                     break;
                 }

@@ -46,7 +46,7 @@ struct TOrderedCaveStructure {
     struct TEnRoute {
         TEntItem* mItem = nullptr; // counted
         uint32_t mItemID = 0;      // between Load and PostLoad
-        bool mOrdered = false;     // a move order towards an exit was made
+        bool mOrdered = false;     // it was seen under a move order, or given one
     };
     TEntSetPieceDescription* mDescription = nullptr;
     std::vector<TEnRoute> mEnRoute;

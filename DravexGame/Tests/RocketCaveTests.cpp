@@ -26,6 +26,8 @@
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
+#include "DravexGame/Tests/LevelSaveTestSupport.h"
+#include "DravexGame/Entities/EntityTable.h"
 
 namespace {
 
@@ -347,6 +349,53 @@ TEST_F(RocketCaveTest, ABuiltCaveStructureGoesToTheLocalPlayerAndTellsTheGameGui
     ASSERT_EQ(gui.mImmediateUserMessages.size(), 1u);
     EXPECT_EQ(gui.mImmediateUserMessages[0].ID, TEntRocketCave::kStructureBuiltMessage);
     EXPECT_EQ(gui.mImmediateUserMessages[0].Data, pad);
+}
+
+// Crates gathered in the frame of a save are carried after the load: each
+// gets its move order through itself, a minion takes it into the cave
+// entry, the cave counts and destroys it, and the structure is finished.
+// The frames after run on with nothing reading a destroyed crate.
+TEST_F(RocketCaveTest, CratesGatheredInTheFrameOfASaveAreCarriedInAfterTheLoad) {
+    levelsave::TLevelFiles files;
+    TEntityDescription* mouth = FindEntityDescription(TEntRocketCave::kExitDescriptionID);
+    GetEntityDescriptions()->Remove(mouth);
+    delete mouth;
+    worldtest::AddDescriptionText("ObjType=CaveEntryObject\nObjName=Mouth\nHotspot\nHotspotName=A\n"
+                                  "HotspotPosition=0,2,0\n---\n---\n---\n---\nHealth=100\n"
+                                  "NumInteractionSlots=1\nInteractionReason=UsingObject\nHotspotName=A\n",
+                                  "13132_Mouth.desc");
+    Exit(8, 4);
+    Ore(2, 2);
+    Ore(2, 3);
+    Minion(3, 3);
+    mCave->OrderCaveStructure(Pad());
+    mCave->Process();
+    ASSERT_EQ(mCave->GetOrderedStructures().size(), 1u);
+    for (const auto& entry : mCave->GetOrderedStructures().front().mEnRoute)
+        EXPECT_FALSE(entry.mItem->HasStoreOrder()) << "gathered this frame, ordered from the next";
+    const uint32_t caveID = mCave->GetEntityID();
+
+    ASSERT_EQ(files.SaveAndLoad("Cave"), 0) << files.Debug();
+    mLocalPlayer = GetGameSession()->GetLocalPlayer(); // the load made the players anew
+    mCave = dynamic_cast<TEntRocketCave*>(FindEntity(caveID));
+    ASSERT_NE(mCave, nullptr);
+    ASSERT_EQ(mCave->GetResourcesStillRequired(), 2);
+    enttest::TGameTimeStepper clock;
+    for (int frame = 0; frame < 3000 && !mCave->GetOrderedStructures().empty(); ++frame) {
+        clock.Step(1.0 / 30.0);
+        ProcessEntities();
+        GetMinionOrderManager()->Process();
+    }
+    EXPECT_TRUE(mCave->GetOrderedStructures().empty()) << "both crates went in and the structure was finished";
+    int crates = 0;
+    EntityHashTable.ForEach(
+        [&crates](TEntity* entity) { crates += entity->GetDescription()->GetDescriptionID() == kOre; });
+    EXPECT_EQ(crates, 0);
+    for (int frame = 0; frame < 30; ++frame) {
+        clock.Step(1.0 / 30.0);
+        ProcessEntities();
+        GetMinionOrderManager()->Process();
+    }
 }
 
 TEST_F(RocketCaveTest, CaveEntryObjectTakesOnlyCratesWithoutTheFlag) {

@@ -67,6 +67,21 @@ TMoveItemOrder::~TMoveItemOrder() {
     SetDestTile(nullptr);
 }
 
+void TMoveItemOrder::Cancel() {
+    if (IsDeleted()) return;
+    // The base gives up the order's own reference, which may be the last.
+    AddRef();
+    TMinionOrder::Cancel();
+    if (mDestObject) {
+        mDestObject->ReleaseItemPlace(mItem);
+        mDestObject->Release();
+        mDestObject = nullptr;
+    }
+    SetDestTile(nullptr);
+    mItem = nullptr;
+    Release();
+}
+
 TVector3 TMoveItemOrder::ItemPosition() const { return PickUpPointOf(mItem); }
 
 TEntity* TMoveItemOrder::GetTargetEntity() const { return mItem; }

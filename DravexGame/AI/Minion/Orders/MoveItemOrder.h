@@ -41,6 +41,10 @@ public:
     TMoveItemOrder(TEntItem* item, TEntObject* object);
     ~TMoveItemOrder() override;
 
+    // A cancelled order gives the destination's place back and forgets the
+    // item: the item cancels its orders as it is destroyed, and nothing may
+    // read it after.
+    void Cancel() override;
     int32_t GetOrderType() const override { return 17; }
     TString GetName() const override { return "Move Item"; }
     TString GetStatusText(TEntMinion*) const override { return LookupStatusText("STATUS_MOVEITEMORDER"); }

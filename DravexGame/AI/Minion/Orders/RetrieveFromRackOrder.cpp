@@ -100,10 +100,11 @@ bool TRetrieveFromRackOrder::HandOn(TEntMinion* minion, int32_t slot) {
     TGridTile* tile = WorldToTile(SlotPoint(slot));
     if (tile) minion->QueueAction(new TCEntityActionMoveNoChecks(tile->mCentre, 0.0f), 2);
     minion->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(1)), 0);
+    // The bag's own order: the bag ends it when it goes.
     if (mDestObject)
-        new TMoveItemOrder(bag, mDestObject);
+        bag->CreateMoveItemOrderTo(mDestObject);
     else
-        new TMoveItemOrder(bag, mDestTile);
+        bag->CreateMoveItemOrder(mDestTile);
     if (mDestObject) mDestObject->Release();
     mDestObject = nullptr;
     mComplete = true;
