@@ -402,6 +402,25 @@ void TEntTouristAttraction::Destroy() {
 
 // --- Record ---
 
+// What is left of the stay, never below 0; the game timer's time itself
+// means nothing in another run.
+int64_t TEntTouristAttraction::TimeLeft(const TAttractionBooking& record) {
+    return std::max<int64_t>(record.mReleaseTime - GetGameTimer().GetFrameTime().GetInt64MicroSeconds(), 0);
+}
+
+// The stay goes on from now for the time it had left, and never for longer
+// than the facility's whole duration: a file holding a time of the timer
+// (a long session's) keeps nobody locked in.
+void TEntTouristAttraction::ResumeStay(TAttractionBooking& record) {
+    int64_t left = record.mLoadedTimeLeft;
+    TEntTouristAttractionDescription* description = GetAttractionDescription();
+    const TAttractionFacility* facility = description ? description->FindFacility(record.mFacilityType) : nullptr;
+    if (facility && facility->mHasDuration)
+        left = std::min(left, std::max<int64_t>(int64_t(double(facility->mDurationInMinutes) * 1e6), 0));
+    record.mReleaseTime = GetGameTimer().GetFrameTime().GetInt64MicroSeconds() + left;
+    record.mLoadedTimeLeft = 0;
+}
+
 TError TEntTouristAttraction::Save(TAsciiOutFilter& filter) {
     TError result = TEntObject::Save(filter);
     auto writeRecords = [&filter](const std::vector<TAttractionBooking*>& list, const char* name) {
@@ -409,7 +428,7 @@ TError TEntTouristAttraction::Save(TAsciiOutFilter& filter) {
             filter << name << "\n";
             record->mCharacter->WriteIDKey(filter, "Character");
             filter.SPrintf("Facility=%d\n", record->mFacilityType);
-            filter.SPrintf("ReleaseTime=%f\n", double(record->mReleaseTime) * 1e-6);
+            filter.SPrintf("ReleaseTime=%f\n", double(TimeLeft(*record)) * 1e-6);
         }
     };
     writeRecords(mBookings, "Booking");
@@ -453,7 +472,8 @@ TError TEntTouristAttraction::Load(TAsciiInFilter& filter) {
                 if (field == 0) record->mCharacterID = ReadRecordUnsigned();
                 if (field == 1) ReadKeywordInteger(record->mFacilityType);
                 float seconds = 0.0f;
-                if (field == 2 && ReadKeywordFloat(seconds)) record->mReleaseTime = int64_t(double(seconds) * 1e6);
+                if (field == 2 && ReadKeywordFloat(seconds))
+                    record->mLoadedTimeLeft = std::max<int64_t>(int64_t(double(seconds) * 1e6), 0);
             }
         } else if (key == 3) {
             mPassengerIDs.push_back(ReadRecordUnsigned());
@@ -488,6 +508,7 @@ TError TEntTouristAttraction::PostLoad() {
             }
             (*it)->mCharacter->AddRef();
             if (list == &mGuests) (*it)->mCharacter->RemoveFromWorld();
+            ResumeStay(**it);
             ++it;
         }
     }

@@ -5,7 +5,8 @@
 // a fixed time or until a part of the day, then rides down and walks out.
 //
 // Record (after the object's): "Booking" and "Guest" blocks ("Character",
-// "Facility=", "ReleaseTime=" in seconds), "Passenger" lines, then
+// "Facility=", "ReleaseTime=": the seconds left of the stay, since the game
+// timer starts again from 0 in every run), "Passenger" lines, then
 // "LiftFloor=", "DesiredLiftFloor=", "LiftDoors=", "DesiredLiftDoors=",
 // "AttractionState=" and "LiftTransitionTimer=".
 #include "DravexGame/Entities/EntObject.h"
@@ -31,7 +32,8 @@ struct TAttractionBooking {
     TEntCharacter* mCharacter = nullptr; // counted
     uint32_t mCharacterID = 0;           // between Load and PostLoad
     int32_t mFacilityType = FacilityNone;
-    int64_t mReleaseTime = 0; // game-timer microseconds; guests only
+    int64_t mReleaseTime = 0;    // game-timer microseconds; guests only
+    int64_t mLoadedTimeLeft = 0; // microseconds, between Load and PostLoad
 };
 
 class TEntTouristAttractionDescription : public TEntObjectDescription {
@@ -85,6 +87,8 @@ public:
 private:
     bool IsOutOfService() const;
     bool IsGuestDue(const TAttractionBooking& guest) const;
+    static int64_t TimeLeft(const TAttractionBooking& record);
+    void ResumeStay(TAttractionBooking& record);
     bool IsLiftSettled() const;
     TVector3 DummyPosition(const char* name) const;
     void SetDesired(int32_t floor, int32_t doors);

@@ -7,6 +7,8 @@
 #include "DravexGame/Tests/CharacterAnimTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
+#include "DravexGame/Tests/LevelSaveTestSupport.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
 
 #include <cstring>
@@ -141,6 +143,51 @@ TEST_F(TouristAttractionTest, DestroyingPutsBookedTouristsBackButNotGuests) {
     mHotel->Destroy();
     EXPECT_TRUE(booked->IsInGame());
     EXPECT_FALSE(guest->IsInGame());
+}
+
+// A guest's stay goes on through a save and a load whatever the game timer
+// reads in the run that loads the level: a new run starts it from 0, a long
+// one is far past the saving run's time. The guest has the time left of its
+// thirty-second ride, no more and no less.
+TEST_F(TouristAttractionTest, AGuestServesTheRestOfItsRideAfterALoadInAnyRun) {
+    worldtest::AddDescriptionText("ObjType=TouristAttraction\nObjName=Ride\n---\n---\n---\n---\n"
+                                  "Facility\nType=ChangeClothes\nAttractTime=Morning\nDurationInMinutes=30\n"
+                                  "Range=20\n",
+                                  "14621_Ride.desc");
+    enttest::TGameTimeStepper clock;
+    auto setTimer = [](double seconds) {
+        GetGameTimer().SetTime(TTime::MakeSecondsFromFloat(seconds));
+        GetGameTimer().ResetFrame();
+        GetGameTimer().Update();
+    };
+    levelsave::TLevelFiles files;
+    for (double loadedAt : {0.0, 20000.0}) {
+        setTimer(10000.0); // the saving run has gone on for a while
+        auto* ride = dynamic_cast<TEntTouristAttraction*>(
+            CreateEntity(14621, Tile(3, 8)->mCentre, kIdentityOrientation, NewEntityID()));
+        ride->AddToGame(Player());
+        ride->CheckIn(Minion(2, 8), FacilityChangeClothes);
+        clock.Step(10.0);
+        ride->Process();
+        ASSERT_EQ(ride->GetGuests().size(), 1u);
+        const uint32_t rideID = ride->GetEntityID();
+        ASSERT_EQ(worldtest::SaveLayout("Saves/Ride"), 0) << files.Debug();
+
+        setTimer(loadedAt);
+        ASSERT_EQ(worldtest::LoadLayout("Saves/Ride"), 0) << files.Debug();
+        mLocalPlayer = GetGameSession()->GetLocalPlayer(); // the load made the players anew
+        ride = dynamic_cast<TEntTouristAttraction*>(FindEntity(rideID));
+        ASSERT_NE(ride, nullptr);
+        ASSERT_EQ(ride->GetGuests().size(), 1u) << loadedAt;
+        int out = -1;
+        for (int second = 1; second <= 40 && out < 0; ++second) {
+            clock.Step(1.0);
+            ride->Process();
+            if (ride->GetGuests().empty()) out = second;
+        }
+        EXPECT_GE(out, 20) << loadedAt << ": the twenty seconds left are served";
+        EXPECT_LE(out, 22) << loadedAt;
+    }
 }
 
 TEST_F(TouristAttractionTest, RecordRoundTripsAndLiftValuesOutOfRangeAreRefused) {
