@@ -892,7 +892,13 @@ TError TEntObject::PostLoad() {
     for (TInteractionSlot* slot : mSlots) slot->PostLoad();
     if (mTrapNetworkNode) mTrapNetworkNode->ResolvePendingLinks();
     TError result = TEntScenery::PostLoad();
-    RecountPlayerCapabilities();
+    // The excluded flags are not in the record: they follow again from the
+    // slots now holding their characters, with the counts (and the owner's
+    // capabilities).
+    if (mSlots.empty())
+        RecountPlayerCapabilities();
+    else
+        RecountSlots();
     // The loaded ID is applied afresh so that the object joins its network.
     int32_t securityID = mSecurityID;
     mSecurityID = -1;

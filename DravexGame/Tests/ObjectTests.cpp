@@ -1,6 +1,7 @@
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/LevelSaveTestSupport.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Entities/EntItem.h"
@@ -289,11 +290,59 @@ TEST_F(ObjectTest, RecordRoundTripsAndRepairsCounts) {
     // An in-use count outside the slots becomes 0 and free takes up the rest.
     std::string bad = text;
     bad.replace(bad.find("InteractionSlotsInUse=1"), 23, "InteractionSlotsInUse=7");
+    // The counts follow the slots themselves after the load.
     TEntObject* repaired = Object(5000);
     LoadText(repaired, bad);
-    EXPECT_EQ(repaired->GetInteractionSlotsInUse(), 0);
+    EXPECT_EQ(repaired->GetInteractionSlotsInUse(), 1);
     EXPECT_EQ(repaired->GetBlockedInteractionSlots(), 1);
-    EXPECT_EQ(repaired->GetFreeInteractionSlots(), 1);
+    EXPECT_EQ(repaired->GetFreeInteractionSlots(), 0);
+}
+
+namespace {
+
+class ObjectLevelTest : public TEntityFixture {
+protected:
+    void TearDown() override {
+        TEntityFixture::TearDown();
+        GetWorldGrid().Reset();
+    }
+    levelsave::TLevelFiles mFiles;
+};
+
+} // namespace
+
+// The excluded flags are not saved: after a load the slot an occupied
+// neighbour excludes is still not handed out, and the one outside its mask
+// is.
+TEST_F(ObjectLevelTest, ASlotExcludedByItsOccupiedNeighbourStaysExcludedAfterTheLoad) {
+    ASSERT_EQ(mFiles.LoadFloor(16, 16), 0) << mFiles.Debug();
+    AddDescription(5000, "Object",
+                   "Hotspot\nHotspotName=A\nHotspotPosition=0,2,0\nHotspot\nHotspotName=B\nHotspotPosition=2,0,0\n"
+                   "Hotspot\nHotspotName=C\nHotspotPosition=0,-2,0\nHealth=10\nNumInteractionSlots=3\n"
+                   "InteractionReason=Working\nHotspotName=A\nExclusionMask=1\n"
+                   "InteractionReason=Working\nHotspotName=B\nExclusionMask=1\n"
+                   "InteractionReason=Working\nHotspotName=C\nExclusionMask=2\n");
+    AddDescription(100, "Character", "Health=10\n");
+    auto* bench = static_cast<TEntObject*>(Make(5000, TVector3(8.0f, 8.0f, 0.0f)));
+    bench->AddToGame(GetGameSession()->GetLocalPlayer());
+    TEntity* worker = Make(100, TVector3(8.0f, 10.0f, 0.0f));
+    worker->AddToGame(GetGameSession()->GetLocalPlayer());
+    ASSERT_TRUE(bench->StartInteraction(worker, 0));
+    int32_t index = -1;
+    ASSERT_TRUE(bench->FindFreeInteractionSlot(Working, index));
+    ASSERT_EQ(index, 2);
+    const uint32_t benchID = bench->GetEntityID();
+
+    ASSERT_EQ(mFiles.SaveAndLoad("Bench"), 0) << mFiles.Debug();
+    bench = dynamic_cast<TEntObject*>(FindEntity(benchID));
+    ASSERT_NE(bench, nullptr);
+    ASSERT_NE(bench->GetInteractionSlot(0)->GetCharacter(), nullptr);
+    index = -1;
+    EXPECT_TRUE(bench->FindFreeInteractionSlot(Working, index));
+    EXPECT_EQ(index, 2) << "slot 1 shares the occupied slot's mask";
+    EXPECT_TRUE(bench->GetInteractionSlot(1)->mExcluded);
+    EXPECT_EQ(bench->GetBlockedInteractionSlots(), 1);
+    EXPECT_EQ(bench->GetFreeInteractionSlots(), 1);
 }
 
 TEST_F(ObjectTest, ExtraSlotBlocksAreReadAndDropped) {
