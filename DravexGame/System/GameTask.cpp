@@ -64,9 +64,19 @@ TDynamicSerialise::~TDynamicSerialise() { Registry().remove(this); }
 const TLibList<TDynamicSerialise*>& TDynamicSerialise::GetRegistry() { return Registry(); }
 
 bool SaveDynamicSerialisation(TAsciiOutFilter* out) {
+    // The reader takes no more than its limit: a longer block would make
+    // the whole level unreadable, so the first ones in registry order are
+    // written and the rest are left out and reported.
+    const int registered = int(Registry().size());
+    const int written = std::min(registered, kMaxDynamicSerialised);
+    if (written < registered)
+        TracewellDebugPrintf("Level save: %d of %d dynamic tasks not saved (a level holds at most %d)\n",
+                             registered - written, registered, kMaxDynamicSerialised);
     out->SPrintf("%s\n", kBlockKeyword);
-    out->SPrintf("%d\n", int(Registry().size()));
+    out->SPrintf("%d\n", written);
+    int left = written;
     for (TDynamicSerialise* object : Registry()) {
+        if (left-- == 0) break;
         TString line;
         object->SaveString(line);
         out->SPrintf("%s\n", line.GetData() ? line.GetData() : "");

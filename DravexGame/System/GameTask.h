@@ -62,7 +62,8 @@ TGameTaskManager* GetGameTaskManager();
 // Drops the manager; its tasks must have been destroyed already.
 void DestroyGameTaskManager();
 
-// Writes the block; true.
+// Writes the block: at most kMaxDynamicSerialised objects, the first in
+// registry order, the rest left out with a debug line; true.
 bool SaveDynamicSerialisation(TAsciiOutFilter* out);
 // Reads the rest of the block after its keyword line. False at once for a
 // count outside 0..1023 (nothing queued), false after queueing when the end

@@ -44,6 +44,8 @@
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
 #include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "DravexGame/Visuals/SpecialEffects/ObjectDamageEffect.h"
+#include "DravexGame/System/GameTask.h"
 
 #include <fstream>
 #include <sstream>
@@ -320,6 +322,42 @@ TEST_F(LayoutFileTest, ARecordsModifiersHoldThroughTheLoadAndAMissingLineTakesTh
     ASSERT_EQ(Save("Saves/Threat_2"), 0);
     const std::string second = Saved("Saves/Threat_2.lay");
     EXPECT_EQ(first.substr(first.find('\n')), second.substr(second.find('\n')));
+}
+
+// A level's file holds at most as many live effects as its reader takes: a
+// level with more saves the first of them, says so, and loads again.
+TEST_F(LayoutFileTest, ALevelWithMoreLiveEffectsThanTheFileHoldsSavesTheFirstAndLoads) {
+    worldtest::AddDescription(7, "Entity");
+    WriteLayout("Small.lay", kSmallLevel);
+    ASSERT_EQ(Load("Small"), 0);
+    const bool ownManager = !GetGameTaskManager();
+    if (ownManager) CreateGameTaskManager();
+    CreateSpecialEffectsGlobals(nullptr);
+    for (int mark = 0; mark < 1500; ++mark) {
+        auto* made = static_cast<TDynamicSerialise*>(
+            TClassIDFactory::CreateClassAs("TPersistentScorchMark", TDynamicSerialise::CLASS_ID));
+        ASSERT_NE(made, nullptr);
+        made->LoadStringA(TString(("TPersistentScorchMark:m_fTimeLeft=" + std::to_string(mark + 1) +
+                                   ",m_fDamage=1,m_vPos=(1|1|0),m_vSize=(1|1)")
+                                      .c_str()));
+    }
+    ASSERT_EQ(TDynamicSerialise::GetRegistry().size(), 1500u);
+    fs::create_directories(Layouts() / "Saves");
+    ASSERT_EQ(Save("Saves/Scorched"), 0);
+    EXPECT_NE(mDebug.find("477 of 1500 dynamic tasks not saved"), std::string::npos) << mDebug;
+
+    CreateSpecialEffectsGlobals(nullptr); // a new run's effects: none
+    ASSERT_EQ(Load("Saves/Scorched"), 0) << mDebug;
+    ASSERT_EQ(TDynamicSerialise::GetRegistry().size(), 1023u);
+    TString last;
+    TDynamicSerialise::GetRegistry().back()->SaveString(last);
+    EXPECT_NE(std::string(last.GetData()).find("m_fTimeLeft=1023.0"), std::string::npos)
+        << "the first ones, in order: " << last.GetData();
+    DestroySpecialEffectsGlobals();
+    if (ownManager) {
+        GetGameTaskManager()->DestroyAll();
+        DestroyGameTaskManager();
+    }
 }
 
 TEST_F(LayoutFileTest, NamesBecomeFilesOnce) {
