@@ -3,6 +3,8 @@
 #include "DravexGame/Characters/AnimCallbacks.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/DeleteObjectOrder.h"
+#include "DravexGame/AI/Minion/Orders/MoveObjectOrder.h"
+#include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/InteractionActions.h"
 #include "DravexGame/Characters/Minion.h"
@@ -180,6 +182,53 @@ TEST_F(PackCrateTest, APackedObjectsCopyShrinksToTheCratesDropPointAndGoes) {
     EXPECT_TRUE(Copies(object).empty());
     packer->LeaveOrder();
     order->Cancel();
+}
+
+// A move packs the object that still stands: the copy starts at the source
+// object, not at the blueprint waiting at the destination.
+TEST_F(PackCrateTest, AMovedObjectsCopyStartsAtTheSourceObjectNotTheBlueprint) {
+    auto placed = [](float x) {
+        auto* object =
+            dynamic_cast<TEntObject*>(CreateEntity(5200, TVector3(x, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        EXPECT_NE(object, nullptr);
+        if (object) {
+            object->AddToGame(nullptr);
+            object->AddToWorld();
+        }
+        return object;
+    };
+    TEntObject* source = placed(8.0f);
+    TEntObject* blueprint = placed(12.0f);
+    ASSERT_TRUE(source && blueprint);
+    blueprint->SetMovePartner(source);
+    blueprint->SetStatus(7); // the blueprint makes its move order
+    ASSERT_NE(blueprint->GetManipulationOrder(), nullptr);
+    auto* order = dynamic_cast<TMoveObjectOrder*>(blueprint->GetManipulationOrder()->mOrder);
+    ASSERT_NE(order, nullptr);
+    auto* packer =
+        dynamic_cast<TEntMinion*>(CreateEntity(5201, TVector3(6.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(packer, nullptr);
+    packer->AddToGame(nullptr);
+    GetMinionOrderManager()->AssignMinion(packer, order);
+    ASSERT_EQ(packer->GetOrder(), order);
+    packer->ClearActions(0);
+    packer->QueueAction(new TCEntityActionAnim(ID("pack_crate"), 0), 0);
+    auto copies = [&] {
+        std::vector<TElementClump*> found;
+        for (TElementClump* clump : Copies(source))
+            if (clump != blueprint->GetClump()) found.push_back(clump);
+        return found;
+    };
+    for (int frame = 0; frame < 20 && copies().empty(); ++frame) {
+        Frame(0.05);
+        packer->Process();
+    }
+    ASSERT_EQ(copies().size(), 1u) << "the event fired while the packing played";
+    EXPECT_FLOAT_EQ(copies()[0]->GetWorldTrans().m[12], 8.0f) << "from the source object";
+    EXPECT_FALSE(source->GetClump()->IsInWorld()) << "the source goes into the crate";
+    EXPECT_TRUE(blueprint->GetClump()->IsInWorld()) << "the blueprint stays at the destination";
+    packer->LeaveOrder();
+    blueprint->SetMovePartner(nullptr);
 }
 
 class FootstepTest : public roomtest::TRoomFixture {};
