@@ -379,6 +379,47 @@ TEST_F(CreateItemPointTest, WithATargetOneProjectileIsLaunchedAndWithoutOneNone)
     EXPECT_EQ(shell->GetEntityType(), int32_t(ET_Projectile));
 }
 
+// A "bip" CreateAt names a bone of the character skeleton: the projectile
+// starts where the hand is in the world, its pose placed by the thrower's
+// model, standing and turned.
+TEST_F(CreateItemPointTest, AProjectileCreatedAtABoneStartsWhereTheBoneIsInTheWorld) {
+    RegisterAnimCallbacks();
+    GetWorldGrid().CreateGrid(32, 32);
+    mModels["walker.gr2"] = std::string("Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n") + animtest::kSkeletonBones;
+    worldtest::AddDescriptionText("ObjType=Projectile\nObjName=Shell\n---\n---\nItemType=Weapon\n---\n"
+                                  "CreateAt=bip01 r hand\nRange=20\nSpeedRange=5 15\n",
+                                  "03500_Shell.desc");
+    TEntCharacter* target = Added(TVector3(40.0f, 40.0f, 0.0f));
+    std::unique_ptr<TAnimationCB_I> callback(TAnimCallbackFactory::Get().Create("Create Item Point"));
+    chartest::ReadText("3500\n", [&](TAsciiInFilter& in) { callback->LoadSubAscii(in, 0); });
+    struct Case {
+        const char* mName;
+        TQuaternion mTurn;
+        TVector3 mStart;
+    };
+    for (const Case& c :
+         {Case{"standing", kIdentityOrientation, TVector3(20.0f, 20.5f, 1.2f)},
+          Case{"turned a quarter", TQuaternion(0.70710677f, 0.0f, 0.0f, 0.70710677f), TVector3(20.5f, 20.0f, 1.2f)}}) {
+        TEntCharacter* thrower = Added(TVector3(20.0f, 20.0f, 0.0f));
+        thrower->SetPosOrient(thrower->GetPosition(), c.mTurn);
+        TAnimationModel* model = animtest::ModelOf(thrower);
+        ASSERT_NE(model, nullptr);
+        // The hand is half a unit in front of the body and 1.2 up.
+        TMatrix4 hand = TMatrix4::StaticI;
+        hand.SetTranslate(TVector3(0.0f, 0.5f, 1.2f));
+        model->SetBonePose(model->GetBoneIndex("Bip01 R Hand"), hand, hand);
+        thrower->SetTarget(target);
+        callback->TimeReached(nullptr, 0, model);
+        TEntity* shell = FindEntityByDescriptionID(3500);
+        ASSERT_NE(shell, nullptr) << c.mName;
+        EXPECT_NEAR(shell->GetPosition().x, c.mStart.x, 1e-4f) << c.mName;
+        EXPECT_NEAR(shell->GetPosition().y, c.mStart.y, 1e-4f) << c.mName;
+        EXPECT_NEAR(shell->GetPosition().z, c.mStart.z, 1e-4f) << c.mName;
+        shell->Destroy();
+        thrower->Destroy();
+    }
+}
+
 class EffectEventTest : public animtest::CharacterAnimFixture {};
 
 TEST_F(EffectEventTest, AnEffectStartsAtTheCharacterUnlessItsAttachDummyIsNowhere) {
