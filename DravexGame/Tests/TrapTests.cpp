@@ -250,6 +250,35 @@ TEST_F(TrapTest, APitSwallowsThreeAndNoFourth) {
     EXPECT_EQ(behaviour->GetCapturePriority(), 3);
 }
 
+// A pit destroyed with a victim inside lets it out through its own
+// release: the victim is back in the game and in the world.
+TEST_F(TrapTest, ADestroyedFirePitGivesBackWhomItSwallowed) {
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    AddDescription(3010, "Character", "ObjName=Walker\nFilename=walker.gr2\n---\nHealth=40\nLoyalty=40\n");
+    TrapDescription(17041, kPit);
+    auto* pit = MakeInGame<TEntTrap>(17041, TVector3(8.0f, 8.0f, 0.0f));
+    auto* victim = MakeInGame<TEntCharacter>(3010, TVector3(8.0f, 8.0f, 0.0f));
+    TElementClump::SetModelSource(nullptr);
+    ASSERT_TRUE(pit && victim);
+    victim->UpdateGridBuckets();
+    ASSERT_NE(victim->GetClump(), nullptr);
+    ASSERT_TRUE(victim->GetClump()->IsInWorld());
+    Fire(pit);
+    for (int i = 0; i < 300 && victim->IsInGame(); ++i) {
+        mSource->Update();
+        Frame({pit, victim}); // the victim drops into the pit by its own actions
+    }
+    ASSERT_FALSE(victim->IsInGame()) << "swallowed";
+    ASSERT_FALSE(victim->GetClump()->IsInWorld());
+    pit->Destroy();
+    EXPECT_TRUE(victim->IsInGame());
+    EXPECT_TRUE(victim->GetClump()->IsInWorld());
+    EXPECT_EQ(victim->GetHoldingTrap(), nullptr);
+}
+
 TEST_F(TrapTest, EachChargeJumpShrinksItsRangeByAFifth) {
     TrapDescription(17018, "TrapType=ChargeCannon\nTrapRange=6\n");
     auto* cannon = MakeInGame<TEntTrap>(17018, TVector3(2.0f, 8.0f, 0.0f));
