@@ -590,6 +590,27 @@ TEST_F(MonkeyBoxTest, TheMonkeyHoldsItsItemsAndSitsOnTheSeatOfABuiltBoxOnly) {
     EXPECT_TRUE(MonkeyShows());
 }
 
+// The monkey lives as long as its box: destroying the box takes the monkey
+// and what it holds out of the game and the world, and out of the entities
+// a save writes.
+TEST_F(MonkeyBoxTest, ADestroyedBoxTakesItsMonkeyAlong) {
+    mBox->UpdateLook();
+    ASSERT_TRUE(MonkeyShows());
+    TEntCharacter* monkey = Monkey();
+    std::vector<uint32_t> ids{monkey->GetEntityID()};
+    for (TEntItem* item : monkey->GetInventory()) ids.push_back(item->GetEntityID());
+    ASSERT_EQ(ids.size(), 4u);
+    monkey->AddRef(); // looked at once the box is gone
+    mBox->Destroy();
+    mMonkeyBox = nullptr;
+    EXPECT_FALSE(monkey->IsInGame());
+    EXPECT_FALSE(monkey->GetClump() && monkey->GetClump()->IsInWorld());
+    EXPECT_TRUE(monkey->IsDestroyed());
+    monkey->Release();
+    GetATNManager()->Process(); // the frame's events let go of it
+    for (uint32_t id : ids) EXPECT_EQ(FindEntity(id), nullptr) << id;
+}
+
 TEST_F(MonkeyBoxTest, TheVictimIsTheMonkeysTargetAndABigOneGetsTheBigHarassment) {
     AddDescription(3002, "Character", "ObjName=Big\n---\nHealth=40\n---\nAnimationType=M_XL\n---\n");
     for (uint32_t id : {kWalker, 3002u}) {
