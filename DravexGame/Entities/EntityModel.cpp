@@ -77,8 +77,12 @@ int32_t DetailLevelOf(const TString& name) {
 
 // --- TEntityElementClump ---
 
-void TEntityElementClump::Draw(const TMatrix4* matrix) {
+void TEntityElementClump::RecordDrawDepth() {
     mDrawDepth = mOverrideSet ? mOverrideValue : mWorldTransform.GetTranslate().y;
+}
+
+void TEntityElementClump::Draw(const TMatrix4* matrix) {
+    RecordDrawDepth();
     TElementClump::Draw(matrix);
 }
 
