@@ -33,11 +33,12 @@ TEntRoom* RoomOf(TEntity* entity) {
     return tile ? tile->mRoom : nullptr;
 }
 
-// A packed crate is rated by what it holds (itself when that is gone).
+// A packed crate is rated by what it holds, the object its earmark names
+// (itself when that is gone).
 TEntity* RatedEntity(TEntity* entity) {
     auto* item = dynamic_cast<TEntItem*>(entity);
     if (!item || item->GetItemType() != ItemPackedCrate) return entity;
-    TEntity* packed = FindEntity(uint32_t(item->GetItemData()));
+    TEntity* packed = FindEntity(item->GetEarmarkedForEntityID());
     return packed ? packed : entity;
 }
 

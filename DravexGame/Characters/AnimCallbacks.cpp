@@ -9,6 +9,7 @@
 
 #include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/Orders/MoveObjectOrder.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/CharacterAnimation.h"
 #include "DravexGame/Characters/Henchman.h"
@@ -216,7 +217,10 @@ void TPackCrateCallback::TimeReached(const TStoredAnimation*, int, TAnimationMod
     TMinionOrder* order = static_cast<TEntMinion*>(character)->GetOrder();
     int32_t type = order ? order->GetOrderType() : -1;
     if (type != 43 && type != 10 && type != 5) return;
-    TEntity* object = order->GetTargetEntity();
+    // A move packs the object that still stands, not its blueprint at the
+    // destination.
+    auto* move = dynamic_cast<TMoveObjectOrder*>(order);
+    TEntity* object = move ? move->GetDisplayedObject() : order->GetTargetEntity();
     if (!object) return;
     TEntityDescription* description = object->GetDescription();
     TElementClump* copy = description && GetSpecialEffectsGlobals() ? description->LoadModel(nullptr) : nullptr;

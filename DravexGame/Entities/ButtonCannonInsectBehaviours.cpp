@@ -141,7 +141,8 @@ void TDoNotPressBehaviour::OnItemReceived(TEntItem* item) {
     if (!character || mTrap->GetTrapPhase() != TrapPhaseAttack) return;
     const TEntTrapDescription* d = GetDescription();
     uint32_t id = d->GetDescriptionID();
-    TVector3 stand, face;
+    // Without a stand point the victim pressed the button where it stands.
+    TVector3 stand = character->GetPosition(), face = stand;
     TGridTile* standTile = GetStandPosition(character, stand, face);
     if (id == kMisdirectionButtonID) {
         // The victim is thrown on past its stand point, away from the button.

@@ -208,6 +208,13 @@ void TEntDoor::AddToGame(TPlayer* player) {
     }
 }
 
+void TEntDoor::UpdateLook() {
+    TEntObject::UpdateLook();
+    if (!IsActive() || GetStatus() != 0) return;
+    SetLightVariant(mLightIndex, mLightSecond);
+    ShowSecurityLevel();
+}
+
 TAnimationControl* TEntDoor::FindOpenAnimation() const {
     TAnimationModel* model = AnimationModelOf(this);
     return model ? model->GetPlayingAnimation(OpenAnimationID()) : nullptr;

@@ -55,6 +55,9 @@ public:
     TError Save(TAsciiOutFilter& filter) override;
     TError PostLoad() override;
     void AddToGame(TPlayer* player) override;
+    // The object's look, then, for an active, built door, its security
+    // textures and its light, which the look's render states replace.
+    void UpdateLook() override;
     void Process() override;
     void Destroy() override;
     void ApplyDamage(float amount, int attribute, uint32_t unused, bool ignite) override;

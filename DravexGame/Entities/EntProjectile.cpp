@@ -43,13 +43,17 @@ TVector3 GroundDirection(const TVector3& from, const TVector3& to) {
 // Where a launcher's clump has the named point in the world: a bone of the
 // character skeleton for a name with "bip" in it, else a dummy; false when
 // the clump has none. The clump's last world transform places it, which is
-// also right for a weapon held in a hand.
+// also right for a weapon held in a hand. A bone's pose is the model's own,
+// so it is placed by the clump as a carried item is.
 bool FindClumpPoint(TEntityElementClump& clump, const char* name, TVector3& point) {
     if (std::strstr(name, "bip")) {
         int32_t bone = FindCharacterBoneIndex(name);
         TAnimationModel* model = clump.GetAnimationModel();
         if (bone < 0 || !model || bone >= model->GetNumBones()) return false;
-        point = model->GetWorldPoseTransform(bone).GetTranslate();
+        clump.CalculateMatrices();
+        TMatrix4 placed;
+        placed.SetMul(model->GetWorldPoseTransform(bone), clump.GetWorldTrans());
+        point = placed.GetTranslate();
         return true;
     }
     int32_t index = clump.GetDummyIndex(name);

@@ -19,6 +19,11 @@ public:
     float GetOverrideValue() const { return mOverrideValue; }
     float GetDrawDepth() const { return mDrawDepth; }
 
+protected:
+    // The sort depth of this draw: the override, else the depth of the
+    // world transform's position.
+    void RecordDrawDepth();
+
 private:
     bool mOverrideSet = false;
     float mOverrideValue = 0.0f;

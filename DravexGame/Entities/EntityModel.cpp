@@ -77,8 +77,12 @@ int32_t DetailLevelOf(const TString& name) {
 
 // --- TEntityElementClump ---
 
-void TEntityElementClump::Draw(const TMatrix4* matrix) {
+void TEntityElementClump::RecordDrawDepth() {
     mDrawDepth = mOverrideSet ? mOverrideValue : mWorldTransform.GetTranslate().y;
+}
+
+void TEntityElementClump::Draw(const TMatrix4* matrix) {
+    RecordDrawDepth();
     TElementClump::Draw(matrix);
 }
 
@@ -245,9 +249,30 @@ void TEntity::SetRenderState(TRenderState* state) {
     if (mClump) mClump->SetRenderState(state);
 }
 
-// Materials belong to the effects system: a clump without a material of its
-// own, as every headless clump is, keeps the lighting it has.
-void TEntity::ApplyMaterialLighting() {}
+// The clump's own material relights the whole model and each mesh's its
+// mesh; static materials leave the lighting alone. Scenery takes its own
+// material again once its meshes have changed.
+void TEntity::ApplyMaterialLighting() {
+    if (!mClump) return;
+    TElementMaterial* own = mClump->GetMaterial();
+    if (own && !own->IsStatic()) {
+        if (own->IsEnabledForCurrentContext()) {
+            SetLighting(own->GetLighting(this), IsLightingPinned());
+        } else {
+            ResetLighting();
+            UpdateTransform();
+        }
+    }
+    bool meshesChanged = false;
+    for (int32_t i = 0; i < mClump->GetNumMeshHeaders(); ++i) {
+        TElementMeshHeader* mesh = mClump->GetMeshHeader(i);
+        TElementMaterial* material = mesh->GetMaterial();
+        if (!material || material->IsStatic()) continue;
+        mesh->SetOverrideLighting(material->IsEnabledForCurrentContext() ? material->GetLighting(this) : nullptr);
+        meshesChanged = true;
+    }
+    if (meshesChanged && own && IsKindOf(ET_Scenery)) own->ApplyTo(mClump);
+}
 
 void TEntity::SetClump(TEntityElementClump* clump) {
     bool wasInWorld = false;

@@ -19,6 +19,7 @@
 #include "TarnBase/Resources/Resource.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -60,9 +61,12 @@ bool IsMonkeyInWorld(const TEntCharacter* monkey) { return monkey->GetClump() &&
 
 } // namespace
 
+// The monkey lives as long as its box: a box destroyed or sold takes it and
+// what it holds out of the game and the world, so no later save holds it.
 TMonkeyInnaBoxBehaviour::~TMonkeyInnaBoxBehaviour() {
     if (!mMonkey) return;
-    RefreshAppearance();
+    for (TEntItem* item : std::vector<TEntItem*>(mMonkey->GetInventory())) item->Destroy();
+    mMonkey->Destroy();
     mMonkey->Release();
 }
 

@@ -130,7 +130,14 @@ TEntCharacter* TPitTrapBehaviour::BringBackLastEaten() {
     return character;
 }
 
+// The base destructor's release would be the base one: the pit lets its
+// victims go through its own before that.
+TPitTrapBehaviour::~TPitTrapBehaviour() { ReleaseAllGrabbed(); }
+
 void TPitTrapBehaviour::Release(TEntCharacter* character, bool removeFromGrabbed) {
+    // The base release drops the trap's reference: held here until the pit
+    // has let the character out.
+    character->AddRef();
     TTrapBehaviour::Release(character, removeFromGrabbed);
     if (std::find(mEaten.begin(), mEaten.end(), character) != mEaten.end()) {
         Remove(mEaten, character);
@@ -139,6 +146,7 @@ void TPitTrapBehaviour::Release(TEntCharacter* character, bool removeFromGrabbed
             character->AddToWorld();
         }
     }
+    character->Release();
 }
 
 void TPitTrapBehaviour::Save(TAsciiOutFilter& filter) {

@@ -4,6 +4,7 @@
 #include "DravexGame/Entities/Entity.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/ShadowObject.h"
+#include "Middleware/TarnGraphics/World3D.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
@@ -46,8 +47,15 @@ void TShadowedModelClump::Draw(const TMatrix4* matrix) {
         TEntityRenderClump::Draw(matrix);
         return;
     }
-    // The meshes come through the depth-sorted elements; only the shadow here.
+    // Only the shadow here: the meshes of the level in use are handed to the
+    // world's sorted pass, ordered by this draw's depth.
     if (TShadowObject* shadow = GetShadowObject()) shadow->Draw();
+    RecordDrawDepth();
+    T3DWorld* world = GetRayWorld();
+    if (!world) return;
+    const TMatrix4& placed = matrix ? *matrix : mWorldTransform;
+    for (int32_t i = 0; i < GetNumMeshHeaders(); ++i)
+        if (GetMeshHeader(i)->mLevel == mDetailLevel) world->AddSortedElement(GetMeshHeader(i), placed);
 }
 
 TElementMeshHeader* TShadowedModelClump::CreateMeshHeader() {

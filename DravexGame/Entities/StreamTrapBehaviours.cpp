@@ -6,12 +6,14 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntTrap.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
+#include "Middleware/TarnGraphics/ClumpDummies.h"
 #include "Middleware/TarnGraphics/TwoStageSprite.h"
 #include "TarnBase/Maths/RandomMersenne.h"
 #include "TarnBase/Resources/Resource.h"
@@ -213,13 +215,21 @@ void TFireJetMachineBehaviour::OnPhaseChanged(int32_t phase) {
     PlayPhaseAnimation(phase);
     for (TGameSFXInterface*& flame : mFlames) EndEffectHandle(flame);
     if (phase != TrapPhaseAttack) return;
+    TEntityElementClump* model = mTrap->GetClump();
+    if (!model) return;
+    // One flame on each rocket dummy the model has; a missing dummy leaves
+    // its slot empty.
+    static const char* const kDummies[2] = {"Pos_Dummy_Fire_Rocket_Small_01", "Pos_Dummy_Fire_Rocket_Small_02"};
     for (int32_t i = 0; i < 2; ++i) {
+        const int32_t dummy = model->GetDummyIndex(kDummies[i]);
+        if (dummy < 0) continue;
         TGameSFXInterface* flame = CreateSFXByType(SFX_FIRE_JET_TRAP);
         if (!flame) continue;
         flame->AddRef();
-        flame->m_iAttachDummy = i;
-        flame->m_vPosition = mTrap->GetPosition();
-        flame->m_vDirection = mTrap->GetFacing();
+        flame->m_iAttachDummy = dummy;
+        flame->SetEntity(mTrap);
+        GetDummyWorldPos(*model, dummy, flame->m_vPosition);
+        GetDummyWorldNormal(*model, dummy, flame->m_vDirection);
         flame->Start();
         flame->SetEmitterIntensity(mStreamLength / 14.0f);
         mFlames[i] = flame;

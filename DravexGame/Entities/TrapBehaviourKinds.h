@@ -26,6 +26,8 @@ class TPitTrapBehaviour : public TTrapBehaviour {
 public:
     static constexpr size_t kMaxEaten = 3;
     using TTrapBehaviour::TTrapBehaviour;
+    // Those still in the pit come back into the game and the world.
+    ~TPitTrapBehaviour() override;
     void Load(TAsciiInFilter& filter) override;
     void Save(TAsciiOutFilter& filter) override;
     void PostLoad() override;

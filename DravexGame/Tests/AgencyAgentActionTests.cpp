@@ -101,7 +101,7 @@ TEST_F(AgencyAgentActionTest, AStolenPackedCrateTakesWhatItHoldsIntoTheBag) {
     auto* crate = dynamic_cast<TEntItem*>(Make(kCrate, TVector3(3.0f, 2.0f, 0.0f)));
     ASSERT_NE(crate, nullptr);
     crate->AddToGame(Player(1));
-    crate->SetItemData(int32_t(lathe->GetEntityID()));
+    crate->SetEarmarkedForEntityID(lathe->GetEntityID()); // as the packing earmarks it
     const uint32_t latheID = lathe->GetEntityID(), crateID = crate->GetEntityID();
 
     Steal(crate);

@@ -572,6 +572,42 @@ namespace {
 
 // What an agent goes for, by mode (0 investigate, 1 steal, 2 sabotage, 3
 // sabotage what it sees): each case one remembered object in an open room.
+// A packed crate the group sees is rated as the object its earmark names
+// (the packing writes it there): a crate holding a stealable lathe is worth
+// taking, while a crate whose earmark names nothing is only noted, whatever
+// its item data holds.
+TEST_F(AgentGroupTest, APackedCrateIsRatedByTheObjectItsEarmarkNames) {
+    MakeRoom(0, 8, 0, 8, kOrdinaryRoom);
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Lathe\n---\nHealth=100\nValueRating=10\nCanSteal=true\n",
+                                  "05311_Lathe.desc");
+    worldtest::AddDescriptionText("ObjType=Item\nObjName=Crate\n---\nHealth=10\n---\nItemType=PackedCrate\n",
+                                  "05312_Crate.desc");
+    TEntity* lathe = CreateEntity(5311, At(7, 7), kIdentityOrientation, NewEntityID());
+    ASSERT_NE(lathe, nullptr);
+    lathe->AddToGame(nullptr);
+    lathe->RemoveFromWorld(); // packed away
+    for (bool earmarked : {true, false}) {
+        TEntAgentGroup* group = GroupOf(1, At(1, 1));
+        group->PeekLeader()->AddModifier(1, 1.0f); // values count
+        group->AddOperation(kPurposeRetrieve);
+        group->SetThresholds(1.0f, 10.0f, 0.0f, 0.0f);
+        auto* crate = dynamic_cast<TEntItem*>(CreateEntity(5312, At(1, 3), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(crate, nullptr);
+        crate->AddToGame(nullptr);
+        if (earmarked)
+            crate->SetEarmarkedForEntityID(lathe->GetEntityID());
+        else
+            crate->SetItemData(int32_t(lathe->GetEntityID()));
+        group->ScanEntities();
+        ASSERT_TRUE(group->GetMemory()->KnowsObject(crate)) << earmarked;
+        EXPECT_EQ(group->GetMemory()->IsObjectInvestigated(crate), !earmarked)
+            << (earmarked ? "the lathe's value makes it worth taking" : "an empty crate is worth nothing");
+        crate->Destroy();
+        group->Destroy();
+    }
+    lathe->Destroy();
+}
+
 TEST_F(AgentGroupTest, TheBestObjectPassesTheFiltersOfTheMode) {
     MakeRoom(0, 8, 0, 8, kOrdinaryRoom);
     const std::string plain = "ObjType=Object\nObjName=Thing\n---\nHealth=100\nValueRating=10\n";

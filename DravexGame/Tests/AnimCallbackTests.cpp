@@ -3,6 +3,8 @@
 #include "DravexGame/Characters/AnimCallbacks.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/DeleteObjectOrder.h"
+#include "DravexGame/AI/Minion/Orders/MoveObjectOrder.h"
+#include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/InteractionActions.h"
 #include "DravexGame/Characters/Minion.h"
@@ -182,6 +184,53 @@ TEST_F(PackCrateTest, APackedObjectsCopyShrinksToTheCratesDropPointAndGoes) {
     order->Cancel();
 }
 
+// A move packs the object that still stands: the copy starts at the source
+// object, not at the blueprint waiting at the destination.
+TEST_F(PackCrateTest, AMovedObjectsCopyStartsAtTheSourceObjectNotTheBlueprint) {
+    auto placed = [](float x) {
+        auto* object =
+            dynamic_cast<TEntObject*>(CreateEntity(5200, TVector3(x, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        EXPECT_NE(object, nullptr);
+        if (object) {
+            object->AddToGame(nullptr);
+            object->AddToWorld();
+        }
+        return object;
+    };
+    TEntObject* source = placed(8.0f);
+    TEntObject* blueprint = placed(12.0f);
+    ASSERT_TRUE(source && blueprint);
+    blueprint->SetMovePartner(source);
+    blueprint->SetStatus(7); // the blueprint makes its move order
+    ASSERT_NE(blueprint->GetManipulationOrder(), nullptr);
+    auto* order = dynamic_cast<TMoveObjectOrder*>(blueprint->GetManipulationOrder()->mOrder);
+    ASSERT_NE(order, nullptr);
+    auto* packer =
+        dynamic_cast<TEntMinion*>(CreateEntity(5201, TVector3(6.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(packer, nullptr);
+    packer->AddToGame(nullptr);
+    GetMinionOrderManager()->AssignMinion(packer, order);
+    ASSERT_EQ(packer->GetOrder(), order);
+    packer->ClearActions(0);
+    packer->QueueAction(new TCEntityActionAnim(ID("pack_crate"), 0), 0);
+    auto copies = [&] {
+        std::vector<TElementClump*> found;
+        for (TElementClump* clump : Copies(source))
+            if (clump != blueprint->GetClump()) found.push_back(clump);
+        return found;
+    };
+    for (int frame = 0; frame < 20 && copies().empty(); ++frame) {
+        Frame(0.05);
+        packer->Process();
+    }
+    ASSERT_EQ(copies().size(), 1u) << "the event fired while the packing played";
+    EXPECT_FLOAT_EQ(copies()[0]->GetWorldTrans().m[12], 8.0f) << "from the source object";
+    EXPECT_FALSE(source->GetClump()->IsInWorld()) << "the source goes into the crate";
+    EXPECT_TRUE(blueprint->GetClump()->IsInWorld()) << "the blueprint stays at the destination";
+    packer->LeaveOrder();
+    blueprint->SetMovePartner(nullptr);
+}
+
 class FootstepTest : public roomtest::TRoomFixture {};
 
 TEST_F(FootstepTest, FootstepsFallBackFromOccupantToTileToRoom) {
@@ -328,6 +377,47 @@ TEST_F(CreateItemPointTest, WithATargetOneProjectileIsLaunchedAndWithoutOneNone)
     TEntity* shell = FindEntityByDescriptionID(3500);
     ASSERT_NE(shell, nullptr);
     EXPECT_EQ(shell->GetEntityType(), int32_t(ET_Projectile));
+}
+
+// A "bip" CreateAt names a bone of the character skeleton: the projectile
+// starts where the hand is in the world, its pose placed by the thrower's
+// model, standing and turned.
+TEST_F(CreateItemPointTest, AProjectileCreatedAtABoneStartsWhereTheBoneIsInTheWorld) {
+    RegisterAnimCallbacks();
+    GetWorldGrid().CreateGrid(32, 32);
+    mModels["walker.gr2"] = std::string("Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n") + animtest::kSkeletonBones;
+    worldtest::AddDescriptionText("ObjType=Projectile\nObjName=Shell\n---\n---\nItemType=Weapon\n---\n"
+                                  "CreateAt=bip01 r hand\nRange=20\nSpeedRange=5 15\n",
+                                  "03500_Shell.desc");
+    TEntCharacter* target = Added(TVector3(40.0f, 40.0f, 0.0f));
+    std::unique_ptr<TAnimationCB_I> callback(TAnimCallbackFactory::Get().Create("Create Item Point"));
+    chartest::ReadText("3500\n", [&](TAsciiInFilter& in) { callback->LoadSubAscii(in, 0); });
+    struct Case {
+        const char* mName;
+        TQuaternion mTurn;
+        TVector3 mStart;
+    };
+    for (const Case& c :
+         {Case{"standing", kIdentityOrientation, TVector3(20.0f, 20.5f, 1.2f)},
+          Case{"turned a quarter", TQuaternion(0.70710677f, 0.0f, 0.0f, 0.70710677f), TVector3(20.5f, 20.0f, 1.2f)}}) {
+        TEntCharacter* thrower = Added(TVector3(20.0f, 20.0f, 0.0f));
+        thrower->SetPosOrient(thrower->GetPosition(), c.mTurn);
+        TAnimationModel* model = animtest::ModelOf(thrower);
+        ASSERT_NE(model, nullptr);
+        // The hand is half a unit in front of the body and 1.2 up.
+        TMatrix4 hand = TMatrix4::StaticI;
+        hand.SetTranslate(TVector3(0.0f, 0.5f, 1.2f));
+        model->SetBonePose(model->GetBoneIndex("Bip01 R Hand"), hand, hand);
+        thrower->SetTarget(target);
+        callback->TimeReached(nullptr, 0, model);
+        TEntity* shell = FindEntityByDescriptionID(3500);
+        ASSERT_NE(shell, nullptr) << c.mName;
+        EXPECT_NEAR(shell->GetPosition().x, c.mStart.x, 1e-4f) << c.mName;
+        EXPECT_NEAR(shell->GetPosition().y, c.mStart.y, 1e-4f) << c.mName;
+        EXPECT_NEAR(shell->GetPosition().z, c.mStart.z, 1e-4f) << c.mName;
+        shell->Destroy();
+        thrower->Destroy();
+    }
 }
 
 class EffectEventTest : public animtest::CharacterAnimFixture {};

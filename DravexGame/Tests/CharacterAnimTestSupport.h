@@ -29,6 +29,14 @@ inline const char* kWalkerModel = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n"
                                   "Animation=walking,1,0,1.5 1.5\n"
                                   "Animation=running,0.8,0,3.0 3.0\n";
 
+// The character skeleton's seventeen named bones in the order of the
+// game's bone table, so that a bone's table index is its index in the model.
+inline const char* kSkeletonBones =
+    "Bone=Bip01 Head\nBone=Bip01 HeadNub\nBone=Bip01 Neck\nBone=Bip01 Spine1\nBone=Bip01 Spine\n"
+    "Bone=Bip01 R UpperArm\nBone=Bip01 L UpperArm\nBone=Bip01 R Forearm\nBone=Bip01 L Forearm\n"
+    "Bone=Bip01 R Hand\nBone=Bip01 L Hand\nBone=Bip01 R Calf\nBone=Bip01 L Calf\nBone=Bip01 R Toe0Nub\n"
+    "Bone=Bip01 L Toe0Nub\nBone=Bip01 R Foot\nBone=Bip01 L Foot\n";
+
 // Model files come from the table, by name.
 inline void UseModelTable(const std::map<std::string, std::string>& models) {
     TElementClump::SetModelSource([&models](const char* name, std::string& text) {

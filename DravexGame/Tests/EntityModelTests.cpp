@@ -3,6 +3,8 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "Middleware/Granny/GrannyControls.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
+#include "Middleware/TarnGraphics/ElementMaterial.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/Lighting.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Texture.h"
@@ -129,6 +131,75 @@ TEST_F(EntityModelTest, PinnedLightingChangesOnlyWhenForced) {
     rock->ResetLighting();
     EXPECT_FALSE(rock->IsLightingPinned());
     EXPECT_NE(rock->GetClump()->GetLighting(), &two) << "chosen again by its description and position";
+}
+
+// A model's materials relight it: the clump's own material the whole model
+// while it is enabled for the context drawn (the description's choice
+// again when it is not), each mesh's material its mesh; static materials
+// change nothing; scenery takes its own material again after its meshes.
+TEST_F(EntityModelTest, MaterialsRelightTheModelAndItsMeshesInTheirRenderContext) {
+    TEntity* rock = InGame(21);
+    TEntityElementClump* clump = rock->GetClump();
+    ASSERT_EQ(clump->GetNumMeshHeaders(), 2);
+    TLightingBase* chosen = clump->GetLighting();
+    auto* whole = new TLightData;
+    auto* part = new TLightData;
+    auto* own = new TElementMaterial;
+    auto* meshes = new TElementMaterial;
+    own->SetLighting(whole);
+    meshes->SetLighting(part);
+    clump->SetMaterial(own);
+    clump->GetMeshHeader(1)->SetMaterial(meshes);
+    TElementMeshHeader* lit = clump->GetMeshHeader(1);
+
+    rock->ApplyMaterialLighting();
+    EXPECT_EQ(clump->GetLighting(), whole);
+    EXPECT_FALSE(rock->IsLightingPinned());
+    EXPECT_EQ(lit->GetOverrideLighting(), part);
+    EXPECT_EQ(clump->GetMeshHeader(0)->GetOverrideLighting(), nullptr) << "a mesh without a material";
+
+    own->SetEnabledContexts(1u << 0);
+    meshes->SetEnabledContexts(1u << 0);
+    SetCurrentRenderContext(2);
+    rock->ApplyMaterialLighting();
+    SetCurrentRenderContext(0);
+    EXPECT_EQ(clump->GetLighting(), chosen) << "the description's lighting again";
+    EXPECT_EQ(lit->GetOverrideLighting(), nullptr);
+
+    TLightData pinned;
+    rock->SetLighting(&pinned, true);
+    rock->ApplyMaterialLighting();
+    EXPECT_EQ(clump->GetLighting(), whole) << "a pinned lighting gives way to the material";
+    EXPECT_TRUE(rock->IsLightingPinned());
+
+    own->SetStatic(true);
+    meshes->SetStatic(true);
+    rock->ResetLighting();
+    lit->SetOverrideLighting(nullptr);
+    rock->ApplyMaterialLighting();
+    EXPECT_EQ(clump->GetLighting(), chosen) << "static: left alone";
+    EXPECT_EQ(lit->GetOverrideLighting(), nullptr);
+
+    // Scenery applies its own material to its clump again after the meshes.
+    AddDescription(23, "Scenery", "ObjName=Rock\nFilename=rock.gr2\n---\n---\n---\n---\n");
+    TEntity* stone = InGame(23);
+    ASSERT_NE(stone->GetClump(), nullptr);
+    stone->GetClump()->SetMaterial(own);
+    stone->GetClump()->GetMeshHeader(1)->SetMaterial(meshes);
+    meshes->SetStatic(false);
+    TGraphicsLog::Get().Clear();
+    stone->ApplyMaterialLighting();
+    rock->ApplyMaterialLighting();
+    const TGraphicsCall* applied = TGraphicsLog::Get().Last("TElementMaterial::ApplyTo");
+    ASSERT_NE(applied, nullptr);
+    EXPECT_EQ(applied->mObject, stone->GetClump());
+    EXPECT_EQ(TGraphicsLog::Get().Count("TElementMaterial::ApplyTo"), 1) << "not for the rock, a building block";
+
+    rock->ResetLighting();
+    own->Release();
+    meshes->Release();
+    whole->Release();
+    part->Release();
 }
 
 TEST_F(EntityModelTest, ShadersGoToMeshesByTheirGeometryFlags) {

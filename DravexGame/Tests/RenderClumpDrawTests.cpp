@@ -2,9 +2,11 @@
 // their marked meshes take, the detail level the camera's distance picks,
 // the mirror image over a reflecting floor, the ground's texture layout and
 // the shadow pass, as the renderer is asked for them.
+#include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/ShadowedModelClump.h"
+#include "DravexGame/Entities/TrapBehaviourKinds.h"
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/System/GameOptions.h"
@@ -375,6 +377,43 @@ TEST_F(RenderClumpDrawTest, ExcludedMeshesOfAShadowedModelStayOutOfTheSilhouette
     EXPECT_EQ(clump->GetMeshHeader(0)->GetDrawCount(), 2) << "the hull: the scene, then the silhouette";
     EXPECT_EQ(clump->GetMeshHeader(1)->GetDrawCount(), 1) << "the rotor: the scene only";
     EXPECT_EQ(GetCurrentRenderState(), nullptr) << "the pass leaves the state it found";
+}
+
+// --- The sorted pass ---
+
+// A gas cage's cage is drawn only through its depth-sorted mesh elements:
+// in a rendered frame its meshes are drawn in the sorted pass after the
+// clumps, the cage farther up the screen's depth (the greater y) first.
+TEST_F(RenderClumpDrawTest, IdleGasCagesAreDrawnThroughTheSortedPassFarthestFirst) {
+    mModels["cage.gr2"] = "Radius=1\nBounds=-1,-1,0,1,1,2\n" + Mesh("bars", "Cage_Bars.tga") + "Animation=idle,2\n";
+    mModels["machine.gr2"] = "Radius=1\nBounds=-1,-1,0,1,1,1\n" + Mesh("machine", "Gas_Machine.tga");
+    worldtest::AddDescriptionText("ObjType=Entity\nObjName=Cage\nFilename=cage.gr2\n---\n", "17202_Cage.desc");
+    worldtest::AddDescriptionText("ObjType=Trap\nObjName=GasCage\nFilename=machine.gr2\n---\n---\n---\n"
+                                  "TrapType=GasCage\nGasEffect=HealthDrain\n",
+                                  "17037_GasCage.desc");
+    std::vector<TShadowedModelClump*> cages;
+    for (int row : {3, 7}) {
+        auto* trap =
+            dynamic_cast<TEntTrap*>(CreateEntity(17037, Tile(5, row)->mCentre, kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(trap, nullptr);
+        trap->AddToGame(GetGameSession()->GetNeutralPlayer());
+        trap->Process(); // the trap's frame stands the cage over it
+        auto* gas = dynamic_cast<TGasCageBehaviour*>(trap->GetBehaviour());
+        ASSERT_NE(gas, nullptr);
+        ASSERT_NE(gas->GetCage(), nullptr);
+        ASSERT_EQ(gas->GetCage()->GetNumMeshHeaders(), 1);
+        cages.push_back(gas->GetCage());
+    }
+    Look(TVector3(10.0f, -4.0f, 10.0f), Tile(5, 5)->mCentre);
+    TGraphicsLog::Get().Clear();
+    ASSERT_TRUE(RenderFrame());
+    std::vector<const void*> sorted;
+    for (const TGraphicsCall& call : TGraphicsLog::Get().GetCalls())
+        if (call.mName == "T3DWorld::DrawSorted") sorted.push_back(call.mObject);
+    for (TShadowedModelClump* cage : cages) EXPECT_EQ(cage->GetMeshHeader(0)->GetDrawCount(), 1);
+    EXPECT_EQ(sorted, (std::vector<const void*>{cages[1]->GetMeshHeader(0), cages[0]->GetMeshHeader(0)}));
+    ASSERT_TRUE(RenderFrame());
+    for (TShadowedModelClump* cage : cages) EXPECT_EQ(cage->GetMeshHeader(0)->GetDrawCount(), 2) << "once a frame";
 }
 
 } // namespace

@@ -429,6 +429,54 @@ TEST_F(SecurityTest, TheDoorsSecurityTexturesShowItsLevel) {
     DestroyAnimRenderStates();
 }
 
+// A door that was a blueprint when it was added to the game (placed, or
+// loaded as one) shows its security level and an unlit door light once it
+// is built, with the level the player set while it waited.
+TEST_F(SecurityTest, ADoorBuiltFromABlueprintShowsTheLevelSetMeanwhile) {
+    CreateAnimRenderStates();
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "securedoor.gr2") return false;
+        text = "Mesh=mark\nTexture=Effect_DoorSecurity_A_01.tga\nMesh=light\nTexture=Effect_DoorSecurity_A_02.tga\n"
+               "Mesh=lamp\nTexture=Effect_DoorLight_A_01.tga\n";
+        return true;
+    });
+    worldtest::AddDescriptionText(
+        "ObjType=Door\nObjName=Door\nFilename=securedoor.gr2\n---\nHealth=100\n---\n---\n---\n", "04000_Door.desc");
+    // Built, the door shows the level set while it waited, and its light.
+    auto build = [](TEntDoor* door, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(door->IsBlueprint());
+        ASSERT_EQ(door->GetAccessLevel(), 3);
+        TElementClump* clump = door->GetClump();
+        ASSERT_NE(clump, nullptr);
+        ASSERT_EQ(clump->GetNumMeshHeaders(), 3);
+        door->SetStatus(0);
+        EXPECT_EQ(clump->GetMeshHeader(0)->GetRenderState(), GetNormalRenderStateVariant(3));
+        EXPECT_EQ(clump->GetMeshHeader(1)->GetRenderState(), GetAlphaRenderStateVariant(3));
+        EXPECT_EQ(clump->GetMeshHeader(2)->GetRenderState(), GetAnimRenderStateVariant(0, 0)) << "the door light";
+        door->Destroy();
+    };
+    auto* placed = dynamic_cast<TEntDoor*>(CreateEntity(kDoor, At(5, 5), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(placed, nullptr);
+    placed->SetStatus(8);
+    placed->AddToGame(mPlayer);
+    placed->SetAccessLevel(3);
+    const std::string record = enttest::SavedRecord(placed);
+    build(placed, "placed");
+    // The same blueprint read back from its record, as a level load does.
+    auto* loaded = dynamic_cast<TEntDoor*>(CreateEntity(kDoor, At(8, 5), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(loaded, nullptr);
+    {
+        enttest::TTextSource source(record);
+        ASSERT_TRUE(bool(loaded->Load(source.Filter())));
+    }
+    loaded->AddToGame(mPlayer);
+    loaded->PostLoad();
+    TElementClump::SetModelSource(nullptr);
+    build(loaded, "loaded");
+    DestroyAnimRenderStates();
+}
+
 TEST_F(SecurityTest, ATwoTileDoorGetsTwoPostsFlankingItsFront) {
     worldtest::AddDescriptionText(ObjectText("Door", ""), "04000_Door.desc");
     auto* door = Object<TEntDoor>(kDoor, At(5.5f, 5));

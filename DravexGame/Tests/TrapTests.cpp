@@ -305,6 +305,35 @@ TEST_F(TrapTest, APitSwallowsThreeAndNoFourth) {
     EXPECT_EQ(behaviour->GetCapturePriority(), 3);
 }
 
+// A pit destroyed with a victim inside lets it out through its own
+// release: the victim is back in the game and in the world.
+TEST_F(TrapTest, ADestroyedFirePitGivesBackWhomItSwallowed) {
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    AddDescription(3010, "Character", "ObjName=Walker\nFilename=walker.gr2\n---\nHealth=40\nLoyalty=40\n");
+    TrapDescription(17041, kPit);
+    auto* pit = MakeInGame<TEntTrap>(17041, TVector3(8.0f, 8.0f, 0.0f));
+    auto* victim = MakeInGame<TEntCharacter>(3010, TVector3(8.0f, 8.0f, 0.0f));
+    TElementClump::SetModelSource(nullptr);
+    ASSERT_TRUE(pit && victim);
+    victim->UpdateGridBuckets();
+    ASSERT_NE(victim->GetClump(), nullptr);
+    ASSERT_TRUE(victim->GetClump()->IsInWorld());
+    Fire(pit);
+    for (int i = 0; i < 300 && victim->IsInGame(); ++i) {
+        mSource->Update();
+        Frame({pit, victim}); // the victim drops into the pit by its own actions
+    }
+    ASSERT_FALSE(victim->IsInGame()) << "swallowed";
+    ASSERT_FALSE(victim->GetClump()->IsInWorld());
+    pit->Destroy();
+    EXPECT_TRUE(victim->IsInGame());
+    EXPECT_TRUE(victim->GetClump()->IsInWorld());
+    EXPECT_EQ(victim->GetHoldingTrap(), nullptr);
+}
+
 TEST_F(TrapTest, EachChargeJumpShrinksItsRangeByAFifth) {
     TrapDescription(17018, "TrapType=ChargeCannon\nTrapRange=6\n");
     auto* cannon = MakeInGame<TEntTrap>(17018, TVector3(2.0f, 8.0f, 0.0f));
@@ -616,6 +645,27 @@ TEST_F(MonkeyBoxTest, TheMonkeyHoldsItsItemsAndSitsOnTheSeatOfABuiltBoxOnly) {
     EXPECT_TRUE(MonkeyShows());
 }
 
+// The monkey lives as long as its box: destroying the box takes the monkey
+// and what it holds out of the game and the world, and out of the entities
+// a save writes.
+TEST_F(MonkeyBoxTest, ADestroyedBoxTakesItsMonkeyAlong) {
+    mBox->UpdateLook();
+    ASSERT_TRUE(MonkeyShows());
+    TEntCharacter* monkey = Monkey();
+    std::vector<uint32_t> ids{monkey->GetEntityID()};
+    for (TEntItem* item : monkey->GetInventory()) ids.push_back(item->GetEntityID());
+    ASSERT_EQ(ids.size(), 4u);
+    monkey->AddRef(); // looked at once the box is gone
+    mBox->Destroy();
+    mMonkeyBox = nullptr;
+    EXPECT_FALSE(monkey->IsInGame());
+    EXPECT_FALSE(monkey->GetClump() && monkey->GetClump()->IsInWorld());
+    EXPECT_TRUE(monkey->IsDestroyed());
+    monkey->Release();
+    GetATNManager()->Process(); // the frame's events let go of it
+    for (uint32_t id : ids) EXPECT_EQ(FindEntity(id), nullptr) << id;
+}
+
 TEST_F(MonkeyBoxTest, TheVictimIsTheMonkeysTargetAndABigOneGetsTheBigHarassment) {
     AddDescription(3002, "Character", "ObjName=Big\n---\nHealth=40\n---\nAnimationType=M_XL\n---\n");
     for (uint32_t id : {kWalker, 3002u}) {
@@ -762,6 +812,67 @@ TEST_F(TrapTest, AnIdleGasCageShowsItsCageAndGassesFromItsNamedDummies) {
 
     trap->Destroy();
     both->Destroy();
+}
+
+// The fire jet's two flames ride its model's named rocket dummies, wherever
+// they stand in the model's list, and start where the dummies are in the
+// world.
+TEST_F(TrapTest, TheFireJetsFlamesRideItsNamedRocketDummies) {
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nDummy=Pos_Dummy_Nozzle,0,0,5,0,0,1\n"
+               "Dummy=Pos_Dummy_Fire_Rocket_Small_02,-0.5,0,1,0,1,0\n"
+               "Dummy=Pos_Dummy_Fire_Rocket_Small_01,0.5,0,1,0,1,0\n";
+        return true;
+    });
+    AddDescription(17042, "Trap",
+                   "ObjName=Jet\nFilename=jet.gr2\n---\n---\n---\nTrapType=FireJetMachine\nTrapRange=10\n");
+    auto* jet = MakeInGame<TEntTrap>(17042, TVector3(8.0f, 8.0f, 0.0f));
+    TElementClump::SetModelSource(nullptr);
+    ASSERT_NE(jet, nullptr);
+    effecttest::AddCountedPrototypes({"FIRE_JET_TRAP"});
+    Fire(jet);
+    for (int i = 0; i < 300 && jet->GetTrapPhase() != TrapPhaseAttack; ++i) {
+        mSource->Update();
+        Frame({jet});
+    }
+    ASSERT_EQ(jet->GetTrapPhase(), TrapPhaseAttack);
+    EXPECT_EQ(effecttest::CountStarts("FIRE_JET_TRAP"), 2);
+    std::vector<std::pair<int32_t, float>> flames; // dummy, x
+    for (int32_t i = 0; i < GetEffectInterfaceManager()->GetNumChildren(); ++i) {
+        auto* flame = dynamic_cast<TEffectInterface*>(GetEffectInterfaceManager()->GetChild(i));
+        if (!flame) continue;
+        EXPECT_EQ(flame->m_pEntity, jet) << "bound to the trap's model";
+        EXPECT_FLOAT_EQ(flame->m_vPosition.z, 1.0f);
+        flames.emplace_back(flame->m_iAttachDummy, flame->m_vPosition.x);
+    }
+    std::sort(flames.begin(), flames.end());
+    const int32_t first = jet->GetClump()->GetDummyIndex("Pos_Dummy_Fire_Rocket_Small_01");
+    const int32_t second = jet->GetClump()->GetDummyIndex("Pos_Dummy_Fire_Rocket_Small_02");
+    EXPECT_EQ(flames, (std::vector<std::pair<int32_t, float>>{{second, 7.5f}, {first, 8.5f}}));
+    jet->Destroy();
+}
+
+// A misdirection button without a stand hotspot throws its victim on from
+// where it pressed the button: the blocked throw when a wall stands 4 or 6
+// units along that way from the button, else the description's own.
+TEST_F(TrapTest, AMisdirectionWithoutAStandPointThrowsFromWhereTheVictimStands) {
+    TrapDescription(17217, "TrapType=DoNotPress\nDamageAnimation=thrown_far\n");
+    auto* button = MakeInGame<TEntTrap>(17217, TVector3(8.0f, 8.0f, 0.0f));
+    ASSERT_NE(button, nullptr);
+    button->SetStatus(4);
+    button->SetStatus(0); // built: straight into the Attack phase
+    ASSERT_EQ(button->GetTrapPhase(), TrapPhaseAttack);
+    TGridTile* far = GetWorldGrid().GetTile(4, 7); // 6 units on from the button
+    for (bool wall : {false, true}) {
+        far->mFlags = wall ? (far->mFlags | TileFlagSolid) : (far->mFlags & ~uint32_t(TileFlagSolid));
+        TEntCharacter* victim = Walker(TVector3(8.0f, 10.0f, 0.0f));
+        button->ReceiveItem(victim); // the victim pressed the button
+        auto* thrown = dynamic_cast<TCEntityActionAnim*>(victim->FindActionOfType(kActionAnim));
+        ASSERT_NE(thrown, nullptr) << wall;
+        EXPECT_EQ(thrown->GetAnimID(), TrapAnimID(wall ? "Trap_Misdirection_2" : "thrown_far")) << wall;
+        victim->Destroy();
+    }
+    far->mFlags &= ~uint32_t(TileFlagSolid);
 }
 
 // A victim let go before the charge ends is no longer struck by its bolt.

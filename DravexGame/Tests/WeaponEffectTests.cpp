@@ -1,4 +1,5 @@
 #include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/CharacterAnimTestSupport.h"
 
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/GameSession.h"
@@ -7,6 +8,7 @@
 #include "DravexGame/Visuals/SpecialEffects/BladeTrail.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Visuals/SpecialEffects/WeaponEffects.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/LightControl.h"
 #include "Middleware/TarnGraphics/RenderState.h"
@@ -141,6 +143,43 @@ TEST_F(WeaponEffectTest, AShellFallsBouncesAtFortyPercentAndFadesAfterFiveSecond
     EXPECT_FLOAT_EQ(shell.mVelocity.x, 0.5f * vxBefore);
     for (int i = 0; i < 600 && !GetEjectedShells().empty(); ++i) mShells->Update(dt);
     EXPECT_TRUE(GetEjectedShells().empty()) << "gone after 5 s";
+}
+
+// A trail between two bones of the character skeleton follows them where
+// the model stands: each bone's pose is placed by the model's transform.
+TEST_F(WeaponEffectTest, ABladeTrailBetweenBonesFollowsThemWhereTheModelStands) {
+    mModels["arm.gr2"] = animtest::kSkeletonBones;
+    AddDescription(82004, "BuildingBlock", "Health=5\n");
+    CreateGameTaskManager();
+    TEntity* arm = Make(82004);
+    auto* model = new TEntityElementClump;
+    model->AddGeometry("arm.gr2", 0);
+    arm->SetClump(model);
+    TAnimationModel* animation = model->GetAnimationModel();
+    ASSERT_NE(animation, nullptr);
+    TMatrix4 forearm = TMatrix4::StaticI, hand = TMatrix4::StaticI;
+    forearm.SetTranslate(TVector3(0.0f, 0.2f, 1.0f));
+    hand.SetTranslate(TVector3(0.0f, 0.5f, 1.5f));
+    animation->SetBonePose(animation->GetBoneIndex("Bip01 L Forearm"), forearm, forearm);
+    animation->SetBonePose(animation->GetBoneIndex("Bip01 L Hand"), hand, hand);
+    TMatrix4 placed;
+    placed.MakeTranslate(TVector3(20.0f, 20.0f, 0.0f));
+    model->SetWorldTrans(placed);
+    auto* trail = new TBladeTrail(arm, "TBladeTrail:sDummyName[0]=bip01 l forearm,sDummyName[1]=bip01 l hand,"
+                                       "m_nQuads=10");
+    trail->Update();
+    trail->Update(); // the warm-up records the first pair
+    const TBladeTrail::TEntry& entry = trail->GetRing()[0];
+    EXPECT_FLOAT_EQ(entry.mA.x, 20.0f);
+    EXPECT_FLOAT_EQ(entry.mA.y, 20.2f);
+    EXPECT_FLOAT_EQ(entry.mA.z, 1.0f);
+    EXPECT_FLOAT_EQ(entry.mB.x, 20.0f);
+    EXPECT_FLOAT_EQ(entry.mB.y, 20.5f);
+    EXPECT_FLOAT_EQ(entry.mB.z, 1.5f);
+    arm->Destroy();
+    trail->Process();
+    GetGameTaskManager()->DestroyAll();
+    DestroyGameTaskManager();
 }
 
 TEST_F(WeaponEffectTest, ABladeTrailRingWarmsUpRampsItsColourAndEndsWithItsEntity) {

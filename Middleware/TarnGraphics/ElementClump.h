@@ -19,6 +19,7 @@
 // Lines starting with "#" and lines the format does not know are skipped. A
 // file that cannot be found still counts as added geometry (a unit box).
 // Everything asked of a clump is recorded for tests to read back.
+#include "Middleware/TarnGraphics/ElementMaterial.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/Maths/Matrix4.h"
 #include "TarnBase/Maths/Vector.h"
@@ -86,6 +87,9 @@ public:
     // The lighting the mesh is drawn with in place of its clump's; the
     // mesh holds a reference, as the clump does on its own. Recorded.
     void SetOverrideLighting(TLightingBase* lighting);
+    // The mesh's material (counted), or null.
+    TElementMaterial* GetMaterial() const { return mMaterial.Get(); }
+    void SetMaterial(TElementMaterial* material) { mMaterial.Set(material); }
 
     std::string mName;
     // The renderer's per-mesh geometry record: present or not, and its flag
@@ -109,6 +113,7 @@ private:
     TRenderState* mRenderState = nullptr;
     int32_t mShader = 0;
     TLightingBase* mOverrideLighting = nullptr;
+    TElementMaterialRef mMaterial;
     int mDrawCount = 0;
 };
 
@@ -222,6 +227,9 @@ public:
     TRenderState* GetRenderState() const { return mRenderState; }
     void SwapTextureByID(uint32_t from, uint32_t to);
     TLightingBase* GetLighting() const { return mLighting; }
+    // The clump's own material (counted), or null.
+    TElementMaterial* GetMaterial() const { return mMaterial.Get(); }
+    void SetMaterial(TElementMaterial* material) { mMaterial.Set(material); }
 
     float GetRadius() const { return mRadius; }
     const TVector3& GetBoundsMin() const { return mBoundsMin; }
@@ -250,6 +258,7 @@ protected:
     std::vector<TElementMeshHeader*> mMeshHeaders;
     TRenderState* mRenderState = nullptr;
     TLightingBase* mLighting = nullptr;
+    TElementMaterialRef mMaterial;
     float mRadius = 0.0f;
     TVector3 mBoundsMin{0.0f, 0.0f, 0.0f};
     TVector3 mBoundsMax{0.0f, 0.0f, 0.0f};

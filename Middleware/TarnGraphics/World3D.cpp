@@ -13,7 +13,10 @@ void T3DWorld::Render() {
     TGraphicsLog::Get().Record("T3DWorld::Render", {}, 0, this);
     std::vector<T3DClump*> objects = mObjects; // a clump may leave while it renders
     for (T3DClump* object : objects) object->Render();
-    if (!mDrawsClumps) return;
+    if (!mDrawsClumps) {
+        DrawSortedPass();
+        return;
+    }
     CloseGaps();
     // By index: a clump drawn may add clumps to the world (an effect it
     // starts) or take one out, which leaves its place empty until the walk
@@ -29,6 +32,28 @@ void T3DWorld::Render() {
     CloseGaps();
     TGraphicsLog::Get().Record("T3DWorld::DrawClumps", {float(drawn)}, 0, this);
     DrawShadowPass();
+    DrawSortedPass();
+}
+
+void T3DWorld::AddSortedElement(TElementMeshHeader* element, const TMatrix4& world) {
+    // Only a clump the world holds: taking it out drops its elements.
+    if (element && mPlaces.count(element->GetClump())) mSorted.push_back({element, element->GetClump(), world});
+}
+
+// The list is taken first: an element drawn may hand in more, for the next
+// frame's pass.
+void T3DWorld::DrawSortedPass() {
+    if (mSorted.empty()) return;
+    std::vector<TSortedElement> sorted;
+    sorted.swap(mSorted);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TSortedElement& a, const TSortedElement& b) {
+        return a.mElement->GetSortDepth() > b.mElement->GetSortDepth();
+    });
+    for (const TSortedElement& entry : sorted) {
+        TGraphicsLog::Get().Record("T3DWorld::DrawSorted", {entry.mElement->GetSortDepth()}, 0, entry.mElement);
+        entry.mElement->Draw(entry.mWorld);
+    }
+    TGraphicsLog::Get().Record("T3DWorld::SortedPass", {float(sorted.size())}, 0, this);
 }
 
 // The clumps that cast silhouettes draw once more, for the stencil.
@@ -77,6 +102,9 @@ void T3DWorld::AddClump(TElementClump* clump) {
 void T3DWorld::RemoveClump(TElementClump* clump) {
     auto place = mPlaces.find(clump);
     if (place == mPlaces.end()) return;
+    mSorted.erase(std::remove_if(mSorted.begin(), mSorted.end(),
+                                 [clump](const TSortedElement& entry) { return entry.mClump == clump; }),
+                  mSorted.end());
     mClumps[place->second] = nullptr;
     mPlaces.erase(place);
     ++mGaps;

@@ -3,6 +3,8 @@
 // clumps in the order added; TQuadWorld is the level's scene, whose clumps
 // are kept in square cells of the ground plane (headless it renders like a
 // T3DWorld and only counts what it holds).
+#include "TarnBase/Maths/Matrix4.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -10,6 +12,7 @@
 
 class TCamera;
 class TElementClump;
+class TElementMeshHeader;
 struct TLine;
 
 // An object of a 3D world.
@@ -29,7 +32,16 @@ public:
     // Renders every clump in the order added, then, in a world that draws
     // its model clumps, draws those too, and then, in the shadow pass
     // (recorded when any clump took part), those that cast silhouettes.
+    // Last comes the sorted pass: the mesh elements handed in meanwhile.
     virtual void Render();
+
+    // A mesh element of a clump this world holds drawn in the sorted pass at
+    // the end of this Render, placed by the world transform given. The pass
+    // draws the elements by their sort depth, the greatest first (back to
+    // front), those of equal depth in the order handed in; it is recorded
+    // with the number drawn, and each element with its depth. A clump taken
+    // out of the world takes its elements out of the pass.
+    void AddSortedElement(TElementMeshHeader* element, const TMatrix4& world);
 
     // A clump already in the world is not added twice.
     void AddObject(T3DClump* clump);
@@ -71,7 +83,14 @@ public:
     void IntersectRay(const TLine& ray, std::vector<TElementClump*>& hits) const;
 
 private:
+    struct TSortedElement {
+        TElementMeshHeader* mElement;
+        const TElementClump* mClump;
+        TMatrix4 mWorld;
+    };
+
     void DrawShadowPass();
+    void DrawSortedPass();
     // Closes the places of clumps taken out (not while Render walks them).
     void CloseGaps() const;
 
@@ -83,6 +102,7 @@ private:
     mutable std::vector<TElementClump*> mClumps;
     mutable std::unordered_map<const TElementClump*, size_t> mPlaces;
     mutable size_t mGaps = 0;
+    std::vector<TSortedElement> mSorted;
     int mDrawing = 0; // Render's walk of the clumps is running
     TCamera* mCamera = nullptr;
     bool mDrawsClumps = false;

@@ -194,12 +194,12 @@ bool TAgentActionStealItem::IsLost() const {
 
 namespace {
 
-// The entity a packed crate holds, by the ID kept as its item data; null
-// for anything else.
+// The entity a packed crate holds, the one its earmark names; null for
+// anything else.
 TEntity* PackedEntityOf(TEntity* object) {
     auto* item = dynamic_cast<TEntItem*>(object);
     if (!item || item->GetItemType() != ItemPackedCrate) return nullptr;
-    return FindEntity(uint32_t(item->GetItemData()));
+    return FindEntity(item->GetEarmarkedForEntityID());
 }
 
 // The briefcase's money leaves its account for the stolen one and goes into

@@ -83,7 +83,10 @@ TVector3 TBladeTrail::PointPosition(int32_t point) const {
     if (!mBones[point]) {
         GetDummyWorldPos(*clump, mPoints[point], at);
     } else if (TAnimationModel* model = clump->GetAnimationModel(); model && mPoints[point] < model->GetNumBones()) {
-        at = model->GetWorldPoseTransform(mPoints[point]).GetTranslate();
+        // The bone's pose is the model's own: the clump places it.
+        TMatrix4 placed;
+        placed.SetMul(model->GetWorldPoseTransform(mPoints[point]), clump->GetWorldTrans());
+        at = placed.GetTranslate();
     }
     return at;
 }
