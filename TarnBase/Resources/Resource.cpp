@@ -3,6 +3,7 @@
 #include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Resources/ResourceBank_I.h"
 #include "TarnBase/Resources/ResourceFactory.h"
+#include "TarnBase/Resources/ResourceLock.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 
 TResource::TResource() : mID(0), mEntry(nullptr), mRefCount(1), mLoadedVersion(0), mState(0) {}
@@ -21,10 +22,23 @@ TError TResource::ConvertFrom(TResource* other) { return kErrFail; }
 
 void TResource::GetDependencies(TLibVector<TDependency>& dependencies) {}
 
+// While another holder keeps the object, a release only counts down. The
+// last reference goes under the resource data lock, as every lookup that
+// hands out a reference runs: a lookup on the other thread either takes its
+// reference before this one goes (and the object lives on) or finds the
+// entry already without the object. The object is destroyed after the lock
+// is let go, since its destructor may release resources of its own.
 TResource* TResource::ReleaseRef(const char* tag) {
-    if (std::atomic_ref<uint16_t>(mRefCount).fetch_sub(1) != 1) return this;
-    if (mEntry) {
-        if (TResourceBank_I* bank = mEntry->GetBank()) bank->DetachResource(mID);
+    std::atomic_ref<uint16_t> count(mRefCount);
+    uint16_t seen = count.load();
+    while (seen > 1)
+        if (count.compare_exchange_weak(seen, static_cast<uint16_t>(seen - 1))) return this;
+    {
+        TResourceDataGuard guard;
+        if (count.fetch_sub(1) != 1) return this;
+        if (mEntry) {
+            if (TResourceBank_I* bank = mEntry->GetBank()) bank->DetachResource(mID);
+        }
     }
     GetFactory()->Destroy(this);
     return nullptr;

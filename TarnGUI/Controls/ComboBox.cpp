@@ -25,7 +25,10 @@ void TComboBox::AdoptParts(const TComboBox& other) {
     AdoptCopiedPart(other, other.mButton, mButton);
 }
 
+// An open combo holds the controller's modal focus, which drawing and the
+// hit test read: it is given up before the combo goes.
 TComboBox::~TComboBox() {
+    if (mParentGC) mParentGC->ReleaseModalFocus(this);
     ShowControl(false);
     mList.ShowControl(false);
     mField.ShowControl(false);

@@ -4,6 +4,7 @@
 #include "TarnGUI/Framework/GuiMessage.h"
 
 TConsole::~TConsole() {
+    if (mParentGC) mParentGC->UnwatchControlSlot(&mSavedKeyFocus);
     // The parts are members: take them out of the tree before they go.
     RemoveControl(&mList);
     RemoveControl(&mField);
@@ -50,13 +51,21 @@ void TConsole::SetWorldTrans(const TMatrix4& matrix) {
     TDialog::SetWorldTrans(flat);
 }
 
+// The saved key focus is watched by the controller while the console is
+// shown: a control deleted or removed meanwhile leaves it empty rather than
+// dangling.
 void TConsole::Show(bool show) {
     if (show) {
         mSavedKeyFocus = mParentGC ? mParentGC->GetKeyboardFocus() : nullptr;
-        if (mParentGC) mParentGC->SwitchKeyFocus(mSavedKeyFocus, &mField);
+        if (mParentGC) {
+            mParentGC->WatchControlSlot(&mSavedKeyFocus);
+            mParentGC->SwitchKeyFocus(mSavedKeyFocus, &mField);
+        }
         if (mParent) mParent->BringToFront(this);
-    } else if (mParentGC && mParentGC->GetKeyboardFocus() == &mField) {
-        mParentGC->SwitchKeyFocus(&mField, mSavedKeyFocus);
+    } else if (mParentGC) {
+        if (mParentGC->GetKeyboardFocus() == &mField) mParentGC->SwitchKeyFocus(&mField, mSavedKeyFocus);
+        mParentGC->UnwatchControlSlot(&mSavedKeyFocus);
+        mSavedKeyFocus = nullptr;
     }
     SetHidden(!show);
 }

@@ -1,6 +1,7 @@
 #include "TarnGUI/Controls/Menu.h"
 
 #include "TarnGUI/Controls/ListMessages.h"
+#include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/Settings/MenuSettings.h"
 #include "TarnGUI/Framework/MouseState.h"
 
@@ -21,6 +22,10 @@ TMenu& TMenu::operator=(const TMenu& other) {
     AdoptCopiedPart(other, other.mHeader, mHeader);
     AdoptCopiedPart(other, other.mList, mList);
     return *this;
+}
+
+TMenu::~TMenu() {
+    if (mParentGC) mParentGC->ReleaseModalFocus(this);
 }
 
 void TMenu::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {

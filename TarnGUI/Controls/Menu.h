@@ -25,7 +25,8 @@ public:
     TMenu() = default;
     TMenu(const TMenu& other);
     TMenu& operator=(const TMenu& other);
-    ~TMenu() override = default;
+    // Gives up the modal focus an open menu holds.
+    ~TMenu() override;
 
     TElementType GetElementType() override { return eMenu; }
     TCSType GetSettingsType() override { return eCSMenu; }

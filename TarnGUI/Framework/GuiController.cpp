@@ -195,6 +195,17 @@ void TGuiController::ClearControlDependencies(TControl* control) {
     forget(mUnderMouse);
     forget(mMouseState.mVirtualMouseControl);
     for (TControl*& slot : mMouseButtonFocus) forget(slot);
+    for (TControl** slot : mWatchedSlots) forget(*slot);
+}
+
+void TGuiController::WatchControlSlot(TControl** slot) {
+    if (slot && std::find(mWatchedSlots.begin(), mWatchedSlots.end(), slot) == mWatchedSlots.end())
+        mWatchedSlots.push_back(slot);
+}
+
+void TGuiController::UnwatchControlSlot(TControl** slot) {
+    auto it = std::find(mWatchedSlots.begin(), mWatchedSlots.end(), slot);
+    if (it != mWatchedSlots.end()) mWatchedSlots.erase(it);
 }
 
 // Rendering -------------------------------------------------------------------

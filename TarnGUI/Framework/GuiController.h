@@ -107,9 +107,15 @@ public:
     void ReleaseModalFocus(TControl* control);
 
     // Forgets the control as key focus, scroll focus, control under the
-    // mouse, mouse capture and mouse-button focus. The gamepad and modal
-    // foci are not touched: a control holding one releases it itself.
+    // mouse, mouse capture and mouse-button focus, and empties every watched
+    // slot that holds it. The gamepad and modal foci are not touched: a
+    // control holding one releases it itself.
     void ClearControlDependencies(TControl* control);
+    // A control pointer kept outside the controller (a console's saved key
+    // focus) that must not outlive the control it names. Its holder stops
+    // watching before the slot goes; a copied controller watches nothing.
+    void WatchControlSlot(TControl** slot);
+    void UnwatchControlSlot(TControl** slot);
 
     // Keyboard-shortcut tables. The array belongs to the controller; the
     // tables are resources and are not released by it.
@@ -192,6 +198,7 @@ protected:
     int mLastToolTipTime = 0;
     int mToolTipDelay = 1000;
     bool mToolTipsEnabled = false;
+    TLibVector<TControl**> mWatchedSlots;
 
 private:
     TControl* HitTestMouse(TVector2& position);

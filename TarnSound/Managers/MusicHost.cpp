@@ -36,6 +36,11 @@ float TMusicHost::GetWaveDuration(const TString& name) {
 
 TSubBandStream* TMusicHost::FindFreeSecondaryStream() { return SubBandManager.FindFreeSecondaryStream(); }
 
+void TMusicHost::WaitWhileStreamsBusy() {
+    TSubBandStream* streams = SubBandManager.GetSecondaryStreams();
+    for (int i = 0; streams && i < SubBandManager.GetSecondaryStreamCount(); ++i) streams[i].WaitWhileBusy();
+}
+
 int TMusicHost::FindChannel(uint32_t id) { return mChannels ? mChannels->Find(id) : -1; }
 
 float TMusicHost::GetChannelGain(int channel) {

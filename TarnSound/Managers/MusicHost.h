@@ -25,6 +25,9 @@ public:
     virtual float GetWaveDuration(const TString& name);
 
     virtual TSubBandStream* FindFreeSecondaryStream();
+    // Returns once the sound thread is out of the step of every stream
+    // FindFreeSecondaryStream can give (each one's WaitWhileBusy).
+    virtual void WaitWhileStreamsBusy();
 
     // The channel of that name ID, -1 when none; a channel's gain is its
     // current level x external level x duck gain, 1.0 for -1.

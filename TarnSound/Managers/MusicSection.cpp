@@ -87,11 +87,24 @@ TMusicSection::TMusicSection(TMusicHost* host) : mHost(host ? host : &GetDefault
     mStack.reserve(kStackReserve);
 }
 
+// A stream still calling back into a freed description would run freed
+// code on the sound thread, and the sound thread may be inside a step of
+// this section right now (one that has already forgotten its stream, too).
+// The callbacks go first; then the section waits until the sound thread is
+// out of every music stream's step. A step that was under way may have
+// moved a description to a new stream, so this repeats until none moved.
 TMusicSection::~TMusicSection() {
-    // A stream still calling back into a freed description would run freed
-    // code paths on the sound thread.
-    for (auto& d : mDescriptions)
-        if (d->mStream) d->mStream->ClearCallbacks();
+    if (!mPlayed) return;
+    TLibVector<TSubBandStream*> seen(mDescriptions.size(), nullptr);
+    for (bool moved = true; moved;) {
+        for (size_t i = 0; i < mDescriptions.size(); ++i) {
+            seen[i] = mDescriptions[i]->mStream;
+            if (seen[i]) seen[i]->ClearCallbacks();
+        }
+        mHost->WaitWhileStreamsBusy();
+        moved = false;
+        for (size_t i = 0; i < mDescriptions.size(); ++i) moved = moved || mDescriptions[i]->mStream != seen[i];
+    }
 }
 
 TMusicSection::TDescription* TMusicSection::FindDescription(const TString& name) {
@@ -173,9 +186,14 @@ void TMusicSection::StopCurrent() {
         c->mPlaysLeft = 0;
         break;
     default: {
+        // The sound thread may be in this stream's step, about to end its
+        // wave; the finish handling below may take the same stream at once,
+        // so it is waited for: a step left running would stop the new music
+        // and drop its callbacks.
         TSubBandStream* stream = c->mStream;
         stream->ClearCallbacks();
         stream->Stop();
+        stream->WaitWhileBusy();
         c->mStopAfterFade = c->mStopAtEnd = false;
         c->mStream = nullptr;
         DescriptionHasFinished(c);
@@ -193,6 +211,7 @@ void TMusicSection::Play(uint32_t id) { Play(FindDescription(id)); }
 
 void TMusicSection::Play(TDescription* d) {
     mFinished = false;
+    mPlayed = true;
     if (!d) {
         if (mStartWithID == 0) return;
         d = FindDescription(mStartWithID);

@@ -73,7 +73,8 @@ public:
     typedef TMusicSectionDescription TDescription;
 
     explicit TMusicSection(TMusicHost* host = nullptr);
-    // Streams play on, but forget this section.
+    // Streams play on, but forget this section; once it has played, this
+    // waits until the sound thread is out of every music stream's step.
     ~TMusicSection();
     TMusicSection(const TMusicSection&) = delete;
     TMusicSection& operator=(const TMusicSection&) = delete;
@@ -140,6 +141,8 @@ private:
     TString mStartWithName;
     uint32_t mStartWithID = 0;
     bool mFinished = false;
+    // Set by the first Play (game thread): only then can a stream call back.
+    bool mPlayed = false;
     // Held by pointer: streams and the stack keep pointers to them across
     // a later Read.
     TLibVector<std::unique_ptr<TDescription>> mDescriptions;

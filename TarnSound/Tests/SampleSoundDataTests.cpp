@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(SampleSoundDataTest, OpensWithoutErrorsAndCapturesTheMix) {
-    TDebugCapture capture;
+    sfxtest::TDebugCapture capture; // not the shared one another file of its batch may include
     const std::string source = (mData / "AudioResource/Source").string();
     const std::string rules = (mData / "dynamicresources/config/AudioResource.rre").string();
     TResourceBank_I* bank = mManager.AddBank(0, TString(source.c_str()), TString(rules.c_str()), true, TString());

@@ -3,10 +3,15 @@
 // manager and bank. Any data race fails the run.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <string>
+#include <thread>
+#include <typeinfo>
 #include <vector>
 
+#include "TarnBase/General/NotificationManager.h"
+#include "TarnBase/General/NotificationRecords.h"
 #include "TarnBase/Resources/AsyncImporter.h"
 #include "TarnBase/Tests/ResourceManagerTestSupport.h"
 
@@ -15,6 +20,29 @@ using mgrtest::AsNote;
 using mgrtest::WaitUntil;
 
 class ResourceManagerTsanTest : public mgrtest::TManagerFixture {};
+
+// Runs a function on every lookup the manager starts, inside the lookup and
+// under the resource data lock, for as long as it lives.
+class TLookupListener : public TNotificationListener_I {
+public:
+    typedef std::function<void(const TNotification_OnStartImportResource&)> TCall;
+    static void Install(TCall call) {
+        GetNotificationManager().AddListener(typeid(TNotification_OnStartImportResource),
+                                             new TLookupListener(std::move(call)));
+    }
+    static void Remove() {
+        GetNotificationManager().RemoveListener(typeid(TNotification_OnStartImportResource), kOwner);
+    }
+    void OnNotification(const void* record) override {
+        mCall(*static_cast<const TNotification_OnStartImportResource*>(record));
+    }
+    uintptr_t GetOwner() override { return kOwner; }
+
+private:
+    explicit TLookupListener(TCall call) : mCall(std::move(call)) {}
+    static constexpr uintptr_t kOwner = 0x5eed;
+    TCall mCall;
+};
 } // namespace
 
 TEST_F(ResourceManagerTsanTest, ImporterAndGameThreadLoadSideBySide) {
@@ -83,4 +111,47 @@ TEST(AsyncImporterTsan, StartingAndStoppingTheWorkerRepeatedly) {
     }
     TAsyncImporter::SetAffinity(0);
     if (wasRunning) TAsyncImporter::StartUp();
+}
+
+// The game thread lets go of the last reference to a resource while the
+// importer thread, holding the data lock in the middle of an import, looks
+// the same resource up. The lookup is held at its start until the release
+// has begun. Whichever comes first, the resource is handed out once and
+// destroyed once: here the lookup wins, so the object stays loaded in its
+// entry with the importer's reference, and the release only counts down.
+TEST_F(ResourceManagerTsanTest, ALastReleaseRacingALookupOnTheImporterNeverHandsOutADyingResource) {
+    Write("shared", "shared text");
+    Write("user", "use:shared");
+    TResourceBank* bank = Mount();
+    ASSERT_NE(bank, nullptr);
+    const uint32_t sharedID = TResource::StrToID("shared");
+    TResource* shared = mManager.GetResource("shared", 0);
+    ASSERT_NE(shared, nullptr);
+    ASSERT_EQ(shared->GetRefCount(), 1u);
+
+    std::promise<void> importerInLookup, releaseBegun;
+    std::shared_future<void> releaseBegunFuture = releaseBegun.get_future().share();
+    const std::thread::id game = std::this_thread::get_id();
+    TLookupListener::Install([&, held = false](const TNotification_OnStartImportResource& record) mutable {
+        if (record.mID != sharedID || std::this_thread::get_id() == game || held) return;
+        held = true;
+        importerInLookup.set_value();
+        releaseBegunFuture.wait();
+    });
+
+    TResource* user = mManager.GetResource("user", ResourceLoadAsync);
+    ASSERT_NE(user, nullptr);
+    importerInLookup.get_future().wait();
+    releaseBegun.set_value();
+    mManager.ReleaseResource(shared);
+    ASSERT_TRUE(WaitUntil([&] { return user->GetAsyncState() == AsyncStateLoaded; }));
+    TLookupListener::Remove();
+
+    ASSERT_TRUE(mManager.IsResourceLoaded(sharedID)) << "the released object was destroyed under the importer";
+    TResource* kept = bank->GetResource(sharedID, ResourceLoadNoReference);
+    EXPECT_EQ(AsNote(user)->mUsed, kept);
+    EXPECT_EQ(kept->GetRefCount(), 1u) << "only the importer's user holds it";
+    EXPECT_EQ(AsNote(kept)->mText, "shared text");
+    mManager.ReleaseResource(user); // releases the shared one as well
+    EXPECT_FALSE(mManager.IsResourceLoaded(sharedID));
 }
