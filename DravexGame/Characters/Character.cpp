@@ -92,7 +92,10 @@ TEntCharacter::~TEntCharacter() {
     DestroyAnimation();
     mActionQueue.reset();
     delete mRoute;
-    for (TEntItem* item : mInventory) item->Release();
+    for (TEntItem* item : mInventory) {
+        if (mItemsWearLentState) item->RestoreRenderState();
+        item->Release();
+    }
     mInventory.clear();
     DropTarget();
     // Attackers keep a reference on their target, so none is left here.
@@ -268,11 +271,13 @@ void TEntCharacter::SaveRenderState() {
 void TEntCharacter::RestoreRenderState() {
     TEntItem::RestoreRenderState();
     for (TEntItem* item : mInventory) item->RestoreRenderState();
+    mItemsWearLentState = false;
 }
 
 void TEntCharacter::SetRenderState(TRenderState* state) {
     TEntItem::SetRenderState(state);
     for (TEntItem* item : mInventory) item->SetRenderState(state);
+    mItemsWearLentState = true;
 }
 
 // A character announces every call, not only a change of the flag.
@@ -654,6 +659,7 @@ void TEntCharacter::DropInventoryItem(TEntItem* item) {
     }
     if (!item->IsKindOf(ET_Projectile)) item->SetPosOrient(drop, turn);
     mInventory.erase(std::find(mInventory.begin(), mInventory.end(), item));
+    if (mItemsWearLentState) item->RestoreRenderState();
     if (item == mCurrentWeapon) {
         SetCurrentWeapon(nullptr);
         // Still fighting: another weapon, when there is one.

@@ -98,7 +98,10 @@ public:
     // a pocket's content stays out.
     void AddToWorld() override;
     void RemoveFromWorld() override;
-    // Lighting and render states reach the carried items as well.
+    // Lighting and render states reach the carried items as well. A render
+    // state set on the character is lent to what it carries until its own
+    // returns; an item that leaves the inventory meanwhile takes its own
+    // back, so that the lender (a fade) may delete the state.
     void ResetLighting() override;
     void SetLighting(TLightingBase* lighting, bool force) override;
     void SaveRenderState() override;
@@ -568,6 +571,7 @@ protected:
     std::unique_ptr<TCEntityActionQueue> mActionQueue;
     TRouteStep* mRoute;
     std::vector<TEntItem*> mInventory;
+    bool mItemsWearLentState = false;
     struct TPendingItem {
         uint32_t mItemID = 0;
         uint32_t mAnimationID = 0;

@@ -153,11 +153,7 @@ void TToyBox::Update(TPlayer& player) {
         std::snprintf(dummy, sizeof(dummy), "Pos_Dummy_Character_%02d", int(mFigurines.size() + 1));
         TVector3 at = GetPosition();
         const TElementClump* box = mBox->GetClump();
-        if (const int32_t index = box->GetDummyIndex(dummy); index >= 0) {
-            TVector3 local;
-            box->GetDummyPos(index, local);
-            at = at + local;
-        }
+        if (const int32_t index = box->GetDummyIndex(dummy); index >= 0) box->GetDummyPos(index, at);
         figurine->SetPosition(at);
         const float heading = GameRandomFraction() * 2.0f * std::numbers::pi_v<float>;
         const float tilt = (GameRandomFraction() * 2.0f - 1.0f) * kFigurineTilt;

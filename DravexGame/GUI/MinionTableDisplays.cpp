@@ -26,14 +26,14 @@ TTableNumberDisplay::TTableNumberDisplay(TGui3DScene* scene, const TGui3DModel& 
         std::snprintf(dummy, sizeof dummy, "%s%02d", prefix, n);
         const int32_t index = clump ? clump->GetDummyIndex(dummy) : -1;
         if (index < 0) continue;
-        TVector3 local;
-        clump->GetDummyPos(index, local);
+        TVector3 at = parent.GetPosition();
+        clump->GetDummyPos(index, at);
         auto* geometry = new TElementClump;
         geometry->AddGeometry(kDigitModel, 0);
         auto* digit = new TTableDigitModel(scene, geometry);
         digit->SetPickMode(TGui3DModel::Pickable);
         digit->SetToolTipID(toolTipID);
-        digit->SetPosition(parent.GetPosition() + local);
+        digit->SetPosition(at);
         if (group) group->AddModel(digit);
         mDigits.push_back(digit);
     }

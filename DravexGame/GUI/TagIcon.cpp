@@ -168,7 +168,6 @@ TVector3 TTagIcon::ChainStart() const {
     if (mEntity->IsKindOf(ET_Character) && clump && clump->GetNumDummies() > 1) {
         TVector3 point(0.0f, 0.0f, 0.0f);
         clump->GetDummyPos(1, point);
-        point.Mul(clump->GetWorldTrans());
         return point;
     }
     return mEntity->GetPosition();

@@ -10,6 +10,7 @@
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Scripts/TutorialCursor.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/StringTable.h"
@@ -61,7 +62,12 @@ void Remove(TLibVector<TControl*>& list, const TControl* control) {
 } // namespace
 
 TWorldGuiController* GetGameGuiController() { return g_GameController; }
-void SetGameGuiController(TWorldGuiController* controller) { g_GameController = controller; }
+// The level's effect layers see through the in-game controller's camera,
+// and let go of it with the controller.
+void SetGameGuiController(TWorldGuiController* controller) {
+    g_GameController = controller;
+    SetEffectLayerCamera(controller ? &controller->GetCamera() : nullptr);
+}
 
 TWorldGuiController::TWorldGuiController(bool isGameController)
     : mIsGameController(isGameController), mDescriptionList(new TEntityDescriptionList), mRoomPlan(new TRoomPlan) {
@@ -85,7 +91,7 @@ const TString& LocaliseCaption(const TString& caption) {
 }
 
 TWorldGuiController::~TWorldGuiController() {
-    if (g_GameController == this) g_GameController = nullptr;
+    if (g_GameController == this) SetGameGuiController(nullptr);
     DropPick();
     RemoveGhost();
     delete mDescriptionList;

@@ -90,13 +90,7 @@ bool FindDummyWorldPosition(const TEntity& entity, const char* name, TVector3& p
     TEntityElementClump* clump = entity.GetClump();
     int32_t index = clump ? clump->GetDummyIndex(name) : -1;
     if (index < 0) return false;
-    TVector3 local;
-    clump->GetDummyPos(index, local);
-    position = EntityLocalToWorld(local, entity);
-    if (normal) {
-        TVector3 localNormal;
-        clump->GetDummyNormal(index, localNormal);
-        *normal = TurnToWorld(localNormal, entity);
-    }
+    clump->GetDummyPos(index, position);
+    if (normal) clump->GetDummyNormal(index, *normal);
     return true;
 }

@@ -1,7 +1,10 @@
 // The head-shot sights, the laser's beams and glare, and the shrink ray.
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Tests/AbilityTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
@@ -11,10 +14,12 @@
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D2.h"
 #include "Middleware/TarnGraphics/World2D.h"
+#include "TarnBase/General/Runtime/Task.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <string>
 
 namespace {
@@ -33,7 +38,7 @@ protected:
             if (file == "fx_target.gr2")
                 text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nAnimation=idle,1\nBone=Bip01 HeadNub\n";
             else if (file == "fx_laser.gr2")
-                text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nDummy=Pos_Dummy_Laser,1,2,3,0,0,1\n";
+                text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nDummy=Pos_Dummy_Laser,1,2,3,1,0,0\n";
             else
                 return false;
             return true;
@@ -45,30 +50,40 @@ protected:
                                       "HotspotName=Hot0\nHotspotPosition=0,1,0\n---\nHealth=100\n---\n---\n"
                                       "NumInteractionSlots=1\nInteractionReason=Working\nHotspotName=Hot0\n",
                                       "83001_Laser.desc");
-        EffectSpriteBatch = mBatch = new TEffectSpriteBatch(512, 2);
-        EffectSpriteLayer = &mLayer;
-        mLayer.AddObject(mTwoStage = new TSpriteFactory3D2(64, 1));
+        // The level's effect layers, seen through the in-game camera.
+        CreateGameGuiControllers();
+        CreateEffectMaterials();
+        mTaskList = new TTaskList;
+        CreateEffectResources(mTaskList);
+        mBatch = EffectSpriteBatch;
+        mTwoStage = GetEffectSpriteFactory3D2();
+        ASSERT_NE(mTwoStage, nullptr);
     }
     void TearDown() override {
-        GetSpecialEffectsGlobals()->DestroyAll();
-        ShutdownEffectInterface();
-        mLayer.RemoveObject(mTwoStage);
-        mTwoStage->Release();
-        EffectSpriteLayer = nullptr;
-        EffectSpriteBatch = nullptr;
-        mBatch->Release();
+        DestroyEffectResources();
+        mTaskList->Release();
+        DestroyEffectMaterials();
+        DestroyGameGuiControllers();
         TElementClump::SetModelSource(nullptr);
         TAbilityFixture::TearDown();
     }
+    static size_t LayerObjects() { return EffectSpriteLayer->GetObjects().size(); }
     template <class T>
     T* InWorld(T* entity) {
         if (!entity->GetClump()) entity->CreateClump();
         entity->AddToWorld();
         return entity;
     }
+    // The laser object stands at (10, 0, 0) turned a quarter, its model's x
+    // along the world's -y and its y along +x: the dummy (1, 2, 3) with the
+    // normal (1, 0, 0) in the model lies at (12, -1, 3) and points along
+    // (0, -1, 0) in the world.
+    static TVector3 Place() { return TVector3(10.0f, 0.0f, 0.0f); }
+    static TQuaternion Quarter() { return TQuaternion(TVector3(0.0f, 0.0f, 1.0f), 0.5f * std::numbers::pi_v<float>); }
+    static TVector3 Dummy() { return TVector3(12.0f, -1.0f, 3.0f); }
+    static TVector3 Normal() { return TVector3(0.0f, -1.0f, 0.0f); }
     TEntObject* LaserObject() {
-        auto* object = dynamic_cast<TEntObject*>(
-            CreateEntity(kLaserObject, TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        auto* object = dynamic_cast<TEntObject*>(CreateEntity(kLaserObject, Place(), Quarter(), NewEntityID()));
         EXPECT_NE(object, nullptr);
         object->AddToGame(nullptr);
         return InWorld(object);
@@ -79,8 +94,8 @@ protected:
         from.SetAddMul(at, direction, distance);
         GetGameCamera().SetView(from, at, TVector3(0.0f, 1.0f, 0.0f));
     }
+    TTaskList* mTaskList = nullptr;
     TEffectSpriteBatch* mBatch = nullptr;
-    T2DWorld mLayer;
     TSpriteFactory3D2* mTwoStage = nullptr;
 };
 
@@ -93,7 +108,17 @@ TEST_F(BeamEffectTest, TheHeadShotSightsCloseOnTheHeadAndLockAfterASecond) {
     ASSERT_TRUE(sight->Update(0.5f));
     const auto& quads = mBatch->GetQuads();
     ASSERT_EQ(quads.size(), 4u) << "two halves on either side";
-    for (const auto& quad : quads) EXPECT_FLOAT_EQ(quad.mSize.x, 2.375f);
+    EXPECT_FALSE(mBatch->GetTemplateSprite().IsScreenSpace()) << "world sprites after the screen reset";
+    const TVector3 view = GetGameCamera().GetToDir();
+    for (const auto& quad : quads) {
+        EXPECT_FLOAT_EQ(quad.mSize.x, 2.375f);
+        // Both edges lie across the view, the rotated half's as well.
+        for (int corner : {1, 2}) {
+            const TVector3 edge = quad.mVertices[corner].mPosition - quad.mVertices[0].mPosition;
+            EXPECT_NEAR(edge.GetDot(view), 0.0f, 1e-4f) << corner;
+            EXPECT_NEAR(edge.GetLen(), 2.375f, 1e-4f) << corner;
+        }
+    }
     TVector3 apart;
     apart.SetSub(quads[0].mPosition, quads[2].mPosition);
     EXPECT_NEAR(apart.GetLen(), 2.0f, 1e-4f) << "1 unit to either side";
@@ -122,18 +147,26 @@ TEST_F(BeamEffectTest, ALaserShowsItsBeamsWhileLockedAndRunsWhileInUse) {
     TEntObject* object = LaserObject();
     TEntMinion* user = InWorld(AddMinion(kBasic, nullptr, TVector3(0.0f, 2.0f, 0.0f)));
     ASSERT_TRUE(object->StartInteraction(user, 0));
-    const TVector3 dummy(1.0f, 2.0f, 3.0f), up(0.0f, 0.0f, 1.0f);
-    LookFrom(dummy, up, 10.0f);
+    const TVector3 dummy = Dummy();
+    LookFrom(dummy, Normal(), 10.0f);
     auto* laser = new TLaserEffect(object);
+    const size_t objects = LayerObjects();
 
     ASSERT_TRUE(laser->Update(0.1f));
     EXPECT_FALSE(laser->IsShowing()) << "no lock yet";
     object->AddLock(GetLaserLockID());
     ASSERT_TRUE(laser->Update(0.1f));
     EXPECT_TRUE(laser->IsShowing());
-    EXPECT_EQ(mLayer.GetObjects().size(), 2u) << "the beams and glare joined the layer";
+    EXPECT_EQ(LayerObjects(), objects + 1) << "the beams and glare joined the layer";
+    // Both beams run from the dummy in the world along its turned normal.
+    const TVector3 centre = dummy + Normal() * 1.1f;
+    for (int which : {0, 1}) {
+        const TEffectBillboardSprite* beam = laser->GetBeam(which);
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR((&beam->GetPosition().x)[axis], (&centre.x)[axis], 1e-4f) << "half the 2.2 length along";
+    }
+    EXPECT_NEAR((laser->GetGlare()->GetPosition() - dummy).GetLen(), 0.0f, 1e-4f);
     const TEffectBillboardSprite* beam = laser->GetBeam(0);
-    EXPECT_EQ(beam->GetPosition(), TVector3(1.0f, 2.0f, 3.0f + 1.1f)) << "half the 2.2 length along the normal";
     EXPECT_FLOAT_EQ(beam->GetHalfWidth() * 2.0f, 2.2f);
     EXPECT_FLOAT_EQ(beam->GetHalfHeight() * 2.0f, 0.05f);
     EXPECT_EQ(beam->GetVertices()[0].mDiffuse & 0xFF00FFFFu, 0xFF000000u) << "opaque red only";
@@ -141,7 +174,7 @@ TEST_F(BeamEffectTest, ALaserShowsItsBeamsWhileLockedAndRunsWhileInUse) {
     EXPECT_FLOAT_EQ(laser->GetGlare()->GetHalfWidth() * 2.0f, 2.0f);
     EXPECT_EQ(laser->GetGlare()->GetVertices()[0].mDiffuse, 0xFFFF0000u);
     // From the side: size 1.2 and alpha 0.4 of full.
-    LookFrom(dummy, TVector3(1.0f, 0.0f, 0.0f), 10.0f);
+    LookFrom(dummy, TVector3(0.0f, 0.0f, 1.0f), 10.0f);
     laser->Update(0.1f);
     EXPECT_FLOAT_EQ(laser->GetGlare()->GetHalfWidth() * 2.0f, 1.2f);
     EXPECT_EQ(laser->GetGlare()->GetVertices()[0].mDiffuse >> 24, uint32_t(0.4f * 255.0f));
@@ -149,7 +182,7 @@ TEST_F(BeamEffectTest, ALaserShowsItsBeamsWhileLockedAndRunsWhileInUse) {
     object->RemoveLock(GetLaserLockID());
     EXPECT_TRUE(laser->Update(0.1f)) << "the lock goes, the laser runs on";
     EXPECT_FALSE(laser->IsShowing());
-    EXPECT_EQ(mLayer.GetObjects().size(), 1u);
+    EXPECT_EQ(LayerObjects(), objects);
     object->EndInteraction(user, 0);
     EXPECT_FALSE(laser->Update(0.1f)) << "ends once the object is out of use";
 }
@@ -182,21 +215,22 @@ TEST_F(BeamEffectTest, TheShrinkRayPulsesGreenWithItsGlareForItsDuration) {
     ASSERT_NE(ray, nullptr);
     ray->SetEntity(object);
     ray->Start();
-    const TVector3 source(1.0f, 2.0f, 3.0f);
+    // The ray runs from the dummy in the world along its turned normal.
+    const TVector3 source = Dummy();
     struct {
         TVector3 view;
         float glareSize;
         uint32_t alpha;
-    } views[] = {{TVector3(0.0f, 0.0f, 1.0f), 1.5f, 255u}, {TVector3(1.0f, 0.0f, 0.0f), 0.7f, 102u}};
+    } views[] = {{Normal(), 1.5f, 255u}, {TVector3(0.0f, 0.0f, 1.0f), 0.7f, 102u}};
     for (const auto& v : views) {
         TVector3 centre;
-        centre.SetAddMul(source, TVector3(0.0f, 0.0f, 1.0f), 1.5f);
+        centre.SetAddMul(source, Normal(), 1.5f);
         LookFrom(centre, v.view, 10.0f);
         mTwoStage->Render();
         ray->Step(0.5f);
         ASSERT_EQ(mTwoStage->GetQuads().size(), 2u);
         const auto& rayQuad = mTwoStage->GetQuads()[0];
-        EXPECT_EQ(rayQuad.mPosition, centre);
+        EXPECT_NEAR((rayQuad.mPosition - centre).GetLen(), 0.0f, 1e-4f);
         EXPECT_EQ(rayQuad.mSize, TVector2(3.0f, 0.05f)) << "the beam length along the normal";
         const auto& stages = mTwoStage->GetStages()[0];
         EXPECT_EQ(stages.mTextureIDs[0], TResource::StrToID("Effect_Laser_Green_A_01.tga"));
@@ -204,7 +238,7 @@ TEST_F(BeamEffectTest, TheShrinkRayPulsesGreenWithItsGlareForItsDuration) {
         EXPECT_NEAR(stages.mUV[1].mV1 - stages.mUV[1].mV0, 0.0125f, 1e-6f) << "the smoke's v range";
         EXPECT_EQ(stages.mColours[1] & 0xFFFF00FFu, 0xFF000000u) << "green only";
         const auto& glare = mTwoStage->GetQuads()[1];
-        EXPECT_EQ(glare.mPosition, source);
+        EXPECT_NEAR((glare.mPosition - source).GetLen(), 0.0f, 1e-4f);
         EXPECT_FLOAT_EQ(glare.mSize.x, v.glareSize);
         EXPECT_EQ(mTwoStage->GetStages()[1].mColours[0], (v.alpha << 24) | 0x00FF00u);
     }

@@ -162,6 +162,38 @@ TEST_F(EntityFadeTest, TheSphereMappedCharactersAttachmentFadesThroughTheSecondS
     EXPECT_NE(special->GetClump()->GetRenderState(), second);
 }
 
+// A fading character lends its state to what it carries; an item dropped
+// during the fade (a dying character's hat) takes its own back as it leaves
+// the inventory, so the fade's end deletes a state nothing wears.
+TEST_F(EntityFadeTest, AnItemDroppedDuringACharactersFadeTakesItsOwnStateBack) {
+    AddDescription(75002, "Minion");
+    AddDescription(75003, "Item", "---\nHealth=10\n---\nItemType=Remote\nItemFitsInPocket=true\n");
+    auto* character = dynamic_cast<TEntCharacter*>(Make(75002));
+    auto* hat = dynamic_cast<TEntItem*>(Make(75003));
+    auto* kept = dynamic_cast<TEntItem*>(Make(75003));
+    ASSERT_TRUE(character && hat && kept);
+    for (TEntity* entity : std::vector<TEntity*>{character, hat, kept}) entity->SetClump(new TEntityElementClump);
+    hat->AddRef(); // the test looks at it after the drop
+    for (TEntItem* item : {hat, kept}) character->AddInventoryItem(item, 0, kCarriedPocket);
+    hat->RestoreRenderState(); // the look it draws with of its own
+    const TRenderState* own = hat->GetClump()->GetRenderState();
+    ASSERT_NE(own, nullptr);
+    auto* fade = new TEntityFadeEffect(character, 0.0f, 1.0f, false, false);
+    ASSERT_TRUE(fade->Update(0.25f));
+    ASSERT_EQ(hat->GetClump()->GetRenderState(), fade->GetRenderState()) << "lent";
+
+    character->DropInventoryItem(hat);
+    EXPECT_FALSE(character->IsCarrying(hat));
+    EXPECT_EQ(hat->GetClump()->GetRenderState(), own) << "its own again on leaving the inventory";
+    EXPECT_EQ(kept->GetClump()->GetRenderState(), fade->GetRenderState()) << "what stays carried still fades";
+    EXPECT_TRUE(fade->Update(0.25f));
+    EXPECT_EQ(hat->GetClump()->GetRenderState(), own) << "later frames leave the dropped item alone";
+    Finish(fade);
+    EXPECT_EQ(hat->GetClump()->GetRenderState(), own);
+    EXPECT_EQ(kept->GetClump()->GetRenderState(), own);
+    hat->Release();
+}
+
 // A fading character draws with the character state plus a stage whose
 // alpha is the texture factor; on a device of two stages that stage takes
 // the environment map's place.

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -125,6 +126,28 @@ TEST_F(EntityMoverTest, AShrinkStopsAtATenth) {
 
     auto* bare = Started<TSFXShrinkMe>("TSFXShrinkMe:", Make(kThing));
     EXPECT_TRUE(bare->IsFinished()) << "nothing to shrink without a model";
+}
+
+// A set piece takes along what stands by its dummy in the world: the one at
+// (20, 20), its dummy a unit ahead in its model, carries the character at
+// (20, 21) and not what stands by that point beside the world's origin.
+TEST_F(EntityMoverTest, ASetPieceCarriesWhatStandsByItsDummyInTheWorld) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "seat.gr2") return false;
+        text = "Radius=1\nDummy=Pos_Dummy_Seat,0,1,0,0,0,1\n";
+        return true;
+    });
+    AddDescription(75004, "SetPiece", "Filename=seat.gr2\n");
+    AddDescription(75005, "Minion");
+    TEntity* piece = Make(75004, TVector3(20.0f, 20.0f, 0.0f));
+    piece->CreateClump();
+    piece->UpdateTransform();
+    TEntity* rider = Make(75005, TVector3(20.0f, 21.0f, 0.0f));
+    Make(75005, TVector3(0.0f, 1.0f, 0.0f));
+    auto* attach = Started<TSFXAttachToDummy>("TSFXAttachToDummy:,sAttach=Pos_Dummy_Seat", piece);
+    ASSERT_NE(attach, nullptr);
+    EXPECT_EQ(attach->GetCarried(), rider);
+    TElementClump::SetModelSource(nullptr);
 }
 
 TEST_F(EntityMoverTest, AStopEffectFinishesTheNamedEffectsOnTheEntityAndWhatItCarries) {

@@ -17,12 +17,19 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/Gui3DScene.h"
+#include "DravexGame/Characters/VectorArithmetic.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "DravexGame/Visuals/EmitterEffects/GasPhysics.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
+#include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "DravexGame/Game/RenderList.h"
 #include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/World2D.h"
 #include "Middleware/TarnGraphics/World3D.h"
+#include "Platform/Win32/windows.h"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +283,67 @@ TEST_F(TaskFrameworkTest, GameRootTaskBuildsAndTearsDownTheFrontEndSystems) {
     GetATNManager()->Shutdown();
 }
 
+// A level's smoke is seen through the in-game controller's camera: the
+// level's layers have it, a puff out of its view is not drawn and is thinned
+// by the next frame, the one in view is measured from the camera, and its
+// camera-facing quads lie across the camera's view and count a fraction of
+// the screen rather than world units.
+TEST_F(TaskFrameworkTest, ALevelsSmokeIsSeenThroughTheInGameCamera) {
+    ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
+    StartFrontEnd();
+    mFramework->GetGame()->CreateGameSystems();
+    TWorldGuiController* controller = GetGameGuiController();
+    ASSERT_NE(controller, nullptr);
+    TGameCamera& camera = controller->GetCamera();
+    for (T2DWorld* layer : {UnderwaterSpriteLayer, EffectSpriteLayer, GroundSpriteLayer, ScreenSpriteLayer})
+        EXPECT_EQ(layer->GetCamera(), &camera);
+    camera.SetView(TVector3(0.0f, -20.0f, 20.0f), TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));
+
+    TGasParameters smoke;
+    smoke.LoadStringA(TString("minmaxInitialEnergy=(100|100),minmaxInitialSpeed=(0|0),fSpeedDeviation=0,"
+                              "minmaxCreateRate=(0.01|0.01),iParticlesPerCreate=20,minmaxInitialSize=(2|2)"));
+    auto puff = [&smoke](const TVector3& at) {
+        auto* gas = new TGas;
+        gas->m_pParameters = &smoke;
+        gas->SetPosition(at);
+        gas->Setup();
+        return gas;
+    };
+    TGas* seen = puff(TVector3(0.0f, 0.0f, 1.0f));
+    TGas* behind = puff(TVector3(0.0f, -60.0f, 1.0f));
+    ParticleCullRandom.SetSeed(1234u); // the tick count's seed, fixed
+    TGameTimer& timer = GetGameTimer();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    timer.Update();
+    TSpriteFactory3D& batch = *ParticleSystemManager->GetBatch();
+    for (int frame = 0; frame < 3; ++frame) {
+        batch.Render(); // the frame's quads only
+        Win32AdvancePerformanceCounter(LONGLONG(0.1 * 1e9));
+        timer.Update();
+        mFramework->GetGame()->Process();
+    }
+    Win32ThawPerformanceCounter();
+
+    EXPECT_FALSE(behind->m_bVisible);
+    EXPECT_EQ(behind->m_uCullLevel, 32u) << "thinned to one puff in four";
+    ASSERT_TRUE(seen->m_bVisible);
+    EXPECT_EQ(seen->m_uCullLevel, 30u) << "hidden until first drawn, then a level less each frame";
+    EXPECT_NEAR(seen->m_fDistanceSq, 20.0f * 20.0f + 19.0f * 19.0f, 1e-2f) << "from the camera";
+    ASSERT_FALSE(batch.GetQuads().empty());
+    float worldArea = 0.0f;
+    for (const TSpriteFactory3D::TQuad& quad : batch.GetQuads()) {
+        const TVector3 across = quad.mVertices[2].mPosition - quad.mVertices[0].mPosition;
+        const TVector3 down = quad.mVertices[1].mPosition - quad.mVertices[0].mPosition;
+        EXPECT_NEAR(across.GetDot(camera.GetToDir()), 0.0f, 1e-4f);
+        EXPECT_NEAR(down.GetDot(camera.GetToDir()), 0.0f, 1e-4f);
+        EXPECT_GT(across.GetLen(), 1.0f);
+        worldArea += quad.mSize.x * quad.mSize.y;
+    }
+    EXPECT_GT(seen->m_Stats.ScreenArea, 0.0f);
+    EXPECT_LT(seen->m_Stats.ScreenArea, 0.01f * worldArea) << "a fraction of the screen, not world units";
+    TScreen::Close3D();
+}
 } // namespace
 
 #include "DravexGame/Game/SplashSprite.h"

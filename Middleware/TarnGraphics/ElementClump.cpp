@@ -333,33 +333,33 @@ int32_t TElementClump::GetDummyIndex(const char* name) const {
     return -1;
 }
 
+// A dummy is kept in the model's space and answered in the world's, under
+// the clump's last world transform.
 void TElementClump::GetDummyPos(int32_t index, TVector3& out) const {
-    if (index >= 0 && index < GetNumDummies()) out = mDummies[index].mPosition;
+    if (index >= 0 && index < GetNumDummies()) out.SetMul(mDummies[index].mPosition, GetWorldTrans());
 }
 
+// The normal is turned by the world transform and made unit length again,
+// whatever scale the transform has.
 void TElementClump::GetDummyNormal(int32_t index, TVector3& out) const {
-    if (index >= 0 && index < GetNumDummies()) out = mDummies[index].mNormal;
-}
-
-void GetDummyWorldPos(const TElementClump& clump, int32_t index, TVector3& out) {
-    if (index < 0 || index >= clump.GetNumDummies()) return;
-    TVector3 p(0.0f, 0.0f, 0.0f);
-    clump.GetDummyPos(index, p);
-    const float* m = clump.GetWorldTrans().m;
-    out = TVector3(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
-                   p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
-}
-
-void GetDummyWorldNormal(const TElementClump& clump, int32_t index, TVector3& out) {
-    if (index < 0 || index >= clump.GetNumDummies()) return;
-    TVector3 n(0.0f, 0.0f, 0.0f);
-    clump.GetDummyNormal(index, n);
-    const float* m = clump.GetWorldTrans().m;
-    TVector3 turned(n.x * m[0] + n.y * m[4] + n.z * m[8], n.x * m[1] + n.y * m[5] + n.z * m[9],
-                    n.x * m[2] + n.y * m[6] + n.z * m[10]);
-    float length = turned.GetLen();
+    if (index < 0 || index >= GetNumDummies()) return;
+    TVector3 turned;
+    turned.SetMulRot(mDummies[index].mNormal, GetWorldTrans());
+    const float length = turned.GetLen();
     if (length > 0.0f) turned.Div(length);
     out = turned;
+}
+
+void GetDummyWorldPos(const TElementClump& clump, int32_t index, TVector3& out) { clump.GetDummyPos(index, out); }
+
+void GetDummyWorldNormal(const TElementClump& clump, int32_t index, TVector3& out) { clump.GetDummyNormal(index, out); }
+
+void GetDummyModelPos(const TElementClump& clump, int32_t index, TVector3& out) {
+    if (index >= 0 && index < clump.GetNumDummies()) out = clump.GetDummy(index).mPosition;
+}
+
+void GetDummyModelNormal(const TElementClump& clump, int32_t index, TVector3& out) {
+    if (index >= 0 && index < clump.GetNumDummies()) out = clump.GetDummy(index).mNormal;
 }
 
 const char* GetDummyData(const TElementClump& clump, int32_t index) {

@@ -204,8 +204,12 @@ public:
     int32_t GetNumDummies() const { return int32_t(mDummies.size()); }
     const char* GetDummyName(int32_t index) const;
     int32_t GetDummyIndex(const char* name) const; // -1 when none
+    // Place and unit normal in the world, following the clump's last world
+    // transform; out is left alone for a dummy the clump does not have.
     void GetDummyPos(int32_t index, TVector3& out) const;
     void GetDummyNormal(int32_t index, TVector3& out) const;
+    // The dummy as the model file gives it (index in range).
+    const TDummy& GetDummy(int32_t index) const { return mDummies[size_t(index)]; }
     void MakeDummyTransform(int32_t index, TMatrix4& out) const;
 
     // Bones of the animation model; -1 when there is none of that name.

@@ -97,14 +97,24 @@ void TSpriteFactory3D::SetSpriteStageUV(int stage, float left, float top, float 
     mUV = TSpriteUVRect{left, right, top, bottom};
 }
 
+// Whatever place an earlier reset left on the template (a screen position),
+// the quad is a world sprite facing the camera.
 bool TSpriteFactory3D::DrawSprite(const TVector3& position, const TVector2& size, TPackColour colour) {
     ++ms_iTotalSpritesIssued;
     if (int32_t(mQuads.size()) >= mCapacity && !MakeRoom()) return false;
-    // A template placed on the screen stays there (screen batches).
-    if (mTemplate.IsScreenSpace())
-        mTemplate.SetPosition(position);
-    else
-        mTemplate.SetWorldPosition(position);
+    mTemplate.SetWorldPosition(position);
+    TQuad quad;
+    quad.mAxes[0] = quad.mAxes[1] = TVector3(0.0f, 0.0f, 0.0f);
+    quad.mSize = size;
+    quad.mColour = colour;
+    return IssueTemplate(quad);
+}
+
+bool TSpriteFactory3D::DrawScreenSprite(const TVector3& position, const TVector2& size, TPackColour colour) {
+    ++ms_iTotalSpritesIssued;
+    if (int32_t(mQuads.size()) >= mCapacity && !MakeRoom()) return false;
+    mTemplate.SetScreenPosition(TVector2(position.x, position.y));
+    mTemplate.SetPosition(position);
     TQuad quad;
     quad.mAxes[0] = quad.mAxes[1] = TVector3(0.0f, 0.0f, 0.0f);
     quad.mSize = size;

@@ -93,8 +93,12 @@ public:
     // Stage 0's texture rectangle, which the following quads copy.
     void SetSpriteStageUV(int stage, float left, float top, float right, float bottom);
 
-    // Camera-facing: true when the quad was kept.
+    // Camera-facing, the template placed as a world sprite: true when the
+    // quad was kept.
     bool DrawSprite(const TVector3& position, const TVector2& size, TPackColour colour);
+    // The same on the screen (screen batches): the template placed at the
+    // screen position (x, y) at depth z.
+    bool DrawScreenSprite(const TVector3& position, const TVector2& size, TPackColour colour);
     // Oriented: the size's first component along the first axis.
     bool DrawSprite(const TVector3& position, const TVector3& widthAxis, const TVector3& heightAxis,
                     const TVector2& size, TPackColour colour);

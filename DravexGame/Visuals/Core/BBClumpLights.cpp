@@ -77,8 +77,10 @@ void TBBCFXLight::AddDummy(const TElementClump& file, int32_t dummy, const char*
     GrannyConvertSingleObject(GetDummyData(file, dummy), &record);
     auto* light = new TClumpLight;
     m_Lights.push_back(light);
-    file.GetDummyPos(dummy, light->m_vLocalPosition);
-    file.GetDummyNormal(dummy, light->m_vLocalDirection);
+    // The light keeps the dummy in the model's space: Place puts it in the
+    // world each frame.
+    GetDummyModelPos(file, dummy, light->m_vLocalPosition);
+    GetDummyModelNormal(file, dummy, light->m_vLocalDirection);
     light->m_iNode = dummy;
     THWDumbLight& d3d = light->GetLight();
     d3d.Position = DummyPos(dummy);

@@ -168,6 +168,6 @@ bool AddScreenSpriteQuad(TEffectScreenSpriteBatch* batch, const TVector2& positi
     TBaseSprite& sprite = batch->GetTemplateSprite();
     sprite.SetScreenPosition(position);
     sprite.SetSize(size);
-    return batch->DrawSprite(TVector3(position.x, position.y, sprite.GetDepth()), size,
-                             TPackColour(sprite.GetColour(0)));
+    return batch->DrawScreenSprite(TVector3(position.x, position.y, sprite.GetDepth()), size,
+                                   TPackColour(sprite.GetColour(0)));
 }

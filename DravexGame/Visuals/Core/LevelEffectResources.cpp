@@ -15,6 +15,8 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/Game/RunReport.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
@@ -266,6 +268,8 @@ void CreateDrawingResources() {
     CreatePrintStates();
     InitialiseWorldShaders();
     InitialiseCharacterShaders();
+    TWorldGuiController* controller = GetGameGuiController();
+    SetEffectLayerCamera(controller ? &controller->GetCamera() : nullptr);
     RunReport("Effects: sprite layers, batches, render states, image sets and shaders created");
 }
 
@@ -393,6 +397,16 @@ void DestroyEffectResources() {
     DestroySpecialEffectsGlobals();
     RunReport("Effects: effect manager destroyed");
     g_TaskList = nullptr;
+}
+
+void SetEffectLayerCamera(TCamera* camera) {
+    for (T2DWorld* layer : {UnderwaterSpriteLayer, EffectSpriteLayer, GroundSpriteLayer, ScreenSpriteLayer})
+        if (layer) layer->SetCamera(camera);
+    // The screen batch places its quads on the screen: no world camera.
+    for (TSpriteFactory3D* batch : std::initializer_list<TSpriteFactory3D*>{
+             TreeShadowSpriteBatch, ClumpFXSpriteBatch, EffectSpriteBatch, g_TwoStageBatch, InterfaceSpriteBatch,
+             WaveSpriteBatch, FishSpriteBatch})
+        if (batch) batch->SetCamera(camera);
 }
 
 TGasCloud* GetMiningSmoke() { return g_MiningSmoke; }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class T2DWorld;
+class TCamera;
 class TElementClump;
 class TEntityDescription;
 class TEffectSpriteBatch;
@@ -69,6 +70,12 @@ void CreateEffectResources(TTaskList* gameTaskList);
 void StartEffects();
 // Tears the level's effect systems down; harmless without a level.
 void DestroyEffectResources();
+// The camera the four layers are seen through, and by which their world
+// batches cull and turn their camera-facing quads: the in-game GUI
+// controller's world camera, given when the layers are made and whenever
+// that controller comes or goes (null: none, every quad kept and laid flat).
+// Harmless outside a level.
+void SetEffectLayerCamera(TCamera* camera);
 // The level's mining smoke, to which mining blasts add their puffs; null
 // outside a level.
 TGasCloud* GetMiningSmoke();
