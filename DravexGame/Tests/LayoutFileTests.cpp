@@ -15,6 +15,7 @@
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Scripts/ATNAgent.h"
 #include "DravexGame/Tests/ATNTestSupport.h"
@@ -161,6 +162,26 @@ TEST_F(LayoutFileTest, TheWeathersRainingFlagIsReadAndWrittenBack) {
     }
     ShutdownEffectInterface();
     DestroySpecialEffectsGlobals();
+}
+
+// An entity handed over for destruction in the game's task pass lives until
+// the next task pass; a save in between (the interface saves first in a
+// frame) lets it go before the entity list is written.
+TEST_F(LayoutFileTest, AnEntityPendingDestructionIsNeitherSavedNorLoadedBack) {
+    CreateGameTaskManager();
+    worldtest::AddDescription(7, "Entity");
+    WriteLayout("Small.lay", kSmallLevel);
+    ASSERT_EQ(Load("Small"), 0);
+    new TSafeEntityDestroy(FindEntity(40));
+    fs::create_directories(Layouts() / "Saves");
+    ASSERT_EQ(Save("Saves/Pending"), 0);
+    EXPECT_EQ(FindEntity(40), nullptr);
+    const std::string saved = Saved("Saves/Pending.lay");
+    EXPECT_EQ(saved.find("EntityID=40\n"), std::string::npos) << saved;
+    ASSERT_EQ(Load("Saves/Pending"), 0);
+    EXPECT_EQ(FindEntity(40), nullptr);
+    GetGameTaskManager()->DestroyAll();
+    DestroyGameTaskManager();
 }
 
 TEST_F(LayoutFileTest, ASaveWritesTheSectionsInOrder) {

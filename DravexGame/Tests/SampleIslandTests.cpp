@@ -305,10 +305,11 @@ protected:
             if (std::strcmp(rule->GetNetworkName().GetData(), "IslandStory") == 0) return rule;
         return nullptr;
     }
-    // Frames at perSecond, each running the world grid, the planning queue,
-    // the minion orders (when the test made their manager), every entity and
-    // then eachFrame, until done says so (asked before the first frame and
-    // after each).
+    // Frames at perSecond in the game's order: the world grid, every entity,
+    // the planning queue and the game's task pass (the minion orders, when
+    // the test made their manager, and the entities handed over for
+    // destruction), then eachFrame, until done says so (asked before the
+    // first frame and after each).
     static void PlayFramesWithOrders(int frames, const std::function<bool()>& done = {}, float perSecond = 30.0f,
                                      const std::function<void()>& eachFrame = {}) {
         TGameTimer& timer = GetGameTimer();
@@ -319,12 +320,8 @@ protected:
             timer.Update();
             GetWorldGrid().Process();
             AdvancePlanningQueue();
-            if (GetMinionOrderManager()) GetMinionOrderManager()->Process();
+            GetGameTaskManager()->Process();
             ProcessEntities();
-            // The game's task pass lets go of the entities handed over for
-            // destruction during the frame: a briefcase paid in must not lie
-            // on for its return order to pay it in again.
-            GetGameTaskManager()->Destroy(TSafeEntityDestroy::CLASS_ID);
             if (eachFrame) eachFrame();
         }
         // The clock stays still until the test ends (the fixture thaws it):
@@ -654,7 +651,8 @@ TEST_F(SampleIslandTest, TheSpareCrateIsCarriedBackToTheDepotAndRefunded) {
     });
     EXPECT_EQ(refunded, TEntDepot::GetComponentCost(13000)) << "the workbench it would have brought";
     EXPECT_EQ(crate->GetCarrier(), nullptr) << "handed over at the depot";
-    EXPECT_TRUE(crate->IsDestroyed()) << "and gone with the frame";
+    PlayFramesWithOrders(1);
+    EXPECT_TRUE(crate->IsDestroyed()) << "and gone with the next task pass";
     crate->Release();
 }
 
@@ -860,15 +858,12 @@ TEST_F(SampleIslandTest, AWorkerCarriesTheDepotSurplusToTheStrongRoom) {
     ASSERT_NE(room, nullptr);
     EXPECT_EQ(depot->GetCancelledMoney(), 6000);
     TPlayer* keeper = GetGameSession()->GetLocalPlayer();
-    auto keeperAndTasks = [&] {
-        keeper->Process();
-        GetGameTaskManager()->Process();
-    };
+    auto keeperToo = [&] { keeper->Process(); };
     PlayFramesWithOrders(
-        3000, [&] { return depot->GetCancelledMoney() <= 0; }, 30.0f, keeperAndTasks);
+        3000, [&] { return depot->GetCancelledMoney() <= 0; }, 30.0f, keeperToo);
     // The last briefcase is still on its way.
     PlayFramesWithOrders(
-        600, [&] { return room->GetMoney() >= 15900; }, 30.0f, keeperAndTasks);
+        600, [&] { return room->GetMoney() >= 15900; }, 30.0f, keeperToo);
     EXPECT_EQ(depot->GetCancelledMoney(), 0);
     // 10000 and the 6000 carried home, less 100 for each worker the
     // session's hiring brought in meanwhile.

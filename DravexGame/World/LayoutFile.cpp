@@ -9,6 +9,7 @@
 #include "DravexGame/World/LayoutCommands.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityPool.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
@@ -407,6 +408,10 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, const std::string& gridTex
 
 TError TWorldLayout::SaveLayout(TError& error, const char* name) {
     TTimerStop stopped;
+    // Entities handed over for destruction this frame are let go of before
+    // the list is written: a save between the pass that handed them over and
+    // the next task pass would otherwise keep them.
+    if (TGameTaskManager* tasks = GetGameTaskManager()) tasks->Destroy(TSafeEntityDestroy::CLASS_ID);
     // No character is saved hidden behind its skeleton.
     if (TSpecialEffectsGlobals* effects = GetSpecialEffectsGlobals()) StopSkeletonEffects(*effects);
     TLayoutString directory = GetLayoutDirectory();
