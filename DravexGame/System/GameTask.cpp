@@ -112,3 +112,5 @@ void CreateDynamicSerialisedTasks() {
 }
 
 int CountPendingDynamicSerialised() { return int(Pending().size()); }
+
+void DiscardPendingDynamicSerialised() { Pending().clear(); }

@@ -2,6 +2,17 @@
 // the safe replacement of an old save, the reader's keywords and failures,
 // and a load-save-load-save round trip.
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
+#include "DravexGame/Game/GameApplication.h"
+#include "DravexGame/Game/LevelLoading.h"
+#include "DravexGame/Game/RenderList.h"
+#include "DravexGame/System/GameTask.h"
+#include "DravexGame/System/ProgressBar.h"
+#include "DravexGame/System/StringTable.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
+#include "Middleware/Granny/Granny.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/World3D.h"
 #include "DravexGame/GUI/Common/DialogTransitions.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/GUI/CutSceneUIState.h"
@@ -40,7 +51,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <set>
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
 #include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
@@ -539,6 +553,38 @@ TEST_F(LoadingScreenTest, FailuresShowTheirMessageAndStop) {
         EXPECT_EQ(gCalls.size(), 3u) << "no further transition";
         ReleaseLoadingScreen();
     }
+}
+
+// A refused level leaves nothing behind for the next one: the saved fade it
+// queued would bind to the next level's entity of the same ID and fade it
+// away, its cut-scene would open the next level.
+TEST_F(LoadingScreenTest, ARefusedLevelLeavesNoQueuedTaskOrCutSceneForTheNext) {
+    CreateSpecialEffectsGlobals(nullptr);
+    worldtest::AddDescription(7, "Entity");
+    WriteLayout("Refused.lay", "GridDimensions=1,1\n20000A\nIntroCutScene=Refused.md\nDynamicSerialisation\n1\n"
+                               "TEntityFadeEffect:m_uEntID=40,m_fSecsUntilStartFade=0.000000,"
+                               "m_fSecsUntilEndFade=1.000000,m_fSecsFadeDuration=1.000000,m_alphaStart=255,"
+                               "m_alphaEnd=0,m_bDestroyAtEnd=true,m_bNotifyOnFinish=false,"
+                               "m_bHaveSetRenderState=false,m_bHold=false\n"
+                               "EndDynamicSerialisation\nNoSuchSection\n");
+    WriteLayout("Small.lay", kSmallLevel);
+    FE_LoadingScreen& screen = GetLoadingScreen();
+    screen.StartLoading("Refused");
+    Run(screen, 1.0f);
+    ASSERT_EQ(gCalls.back(), "unknown reason");
+    EXPECT_EQ(CountPendingDynamicSerialised(), 0);
+    EXPECT_TRUE(GetIntroMovieList().empty());
+
+    gCalls.clear();
+    screen.StartLoading("Small");
+    Run(screen, 3.0f);
+    ASSERT_EQ(screen.GetLoadResult(), 0);
+    TEntity* entity = FindEntity(40);
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(FindEntityFadeEffect(entity), nullptr);
+    EXPECT_TRUE(TDynamicSerialise::GetRegistry().empty());
+    EXPECT_TRUE(screen.GetCutScene().IsEmpty());
+    DestroySpecialEffectsGlobals();
 }
 
 // With the front end open: the loading state comes and goes with the

@@ -651,6 +651,11 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         if (file) file->Close();
         gLayoutFilter = nullptr;
         gRaining = false;
+        // What the refused file queued for after its read: its saved tasks
+        // would bind to the next level's entities by ID, its cut-scene would
+        // open the next level.
+        DiscardPendingDynamicSerialised();
+        GetIntroMovieList().clear();
         ReleaseAll(loaded);
         TEntForest::SetTreeGenerationSuppressed(false);
         mLoading = mReading = false;
