@@ -764,4 +764,42 @@ TEST_F(LayoutFileTest, AWorldMapInTheLevelIsReadAsItIsWithoutMakingRegions) {
     EXPECT_EQ(entities(Saved("WorldSaved2.lay")), entities(saved));
 }
 
+// The level is built out of sight: the load hides the scene, draws it three
+// times once it is read and hides it again until play shows it; a scene
+// not yet in the render list is left out of it again.
+std::vector<bool> gSceneShownAtPumps;
+
+TEST_F(LayoutFileTest, TheLoadDrawsTheReadSceneThreeTimesAndKeepsItHidden) {
+    TScreen::Open3D(nullptr, 0, false);
+    T3DWorld* scene = &GetWorldGrid().GetScene();
+    WriteLayout("Island.lay", "GridDimensions=2,1\n20000A,21500A\n");
+    GrannyFreezeSystemClock();
+    SetLoadingFrameFunction([] {
+        GrannyAdvanceSystemClock(0.1);
+        gSceneShownAtPumps.push_back(IsRenderWorldVisible(&GetWorldGrid().GetScene()));
+    });
+    auto drawsOfTheScene = [scene] {
+        int draws = 0;
+        for (const TGraphicsCall& call : TGraphicsLog::Get().GetCalls())
+            draws += call.mName == "T3DWorld::Render" && call.mObject == scene;
+        return draws;
+    };
+    for (bool listed : {true, false}) {
+        if (listed) AddRenderWorld(scene, 3.0f); // the last level's, shown
+        gSceneShownAtPumps.clear();
+        GrannyAdvanceSystemClock(1.0);
+        TGraphicsLog::Get().Clear();
+        ASSERT_EQ(Load("Island"), 0);
+        EXPECT_EQ(drawsOfTheScene(), 3) << listed;
+        ASSERT_FALSE(gSceneShownAtPumps.empty());
+        EXPECT_EQ(std::count(gSceneShownAtPumps.begin(), gSceneShownAtPumps.end(), true), 0) << listed;
+        EXPECT_EQ(FindRenderWorld(scene), listed);
+        EXPECT_FALSE(IsRenderWorldVisible(scene)) << listed;
+        RemoveRenderWorld(scene);
+    }
+    SetLoadingFrameFunction(nullptr);
+    GrannyThawSystemClock();
+    TScreen::Close3D();
+}
+
 } // namespace

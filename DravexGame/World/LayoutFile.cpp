@@ -3,6 +3,7 @@
 #include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/Forest.h"
 #include "DravexGame/Game/AppStates.h"
+#include "DravexGame/Game/RenderList.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/LayoutFile.h"
@@ -47,6 +48,8 @@
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/World3D.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -82,6 +85,23 @@ std::string gLayoutFileName;
 
 constexpr uint64_t kMinimumFreeBytes = 0x500000; // 5 MB
 constexpr uint32_t kMissingRowDescription = 21501;
+// The level's scene draws between the underwater layer and the effects.
+constexpr float kSceneRenderOrder = 3.0f;
+constexpr int kLoadFramesDrawn = 3;
+
+// Three frames with the new level's scene shown put its textures and models
+// before the renderer once; the scene is hidden again until play begins.
+void DrawLoadedScene(T3DWorld* scene) {
+    const bool listed = FindRenderWorld(scene);
+    if (!listed) AddRenderWorld(scene, kSceneRenderOrder);
+    SetRenderWorldVisible(scene, true);
+    if (TScreen::IsReady())
+        for (int frame = 0; frame < kLoadFramesDrawn; ++frame) RenderFrame();
+    if (listed)
+        SetRenderWorldVisible(scene, false);
+    else
+        RemoveRenderWorld(scene);
+}
 
 // Sets the game timer's rate to 0 for its life.
 class TTimerStop {
@@ -618,6 +638,8 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     }
     GetGameAudio().SetLoadingMixer();
     Reset();
+    // The level is built out of sight; the game mode shows it.
+    SetRenderWorldVisible(&GetScene(), false);
     DropPlayersOfEarlierLevel();
     gLoadFailure.clear();
     TGameConfig* config = GetGameConfig();
@@ -840,9 +862,11 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         TracewellDebugPrintf("Done!\n");
     }
     bar->CheckPoint("Restoring All Entities");
-    PostLoadAllEntities();
+    // The message logs hold the entities they name before any entity's
+    // PostLoad can let one go.
     for (TPlayer* player : GetGameSession()->GetPlayers())
         if (TAlertHistory* alerts = player->GetMessageLog()) alerts->RestoreEntityReferences();
+    PostLoadAllEntities();
     GetGameCamera().ResolveUserViews();
     GetATNManager()->ResolveLoadedResources();
     PostLoadMinionOrders();
@@ -865,6 +889,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     BuildLevelBorder();
     GetGameClock().Update(0.01f);
     Process();
+    GetGameSession()->Process();
     bar->Finish();
     bar->SetFinished();
     bar->Release();
@@ -875,6 +900,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     }
     if (!mTutorial) PlaceAvatar();
     GetGameAudio().PlaceCoastEmitters();
+    DrawLoadedScene(&GetScene());
     const bool transferring = GetIslandTransfer().IsPending();
     if (!transferring) {
         UpdateGameTimers();
