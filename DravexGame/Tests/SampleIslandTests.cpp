@@ -128,6 +128,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -1974,6 +1975,44 @@ TEST_F(SampleIslandTest, TheLoadPlacesTheSurfOverBothBeachCliffs) {
     EXPECT_LE(gullEmitters, 2u);
     EXPECT_EQ(std::count(sound.mPlayed.begin(), sound.mPlayed.end(), surf), 2);
     EXPECT_EQ(size_t(std::count(sound.mPlayed.begin(), sound.mPlayed.end(), gulls)), gullEmitters);
+}
+
+// The island read twice in one run with the game's audio open: the second
+// load (which reads the trees from their cache) places exactly the first's
+// emitters, none of the first load's are left beside them. Clearing the
+// level leaves no emitter and lets a level that switched saving off save
+// again.
+TEST_F(SampleIslandTest, ASecondLoadHasOnlyItsOwnEmittersAndClearingLeavesNone) {
+    UseBankFilesForModels(); // the beach's cliffs and the trees stand on their models
+    TRecordingSound sound;
+    SetGameAudioSound(&sound);
+    GetGameAudio().Open();
+    struct TCloseAudio {
+        ~TCloseAudio() {
+            GetGameAudio().Close();
+            SetGameAudioSound(nullptr);
+            TElementClump::SetModelSource(nullptr);
+        }
+    } closeAudio;
+    // The gulls over the surf are placed at random; the rest is the level's.
+    auto emitters = [] {
+        std::vector<std::tuple<int, float, float, float>> found;
+        for (const TAmbientSoundscape::TEmitter& emitter : GetGameAudio().GetSoundscape()->GetEmitters())
+            if (emitter.mKind != TAmbientSoundscape::KindGull)
+                found.emplace_back(int(emitter.mKind), emitter.mPosition.x, emitter.mPosition.y, emitter.mPosition.z);
+        return found;
+    };
+    ASSERT_EQ(Load("Island"), 0);
+    const auto first = emitters();
+    ASSERT_FALSE(first.empty());
+    GetGameSession()->SetGuiFeatures(0x1000, false); // as the level's scripts may
+    ASSERT_EQ(Load("Island"), 0);
+    EXPECT_EQ(emitters(), first);
+    EXPECT_TRUE(GetGameSession()->IsSavingAllowed());
+    GetGameSession()->SetGuiFeatures(0x1000, false);
+    GetWorldGrid().Clear();
+    EXPECT_TRUE(GetGameAudio().GetSoundscape()->GetEmitters().empty());
+    EXPECT_TRUE(GetGameSession()->IsSavingAllowed());
 }
 
 TEST_F(SampleIslandTest, TheWelcomeRuleCountsInteractionsAndItsSaveSavesAgainTheSame) {

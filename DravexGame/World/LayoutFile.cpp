@@ -944,6 +944,7 @@ TPatternSet* TWorldLayout::FindAutomaticPatternSet(bool outdoor) const {
 }
 
 void TWorldLayout::Reset() {
+    GetGameAudio().ResetAmbientSounds();
     Clear();
     mWidth = mHeight = 0;
     mMin = TVector3(-1.0f, -1.0f, 0.0f);
@@ -953,6 +954,9 @@ void TWorldLayout::Reset() {
 }
 
 void TWorldLayout::Clear() {
+    // The coast's and the trees' emitters belong to the level: a level read
+    // again places its own.
+    GetGameAudio().ResetAmbientSounds();
     // The level's entities go with it as while a level loads: they announce
     // nothing, so no message log or script queue keeps one alive.
     bool loading = mLoading;
@@ -978,6 +982,8 @@ void TWorldLayout::Clear() {
     if (mLevelBorder) mLevelBorder->RemoveAll();
     delete mLevelBorder;
     mLevelBorder = nullptr;
+    // A level that switched saving or a panel off leaves it off for itself only.
+    GetGameSession()->ResetGuiFeatures();
     GetGameTimer().GameUnpause();
     GetGameTimer().PlayerUnpause();
     mTutorial = false;
