@@ -229,7 +229,7 @@ bool TGameApplication::ApplicationInitialise(HWND window) {
 
     BringWindowToTop();
     CreateLoadingTaskManager();
-    SetLoadingOverlayWorld(GetSplashWorld(true));
+    GetSplashWorld(true); // the bar's overlay
     SetLoadingFrameFunction(RenderLoadingFrame);
     TProgressBar* bar = new TProgressBar;
     bar->Start("Initialisation", "InitialisationDefault");
@@ -406,6 +406,9 @@ T2DWorld* TGameApplication::GetSplashWorld(bool create) {
     if (!m_pSplashWorld && create) {
         m_pSplashWorld = new T2DWorld;
         AddRenderWorld(m_pSplashWorld, kSplashWorldOrder);
+        // The loading bar draws over the backdrop: a level load makes the
+        // splash world again after entering the game state released it.
+        SetLoadingOverlayWorld(m_pSplashWorld);
     }
     return m_pSplashWorld;
 }

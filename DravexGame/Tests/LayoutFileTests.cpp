@@ -691,6 +691,48 @@ TEST_F(LoadingScreenTest, TheAvatarOfASavedGameIsFoundInItsFile) {
     EXPECT_EQ(ScanLayoutForAvatar("Missing"), 0);
 }
 
+// The game's own loading sequence draws the loading bar over the splash
+// backdrop it makes again for the load: the bar shows from the first stage
+// and the hints change while the level is read.
+std::vector<std::string> gStagesShown;
+std::set<std::string> gHintsShown;
+
+TEST_F(LoadingScreenTest, TheLoadingBarShowsFromTheFirstStageAndTheHintsAdvance) {
+    auto* strings = new TStringTable;
+    for (int hint = 0; hint < 40; ++hint) {
+        char name[32];
+        std::snprintf(name, sizeof name, "FE_LOADING_HINT_%02d", hint);
+        strings->Insert(TResource::StrToID(name), TString(name));
+    }
+    SetStringTable(strings);
+    TGameApplication application; // entering the game state let its splash world go
+    GrannyFreezeSystemClock();
+    GrannyAdvanceSystemClock(1.0); // well clear of an earlier test's pumps
+    gStagesShown.clear();
+    gHintsShown.clear();
+    // Each drawn loading frame: the bar's stage while it shows, the hint up.
+    SetLoadingFrameFunction([] {
+        GrannyAdvanceSystemClock(2.0);
+        TDynamicTaskManager* tasks = GetLoadingTaskManager();
+        for (int i = 0; tasks && i < tasks->GetNumChildren(); ++i)
+            if (auto* bar = dynamic_cast<TProgressBar*>(tasks->GetChild(i)))
+                gStagesShown.push_back(bar->IsVisible() && bar->GetCurrent() ? bar->GetCurrent()->mName.GetData()
+                                                                             : "(hidden)");
+        gHintsShown.insert(GetLoadingScreen().GetHintCaption().GetData());
+    });
+    WriteLayout("Island.lay", "GridDimensions=2,2\n20000A,21500A\n21500A,20000A\n");
+    StartLevelLoading("Island");
+    Run(GetLoadingScreen(), 1.0f);
+    SetLoadingFrameFunction(nullptr);
+    GrannyThawSystemClock();
+    ReleaseStringTable();
+    EXPECT_EQ(GetLoadingScreen().GetLoadResult(), 0);
+    ASSERT_FALSE(gStagesShown.empty());
+    EXPECT_EQ(gStagesShown.front(), "Loading Layout");
+    EXPECT_EQ(std::count(gStagesShown.begin(), gStagesShown.end(), "(hidden)"), 0);
+    EXPECT_GT(gHintsShown.size(), 1u) << "the hints advance while the level loads";
+}
+
 TEST_F(LayoutFileTest, GameRulesAreSavedAndAddedRulesReplaceThem) {
     atntest::TScopedATNData data("Network=Alarm\nNode=Wait\nWhen=TATNPerceptWaitForEvent \"EVENT_ALARM\" -> Wait\n"
                                  "Network=Tax\nNode=Wait\nWhen=TATNPerceptWaitForEvent \"EVENT_TAX\" -> Done\n"
