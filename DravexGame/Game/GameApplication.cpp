@@ -146,6 +146,9 @@ bool TGameApplication::ApplicationPrepare(HINSTANCE instance, const char* comman
     bool configFound = GetFileAttributesA(configFile.GetData()) != INVALID_FILE_ATTRIBUTES;
     TGameConfig* config = new TGameConfig(configFile, TString(line));
     SetGameConfig(config);
+    // A configuration without "Locale" takes the language the player chose
+    // on the options screen before the system's.
+    TGameConfig::SetOptionsLocaleQuery([] { return TString(TGameOptions::ReadSavedLocale().c_str()); });
     config->ReadConfig();
     tnfs::path::MakeAbsolute(config->m_ResourcePath);
     if (config->m_ResourcePath.IsEmpty() ||
