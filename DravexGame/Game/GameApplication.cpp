@@ -146,6 +146,9 @@ bool TGameApplication::ApplicationPrepare(HINSTANCE instance, const char* comman
     bool configFound = GetFileAttributesA(configFile.GetData()) != INVALID_FILE_ATTRIBUTES;
     TGameConfig* config = new TGameConfig(configFile, TString(line));
     SetGameConfig(config);
+    // A configuration without "Locale" takes the language the player chose
+    // on the options screen before the system's.
+    TGameConfig::SetOptionsLocaleQuery([] { return TString(TGameOptions::ReadSavedLocale().c_str()); });
     config->ReadConfig();
     tnfs::path::MakeAbsolute(config->m_ResourcePath);
     if (config->m_ResourcePath.IsEmpty() ||
@@ -229,7 +232,7 @@ bool TGameApplication::ApplicationInitialise(HWND window) {
 
     BringWindowToTop();
     CreateLoadingTaskManager();
-    SetLoadingOverlayWorld(GetSplashWorld(true));
+    GetSplashWorld(true); // the bar's overlay
     SetLoadingFrameFunction(RenderLoadingFrame);
     TProgressBar* bar = new TProgressBar;
     bar->Start("Initialisation", "InitialisationDefault");
@@ -406,6 +409,9 @@ T2DWorld* TGameApplication::GetSplashWorld(bool create) {
     if (!m_pSplashWorld && create) {
         m_pSplashWorld = new T2DWorld;
         AddRenderWorld(m_pSplashWorld, kSplashWorldOrder);
+        // The loading bar draws over the backdrop: a level load makes the
+        // splash world again after entering the game state released it.
+        SetLoadingOverlayWorld(m_pSplashWorld);
     }
     return m_pSplashWorld;
 }

@@ -102,6 +102,11 @@ std::string TGameOptions::GetPath(const char* name) {
     return base + "../dynamicresources/config/" + name;
 }
 
+std::string TGameOptions::ReadSavedLocale() {
+    TGameOptions saved;
+    return saved.Load("Current.opt") == 0 ? saved.Locale : std::string();
+}
+
 unsigned TGameOptions::Load(const char* name) {
     std::ifstream in(GetPath(name), std::ios::binary);
     if (!in) return kLoadFailed;

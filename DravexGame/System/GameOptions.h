@@ -52,6 +52,9 @@ public:
     // supported mode; -1 when it has none; 0 without a renderer.
     int FindDisplayMode(int width) const;
     static std::string GetPath(const char* name);
+    // The locale code the player's "Current.opt" holds; empty without the
+    // file or its "Locale" line. Asked at start-up before the options apply.
+    static std::string ReadSavedLocale();
 
     int OverallDetail = DetailLow;
     int ShadowDetail = DetailLow;

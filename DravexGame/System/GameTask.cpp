@@ -122,3 +122,5 @@ void CreateDynamicSerialisedTasks() {
 }
 
 int CountPendingDynamicSerialised() { return int(Pending().size()); }
+
+void DiscardPendingDynamicSerialised() { Pending().clear(); }

@@ -72,3 +72,6 @@ bool ReadDynamicSerialisation(TAsciiInFilter* in);
 // Re-creates every queued line and empties the queue.
 void CreateDynamicSerialisedTasks();
 int CountPendingDynamicSerialised();
+// Empties the queue without re-creating anything: a level that was refused
+// leaves none of its tasks for the next.
+void DiscardPendingDynamicSerialised();

@@ -404,9 +404,17 @@ TEST_F(WeatherTest, NoRainStartsWhileTheOutdoorsIsCutAway) {
     Frame(0.1);
     EXPECT_TRUE(mWeather->m_pRainEmitter->IsFinished()) << "an outdoor view factor of 0 prevents rain";
 
-    ResetCutAwaySystem();
+    // The roof comes back solid; the next frame's grid pass lets the rain
+    // through again once the roof no longer lowers the fade.
+    TCutAwayView fromOutside = intoTheBase;
+    fromOutside.mLooksAtOutdoors = true;
+    roof->UpdateFade(0.5f, fromOutside);
+    ASSERT_EQ(GetLowestCutAwayFade(), 0.0f) << "kept until the next frame";
+    GetWorldGrid().Process();
+    roof->UpdateFade(0.1f, fromOutside);
     Frame(0.1);
     ASSERT_FALSE(mWeather->m_pRainEmitter->IsFinished());
+    GetWorldGrid().Process();
     roof->UpdateFade(0.495f, intoTheBase);
     Frame(0.1);
     EXPECT_TRUE(mWeather->m_pRainEmitter->IsFinished()) << "a factor at 0.01 stops it";

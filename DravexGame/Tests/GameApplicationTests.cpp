@@ -121,6 +121,19 @@ TEST_F(GameApplicationTest, TheExitBackdropDrawsFirst) {
     EXPECT_EQ(app.GetSplashWorld(false), nullptr);
 }
 
+// A configuration without "Locale" takes the language the player picked on
+// the options screen, which "Current.opt" keeps, over the system's.
+TEST_F(GameApplicationTest, TheLanguageSavedInThePlayersOptionsIsTheGamesLocale) {
+    Win32SetUserLocaleOverride("en", "GB", "English");
+    MakeDir("Resource");
+    Write("dynamicresources/config/Current.opt", "Locale=fr_FR\n");
+    Prepare("[Localisation]\nLocale=\nAvailableLocale1=\"LANGUAGE_ENGLISH\" \"en_UK\"\n"
+            "AvailableLocale2=\"LANGUAGE_FRENCH\" \"fr_FR\"\n");
+    EXPECT_STREQ(Config().Locale.GetData(), "fr_FR");
+    Win32SetUserLocaleOverride(nullptr, nullptr, nullptr);
+    TGameConfig::SetOptionsLocaleQuery(nullptr);
+}
+
 TEST_F(GameApplicationTest, CopyrightWaitIsBounded) {
     Start("[Transitions]\nCopyrightScreenDuration=100000\n");
     EXPECT_EQ(g_Sleeps, 1 + 399);

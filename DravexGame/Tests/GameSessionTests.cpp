@@ -64,15 +64,17 @@ TEST_F(GameSessionTest, ALoadedPlayerZeroIsReportedAndFindPlayerKeepsTheNeutralO
     session.DestroyPlayers();
 }
 
-TEST_F(GameSessionTest, GuiFeatureBytesFollowTheirBitsAndReset) {
-    TGameSession session;
+// Clearing the level puts them back: a level that switched saving off
+// leaves it off for itself only.
+TEST_F(GameSessionTest, GuiFeatureBytesFollowTheirBitsAndResetWithTheLevel) {
+    TGameSession& session = *GetGameSession();
     session.SetGuiFeatures(0x0F0C, false);
     session.SetGuiFeatures(0x0C, true);
     const bool expected[6] = {true, true, false, false, false, false};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(session.GetGuiFeature(i), expected[i]) << i;
     session.SetGuiFeatures(0x1000, false);
     EXPECT_FALSE(session.IsSavingAllowed());
-    session.ResetGuiFeatures();
+    GetWorldGrid().Clear();
     const bool reset[6] = {true, true, true, false, true, false};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(session.GetGuiFeature(i), reset[i]) << i;
     EXPECT_FALSE(HudGlobals[0]);

@@ -2,6 +2,17 @@
 // the safe replacement of an old save, the reader's keywords and failures,
 // and a load-save-load-save round trip.
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
+#include "DravexGame/Game/GameApplication.h"
+#include "DravexGame/Game/LevelLoading.h"
+#include "DravexGame/Game/RenderList.h"
+#include "DravexGame/System/GameTask.h"
+#include "DravexGame/System/ProgressBar.h"
+#include "DravexGame/System/StringTable.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
+#include "Middleware/Granny/Granny.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/World3D.h"
 #include "DravexGame/GUI/Common/DialogTransitions.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/GUI/CutSceneUIState.h"
@@ -15,6 +26,7 @@
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Scripts/ATNAgent.h"
 #include "DravexGame/Tests/ATNTestSupport.h"
@@ -39,7 +51,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <set>
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
 #include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
@@ -163,6 +178,26 @@ TEST_F(LayoutFileTest, TheWeathersRainingFlagIsReadAndWrittenBack) {
     }
     ShutdownEffectInterface();
     DestroySpecialEffectsGlobals();
+}
+
+// An entity handed over for destruction in the game's task pass lives until
+// the next task pass; a save in between (the interface saves first in a
+// frame) lets it go before the entity list is written.
+TEST_F(LayoutFileTest, AnEntityPendingDestructionIsNeitherSavedNorLoadedBack) {
+    CreateGameTaskManager();
+    worldtest::AddDescription(7, "Entity");
+    WriteLayout("Small.lay", kSmallLevel);
+    ASSERT_EQ(Load("Small"), 0);
+    new TSafeEntityDestroy(FindEntity(40));
+    fs::create_directories(Layouts() / "Saves");
+    ASSERT_EQ(Save("Saves/Pending"), 0);
+    EXPECT_EQ(FindEntity(40), nullptr);
+    const std::string saved = Saved("Saves/Pending.lay");
+    EXPECT_EQ(saved.find("EntityID=40\n"), std::string::npos) << saved;
+    ASSERT_EQ(Load("Saves/Pending"), 0);
+    EXPECT_EQ(FindEntity(40), nullptr);
+    GetGameTaskManager()->DestroyAll();
+    DestroyGameTaskManager();
 }
 
 TEST_F(LayoutFileTest, ASaveWritesTheSectionsInOrder) {
@@ -558,6 +593,38 @@ TEST_F(LoadingScreenTest, FailuresShowTheirMessageAndStop) {
     }
 }
 
+// A refused level leaves nothing behind for the next one: the saved fade it
+// queued would bind to the next level's entity of the same ID and fade it
+// away, its cut-scene would open the next level.
+TEST_F(LoadingScreenTest, ARefusedLevelLeavesNoQueuedTaskOrCutSceneForTheNext) {
+    CreateSpecialEffectsGlobals(nullptr);
+    worldtest::AddDescription(7, "Entity");
+    WriteLayout("Refused.lay", "GridDimensions=1,1\n20000A\nIntroCutScene=Refused.md\nDynamicSerialisation\n1\n"
+                               "TEntityFadeEffect:m_uEntID=40,m_fSecsUntilStartFade=0.000000,"
+                               "m_fSecsUntilEndFade=1.000000,m_fSecsFadeDuration=1.000000,m_alphaStart=255,"
+                               "m_alphaEnd=0,m_bDestroyAtEnd=true,m_bNotifyOnFinish=false,"
+                               "m_bHaveSetRenderState=false,m_bHold=false\n"
+                               "EndDynamicSerialisation\nNoSuchSection\n");
+    WriteLayout("Small.lay", kSmallLevel);
+    FE_LoadingScreen& screen = GetLoadingScreen();
+    screen.StartLoading("Refused");
+    Run(screen, 1.0f);
+    ASSERT_EQ(gCalls.back(), "unknown reason");
+    EXPECT_EQ(CountPendingDynamicSerialised(), 0);
+    EXPECT_TRUE(GetIntroMovieList().empty());
+
+    gCalls.clear();
+    screen.StartLoading("Small");
+    Run(screen, 3.0f);
+    ASSERT_EQ(screen.GetLoadResult(), 0);
+    TEntity* entity = FindEntity(40);
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(FindEntityFadeEffect(entity), nullptr);
+    EXPECT_TRUE(TDynamicSerialise::GetRegistry().empty());
+    EXPECT_TRUE(screen.GetCutScene().IsEmpty());
+    DestroySpecialEffectsGlobals();
+}
+
 // With the front end open: the loading state comes and goes with the
 // load, and play begins in "Default" above the main menu.
 TEST_F(LoadingScreenTest, TheFrontEndAroundALoadAndItsFailure) {
@@ -662,6 +729,48 @@ TEST_F(LoadingScreenTest, TheAvatarOfASavedGameIsFoundInItsFile) {
     EXPECT_EQ(ScanLayoutForAvatar("Missing"), 0);
 }
 
+// The game's own loading sequence draws the loading bar over the splash
+// backdrop it makes again for the load: the bar shows from the first stage
+// and the hints change while the level is read.
+std::vector<std::string> gStagesShown;
+std::set<std::string> gHintsShown;
+
+TEST_F(LoadingScreenTest, TheLoadingBarShowsFromTheFirstStageAndTheHintsAdvance) {
+    auto* strings = new TStringTable;
+    for (int hint = 0; hint < 40; ++hint) {
+        char name[32];
+        std::snprintf(name, sizeof name, "FE_LOADING_HINT_%02d", hint);
+        strings->Insert(TResource::StrToID(name), TString(name));
+    }
+    SetStringTable(strings);
+    TGameApplication application; // entering the game state let its splash world go
+    GrannyFreezeSystemClock();
+    GrannyAdvanceSystemClock(1.0); // well clear of an earlier test's pumps
+    gStagesShown.clear();
+    gHintsShown.clear();
+    // Each drawn loading frame: the bar's stage while it shows, the hint up.
+    SetLoadingFrameFunction([] {
+        GrannyAdvanceSystemClock(2.0);
+        TDynamicTaskManager* tasks = GetLoadingTaskManager();
+        for (int i = 0; tasks && i < tasks->GetNumChildren(); ++i)
+            if (auto* bar = dynamic_cast<TProgressBar*>(tasks->GetChild(i)))
+                gStagesShown.push_back(bar->IsVisible() && bar->GetCurrent() ? bar->GetCurrent()->mName.GetData()
+                                                                             : "(hidden)");
+        gHintsShown.insert(GetLoadingScreen().GetHintCaption().GetData());
+    });
+    WriteLayout("Island.lay", "GridDimensions=2,2\n20000A,21500A\n21500A,20000A\n");
+    StartLevelLoading("Island");
+    Run(GetLoadingScreen(), 1.0f);
+    SetLoadingFrameFunction(nullptr);
+    GrannyThawSystemClock();
+    ReleaseStringTable();
+    EXPECT_EQ(GetLoadingScreen().GetLoadResult(), 0);
+    ASSERT_FALSE(gStagesShown.empty());
+    EXPECT_EQ(gStagesShown.front(), "Loading Layout");
+    EXPECT_EQ(std::count(gStagesShown.begin(), gStagesShown.end(), "(hidden)"), 0);
+    EXPECT_GT(gHintsShown.size(), 1u) << "the hints advance while the level loads";
+}
+
 TEST_F(LayoutFileTest, GameRulesAreSavedAndAddedRulesReplaceThem) {
     atntest::TScopedATNData data("Network=Alarm\nNode=Wait\nWhen=TATNPerceptWaitForEvent \"EVENT_ALARM\" -> Wait\n"
                                  "Network=Tax\nNode=Wait\nWhen=TATNPerceptWaitForEvent \"EVENT_TAX\" -> Done\n"
@@ -733,6 +842,44 @@ TEST_F(LayoutFileTest, AWorldMapInTheLevelIsReadAsItIsWithoutMakingRegions) {
         return text.substr(from, text.find("EndEntityList") - from);
     };
     EXPECT_EQ(entities(Saved("WorldSaved2.lay")), entities(saved));
+}
+
+// The level is built out of sight: the load hides the scene, draws it three
+// times once it is read and hides it again until play shows it; a scene
+// not yet in the render list is left out of it again.
+std::vector<bool> gSceneShownAtPumps;
+
+TEST_F(LayoutFileTest, TheLoadDrawsTheReadSceneThreeTimesAndKeepsItHidden) {
+    TScreen::Open3D(nullptr, 0, false);
+    T3DWorld* scene = &GetWorldGrid().GetScene();
+    WriteLayout("Island.lay", "GridDimensions=2,1\n20000A,21500A\n");
+    GrannyFreezeSystemClock();
+    SetLoadingFrameFunction([] {
+        GrannyAdvanceSystemClock(0.1);
+        gSceneShownAtPumps.push_back(IsRenderWorldVisible(&GetWorldGrid().GetScene()));
+    });
+    auto drawsOfTheScene = [scene] {
+        int draws = 0;
+        for (const TGraphicsCall& call : TGraphicsLog::Get().GetCalls())
+            draws += call.mName == "T3DWorld::Render" && call.mObject == scene;
+        return draws;
+    };
+    for (bool listed : {true, false}) {
+        if (listed) AddRenderWorld(scene, 3.0f); // the last level's, shown
+        gSceneShownAtPumps.clear();
+        GrannyAdvanceSystemClock(1.0);
+        TGraphicsLog::Get().Clear();
+        ASSERT_EQ(Load("Island"), 0);
+        EXPECT_EQ(drawsOfTheScene(), 3) << listed;
+        ASSERT_FALSE(gSceneShownAtPumps.empty());
+        EXPECT_EQ(std::count(gSceneShownAtPumps.begin(), gSceneShownAtPumps.end(), true), 0) << listed;
+        EXPECT_EQ(FindRenderWorld(scene), listed);
+        EXPECT_FALSE(IsRenderWorldVisible(scene)) << listed;
+        RemoveRenderWorld(scene);
+    }
+    SetLoadingFrameFunction(nullptr);
+    GrannyThawSystemClock();
+    TScreen::Close3D();
 }
 
 } // namespace

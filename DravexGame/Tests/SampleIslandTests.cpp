@@ -128,6 +128,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -305,10 +306,11 @@ protected:
             if (std::strcmp(rule->GetNetworkName().GetData(), "IslandStory") == 0) return rule;
         return nullptr;
     }
-    // Frames at perSecond, each running the world grid, the planning queue,
-    // the minion orders (when the test made their manager), every entity and
-    // then eachFrame, until done says so (asked before the first frame and
-    // after each).
+    // Frames at perSecond in the game's order: the world grid, every entity,
+    // the planning queue and the game's task pass (the minion orders, when
+    // the test made their manager, and the entities handed over for
+    // destruction), then eachFrame, until done says so (asked before the
+    // first frame and after each).
     static void PlayFramesWithOrders(int frames, const std::function<bool()>& done = {}, float perSecond = 30.0f,
                                      const std::function<void()>& eachFrame = {}) {
         TGameTimer& timer = GetGameTimer();
@@ -319,12 +321,8 @@ protected:
             timer.Update();
             GetWorldGrid().Process();
             AdvancePlanningQueue();
-            if (GetMinionOrderManager()) GetMinionOrderManager()->Process();
+            GetGameTaskManager()->Process();
             ProcessEntities();
-            // The game's task pass lets go of the entities handed over for
-            // destruction during the frame: a briefcase paid in must not lie
-            // on for its return order to pay it in again.
-            GetGameTaskManager()->Destroy(TSafeEntityDestroy::CLASS_ID);
             if (eachFrame) eachFrame();
         }
         // The clock stays still until the test ends (the fixture thaws it):
@@ -654,7 +652,8 @@ TEST_F(SampleIslandTest, TheSpareCrateIsCarriedBackToTheDepotAndRefunded) {
     });
     EXPECT_EQ(refunded, TEntDepot::GetComponentCost(13000)) << "the workbench it would have brought";
     EXPECT_EQ(crate->GetCarrier(), nullptr) << "handed over at the depot";
-    EXPECT_TRUE(crate->IsDestroyed()) << "and gone with the frame";
+    PlayFramesWithOrders(1);
+    EXPECT_TRUE(crate->IsDestroyed()) << "and gone with the next task pass";
     crate->Release();
 }
 
@@ -860,15 +859,12 @@ TEST_F(SampleIslandTest, AWorkerCarriesTheDepotSurplusToTheStrongRoom) {
     ASSERT_NE(room, nullptr);
     EXPECT_EQ(depot->GetCancelledMoney(), 6000);
     TPlayer* keeper = GetGameSession()->GetLocalPlayer();
-    auto keeperAndTasks = [&] {
-        keeper->Process();
-        GetGameTaskManager()->Process();
-    };
+    auto keeperToo = [&] { keeper->Process(); };
     PlayFramesWithOrders(
-        3000, [&] { return depot->GetCancelledMoney() <= 0; }, 30.0f, keeperAndTasks);
+        3000, [&] { return depot->GetCancelledMoney() <= 0; }, 30.0f, keeperToo);
     // The last briefcase is still on its way.
     PlayFramesWithOrders(
-        600, [&] { return room->GetMoney() >= 15900; }, 30.0f, keeperAndTasks);
+        600, [&] { return room->GetMoney() >= 15900; }, 30.0f, keeperToo);
     EXPECT_EQ(depot->GetCancelledMoney(), 0);
     // 10000 and the 6000 carried home, less 100 for each worker the
     // session's hiring brought in meanwhile.
@@ -1979,6 +1975,44 @@ TEST_F(SampleIslandTest, TheLoadPlacesTheSurfOverBothBeachCliffs) {
     EXPECT_LE(gullEmitters, 2u);
     EXPECT_EQ(std::count(sound.mPlayed.begin(), sound.mPlayed.end(), surf), 2);
     EXPECT_EQ(size_t(std::count(sound.mPlayed.begin(), sound.mPlayed.end(), gulls)), gullEmitters);
+}
+
+// The island read twice in one run with the game's audio open: the second
+// load (which reads the trees from their cache) places exactly the first's
+// emitters, none of the first load's are left beside them. Clearing the
+// level leaves no emitter and lets a level that switched saving off save
+// again.
+TEST_F(SampleIslandTest, ASecondLoadHasOnlyItsOwnEmittersAndClearingLeavesNone) {
+    UseBankFilesForModels(); // the beach's cliffs and the trees stand on their models
+    TRecordingSound sound;
+    SetGameAudioSound(&sound);
+    GetGameAudio().Open();
+    struct TCloseAudio {
+        ~TCloseAudio() {
+            GetGameAudio().Close();
+            SetGameAudioSound(nullptr);
+            TElementClump::SetModelSource(nullptr);
+        }
+    } closeAudio;
+    // The gulls over the surf are placed at random; the rest is the level's.
+    auto emitters = [] {
+        std::vector<std::tuple<int, float, float, float>> found;
+        for (const TAmbientSoundscape::TEmitter& emitter : GetGameAudio().GetSoundscape()->GetEmitters())
+            if (emitter.mKind != TAmbientSoundscape::KindGull)
+                found.emplace_back(int(emitter.mKind), emitter.mPosition.x, emitter.mPosition.y, emitter.mPosition.z);
+        return found;
+    };
+    ASSERT_EQ(Load("Island"), 0);
+    const auto first = emitters();
+    ASSERT_FALSE(first.empty());
+    GetGameSession()->SetGuiFeatures(0x1000, false); // as the level's scripts may
+    ASSERT_EQ(Load("Island"), 0);
+    EXPECT_EQ(emitters(), first);
+    EXPECT_TRUE(GetGameSession()->IsSavingAllowed());
+    GetGameSession()->SetGuiFeatures(0x1000, false);
+    GetWorldGrid().Clear();
+    EXPECT_TRUE(GetGameAudio().GetSoundscape()->GetEmitters().empty());
+    EXPECT_TRUE(GetGameSession()->IsSavingAllowed());
 }
 
 TEST_F(SampleIslandTest, TheWelcomeRuleCountsInteractionsAndItsSaveSavesAgainTheSame) {

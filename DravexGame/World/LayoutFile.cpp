@@ -3,12 +3,14 @@
 #include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/Forest.h"
 #include "DravexGame/Game/AppStates.h"
+#include "DravexGame/Game/RenderList.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/LayoutCommands.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityPool.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
@@ -46,6 +48,8 @@
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/World3D.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -81,6 +85,23 @@ std::string gLayoutFileName;
 
 constexpr uint64_t kMinimumFreeBytes = 0x500000; // 5 MB
 constexpr uint32_t kMissingRowDescription = 21501;
+// The level's scene draws between the underwater layer and the effects.
+constexpr float kSceneRenderOrder = 3.0f;
+constexpr int kLoadFramesDrawn = 3;
+
+// Three frames with the new level's scene shown put its textures and models
+// before the renderer once; the scene is hidden again until play begins.
+void DrawLoadedScene(T3DWorld* scene) {
+    const bool listed = FindRenderWorld(scene);
+    if (!listed) AddRenderWorld(scene, kSceneRenderOrder);
+    SetRenderWorldVisible(scene, true);
+    if (TScreen::IsReady())
+        for (int frame = 0; frame < kLoadFramesDrawn; ++frame) RenderFrame();
+    if (listed)
+        SetRenderWorldVisible(scene, false);
+    else
+        RemoveRenderWorld(scene);
+}
 
 // Sets the game timer's rate to 0 for its life.
 class TTimerStop {
@@ -407,6 +428,10 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, const std::string& gridTex
 
 TError TWorldLayout::SaveLayout(TError& error, const char* name) {
     TTimerStop stopped;
+    // Entities handed over for destruction this frame are let go of before
+    // the list is written: a save between the pass that handed them over and
+    // the next task pass would otherwise keep them.
+    if (TGameTaskManager* tasks = GetGameTaskManager()) tasks->Destroy(TSafeEntityDestroy::CLASS_ID);
     // No character is saved hidden behind its skeleton.
     if (TSpecialEffectsGlobals* effects = GetSpecialEffectsGlobals()) StopSkeletonEffects(*effects);
     TLayoutString directory = GetLayoutDirectory();
@@ -613,6 +638,8 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     }
     GetGameAudio().SetLoadingMixer();
     Reset();
+    // The level is built out of sight; the game mode shows it.
+    SetRenderWorldVisible(&GetScene(), false);
     DropPlayersOfEarlierLevel();
     gLoadFailure.clear();
     TGameConfig* config = GetGameConfig();
@@ -646,6 +673,11 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         if (file) file->Close();
         gLayoutFilter = nullptr;
         gRaining = false;
+        // What the refused file queued for after its read: its saved tasks
+        // would bind to the next level's entities by ID, its cut-scene would
+        // open the next level.
+        DiscardPendingDynamicSerialised();
+        GetIntroMovieList().clear();
         ReleaseAll(loaded);
         TEntForest::SetTreeGenerationSuppressed(false);
         mLoading = mReading = false;
@@ -830,9 +862,11 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         TracewellDebugPrintf("Done!\n");
     }
     bar->CheckPoint("Restoring All Entities");
-    PostLoadAllEntities();
+    // The message logs hold the entities they name before any entity's
+    // PostLoad can let one go.
     for (TPlayer* player : GetGameSession()->GetPlayers())
         if (TAlertHistory* alerts = player->GetMessageLog()) alerts->RestoreEntityReferences();
+    PostLoadAllEntities();
     GetGameCamera().ResolveUserViews();
     GetATNManager()->ResolveLoadedResources();
     PostLoadMinionOrders();
@@ -855,6 +889,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     BuildLevelBorder();
     GetGameClock().Update(0.01f);
     Process();
+    GetGameSession()->Process();
     bar->Finish();
     bar->SetFinished();
     bar->Release();
@@ -865,6 +900,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     }
     if (!mTutorial) PlaceAvatar();
     GetGameAudio().PlaceCoastEmitters();
+    DrawLoadedScene(&GetScene());
     const bool transferring = GetIslandTransfer().IsPending();
     if (!transferring) {
         UpdateGameTimers();
@@ -908,6 +944,7 @@ TPatternSet* TWorldLayout::FindAutomaticPatternSet(bool outdoor) const {
 }
 
 void TWorldLayout::Reset() {
+    GetGameAudio().ResetAmbientSounds();
     Clear();
     mWidth = mHeight = 0;
     mMin = TVector3(-1.0f, -1.0f, 0.0f);
@@ -917,6 +954,9 @@ void TWorldLayout::Reset() {
 }
 
 void TWorldLayout::Clear() {
+    // The coast's and the trees' emitters belong to the level: a level read
+    // again places its own.
+    GetGameAudio().ResetAmbientSounds();
     // The level's entities go with it as while a level loads: they announce
     // nothing, so no message log or script queue keeps one alive.
     bool loading = mLoading;
@@ -942,6 +982,8 @@ void TWorldLayout::Clear() {
     if (mLevelBorder) mLevelBorder->RemoveAll();
     delete mLevelBorder;
     mLevelBorder = nullptr;
+    // A level that switched saving or a panel off leaves it off for itself only.
+    GetGameSession()->ResetGuiFeatures();
     GetGameTimer().GameUnpause();
     GetGameTimer().PlayerUnpause();
     mTutorial = false;

@@ -1,5 +1,6 @@
 #include "DravexGame/World/WorldLayout.h"
 
+#include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Scripts/ATNAgent.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/System/GameTimer.h"
@@ -160,6 +161,9 @@ void TWorldLayout::FreeGrid() {
 
 void TWorldLayout::Process() {
     AdvanceTimeSlots(GetGameTimer().GetFrameStepSeconds());
+    // The cut-aways lower the shared fade again as they are processed later
+    // in the frame; one that has become solid no longer holds the rain off.
+    ResetLowestCutAwayFade();
     // A finished rule goes; the last takes its place and is looked at next.
     for (size_t i = 0; i < mGameRuleAgents.size();) {
         if (!mGameRuleAgents[i]->IsTerminated()) {

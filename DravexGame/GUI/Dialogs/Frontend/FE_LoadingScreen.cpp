@@ -12,6 +12,7 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Game/AppStates.h"
 #include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/System/StringTable.h"
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
@@ -174,6 +175,9 @@ void FE_LoadingScreen::LoadLevel() {
     TError error;
     mLoadResult = GetWorldGrid().LoadLayout(error, mLevelName.GetData()).GetCode();
     if (mLoadResult != 0) {
+        // Nothing of the refused level waits for the next one.
+        DiscardPendingDynamicSerialised();
+        GetIntroMovieList().clear();
         if (gHooks.ShutdownLevelScripts) gHooks.ShutdownLevelScripts();
         if (TWorldGuiController* controller = GetGameGuiController()) controller->PopUIState();
         const char* text =
