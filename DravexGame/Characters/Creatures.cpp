@@ -89,9 +89,9 @@ void TEntTestDummy::Process() {
     if (mLifeLeft <= 0.0f) ApplyDamage(FLT_MAX, kScaleHealth, 0, false);
 }
 
-void TEntTestDummy::ApplyDamage(float amount, int attribute, uint32_t unused, bool ignite) {
-    TEntCharacter::TakeDamage(amount, attribute, nullptr, ignite);
-    if (attribute >= 0 && attribute < kScaleCount && GetScale(attribute) <= 0.0f) SetScale(kScaleHealth, 0.0f);
+void TEntTestDummy::TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) {
+    TEntCharacter::TakeDamage(amount, scale, attacker, ignite);
+    if (scale >= 0 && scale < kScaleCount && GetScale(scale) <= 0.0f) SetScale(kScaleHealth, 0.0f);
 }
 
 TError TEntTestDummy::Save(TAsciiOutFilter& out) {
@@ -296,8 +296,8 @@ void TEntAnimal::Process() {
     UpdateMode();
 }
 
-void TEntAnimal::ApplyDamage(float amount, int attribute, uint32_t unused, bool ignite) {
-    TEntCharacter::TakeDamage(amount, attribute, nullptr, ignite);
+void TEntAnimal::TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) {
+    TEntCharacter::TakeDamage(amount, scale, attacker, ignite);
     if (mAnimalMode != kAnimalWandering) return;
     ClearActions(0);
     mAnimalHome = FindTree();

@@ -27,7 +27,8 @@ public:
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
     void Process() override;
-    void ApplyDamage(float amount, int attribute, uint32_t unused, bool ignite) override;
+    // Every hit, whatever its path: an emptied scale empties Health.
+    void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) override;
     float GetLifeLeft() const { return mLifeLeft; }
 
 private:
@@ -63,7 +64,8 @@ public:
     TError PostLoad() override;
     void AddToGame(TPlayer* player) override;
     void Process() override;
-    void ApplyDamage(float amount, int attribute, uint32_t unused, bool ignite) override;
+    // Every hit, whatever its path: a wandering animal climbs a tree or flees.
+    void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) override;
     bool ShouldEndInteraction() override { return HasDepletedScale(); }
     bool CanNoticeSensor(TEntity*) override { return false; }
     bool CanDetectTrap(TEntity*) override { return true; }

@@ -356,7 +356,7 @@ TError TCEntityActionQueue::Load(TAsciiInFilter& filter) {
 
 TError TCEntityActionQueue::ResolveAfterLoad() {
     for (TCEntityAction* action : mActions) action->ResolveReferences();
-    if (!mActions.empty() && mActions.front()->RestartAfterLoad()) mActions.front()->Start();
+    if (!mActions.empty() && mActions.front()->RestartAfterLoad()) mActions.front()->ResumeAfterLoad();
     return TError(kErrOk);
 }
 

@@ -86,6 +86,9 @@ public:
     virtual TError Save(TAsciiOutFilter& out);
     virtual TError ResolveReferences();
     virtual bool RestartAfterLoad() { return false; }
+    // How the head of a loaded queue is started again when RestartAfterLoad
+    // says so: as a fresh start unless the action keeps its own saved state.
+    virtual void ResumeAfterLoad() { Start(); }
     virtual void Start() {}
     virtual void PreUpdate() {}
     virtual void Stop() {}

@@ -21,6 +21,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/AreaAttackAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/GatherRetinueAbility.h"
 #include "DravexGame/System/GameTask.h"
@@ -506,11 +507,17 @@ bool TEntHenchman::GetDebugText(TString& out) {
 // --- Record ---
 
 TError TEntHenchman::Save(TAsciiOutFilter& out) {
-    TError result = TEntMinion::Save(out);
-    if (mDirectControlOrderIssued) out.SPrintf("DirectControlOrderIssued\n");
-    if (mInCoolDownPeriod) {
-        out.SPrintf("InCoolDownPeriod\n");
-        out.SPrintf("CoolDownPeriodLeft=%d\n", mCoolDownPeriodLeft.GetIntMilliSeconds());
+    // An island transfer carries only the henchman part: the minion's
+    // place, its out-of-game mark and its order link belong to the island
+    // he leaves.
+    TError result(kErrOk);
+    if (!GetIslandTransfer().IsTransferring()) {
+        result = TEntMinion::Save(out);
+        if (mDirectControlOrderIssued) out.SPrintf("DirectControlOrderIssued\n");
+        if (mInCoolDownPeriod) {
+            out.SPrintf("InCoolDownPeriod\n");
+            out.SPrintf("CoolDownPeriodLeft=%d\n", mCoolDownPeriodLeft.GetIntMilliSeconds());
+        }
     }
     for (const THenchmanAbilitySlot& slot : mSlots) {
         if (!ValidAbility(slot.mAbility)) break;
@@ -553,7 +560,8 @@ void TEntHenchman::ReadSlotBlock(TAsciiInFilter& filter) {
 }
 
 TError TEntHenchman::Load(TAsciiInFilter& filter) {
-    TError result = TEntMinion::Load(filter);
+    // A transferred record holds only the henchman part (see Save).
+    TError result = GetIslandTransfer().IsTransferring() ? TError(kErrOk) : TEntMinion::Load(filter);
     for (;;) {
         int key = MatchKeyword(&filter, 14, "---", "DirectControlOrderIssued", "InCoolDownPeriod", "CoolDownPeriodLeft",
                                "HenchmanSpecialAbility", "EvilPoints", "PromotionAbility", "RechargeBoostDuration",

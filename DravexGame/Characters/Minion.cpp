@@ -2,6 +2,8 @@
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/Orders/AttackOrder.h"
+#include "DravexGame/AI/Minion/Orders/RunAwayOrder.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Entities/EntObject.h"
@@ -181,16 +183,17 @@ void TEntMinion::TakeDamageFrom(float amount, int32_t scale, TEntity* attacker, 
     }
 }
 
+// The attacker is a character or a building block (a gun, a trap); the
+// orders hold it counted.
 TMinionOrder* TEntMinion::RespondToAttack(TEntity* attacker) {
     TMinionOrderManager* manager = GetMinionOrderManager();
-    auto* character = dynamic_cast<TEntCharacter*>(attacker);
-    if (!manager || !character) return nullptr;
+    if (!manager || !attacker) return nullptr;
     int32_t priority = GetCurrentOrderPriority();
     TMinionOrder* order = nullptr;
     if (GetMinionDamageResponse(GetMinionClass(), AlertStatusOf(this)) == kResponseFight) {
-        if (priority < 1300 && CanEngage(attacker)) order = CreateTargetCharacterOrder(kOrderAttack, character);
+        if (priority < 1300 && CanEngage(attacker)) order = new TAttackOrder(attacker);
     } else if (priority < 1400) {
-        order = CreateTargetCharacterOrder(kOrderRunAway, character);
+        order = new TRunAwayOrder(attacker);
     }
     if (order) manager->AssignMinion(this, order);
     return order;

@@ -109,16 +109,14 @@ void TCEntityActionMoveToScriptedWaypoint::VisitFields(TActionFieldVisitor& v) {
     v.Vector("StartPos", mStartPos);
 }
 
-TError TCEntityActionMoveToScriptedWaypoint::Load(TAsciiInFilter& filter) {
-    mStartLoaded = true;
-    return TCEntityActionMoveToPoint::Load(filter);
-}
-
 void TCEntityActionMoveToScriptedWaypoint::Start() {
     if (!mOwner) return;
-    if (!mStartLoaded) mStartPos = mOwner->GetPosition();
-    mStartLoaded = false;
+    mStartPos = mOwner->GetPosition();
     StartStraightMove(mOwner, mPosition);
+}
+
+void TCEntityActionMoveToScriptedWaypoint::ResumeAfterLoad() {
+    if (mOwner) StartStraightMove(mOwner, mPosition);
 }
 
 void TCEntityActionMoveToScriptedWaypoint::PreUpdate() {

@@ -61,14 +61,14 @@ public:
     // Interrupted, the character is put on the target at once.
     void Stop() override;
     TString GetDebugString() const override;
-    // A loaded move goes on from its saved start, so that its height blend
-    // and its record stay as they were.
-    TError Load(TAsciiInFilter& filter) override;
+    // The move under way when the game was saved goes on from its saved
+    // start, so that its height blend and its record stay as they were; a
+    // move that was still waiting in the queue starts where its owner is.
+    void ResumeAfterLoad() override;
 
 protected:
     void VisitFields(TActionFieldVisitor& v) override;
     TVector3 mStartPos{0.0f, 0.0f, 0.0f};
-    bool mStartLoaded = false;
 };
 
 class TCEntityActionTurnToFace : public TCEntityActionOfType<kActionTurnToFace> {

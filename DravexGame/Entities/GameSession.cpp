@@ -98,7 +98,7 @@ TLightControl* TGameSession::GetLightControl() const {
 }
 
 TLightControl* TGameSession::GetDefaultLightControl() const {
-    return mLightingManager ? mLightingManager->FindLightControl(TLightingKeys::Default) : nullptr;
+    return mLightingManager ? mLightingManager->FindLightControl(TLightingKeys::RocketCave) : nullptr;
 }
 
 TLightControl* TGameSession::FindLightControl(uint32_t key) const {

@@ -74,7 +74,9 @@ public:
     TLightControl* GetIndoorLighting() const;
     // The dynamic lighting of effects.
     TLightControl* GetLightControl() const;
-    // The control listed under the default lighting key (rock walls).
+    // The lighting manager's default control: the rock-wall room lighting
+    // of "RockWall.rlc", which the manager answers for its reserved
+    // rocket-cave key (no special entry may stand in for it).
     TLightControl* GetDefaultLightControl() const;
     TLightControl* FindLightControl(uint32_t key) const;
     TLightControl* GetLightingAtPosition(const TVector3& position) const;

@@ -611,8 +611,13 @@ TError TEntLargeScenery::PostLoad() {
         if (mCutaway) mCutaway->AddRef();
         mCutawayID = 0;
     }
+    // The pieces save no link of their own: it is made again here, so that
+    // a piece destroyed after the load leaves this structure.
     for (uint32_t id : mSetPieceIDs)
-        if (auto* piece = dynamic_cast<TEntSetPiece*>(FindEntity(id))) HoldSetPiece(piece);
+        if (auto* piece = dynamic_cast<TEntSetPiece*>(FindEntity(id))) {
+            HoldSetPiece(piece);
+            piece->LinkScenery(this);
+        }
     mSetPieceIDs.clear();
     if (IsActive() && IsBlueprintStatus(mStatus)) {
         for (TGridTile* tile : mUsedTiles) {

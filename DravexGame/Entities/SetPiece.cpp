@@ -167,6 +167,12 @@ void TEntSetPiece::SetAttachedScenery(TEntLargeScenery* structure) {
                 if (TEntSetPiece* piece = structure->CreateAutoBuiltSetPiece(id))
                     CreateEntityFadeEffect(piece, 0.0f, 2.0f, true, false);
     }
+    LinkScenery(structure);
+    if (structure) structure->Release();
+}
+
+void TEntSetPiece::LinkScenery(TEntLargeScenery* structure) {
+    if (structure) structure->AddRef();
     if (mAttached) mAttached->Release();
     mAttached = structure;
 }

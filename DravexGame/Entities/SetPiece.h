@@ -64,6 +64,9 @@ public:
     // Takes the structure (or none) and has it build this piece's own
     // automatic set pieces.
     void SetAttachedScenery(TEntLargeScenery* structure);
+    // Takes the structure (or none) and nothing more: the link a loaded
+    // structure makes again to its loaded pieces.
+    void LinkScenery(TEntLargeScenery* structure);
     TEntLargeScenery* GetAttachedScenery() const { return mAttached; }
 
 private:

@@ -5,6 +5,7 @@
 #include "DravexGame/AI/Minion/Orders/DeleteObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoveObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
+#include "DravexGame/Characters/Creatures.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/InteractionActions.h"
 #include "DravexGame/Characters/Minion.h"
@@ -294,6 +295,28 @@ TEST(AnimCallbackTest, AModelLineAddsAnEventOfARegisteredType) {
 #include "DravexGame/Tests/CharacterAnimTestSupport.h"
 
 namespace {
+
+// "Contact Point": the shot lands on the shooter's target through the
+// game's hit; a wandering animal it hits reacts as to any hit and, with no
+// tree about, flees.
+class ContactPointHitTest : public animtest::CharacterAnimFixture {};
+
+TEST_F(ContactPointHitTest, AWanderingAnimalShotFlees) {
+    GetWorldGrid().CreateGrid(16, 16);
+    worldtest::AddDescriptionText("ObjType=Animal\nObjName=Monkey\n---\nHealth=100\nEndurance=100\nSmarts=100\n",
+                                  "01650_Monkey.desc");
+    TEntCharacter* shooter = Added(TVector3(4.0f, 4.0f, 0.0f));
+    auto* animal =
+        dynamic_cast<TEntAnimal*>(CreateEntity(1650, TVector3(8.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(animal, nullptr);
+    animal->AddToGame(nullptr);
+    animal->SetMode(kAnimalWandering);
+    animal->ClearActions(2);
+    shooter->SetTarget(animal);
+    TContactPointCallback().TimeReached(nullptr, 0, animtest::ModelOf(shooter));
+    EXPECT_EQ(animal->GetMode(), kAnimalFleeing);
+    shooter->SetTarget(nullptr);
+}
 
 class SaluteTest : public animtest::CharacterAnimFixture {};
 

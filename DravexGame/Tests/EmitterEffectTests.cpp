@@ -13,6 +13,7 @@
 #include "DravexGame/Visuals/Core/EffectSprites.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
+#include "DravexGame/Characters/Creatures.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Visuals/EmitterEffects/Lightning.h"
 #include "DravexGame/Visuals/EmitterEffects/Rain.h"
@@ -706,6 +707,28 @@ TEST_F(ExplosionTest, AnExplosionWithNoPrototypeOrAPlainSetDamagesNothing) {
     EXPECT_EQ(effect->m_pEmitter->m_pParameters, plain) << "runs on the shared set, damage ignored";
     effect->m_pEmitter->Process();
     EXPECT_TRUE(effect->m_pEmitter->IsFinished()) << "an explosion emitter has nothing to burn with a plain set";
+}
+
+// A wandering animal the blast catches reacts as to any hit: with no tree
+// about, it flees, whether the blast knocks it back or chokes it.
+TEST_F(ExplosionTest, AWanderingAnimalInTheBlastFlees) {
+    AddDescription(1650, "Animal", "ObjName=Monkey\n---\nHealth=100\nEndurance=100\nSmarts=100\n");
+    mParameters.iSquaresToFill = 1;
+    for (uint32_t scale : {0u, 2u}) {
+        mParameters.eDamageScale = scale;
+        auto* animal =
+            dynamic_cast<TEntAnimal*>(CreateEntity(1650, TileCentre(8, 8), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(animal, nullptr);
+        animal->AddToGame(nullptr);
+        animal->SetMode(kAnimalWandering);
+        animal->ClearActions(2);
+        animal->UpdateGridBuckets();
+        TExplosion* blast = Explode(8, 8);
+        for (int frame = 0; frame < 4; ++frame) Frame(blast, 0.02);
+        EXPECT_LT(animal->GetScale(scale), 100.0f) << scale;
+        EXPECT_EQ(animal->GetMode(), kAnimalFleeing) << scale;
+        animal->Destroy();
+    }
 }
 
 // ---- The boost marker ----------------------------------------------------------------

@@ -4,6 +4,8 @@
 // block and the destination's own block ignored while a capture waits, the
 // destination reduced to a file name, and characters that no spawn point
 // takes in.
+#include "DravexGame/AI/Agent/ArrivalTransport.h"
+#include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/Briefcase.h"
 #include "DravexGame/Entities/GameSession.h"
@@ -19,6 +21,7 @@
 #include "TarnBase/General/Console.h"
 #include "TestSupport/ScratchDir.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -352,6 +355,47 @@ TEST_F(IslandTransferTest, ACharacterNoSpawnPointTakesInStillArrives) {
     EXPECT_TRUE(arrived[0]->IsInGame()) << "in the base, not in limbo";
     EXPECT_TRUE(transfer.GetRecords().empty());
     guard->Release();
+}
+
+// A henchman's record carries only the henchman part to the new island:
+// not the old island's place, its out-of-game mark (he left through the
+// depot) or its order. Without a spawn point he stands in the game; with
+// one he rides in with its transport.
+TEST_F(IslandTransferTest, AHenchmanArrivesInTheGameWithOnlyHisHenchmanPart) {
+    AddDescription(80010, "Henchman", "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+    TIslandTransfer& transfer = GetIslandTransfer();
+    for (bool withSpawn : {false, true}) {
+        auto* henchman = dynamic_cast<TEntHenchman*>(Make(80010, TVector3(30.0f, 30.0f, 0.0f)));
+        ASSERT_NE(henchman, nullptr);
+        henchman->AddToGame(mPlayer);
+        henchman->SetName("Hank");
+        henchman->AddEvilPoints(42.0f - henchman->GetEvilPoints());
+        henchman->MarkRemovedFromGame(); // gone through the depot
+        transfer.RecordEntity(henchman);
+        henchman->AddRef(); // held: the arrival cannot take its memory and pass for it
+        henchman->Destroy();
+        TEntSpawn* spawn = withSpawn ? MakeSpawnWithDepot() : nullptr;
+        transfer.TransferNow();
+        transfer.Restore();
+        TEntHenchman* arrived = nullptr;
+        EntityHashTable.ForEach([&](TEntity* entity) {
+            auto* other = dynamic_cast<TEntHenchman*>(entity);
+            if (other && other != henchman && other->IsActive() && other->GetName() == TString("Hank")) arrived = other;
+        });
+        ASSERT_NE(arrived, nullptr) << withSpawn;
+        EXPECT_FLOAT_EQ(arrived->GetEvilPoints(), 42.0f) << withSpawn;
+        EXPECT_NE(arrived->GetPosition().x, 30.0f) << withSpawn << ": not at the old island's place";
+        if (withSpawn) {
+            ASSERT_NE(spawn->GetTransport(), nullptr);
+            const auto& passengers = spawn->GetTransport()->GetPassengers();
+            EXPECT_NE(std::find(passengers.begin(), passengers.end(), arrived), passengers.end());
+            spawn->Destroy();
+        } else {
+            EXPECT_TRUE(arrived->IsInGame()) << "in the base, not in limbo";
+        }
+        arrived->Destroy();
+        henchman->Release();
+    }
 }
 
 // The console's transfer records each of the player's characters once: the

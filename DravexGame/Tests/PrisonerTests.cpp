@@ -12,6 +12,7 @@
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntWeapon.h"
+#include "DravexGame/Entities/EquipmentStorage.h"
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/GUI/ContextMenuStates.h"
 #include "DravexGame/GUI/Dialogs/ContextDialogs.h"
@@ -369,6 +370,64 @@ TEST_F(PrisonerTest, AnExecutionerNeedsAWeaponWithoutAmmunition) {
     EXPECT_FALSE(order->Process(soldier));
     EXPECT_TRUE(agent->GetResetIncapacitatedOrder()) << "a prisoner out of its cell has its orders rebuilt";
     order->Cancel();
+    cellTile->mOccupant = nullptr;
+}
+
+// A soldier whose only long-range weapon needs ammunition is an executioner
+// who fetches his weapon: a rack offering a rifle that needs none arms him,
+// and he shoots the prisoner with it.
+TEST_F(PrisonerTest, ASoldierWithOnlyAnAmmunitionWeaponFetchesARifleFromTheRackAndExecutes) {
+    TEntHoldingCell* cell = Cell(At(8, 8));
+    TGridTile* cellTile = WorldToTile(cell->GetPosition());
+    cellTile->mOccupant = cell;
+    TEntAgent* agent = agenttest::MakeAgent(cell->GetPosition());
+    cell->ImprisonCharacter(agent);
+    auto* order = new TKillPrisonerOrder(agent);
+    const int32_t orderID = order->GetOrderID();
+
+    worldtest::AddDescriptionText("ObjType=Projectile\nObjName=Shell\n---\n---\nItemType=Weapon\n---\n",
+                                  "04765_Shell.desc");
+    worldtest::AddDescriptionText("ObjType=Weapon\nObjName=Launcher\n---\n---\nItemType=Weapon\n---\nRange=20\n"
+                                  "Ammo=4765\n",
+                                  "04766_Launcher.desc");
+    worldtest::AddDescriptionText("ObjType=Weapon\nObjName=Rifle\n---\nHealth=10\n---\nItemType=Weapon\n"
+                                  "ItemVisiblyCarried=true\n---\nRange=20\nWeaponType=Rifle\n",
+                                  "04767_Rifle.desc");
+    worldtest::AddDescriptionText("ObjType=EquipmentStorage\nObjName=Rack\nHotspot\nHotspotName=Take\n"
+                                  "HotspotPosition=0,-1,0\n---\nHealth=10\n---\n---\nNumInteractionSlots=1\n"
+                                  "InteractionReason=AccessibilityDummy\nHotspotName=Take\n---\n"
+                                  "NumItemsDisplayed=1\nNumItemsSupported=4\nEquipmentID=4767\n",
+                                  "04768_Rack.desc");
+    worldtest::AddDescriptionText("ObjType=Minion\nObjName=Soldier\n---\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                  "Attention=100\nEndurance=100\n---\nWeaponID=4766\nWeaponID=4767\n---\n---\n"
+                                  "AdvancementSchemeType=Military\n",
+                                  "00104_Soldier.desc");
+    auto* rack = dynamic_cast<TEntEquipmentStorage*>(CreateEntity(4768, At(4, 8), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(rack, nullptr);
+    rack->AddToGame(mPlayer);
+    rack->SetStatus(0);
+    TEntMinion* soldier = AddMinion(kMilitary, mPlayer, At(4, 4));
+    auto* launcher = dynamic_cast<TEntItem*>(CreateEntity(4766, At(4, 4), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(launcher, nullptr);
+    soldier->AddInventoryItem(launcher, 0, 3);
+    mClock.Step(0.25);
+    rack->Process(); // the rack counts its supply in its frame
+    EXPECT_GT(order->GetSuitability(soldier), 0.0f) << "a rack offers a rifle";
+
+    Manager().AssignMinion(soldier, order);
+    for (int frame = 0; frame < 30 * 60 && agent->IsConscious(); ++frame) {
+        mClock.Step(1.0 / 30.0);
+        Manager().Process();
+        for (TEntity* entity :
+             {static_cast<TEntity*>(rack), static_cast<TEntity*>(soldier), static_cast<TEntity*>(agent)})
+            if (entity->IsActive()) entity->Process();
+    }
+    TEntItem* rifle = TKillPrisonerOrder::FindUsableWeapon(soldier);
+    ASSERT_NE(rifle, nullptr) << "fetched from the rack";
+    EXPECT_EQ(rifle->GetDescription()->GetDescriptionID(), 4767u);
+    EXPECT_FALSE(agent->IsConscious()) << "executed";
+    EXPECT_EQ(agent->GetScale(kScaleHealth), 0.0f);
+    if (TMinionOrder* left = Manager().FindOrder(orderID)) left->Cancel();
     cellTile->mOccupant = nullptr;
 }
 

@@ -90,6 +90,8 @@
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutFile.h"
+#include "DravexGame/World/LightingManager.h"
+#include "DravexGame/Visuals/Lighting/RoomLighting.h"
 #include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/RoomDescription.h"
@@ -2447,14 +2449,20 @@ TEST_F(SampleIslandTest, TheMarksmansRuleArmsAGuardWhoseShotsFlashAndThrowShells
 }
 
 // The island drawn: its rocks' inner faces take the default light control,
-// its palms and rocks switch to their coarse models far from the camera,
-// and the shore seen from close by shows what stands on it mirrored in the
-// sea.
+// the lighting manager's own rock-wall lighting (the island lists no special
+// light control), its palms and rocks switch to their coarse models far from
+// the camera, and the shore seen from close by shows what stands on it
+// mirrored in the sea.
 TEST_F(SampleIslandTest, ItsMarkedModelsLightReflectAndSwitchDetailWhenDrawn) {
     UseBankFilesForModels();
     ASSERT_EQ(Load("Island"), 0);
+    TLightingManager* lighting = GetGameSession()->GetLightingManager();
+    ASSERT_NE(lighting, nullptr);
+    EXPECT_TRUE(lighting->GetSpecialLights().empty());
     TLightingBase* rockWall = GetGameSession()->GetDefaultLightControl();
-    ASSERT_NE(rockWall, nullptr) << "listed in the special light file";
+    ASSERT_NE(rockWall, nullptr);
+    EXPECT_EQ(rockWall, static_cast<TLightingBase*>(lighting->GetRocketCaveLighting()))
+        << "the room lighting of RockWall.rlc";
     std::vector<TEntityRenderClump*> switching;
     int rockWalls = 0;
     for (TElementClump* clump : GetWorldGrid().GetScene().GetClumps()) {

@@ -553,6 +553,35 @@ TEST_F(SecurityTest, ASentryGunWithoutAnOpeningFiresAtOnceButNotAtTheWeakenedOrW
     EXPECT_FLOAT_EQ(gun->GetCurrentHeading(), TEntSentryGun::kPi / 2.0f) << "straight ahead";
 }
 
+// A scientist the gun hits answers by the alert: at amber he runs away from
+// the gun, at red, armed and in range, he attacks it. The orders hold the
+// gun itself, as they would hold a character.
+TEST_F(SecurityTest, AScientistHitByASentryGunRunsFromItAtAmberAndAttacksItAtRed) {
+    worldtest::AddDescriptionText(ObjectText("SentryGun", "AttackDamage=7\n"), "04004_Gun.desc");
+    AddMinionDescription(106, "Science");
+    auto* gun = Object<TEntSentryGun>(kGun, At(5, 5));
+    struct {
+        int32_t alert;
+        bool armed;
+        int32_t order;
+    } cases[] = {{TPlayer::AlertAmber, false, kOrderRunAway}, {TPlayer::AlertRed, true, kOrderAttack}};
+    for (const auto& c : cases) {
+        mPlayer->SetAlertStatus(c.alert);
+        TEntMinion* scientist = AddMinion(106, mPlayer, At(5, 7));
+        if (c.armed) scientist->StowHeldItem(scientist->CreateItemInHand(kRifle));
+        gun->OnIntruderDetected(scientist);
+        EXPECT_LT(scientist->GetScale(kScaleHealth), 100.0f) << c.alert;
+        auto* order = dynamic_cast<TTargetCharacterOrder*>(scientist->GetOrder());
+        ASSERT_NE(order, nullptr) << c.alert;
+        EXPECT_EQ(order->GetOrderType(), c.order) << c.alert;
+        EXPECT_EQ(order->GetTarget(), gun) << c.alert;
+        scientist->Destroy();
+        mClock.Step(5.0); // the gun's firing animation runs out
+        gun->Process();
+    }
+    mPlayer->SetAlertStatus(TPlayer::AlertGreen);
+}
+
 class SecurityNetworkedTest : public SecurityTest {
 protected:
     void SetUp() override {

@@ -2,6 +2,8 @@
 #include "DravexGame/Tests/LevelSaveTestSupport.h"
 #include "DravexGame/System/StringTable.h"
 
+#include "DravexGame/Characters/Creatures.h"
+
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
@@ -947,6 +949,35 @@ TEST_F(TrapTest, ThePunishersCreatureAppearsSpitsAndDisappearsByItsOwnAnimations
     EXPECT_GE(spitDistance, 1.6f);
     EXPECT_LE(spitDistance, 2.2f);
     EXPECT_FALSE(GetWorldGrid().IsInScene(punisher->GetPunisher()));
+}
+
+// A wind machine blows a test dummy into a crate: the blow empties its
+// Endurance, and the dummy's rule that an emptied scale empties Health holds
+// for the trap's hit as for any other, so its next frame kills it.
+TEST_F(TrapTest, AWindMachineThatEmptiesATestDummysEnduranceKillsIt) {
+    TrapDescription(17037, "TrapType=WindMachine\nTrapRange=10\nWindStrength=4\nAttackType=Endurance\n"
+                           "AttackStrength=50\nWindUpTime=0.1\n");
+    AddDescription(17038, "Object", "ObjName=Crate\n---\n---\n---\nBlocksTiles=true\n");
+    AddDescription(17039, "TestDummy", "ObjName=Dummy\n---\nHealth=100\nEndurance=20\n---\nLifeLength=600\n");
+    auto* machine = MakeInGame<TEntTrap>(17037, TVector3(2.0f, 8.0f, 0.0f));
+    TEntObject* crate = MakeInGame<TEntObject>(17038, TVector3(2.0f, 12.0f, 0.0f));
+    TGridTile* ahead = GetWorldGrid().GetTile(1, 6);
+    ahead->mOccupant = crate;
+    ahead->mFlags |= TileFlagFinishedObject;
+    auto* dummy = MakeInGame<TEntTestDummy>(17039, TVector3(2.0f, 10.0f, 0.0f));
+    ASSERT_NE(dummy, nullptr);
+    dummy->UpdateGridBuckets();
+    Fire(machine);
+    for (int i = 0; i < 120 && dummy->GetScale(kScaleEndurance) > 0.0f; ++i) {
+        mSource->Update();
+        Frame({machine, dummy});
+    }
+    EXPECT_EQ(dummy->GetScale(kScaleEndurance), 0.0f) << "blown into the crate";
+    EXPECT_EQ(dummy->GetScale(kScaleHealth), 0.0f);
+    Frame({dummy});
+    EXPECT_FALSE(dummy->IsConscious());
+    EXPECT_EQ(dummy->GetCharacterTag(), kTagIgnore) << "dead";
+    ahead->mOccupant = nullptr;
 }
 
 } // namespace

@@ -240,8 +240,13 @@ void TIslandTransfer::RecordEntity(TEntity* entity) {
     record->mDescriptionID = entity->GetDescription()->GetDescriptionID();
     record->mName = character->GetName();
     if (IsType(entity, ET_Henchman)) {
+        // Written as a transfer writes it (the console records before the
+        // capture): the henchman part only, which Restore reads back.
+        const bool transferring = mTransferring;
+        mTransferring = true;
         record->mData = std::make_unique<TManagedFileBuf>();
         WriteRecordInto(*record->mData, [&](TAsciiOutFilter& out) { entity->Save(out); });
+        mTransferring = transferring;
     }
     mRecords.push_back(std::move(record));
 }

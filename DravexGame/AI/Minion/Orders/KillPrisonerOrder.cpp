@@ -11,6 +11,7 @@
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/WeaponRackActions.h"
 #include "DravexGame/Entities/EntWeapon.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Entities/RecordValues.h"
@@ -29,6 +30,13 @@ bool IsUsableWeapon(const TEntItem* item) {
     auto* weapon = dynamic_cast<const TEntWeapon*>(item);
     return weapon && weapon->IsLongRange() && weapon->GetWeaponDescription() &&
            weapon->GetWeaponDescription()->mAmmo == 0;
+}
+
+// A weapon description the minion could shoot the prisoner with once it
+// is taken from a rack: long range and needing no ammunition.
+bool IsUsableWeaponDescription(uint32_t descriptionID) {
+    auto* description = dynamic_cast<const TEntWeaponDescription*>(FindEntityDescription(descriptionID));
+    return description && description->mLongRange && description->mAmmo == 0;
 }
 
 } // namespace
@@ -54,7 +62,8 @@ float TKillPrisonerOrder::GetSuitability(TEntMinion* minion) {
         const TEntCharacterDescription* d = minion->GetCharacterDescription();
         if ((scheme != 0 && scheme != 2) || !d || d->mWeaponIDs.empty()) return -1.0f;
         bool available = false;
-        for (uint32_t weapon : d->mWeaponIDs) available = available || IsEquipmentAvailable(weapon, minion);
+        for (uint32_t weapon : d->mWeaponIDs)
+            available = available || (IsUsableWeaponDescription(weapon) && IsEquipmentAvailable(weapon, minion));
         if (!available) return -1.0f;
         cost *= 2.0f;
     }
@@ -74,24 +83,24 @@ bool TKillPrisonerOrder::ProcessBeforeShot(TEntMinion* minion) {
         prisoner->RequestIncapacitatedOrderReset();
         return false;
     }
-    if (!minion->FindLongRangeWeapon()) {
+    // Only a weapon that needs no ammunition will do: a minion that carries
+    // none (a long-range weapon that needs ammunition counts for nothing)
+    // fetches one from a rack, or gives the order up when no rack offers one.
+    TEntItem* usable = FindUsableWeapon(minion);
+    if (!usable) {
         const TEntCharacterDescription* d = minion->GetCharacterDescription();
         if (d)
             for (uint32_t weapon : d->mWeaponIDs)
-                if (TEntity* storage = FindEquipmentStorage(weapon, minion)) {
+                if (TEntity* storage =
+                        IsUsableWeaponDescription(weapon) ? FindEquipmentStorage(weapon, minion) : nullptr) {
                     minion->QueueAction(new TCEntityActionGetWeaponFromRack(storage), 0);
                     return false;
                 }
         return true;
     }
     if (!IsUsableWeapon(minion->GetCurrentWeapon())) {
-        // Only a weapon that needs no ammunition will do: a minion that
-        // carries none gives the order up rather than arming itself with
-        // the same unusable weapon again at every step.
-        TEntItem* weapon = FindUsableWeapon(minion);
-        if (!weapon) return true;
         minion->QueueAction(new TCEntityActionSetCombatState(kCombatPassive), 0);
-        minion->QueueAction(new TCEntityActionSetWeapon(weapon), 0);
+        minion->QueueAction(new TCEntityActionSetWeapon(usable), 0);
         return false;
     }
     TVector3 guard = cell->GetGuardStopPosition();

@@ -9,12 +9,12 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
-TRunAwayOrder::TRunAwayOrder(TEntCharacter* threat) : TTargetCharacterOrder(threat) {}
+TRunAwayOrder::TRunAwayOrder(TEntity* threat) : TTargetCharacterOrder(threat) {}
 
 bool TRunAwayOrder::Process(TEntMinion* minion) {
     if (mAlreadyRunAway) return true;
     mAlreadyRunAway = true;
-    TEntCharacter* threat = GetTargetCharacter();
+    TEntity* threat = GetTarget();
     TVector3 from = threat ? threat->GetPosition() : minion->GetPosition();
     TGridTile* tile = PickFleeTile(minion->GetPosition(), from, kFleeDistance, minion->GetAccessLevel());
     if (!tile) return true;

@@ -1,14 +1,15 @@
 #pragma once
-// TRunAwayOrder (type 21): a minion flees once from a threat, to a tile of
-// the reachable area nearest the threat beyond 25 units (the farthest when
-// none is), and is then given back to the manager.
+// TRunAwayOrder (type 21): a minion flees once from a threat (a character,
+// or a building block such as a gun or a trap), to a tile of the reachable
+// area nearest the threat beyond 25 units (the farthest when none is), and
+// is then given back to the manager.
 #include "DravexGame/AI/Minion/OrderBases.h"
 
 class TRunAwayOrder : public TTargetCharacterOrder {
 public:
     static constexpr float kFleeDistance = 25.0f;
 
-    explicit TRunAwayOrder(TEntCharacter* threat);
+    explicit TRunAwayOrder(TEntity* threat);
 
     int32_t GetOrderType() const override { return kOrderRunAway; }
     TString GetName() const override { return "Run Away"; }

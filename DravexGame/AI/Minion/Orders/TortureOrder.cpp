@@ -139,7 +139,7 @@ void TTortureOrder::MarkBooked(bool booked) {
     }
 }
 
-void TTortureOrder::BookSlots() {
+void TTortureOrder::BookSlots(bool wait) {
     mVictimSlot = -1;
     mTorturerSlots.clear();
     mBookedSlots.clear();
@@ -164,8 +164,8 @@ void TTortureOrder::BookSlots() {
             mTorturerSlots.push_back(i);
         mBookedSlots.push_back(i);
     }
-    mWaitingForBooking = std::any_of(mBookedSlots.begin(), mBookedSlots.end(),
-                                     [this](int32_t slot) { return IsSlotBooked(mTortureObject, slot); });
+    mWaitingForBooking = wait || std::any_of(mBookedSlots.begin(), mBookedSlots.end(),
+                                             [this](int32_t slot) { return IsSlotBooked(mTortureObject, slot); });
     if (!mWaitingForBooking) MarkBooked(true);
 }
 
@@ -488,11 +488,9 @@ TError TTortureOrder::PostLoad() {
     // taken back.
     if (mLoadedObjectID) {
         SetObject(dynamic_cast<TEntObject*>(FindEntity(mLoadedObjectID)));
-        if (mTortureObject) {
-            bool waiting = mWaitingForBooking;
-            BookSlots();
-            mWaitingForBooking = mWaitingForBooking || waiting;
-        }
+        // An order saved waiting goes on waiting: it holds no slot until its
+        // priority finds them all free, whichever order is read first.
+        if (mTortureObject) BookSlots(mWaitingForBooking);
     }
     if (mLoadedCellID) SetCell(dynamic_cast<TEntHoldingCell*>(FindEntity(mLoadedCellID)));
     mLoadedObjectID = mLoadedCellID = 0;

@@ -49,7 +49,10 @@ public:
     bool CanBeReplaced(TEntCharacter* character) override { return AllowsRecovery(character); }
     bool AllowsRecovery(TEntCharacter* character);
 
-    void BookSlots();
+    // Picks the slots the order wants and marks them booked, unless another
+    // order holds one of them or the order is to wait anyway (a loaded order
+    // that was waiting): then it waits for them and marks none.
+    void BookSlots(bool wait = false);
     void StartTorture();
     void Succeed();
     void Finish();

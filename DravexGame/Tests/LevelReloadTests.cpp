@@ -1,0 +1,232 @@
+// What a level saved and loaded again keeps of work under way: a scripted
+// waypoint still waiting in its queue, a torture order waiting for the slots
+// another one holds, and the link of a set piece to its structure.
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/TortureOrder.h"
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/LargeScenery.h"
+#include "DravexGame/Entities/SetPiece.h"
+#include "DravexGame/Scripts/ATNManager.h"
+#include "DravexGame/System/GameTask.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/WorldTestSupport.h"
+#include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "Platform/Win32/windows.h"
+#include "TestSupport/ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kWalker = 3101;
+constexpr uint32_t kRack = 3102;
+constexpr uint32_t kGate = 3103;
+constexpr uint32_t kStall = 3104;
+
+// An open level of 8 x 8 walkable tiles in a scratch tree whose bin/ is the
+// working directory, so that the layout directory is
+// <root>/DynamicResources/Layouts; the level is loaded before each test.
+class LevelReloadTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        mOldCwd = cwd;
+        fs::create_directories(mDir / "bin");
+        fs::create_directories(mDir / "Resource");
+        fs::create_directories(Layouts() / "Saves");
+        ASSERT_EQ(chdir((mDir / "bin").c_str()), 0);
+        Win32FreezePerformanceCounter();
+        GetGameTimer().ResetFrame();
+        TEntSceneryDescription* floor = worldtest::AddSceneryDescription(20000);
+        floor->mIsWalkable = true;
+        floor->SetConstructedFrom(floor);
+        ReleaseWorldGrid();
+        CreateGameTaskManager();
+        CreateMinionOrderManager();
+        std::string rows;
+        for (int row = 0; row < 8; ++row) rows += "20000A,20000A,20000A,20000A,20000A,20000A,20000A,20000A\n";
+        std::ofstream(Layouts() / "Open.lay", std::ios::binary)
+            << "// an open level\nLayoutSkin=Jungle\nDateAndTime=2004, 365, 86399\nGridDimensions=8,8\n" + rows +
+                   "\nStartEntityList\nEndEntityList\n";
+        mHook = Win32AddDebugOutputHook([this](const char* text) { mDebug += text; });
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+    }
+    void TearDown() override {
+        agenttest::DestroyAllEntitiesAndEvents();
+        DestroyMinionOrderManager();
+        GetGameTaskManager()->DestroyAll();
+        DestroyGameTaskManager();
+        GetWorldGrid().Reset();
+        ReleaseWorldGrid();
+        worldtest::ClearDescriptions();
+        ResetKeywordLine();
+        Win32ThawPerformanceCounter();
+        Win32RemoveDebugOutputHook(mHook);
+        EXPECT_EQ(chdir(mOldCwd.c_str()), 0);
+    }
+    fs::path Layouts() const { return fs::path(mDir.Path()) / "DynamicResources" / "Layouts"; }
+    // The level saved, torn down and read back through the level file, with
+    // a fresh order manager as the game's level load makes.
+    static void SaveAndLoad(const std::function<void()>& tearDown = {}) {
+        ASSERT_EQ(worldtest::SaveLayout("Saves/Reload"), 0);
+        if (tearDown) tearDown();
+        agenttest::DestroyAllEntitiesAndEvents();
+        DestroyMinionOrderManager();
+        GetGameTaskManager()->DestroyAll();
+        CreateMinionOrderManager();
+        ASSERT_EQ(worldtest::LoadLayout("Saves/Reload"), 0);
+    }
+    static void Step(double seconds) {
+        Win32AdvancePerformanceCounter(LONGLONG(seconds * 1e9));
+        GetGameTimer().Update();
+    }
+
+    TScratchDir mDir;
+    std::string mOldCwd;
+    std::string mDebug;
+    int mHook = 0;
+};
+
+// A waypoint queued behind a wait starts, after the load, where its owner
+// stands: the height blends from the owner's height, not from the saved
+// start it never had.
+TEST_F(LevelReloadTest, AQueuedScriptedWaypointStartsFromItsOwnersHeightAfterALoad) {
+    worldtest::AddDescription(kWalker, "Character", "Walker");
+    TEntity* made = CreateEntity(kWalker, TVector3(3.0f, 5.0f, 0.5f), kIdentityOrientation, NewEntityID());
+    auto* walker = dynamic_cast<TEntCharacter*>(made);
+    ASSERT_NE(walker, nullptr);
+    walker->AddToGame(nullptr);
+    const uint32_t id = walker->GetEntityID();
+    walker->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(1)), 0);
+    walker->QueueAction(new TCEntityActionMoveToScriptedWaypoint(TVector3(11.0f, 5.0f, 4.5f)), 0);
+    SaveAndLoad();
+
+    walker = dynamic_cast<TEntCharacter*>(FindEntity(id));
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(walker->FindActionOfType(kActionMoveToScriptedWaypoint), nullptr);
+    for (int frame = 0; frame < 60 && walker->FindActionOfType(kActionWait); ++frame) {
+        Step(1.0 / 30.0);
+        walker->Process();
+    }
+    ASSERT_EQ(walker->FindActionOfType(kActionWait), nullptr);
+    // The first frames of the walk: the height stays near where it started.
+    for (int frame = 0; frame < 3; ++frame) {
+        Step(1.0 / 30.0);
+        walker->Process();
+    }
+    ASSERT_NE(walker->FindActionOfType(kActionMoveToScriptedWaypoint), nullptr);
+    EXPECT_GE(walker->GetPosition().z, 0.5f);
+    EXPECT_LT(walker->GetPosition().z, 1.0f) << "not at about the target's height";
+}
+
+// Two tortures on one rack: the first holds the slots, the second waits.
+// The first goes before the save, so the slots are free when the level is
+// read back: the waiting order still waits and holds none of them.
+TEST_F(LevelReloadTest, AWaitingTortureOrderHoldsNoSlotsAfterALoad) {
+    agenttest::AddAgentDescription(agenttest::kAgent,
+                                   "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+    worldtest::AddDescriptionText(
+        "ObjType=Object\nObjName=Rack\nHotspot\nHotspotName=pos_dummy_prisoner\nHotspotPosition=0,0,0\n"
+        "Hotspot\nHotspotName=pos_dummy_left\nHotspotPosition=-1,0,0\n---\nHealth=100\n---\n---\n"
+        "NumInteractionSlots=2\nInteractionReason=Torturing\nHotspotName=pos_dummy_left\n"
+        "InteractionReason=Torturing\nHotspotName=pos_dummy_prisoner\n",
+        std::to_string(kRack) + "_Rack.desc");
+    auto* rack =
+        dynamic_cast<TEntObject*>(CreateEntity(kRack, TVector3(8.0f, 8.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(rack, nullptr);
+    rack->AddToGame(nullptr);
+    rack->SetStatus(0);
+    const uint32_t rackID = rack->GetEntityID();
+    auto* holding = new TTortureOrder(agenttest::MakeAgent(TVector3(8.0f, 8.0f, 0.0f)), rack);
+    auto* waiting = new TTortureOrder(agenttest::MakeAgent(TVector3(6.0f, 8.0f, 0.0f)), rack);
+    ASSERT_FALSE(holding->IsWaitingForBooking());
+    ASSERT_TRUE(waiting->IsWaitingForBooking());
+    holding->Cancel();
+    ASSERT_FALSE(TTortureOrder::IsSlotBooked(rack, 0));
+    const int32_t waitingID = waiting->GetOrderID();
+    // The old level's orders go with it, and their bookings.
+    SaveAndLoad([&] { waiting->Cancel(); });
+
+    waiting = dynamic_cast<TTortureOrder*>(GetMinionOrderManager()->FindOrder(waitingID));
+    rack = dynamic_cast<TEntObject*>(FindEntity(rackID));
+    ASSERT_TRUE(waiting && rack);
+    EXPECT_TRUE(waiting->IsWaitingForBooking());
+    EXPECT_FALSE(TTortureOrder::IsSlotBooked(rack, 0)) << "a waiting order holds no slot";
+    EXPECT_FALSE(TTortureOrder::IsSlotBooked(rack, 1));
+    // Another torture finds the slots free and holds them; the waiting
+    // order goes without giving back what it never held.
+    auto* next = new TTortureOrder(agenttest::MakeAgent(TVector3(4.0f, 8.0f, 0.0f)), rack);
+    EXPECT_FALSE(next->IsWaitingForBooking());
+    waiting->Cancel();
+    EXPECT_TRUE(TTortureOrder::IsSlotBooked(rack, 1));
+    next->Cancel();
+    EXPECT_FALSE(TTortureOrder::IsSlotBooked(rack, 1));
+}
+
+// A gate built at once puts up its stall at its dummy. After a load the
+// stall still knows its gate: destroyed, it leaves the gate, which then has
+// a place to build it again.
+TEST_F(LevelReloadTest, ADestroyedSetPieceLeavesItsStructureAfterALoad) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        if (std::string(name) == "gate.gr2") text += "Dummy=stall,1,0,0,0,0,1\n";
+        return true;
+    });
+    worldtest::AddDescriptionText("ObjType=SetPiece\nObjName=Stall\n---\n---\n---\nPlacedAtPosDummyName=stall\n",
+                                  std::to_string(kStall) + "_Stall.desc");
+    worldtest::AddDescriptionText("ObjType=LargeScenery\nObjName=Gate\nFilename=gate.gr2\nIsBuiltInstantly=true\n"
+                                  "AutoBuiltObject=" +
+                                      std::to_string(kStall) + ",0,0,0\n",
+                                  std::to_string(kGate) + "_Gate.desc");
+    TWorldLayout& grid = GetWorldGrid();
+    auto* gate = dynamic_cast<TEntLargeScenery*>(
+        CreateEntity(kGate, grid.GetTile(2, 2)->mCentre, kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(gate, nullptr);
+    gate->AddToGame(nullptr);
+    for (int x = 2; x <= 3; ++x) {
+        grid.GetTile(x, 2)->LinkBuildingBlock(gate);
+        gate->TEntScenery::GetCoveredTiles().push_back(grid.GetTile(x, 2));
+    }
+    gate->SetStatus(0);
+    gate->ApplyFootprint();
+    ASSERT_NE(gate->FindAttachedSetPiece(kStall), nullptr);
+    const uint32_t gateID = gate->GetEntityID(), stallID = gate->FindAttachedSetPiece(kStall)->GetEntityID();
+    SaveAndLoad();
+
+    gate = dynamic_cast<TEntLargeScenery*>(FindEntity(gateID));
+    auto* stall = dynamic_cast<TEntSetPiece*>(FindEntity(stallID));
+    ASSERT_TRUE(gate && stall);
+    EXPECT_EQ(gate->FindAttachedSetPiece(kStall), stall);
+    EXPECT_EQ(stall->GetAttachedScenery(), gate);
+    stall->Destroy();
+    EXPECT_EQ(gate->FindAttachedSetPiece(kStall), nullptr) << "the destroyed stall left its gate";
+    auto* description = dynamic_cast<TEntSetPieceDescription*>(FindEntityDescription(kStall));
+    ASSERT_NE(description, nullptr);
+    TVector3 position;
+    TQuaternion orientation;
+    TEntLargeScenery* structure = nullptr;
+    EXPECT_TRUE(description->FindPlacement(position, orientation, structure)) << "a place to build it again";
+    EXPECT_EQ(structure, gate);
+    TElementClump::SetModelSource(nullptr);
+}
+
+} // namespace
