@@ -1,7 +1,10 @@
 #include "DravexGame/System/GameAudio.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <thread>
 
 #include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "DravexGame/Entities/EntityFactory.h"
@@ -12,6 +15,7 @@
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/SubtitleTrack.h"
+#include "TarnSound/Tests/MusicMixerTestSupport.h"
 
 namespace {
 
@@ -257,6 +261,74 @@ TEST_F(GameAudioTest, WithMusicOffNothingIsReadOrPlayed) {
     music.PlayMainMenu();
     music.Update();
     for (int s = 1; s <= 6; ++s) EXPECT_TRUE(Section(s).mCalls.empty());
+}
+
+// The game's own music sections on the sound library's mixer, whose periods
+// run on a mixer thread of the test's. The in-game music fades out as the
+// game goes to the main menu; its last step is held on the mixer thread,
+// just after it stopped the faded stream, while the game closes its audio.
+class GameAudioMixerTest : public musictest::TMusicMixerTest {
+protected:
+    void SetUp() override {
+        musictest::TMusicMixerTest::SetUp();
+        SetGameAudioSound(&mSound);
+        SetMusicSectionMaker(nullptr); // the library's sections
+        TMusicDirector::ResetMainThemePlayed();
+        AddWave("calm.wav", 40);
+        AddMusicFile("ingame_background.mus", "[Segment]\nName=InGame\nStartWith=Regular\n"
+                                              "[Description]\nName=Regular\nQuantise=0\nStopMode=FADEOUT\n"
+                                              "FadeOutTime=0\nDrySources=\"calm.wav\"\n");
+        OpenMixer();
+        mAudio = std::make_unique<TGameAudio>();
+    }
+    void TearDown() override {
+        if (mMixer.joinable()) mMixer.join();
+        mAudio.reset();
+        SetGameAudioSound(nullptr);
+        musictest::TMusicMixerTest::TearDown();
+    }
+    static TSubBandStream* PlayingMusicStream() {
+        TSubBandStream* streams = SubBandManager.GetSecondaryStreams();
+        for (int i = 0; i < SubBandManager.GetSecondaryStreamCount(); ++i)
+            if (streams[i].IsPlaying()) return &streams[i];
+        return nullptr;
+    }
+
+    TRecordingSound mSound;
+    std::unique_ptr<TGameAudio> mAudio;
+};
+
+struct TMixerStepHold {
+    musictest::TWaitWatch* mWatch;
+    std::atomic<bool> mHeld{false};
+};
+
+void HoldTheMixerStep(int, void* context) {
+    auto* hold = static_cast<TMixerStepHold*>(context);
+    if (!hold->mHeld.exchange(true)) hold->mWatch->HoldMixer();
+}
+
+TEST_F(GameAudioMixerTest, ClosingTheGameWhileAMusicStepRunsWaitsForTheStep) {
+    TMusicDirector& music = mAudio->GetMusicDirector();
+    music.SetEnabled(true);
+    music.PlayInGame();
+    TSubBandStream* stream = PlayingMusicStream();
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(PeriodsUntil([&] { return stream->GetPlayPosition() == 1; }));
+    music.PlayMainMenu(); // the in-game music starts its fade
+    musictest::TWaitWatch watch;
+    TMixerStepHold hold{&watch};
+    stream->SetCallback_Released(&HoldTheMixerStep, &hold);
+
+    StartMixer([&] { return hold.mHeld.load(); });
+    while (!hold.mHeld.load()) std::this_thread::yield();
+    watch.Arm(*stream);
+    mAudio->Close();
+    watch.GameDone();
+    mMixer.join();
+    EXPECT_TRUE(watch.GameWaited()) << "the sections are freed only once the step is over";
+    EXPECT_FALSE(stream->IsPlaying());
+    EXPECT_EQ(mSound.mCalls.back(), "Close");
 }
 
 TEST(SubtitleTrackTest, TimingLinesGiveStartAndEndEntries) {

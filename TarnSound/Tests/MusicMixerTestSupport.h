@@ -24,10 +24,11 @@
 
 namespace musictest {
 
-// Tells when the thread that armed it reads the processor clock. The game
-// thread reads it in a music change or a section's end only to time a
-// WaitWhileBusy, so a mixer held in a step learns that the game thread now
-// waits for it. Every answer comes from the clock it replaced.
+// Tells when the game thread waits for the mixer in a stream's
+// WaitWhileBusy: that counts a synchronous wait on the stream and then reads
+// the processor clock, so the watch looks at the stream's count whenever
+// the thread that armed it reads the clock (on that thread: the mixer never
+// writes the count). Every answer comes from the clock it replaced.
 class TWaitWatch : public TCPUSource {
 public:
     TWaitWatch() : mPrevious(TCPU::GetSource()) { TCPU::SetSource(this); }
@@ -35,7 +36,10 @@ public:
     TWaitWatch(const TWaitWatch&) = delete;
     TWaitWatch& operator=(const TWaitWatch&) = delete;
 
-    void Arm() {
+    // From the game thread, for a wait on this stream.
+    void Arm(const TSubBandStream& stream) {
+        mStream = &stream;
+        mWaitsBefore = stream.GetStatistics().mSyncWaits;
         mGame = std::this_thread::get_id();
         mArmed.store(true);
     }
@@ -50,13 +54,16 @@ public:
 
     void CPUID(uint32_t leaf, uint32_t registers[4]) override { mPrevious.CPUID(leaf, registers); }
     uint64_t ReadTimeStamp() override {
-        if (mArmed.load() && std::this_thread::get_id() == mGame) mWaited.store(true);
+        if (mArmed.load() && std::this_thread::get_id() == mGame && mStream->GetStatistics().mSyncWaits != mWaitsBefore)
+            mWaited.store(true);
         return mPrevious.ReadTimeStamp();
     }
     int RunFeatureTest(const char* feature, bool (*test)()) override { return mPrevious.RunFeatureTest(feature, test); }
 
 private:
     TCPUSource& mPrevious;
+    const TSubBandStream* mStream = nullptr;
+    uint32_t mWaitsBefore = 0;
     std::thread::id mGame;
     std::atomic<bool> mArmed{false};
     std::atomic<bool> mWaited{false};

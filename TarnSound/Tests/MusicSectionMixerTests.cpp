@@ -62,7 +62,7 @@ TEST_F(MusicSectionMixerTest, AMusicChangeWhileTheMixerEndsTheStoppedStreamPlays
 
     StartMixer([&] { return mHold.mHeld.load(); });
     while (!mHold.mHeld.load()) std::this_thread::yield();
-    mWatch.Arm();
+    mWatch.Arm(*stream);
     mSection->Play("Fight");
     mWatch.GameDone();
     mMixer.join();
@@ -95,7 +95,7 @@ TEST_F(MusicSectionMixerTest, DeletingASectionWhileItsStepRunsWaitsForTheStep) {
     StartMixer([&] { return mHold.mHeld.load(); });
     while (!mHold.mHeld.load()) std::this_thread::yield();
     EXPECT_EQ(D("Fade")->mStream, nullptr) << "held after the step forgot the stream";
-    mWatch.Arm();
+    mWatch.Arm(*stream);
     mSection.reset();
     mWatch.GameDone();
     mMixer.join();
