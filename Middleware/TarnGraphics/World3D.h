@@ -11,6 +11,7 @@
 class TCamera;
 class TElementClump;
 struct TLine;
+struct TPyramid;
 
 // An object of a 3D world.
 class T3DClump {
@@ -29,7 +30,15 @@ public:
     // Renders every clump in the order added, then, in a world that draws
     // its model clumps, draws those too, and then, in the shadow pass
     // (recorded when any clump took part), those that cast silhouettes.
+    // With a camera that keeps a view volume, a model clump is drawn only
+    // when it is in view (TElementClump::IsInView), and a caster only when
+    // it is within the shadow reach of the view volume.
     virtual void Render();
+    // The model clumps the last Render drew (the shadow pass aside).
+    size_t GetDrawnClumpCount() const { return mDrawnClumps; }
+    // How far outside the view volume a caster's silhouette may still fall
+    // into it (0 until set).
+    void SetShadowReach(float reach) { mShadowReach = reach; }
 
     // A clump already in the world is not added twice.
     void AddObject(T3DClump* clump);
@@ -71,11 +80,16 @@ public:
     void IntersectRay(const TLine& ray, std::vector<TElementClump*>& hits) const;
 
 private:
-    void DrawShadowPass();
+    void DrawShadowPass(const TPyramid& reach);
     // Closes the places of clumps taken out (not while Render walks them).
     void CloseGaps() const;
 
     std::vector<T3DClump*> mObjects;
+    // The copy of the objects Render walks, kept to spare an allocation a
+    // frame.
+    std::vector<T3DClump*> mObjectsWalked;
+    size_t mDrawnClumps = 0;
+    float mShadowReach = 0.0f;
     // A clump taken out leaves a null place, closed later, and each clump's
     // place is kept: the level's scene holds a clump for every tile of the
     // island, and finding and closing a place at every removal made taking
