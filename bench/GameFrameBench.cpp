@@ -7,8 +7,9 @@
 // fwrite and fread of the same bytes. The table at the end gives, for each
 // island, the frame median and 99th percentile, the frame cost per
 // character, and the load and save time as a multiple of the plain copy;
-// then the growth from 100 to 400 characters (linear is 4.0) and whether two
-// runs of the 50-character island saved the same bytes. To profile the
+// the median number of the level's clumps a frame drew beside how many the
+// level holds; then the growth from 100 to 400 characters (linear is 4.0)
+// and whether two runs of the 50-character island saved the same bytes. To profile the
 // measured frames alone: mkfifo /tmp/ctl; PERF_CTL_FIFO=/tmp/ctl perf record
 // -D -1 --control fifo:/tmp/ctl GameFrameBench --benchmark_filter=GameFrame/400/
 // (an absolute path: the game runs in the data tree's bin folder)
@@ -18,6 +19,7 @@
 #include "DravexGame/Game/LevelLoading.h"
 #include "DravexGame/Game/Program.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/World3D.h"
 #include "Platform/Win32/windows.h"
 
 #include <benchmark/benchmark.h>
@@ -117,6 +119,8 @@ private:
 
 struct TRunFigures {
     std::vector<double> mFrames; // seconds of processor time per frame
+    std::vector<double> mDrawn;  // the level's clumps each measured frame drew
+    size_t mClumps = 0;          // the level's clumps at the end of the frames
     double mLoad = 0, mSave = 0, mPlainRead = 0, mPlainWrite = 0, mPlainWriteSync = 0;
     std::string mSaved;   // the level file written after the measured frames
     std::string mFailure; // empty when the run did what it should
@@ -230,10 +234,14 @@ TRunFigures PlayIsland(int size, int measuredFrames, bool timeFiles, bool flushL
         islandgen::StepHeldClock(frame);
         if (frame == 0) return true;
         if (!IsLevelInPlay()) return frame < 5000 && !*GetLevelLoadFailure();
-        if (++inPlay > kWarmUpFrames) figures.mFrames.push_back(seconds);
+        if (++inPlay > kWarmUpFrames) {
+            figures.mFrames.push_back(seconds);
+            figures.mDrawn.push_back(double(GetWorldGrid().GetScene().GetDrawnClumpCount()));
+        }
         if (inPlay == kWarmUpFrames && ProfileFrames()) TellProfiler("enable\n");
         if (int(figures.mFrames.size()) < measuredFrames) return true;
         if (ProfileFrames()) TellProfiler("disable\n");
+        figures.mClumps = GetWorldGrid().GetScene().GetClumps().size();
         if (timeFiles) {
             TimeLevelFile(tree.Layouts(), level, figures);
         } else {
@@ -260,7 +268,8 @@ double Quantile(std::vector<double> values, double q) {
 }
 
 struct TRow {
-    double mMedian, mP99, mLoadRatio, mSaveRatio, mLoad, mSave, mSaveSyncRatio;
+    double mMedian, mP99, mLoadRatio, mSaveRatio, mLoad, mSave, mSaveSyncRatio, mDrawn;
+    size_t mClumps;
 };
 std::map<int, TRow>& Rows() {
     static std::map<int, TRow> rows;
@@ -296,13 +305,16 @@ void BM_GameFrame(benchmark::State& state, int size, bool flushLog) {
                  figures.mSave / figures.mPlainWrite,
                  figures.mLoad,
                  figures.mSave,
-                 figures.mSave / figures.mPlainWriteSync};
+                 figures.mSave / figures.mPlainWriteSync,
+                 Quantile(figures.mDrawn, 0.5),
+                 figures.mClumps};
         Rows()[size] = row;
         state.counters["p99_ms"] = row.mP99 * 1e3;
         state.counters["per_char_us"] = median / size * 1e6;
         state.counters["load_x_fread"] = row.mLoadRatio;
         state.counters["save_x_fwrite"] = row.mSaveRatio;
         state.counters["save_x_fwrite_fsync"] = row.mSaveSyncRatio;
+        state.counters["clumps_drawn"] = row.mDrawn;
     }
 }
 
@@ -344,12 +356,12 @@ void PrintTable() {
     std::printf("\nGenerated islands, %d frames after %d of warm-up, 1/30 s a frame (processor time of the "
                 "main thread, the debug log written and flushed line by line as in every run)\n",
                 kMeasuredFrames, kWarmUpFrames);
-    std::printf("%6s %12s %12s %14s %10s %10s %12s %12s %14s\n", "N", "median ms", "p99 ms", "per char us", "load ms",
-                "save ms", "load/fread", "save/fwrite", "save/+fsync");
+    std::printf("%6s %12s %12s %14s %10s %10s %12s %12s %14s %16s\n", "N", "median ms", "p99 ms", "per char us",
+                "load ms", "save ms", "load/fread", "save/fwrite", "save/+fsync", "clumps drawn");
     for (const auto& [size, row] : Rows())
-        std::printf("%6d %12.3f %12.3f %14.2f %10.2f %10.2f %12.1f %12.1f %14.1f\n", size, row.mMedian * 1e3,
-                    row.mP99 * 1e3, row.mMedian / size * 1e6, row.mLoad * 1e3, row.mSave * 1e3, row.mLoadRatio,
-                    row.mSaveRatio, row.mSaveSyncRatio);
+        std::printf("%6d %12.3f %12.3f %14.2f %10.2f %10.2f %12.1f %12.1f %14.1f %7.0f of %-6zu\n", size,
+                    row.mMedian * 1e3, row.mP99 * 1e3, row.mMedian / size * 1e6, row.mLoad * 1e3, row.mSave * 1e3,
+                    row.mLoadRatio, row.mSaveRatio, row.mSaveSyncRatio, row.mDrawn, row.mClumps);
     auto& rows = Rows();
     if (rows.count(100) && rows.count(400)) {
         std::printf("Growth from N = 100 to N = 400 (linear is 4.0): frame %.2f, load %.2f, save %.2f\n",

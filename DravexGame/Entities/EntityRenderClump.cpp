@@ -140,28 +140,6 @@ TLightingBase* RoomLightingOrOutdoor(TEntRoom* room, TGameSession* session) {
     return session->GetOutdoorLighting();
 }
 
-// The camera's view volume from its view-projection (points as row
-// vectors, depth from 0 at the near plane to 1 at the far one).
-TPyramid ViewPyramid(const TMatrix4& m) {
-    auto column = [&m](int j) { return std::array<float, 4>{m.m[j], m.m[4 + j], m.m[8 + j], m.m[12 + j]}; };
-    const std::array<float, 4> x = column(0), y = column(1), z = column(2), w = column(3);
-    const std::array<float, 4> planes[6] = {{w[0] + x[0], w[1] + x[1], w[2] + x[2], w[3] + x[3]},
-                                            {w[0] - x[0], w[1] - x[1], w[2] - x[2], w[3] - x[3]},
-                                            {w[0] + y[0], w[1] + y[1], w[2] + y[2], w[3] + y[3]},
-                                            {w[0] - y[0], w[1] - y[1], w[2] - y[2], w[3] - y[3]},
-                                            z,
-                                            {w[0] - z[0], w[1] - z[1], w[2] - z[2], w[3] - z[3]}};
-    TPyramid pyramid;
-    for (const auto& p : planes) {
-        const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-        if (length <= 0.0f) continue;
-        TPlane& plane = pyramid.mPlanes[pyramid.mPlaneCount++];
-        plane.mNormal = TVector3(p[0] / length, p[1] / length, p[2] / length);
-        plane.mDist = -p[3] / length;
-    }
-    return pyramid;
-}
-
 TVector3 TransformPoint(const TMatrix4& matrix, const TVector3& p) {
     const float* m = matrix.m;
     return TVector3(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
@@ -468,6 +446,11 @@ void TEntityRenderClump::Draw(const TMatrix4* matrix) {
         for (auto& [id, effect] : mEffects) effect->Draw();
 }
 
+bool TEntityRenderClump::IsInView(const TPyramid& view) {
+    if (TEntityElementClump::IsInView(view)) return true;
+    return (mClumpFlags & ClumpReflections) && DF_Reflections.Value() && TestReflection();
+}
+
 bool TEntityRenderClump::CastsStencilShadow() const {
     return mShadow && (mClumpFlags & ClumpStaticShadow) && DF_Shadows.Value();
 }
@@ -513,7 +496,12 @@ bool TEntityRenderClump::TestReflection() {
     const TVector3 centre((mBoundsMin.x + mBoundsMax.x) * 0.5f, (mBoundsMin.y + mBoundsMax.y) * 0.5f,
                           (mBoundsMin.z + mBoundsMax.z) * 0.5f);
     const float radius = (mBoundsMax - mBoundsMin).GetLen() * 0.5f;
-    return ViewPyramid(camera->GetViewProjection()).Intersects(TransformPoint(mirrored, centre), radius);
+    // A camera that keeps its view volume is asked for it; one that keeps
+    // only its view-projection has it worked out here.
+    if (camera->GetPyramid().mPlaneCount)
+        return camera->GetPyramid().Intersects(TransformPoint(mirrored, centre), radius);
+    return TPyramid::FromViewProjection(camera->GetViewProjection())
+        .Intersects(TransformPoint(mirrored, centre), radius);
 }
 
 TVector3 TEntityRenderClump::ShadowLightDirection() const {

@@ -68,6 +68,8 @@ public:
     // The renderer's lighting, then the marked meshes' own lightings again.
     void SetLighting(TLightingBase* lighting) override;
     bool CastsStencilShadow() const override;
+    // In view, or, with reflections on, its mirror image is.
+    bool IsInView(const TPyramid& view) override;
     virtual void SetShadows(bool on);
     virtual void SetShadowHeight(float height);
 

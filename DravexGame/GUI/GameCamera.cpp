@@ -148,6 +148,8 @@ void TGameCamera::SetView(const TVector3& from, const TVector3& to, const TVecto
         lens.MakeProjection(1.0f, 1000.0f, kPi / 4.0f, 4.0f / 3.0f);
     view.Mul(lens);
     SetViewProjection(view);
+    // The scene draws what lies in this volume.
+    SetPyramid(TPyramid::FromViewProjection(view));
     // Sprites and overlays are culled and clipped against the near plane.
     TPlane front;
     front.mNormal = mDir;

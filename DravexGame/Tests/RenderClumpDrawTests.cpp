@@ -183,7 +183,7 @@ TEST_F(RenderClumpDrawTest, TheCameraDistanceChoosesTheDetailLevel) {
         float mBehind; // how far the camera stands back along -y
         float mLookAhead;
         int32_t mLevel;
-    } cases[] = {{10.0f, 1.0f, 0}, {25.0f, 1.0f, 1}, {19.0f, 1.0f, 0}, {100.0f, 1.0f, 1}, {25.0f, -1.0f, 0}};
+    } cases[] = {{10.0f, 1.0f, 0}, {25.0f, 1.0f, 1}, {19.0f, 1.0f, 0}, {100.0f, 1.0f, 1}};
     for (const auto& c : cases) {
         const TVector3 eye(at.x, at.y - c.mBehind, at.z);
         Look(eye, TVector3(eye.x, eye.y + c.mLookAhead, eye.z));
@@ -199,6 +199,12 @@ TEST_F(RenderClumpDrawTest, TheCameraDistanceChoosesTheDetailLevel) {
     const TGraphicsCall* change = TGraphicsLog::Get().Last("TElementClump::SetDetailLevel");
     ASSERT_NE(change, nullptr);
     EXPECT_EQ(change->mObject, static_cast<const void*>(static_cast<TElementClump*>(clump)));
+    // Behind the camera the tree is out of view: none of its levels is drawn.
+    const TVector3 eye(at.x, at.y - 25.0f, at.z);
+    Look(eye, TVector3(eye.x, eye.y - 1.0f, eye.z));
+    const int drawn = clump->GetDrawCount();
+    ASSERT_TRUE(RenderFrame());
+    EXPECT_EQ(clump->GetDrawCount(), drawn);
 }
 
 // --- Reflections ---

@@ -56,8 +56,9 @@ int TGridTile::CountNeighbours() const {
 
 float TGridTile::GetStepCost(const TGridTile* to) const {
     if (to == this) return 1.0f;
-    int direction = GetNeighbourDirection(to);
-    return direction < kNumDirections && (direction & 1) ? 3.0f : 2.0f;
+    const int direction = GetNeighbourDirection(to);
+    // A tile that is not linked costs a straight step.
+    return GetStepCostInDirection(direction < kNumDirections ? direction : 0);
 }
 
 float TGridTile::GetDistanceEstimate(const TGridTile* to) const {

@@ -68,6 +68,11 @@ public:
     int CountNeighbours() const;
     // 1.0 to itself, 3.0 to a diagonal link, 2.0 otherwise.
     float GetStepCost(const TGridTile* to) const;
+    // The same cost for a step whose direction is known: 0 to 7 along the
+    // links (odd ones diagonal), 8 or more staying on the tile.
+    static constexpr float GetStepCostInDirection(int direction) {
+        return direction >= 8 || direction < 0 ? 1.0f : (direction & 1) ? 3.0f : 2.0f;
+    }
     // |dx| + |dy| of the two centres.
     float GetDistanceEstimate(const TGridTile* to) const;
 

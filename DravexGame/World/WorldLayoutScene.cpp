@@ -33,13 +33,30 @@ void LogFirstOfItsKind(const TElementClump* clump) {
 }
 } // namespace
 
+namespace {
+// How far beyond the view a caster's silhouette may reach into it.
+constexpr float kShadowReach = 16.0f;
+
+// The level's scene is seen through the scene camera of the moment: it
+// draws what that camera's view volume holds.
+class TLevelScene : public T3DWorld {
+public:
+    TLevelScene() {
+        SetDrawsClumps(true);
+        SetShadowReach(kShadowReach);
+    }
+    void Render() override {
+        SetCamera(g_sceneCamera ? g_sceneCamera : &GetGameCamera());
+        T3DWorld::Render();
+    }
+};
+} // namespace
+
 // The scene lives as long as the program: clumps leave it as their entities
 // go, so a level's end leaves it empty. It draws its clumps when the game
 // renders it.
 T3DWorld& TWorldLayout::GetScene() {
-    static T3DWorld world;
-    static const bool drawn = (world.SetDrawsClumps(true), true);
-    (void)drawn;
+    static TLevelScene world;
     return world;
 }
 

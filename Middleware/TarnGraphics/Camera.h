@@ -39,6 +39,15 @@ struct TPyramid {
             if (mPlanes[i].GetDistance(centre) < -radius) return false;
         return true;
     }
+    // The same volume with every plane moved out by the margin.
+    TPyramid Grown(float margin) const {
+        TPyramid grown = *this;
+        for (int i = 0; i < grown.mPlaneCount; ++i) grown.mPlanes[i].mDist -= margin;
+        return grown;
+    }
+    // The view volume of a view-projection (points as row vectors, depth
+    // from 0 at the near plane to 1 at the far one).
+    static TPyramid FromViewProjection(const TMatrix4& viewProjection);
 };
 
 class TCamera {

@@ -5,6 +5,7 @@
 
 #include "Middleware/TarnGraphics/AnimCallback.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
+#include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/Device.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/Lighting.h"
@@ -121,6 +122,30 @@ TElementClump::~TElementClump() {
 void TElementClump::Draw(const TMatrix4* matrix) {
     ++mDrawCount;
     DrawMeshes(matrix ? *matrix : mWorldTransform, mDetailLevel);
+}
+
+bool TElementClump::GetWorldSphere(TVector3& centre, float& radius) const {
+    if (!mHasBounds) return false;
+    const float* m = mWorldTransform.m;
+    const TVector3 middle((mBoundsMin.x + mBoundsMax.x) * 0.5f, (mBoundsMin.y + mBoundsMax.y) * 0.5f,
+                          (mBoundsMin.z + mBoundsMax.z) * 0.5f);
+    centre = TVector3(middle.x * m[0] + middle.y * m[4] + middle.z * m[8] + m[12],
+                      middle.x * m[1] + middle.y * m[5] + middle.z * m[9] + m[13],
+                      middle.x * m[2] + middle.y * m[6] + middle.z * m[10] + m[14]);
+    // The longest axis of the transform scales the box's half diagonal.
+    float scale = 0.0f;
+    for (int row = 0; row < 3; ++row)
+        scale = std::max(scale,
+                         m[row * 4] * m[row * 4] + m[row * 4 + 1] * m[row * 4 + 1] + m[row * 4 + 2] * m[row * 4 + 2]);
+    const TVector3 diagonal(mBoundsMax.x - mBoundsMin.x, mBoundsMax.y - mBoundsMin.y, mBoundsMax.z - mBoundsMin.z);
+    radius = diagonal.GetLen() * 0.5f * std::sqrt(scale);
+    return true;
+}
+
+bool TElementClump::IsInView(const TPyramid& view) {
+    TVector3 centre;
+    float radius = 0.0f;
+    return !GetWorldSphere(centre, radius) || view.Intersects(centre, radius);
 }
 
 void TElementClump::DrawMeshes(const TMatrix4& world, int32_t level) {

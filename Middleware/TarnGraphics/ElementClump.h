@@ -32,6 +32,7 @@
 class TAnimationModel;
 class TElementClump;
 class TLightingBase;
+struct TPyramid;
 class TRenderState;
 class TTexture;
 class T3DWorld;
@@ -184,6 +185,10 @@ public:
     // Whether the clump casts a silhouette that the shadow pass of its
     // world draws it for.
     virtual bool CastsStencilShadow() const { return false; }
+    // Whether the world that draws the clump sees it in the view volume: its
+    // bounding sphere placed by the world transform meets the volume. A
+    // clump without bounds is always seen.
+    virtual bool IsInView(const TPyramid& view);
 
     // The detail level whose meshes Draw draws (0, the finest, at first).
     // A change is recorded.
@@ -236,6 +241,9 @@ public:
     void SetMaterial(TElementMaterial* material) { mMaterial.Set(material); }
 
     float GetRadius() const { return mRadius; }
+    // The sphere round the bounding box placed by the world transform;
+    // false (and nothing set) for a clump without bounds.
+    bool GetWorldSphere(TVector3& centre, float& radius) const;
     const TVector3& GetBoundsMin() const { return mBoundsMin; }
     const TVector3& GetBoundsMax() const { return mBoundsMax; }
     // Bit 0x04: skinned geometry.

@@ -11,27 +11,35 @@ void T3DClump::Render() { TGraphicsLog::Get().Record("T3DClump::Render", {}, 0, 
 
 void T3DWorld::Render() {
     TGraphicsLog::Get().Record("T3DWorld::Render", {}, 0, this);
-    std::vector<T3DClump*> objects = mObjects; // a clump may leave while it renders
+    // A clump may leave while it renders: the walk is over a copy, and a
+    // nested render walks a copy of its own.
+    std::vector<T3DClump*> objects;
+    objects.swap(mObjectsWalked);
+    objects.assign(mObjects.begin(), mObjects.end());
     for (T3DClump* object : objects) object->Render();
+    objects.swap(mObjectsWalked);
     if (!mDrawsClumps) {
         DrawSortedPass();
         return;
     }
     CloseGaps();
+    static const TPyramid seesAll;
+    const TPyramid& view = mCamera ? mCamera->GetPyramid() : seesAll;
     // By index: a clump drawn may add clumps to the world (an effect it
     // starts) or take one out, which leaves its place empty until the walk
     // is over.
     size_t drawn = 0;
     ++mDrawing;
     for (size_t i = 0; i < mClumps.size(); ++i) {
-        if (!mClumps[i]) continue;
+        if (!mClumps[i] || (view.mPlaneCount && !mClumps[i]->IsInView(view))) continue;
         mClumps[i]->Draw(&mClumps[i]->GetWorldTrans());
         ++drawn;
     }
     --mDrawing;
     CloseGaps();
+    mDrawnClumps = drawn;
     TGraphicsLog::Get().Record("T3DWorld::DrawClumps", {float(drawn)}, 0, this);
-    DrawShadowPass();
+    DrawShadowPass(view.Grown(mShadowReach));
     DrawSortedPass();
 }
 
@@ -57,7 +65,7 @@ void T3DWorld::DrawSortedPass() {
 }
 
 // The clumps that cast silhouettes draw once more, for the stencil.
-void T3DWorld::DrawShadowPass() {
+void T3DWorld::DrawShadowPass(const TPyramid& reach) {
     size_t casters = 0;
     ++mDrawing;
     SetDrawingShadow(true);
@@ -65,8 +73,12 @@ void T3DWorld::DrawShadowPass() {
     TRenderState* state = GetCurrentRenderState();
     SetCurrentRenderState(GetStencilShadowRenderState());
     for (size_t i = 0; i < mClumps.size(); ++i) {
-        if (!mClumps[i] || !mClumps[i]->CastsStencilShadow()) continue;
-        mClumps[i]->Draw(&mClumps[i]->GetWorldTrans());
+        TElementClump* clump = mClumps[i];
+        if (!clump || !clump->CastsStencilShadow()) continue;
+        TVector3 centre;
+        float radius = 0.0f;
+        if (reach.mPlaneCount && clump->GetWorldSphere(centre, radius) && !reach.Intersects(centre, radius)) continue;
+        clump->Draw(&clump->GetWorldTrans());
         ++casters;
     }
     SetCurrentRenderState(state);

@@ -14,6 +14,7 @@ class TCamera;
 class TElementClump;
 class TElementMeshHeader;
 struct TLine;
+struct TPyramid;
 
 // An object of a 3D world.
 class T3DClump {
@@ -32,8 +33,16 @@ public:
     // Renders every clump in the order added, then, in a world that draws
     // its model clumps, draws those too, and then, in the shadow pass
     // (recorded when any clump took part), those that cast silhouettes.
-    // Last comes the sorted pass: the mesh elements handed in meanwhile.
+    // With a camera that keeps a view volume, a model clump is drawn only
+    // when it is in view (TElementClump::IsInView), and a caster only when
+    // it is within the shadow reach of the view volume. Last comes the
+    // sorted pass: the mesh elements handed in meanwhile.
     virtual void Render();
+    // The model clumps the last Render drew (the shadow pass aside).
+    size_t GetDrawnClumpCount() const { return mDrawnClumps; }
+    // How far outside the view volume a caster's silhouette may still fall
+    // into it (0 until set).
+    void SetShadowReach(float reach) { mShadowReach = reach; }
 
     // A mesh element of a clump this world holds drawn in the sorted pass at
     // the end of this Render, placed by the world transform given. The pass
@@ -89,12 +98,17 @@ private:
         TMatrix4 mWorld;
     };
 
-    void DrawShadowPass();
+    void DrawShadowPass(const TPyramid& reach);
     void DrawSortedPass();
     // Closes the places of clumps taken out (not while Render walks them).
     void CloseGaps() const;
 
     std::vector<T3DClump*> mObjects;
+    // The copy of the objects Render walks, kept to spare an allocation a
+    // frame.
+    std::vector<T3DClump*> mObjectsWalked;
+    size_t mDrawnClumps = 0;
+    float mShadowReach = 0.0f;
     // A clump taken out leaves a null place, closed later, and each clump's
     // place is kept: the level's scene holds a clump for every tile of the
     // island, and finding and closing a place at every removal made taking

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Middleware/TarnGraphics/BinkDecoder.h"
+#include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/HWLine.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/LightControl.h"
@@ -177,6 +178,60 @@ TEST_F(Renderer, CameraViewVolumePassesSpheresNotWhollyBehindAPlane) {
     for (const auto& c : cases)
         EXPECT_EQ(camera.GetPyramid().Intersects(TVector3(0.0f, 0.0f, c.z), c.radius), c.seen)
             << c.z << " " << c.radius;
+}
+
+// A world seen through a camera with a view volume draws the clumps in it
+// and no others; a caster just outside still draws its silhouette while it
+// is within the shadow reach.
+TEST_F(Renderer, AWorldDrawsOnlyWhatTheCamerasViewVolumeHolds) {
+    class TCaster : public TElementClump {
+    public:
+        bool CastsStencilShadow() const override { return mCasts; }
+        bool mCasts = false;
+    };
+    constexpr int kSide = 32; // clumps 2 units apart over a 64 x 64 square
+    std::vector<TCaster> clumps(kSide * kSide);
+    T3DWorld scene;
+    scene.SetDrawsClumps(true);
+    for (int i = 0; i < kSide * kSide; ++i) {
+        clumps[size_t(i)].AddGeometry("no such model", 0); // a unit box
+        TMatrix4 at = TMatrix4::StaticI;
+        at.SetTranslate(TVector3(float(i % kSide) * 2.0f, float(i / kSide) * 2.0f, 0.0f));
+        clumps[size_t(i)].SetWorldTrans(at);
+        scene.AddClump(&clumps[size_t(i)]);
+    }
+    // Looking down on a corner of the square from a little height.
+    TCamera camera;
+    TMatrix4 view, lens;
+    view.MakeView(TVector3(6.0f, 6.0f, 12.0f), TVector3(6.0f, 6.01f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));
+    lens.MakeProjection(1.0f, 1000.0f, 3.14159f / 4.0f, 4.0f / 3.0f);
+    view.Mul(lens);
+    camera.SetViewProjection(view);
+    camera.SetPyramid(TPyramid::FromViewProjection(view));
+    scene.SetCamera(&camera);
+    scene.Render();
+    const size_t drawn = scene.GetDrawnClumpCount();
+    EXPECT_GT(drawn, 0u);
+    EXPECT_LE(drawn, clumps.size() / 5);
+    EXPECT_EQ(clumps[3 * kSide + 3].GetDrawCount(), 1) << "under the camera";
+    EXPECT_EQ(clumps[kSide * kSide - 1].GetDrawCount(), 0) << "the far corner";
+    // Without a camera every clump is drawn, as before.
+    scene.SetCamera(nullptr);
+    scene.Render();
+    EXPECT_EQ(scene.GetDrawnClumpCount(), clumps.size());
+
+    TCaster& near = clumps[3 * kSide + 8]; // just outside the view
+    TCaster& far = clumps[kSide * kSide - 1];
+    near.mCasts = far.mCasts = true;
+    scene.SetCamera(&camera);
+    scene.SetShadowReach(8.0f);
+    const int nearBefore = near.GetDrawCount(), farBefore = far.GetDrawCount();
+    scene.Render();
+    EXPECT_EQ(near.GetDrawCount() - nearBefore, 1) << "its silhouette only";
+    EXPECT_EQ(far.GetDrawCount(), farBefore);
+    ASSERT_NE(log.Last("T3DWorld::ShadowPass"), nullptr);
+    EXPECT_EQ(log.Last("T3DWorld::ShadowPass")->mArgs, std::vector<float>{1.0f});
+    for (TCaster& clump : clumps) scene.RemoveClump(&clump);
 }
 
 TEST_F(Renderer, EffectSpritesArePlacedOnScreenOrInTheWorld) {
