@@ -321,14 +321,15 @@ int32_t TEntAgentGroup::GetBehaviourKind(TEntAgent* agent) {
     if (agent->IsOverrideForced()) return kBehaviourOverride;
     if (mLeader && agent != mLeader) return mLeader->GetCurrentBehaviourKind();
     bool leave = ShouldLeave();
-    if (leave && !mEscapeSpawn) {
+    if (leave && !GetEscapeSpawn()) {
         // Only law agents take what the pool offers even when busy.
         TEntLawAgency* agency = AsLawAgency(mAgency);
         bool notAgents = GetAgentType() != kAgentGroupAgent;
-        mEscapeSpawn = GetEntityPool().Spawn(agent, true, int32_t(mMembers.size()), agency ? agency->GetRegion() : -1,
-                                             -1, notAgents, notAgents);
-        if (mEscapeSpawn) mEscapeSpawn->AddBooking();
-    } else if (!leave && mEscapeSpawn) {
+        TEntSpawn* spawn = GetEntityPool().Spawn(agent, true, int32_t(mMembers.size()),
+                                                 agency ? agency->GetRegion() : -1, -1, notAgents, notAgents);
+        mEscapeSpawn = spawn;
+        if (spawn) spawn->AddBooking();
+    } else if (!leave && mEscapeSpawn.IsSet()) {
         CancelEscapeSpawn();
     }
     const TEntAgentGroupDescription* description = GetGroupDescription();
@@ -340,7 +341,7 @@ int32_t TEntAgentGroup::GetBehaviourKind(TEntAgent* agent) {
                 member->SetBehaviour(kBehaviourOverride, entry.mBehaviour.GetData(), true);
             return kBehaviourOverride;
         }
-    return !IsTouristType() && leave && mEscapeSpawn ? kBehaviourEscape : kBehaviourStandard;
+    return !IsTouristType() && leave && GetEscapeSpawn() ? kBehaviourEscape : kBehaviourStandard;
 }
 
 bool TEntAgentGroup::ShouldLeave() {
@@ -390,9 +391,11 @@ float TEntAgentGroup::MeanAttributeFraction(int32_t attribute) const {
     return sum / float(mMembers.size());
 }
 
+TEntSpawn* TEntAgentGroup::GetEscapeSpawn() const { return mEscapeSpawn.Get(); }
+
 void TEntAgentGroup::CancelEscapeSpawn() {
-    if (mEscapeSpawn) mEscapeSpawn->CancelBooking();
-    mEscapeSpawn = nullptr;
+    if (TEntSpawn* spawn = GetEscapeSpawn()) spawn->CancelBooking();
+    mEscapeSpawn.Clear();
 }
 
 // --- Purposes ---
@@ -492,8 +495,9 @@ void TEntAgentGroup::CopyGroupState(TEntAgentGroup* other) {
     mCollectedHeat = other->mCollectedHeat;
     mOperationSet = other->mOperationSet;
     CancelEscapeSpawn();
-    mEscapeSpawn = other->mEscapeSpawn;
-    if (mEscapeSpawn) mEscapeSpawn->AddBooking();
+    TEntSpawn* spawn = other->GetEscapeSpawn();
+    mEscapeSpawn = spawn;
+    if (spawn) spawn->AddBooking();
     mLeaveWhenExplored = other->mLeaveWhenExplored;
     mMustLeave = other->mMustLeave;
     mExploredTiles = other->mExploredTiles;

@@ -11,6 +11,7 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/IDHashTable.h"
 #include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityByID.h"
 #include "TarnBase/General/ConsoleVar.h"
 
 #include <memory>
@@ -166,7 +167,9 @@ public:
     void MarkSpottedByCamera();
     void OnObjectDestroyed(TEntAgent* agent, TEntity* object);
     void HandleMessage(TEntAgent*, uint32_t) {}
-    TEntSpawn* GetEscapeSpawn() const { return mEscapeSpawn; }
+    // The spawn point the group leaves by, while it stands: once it is
+    // destroyed the group has none and books another.
+    TEntSpawn* GetEscapeSpawn() const;
     TEntity* GetAgency() const { return mAgency; }
     // The link the sending law agency sets (not owned).
     void SetAgency(TEntity* agency) { mAgency = agency; }
@@ -254,8 +257,7 @@ private:
     TEntAgent* mLeader = nullptr;
     uint32_t mLeaderID = 0;
     TDate mStartDate;
-    TEntSpawn* mEscapeSpawn = nullptr;
-    uint32_t mEscapeSpawnID = 0;
+    TEntityByID<TEntSpawn> mEscapeSpawn; // booked while it stands
     uint32_t mPreferedObjectID = 0;
     int32_t mPreferedObjectInteractionReason = -1;
     int32_t mPreferedRoomType = -1;

@@ -91,7 +91,7 @@ TError TEntAgentGroup::Save(TAsciiOutFilter& out) {
          << ",\n";
     for (uint32_t id : mInterestingItems) text << "InterestingItem=" << unsigned(id) << '\n';
     text << "TemporaryHeat=" << mTemporaryHeat << "\nTemporaryTimer=" << mTemporaryTimer << '\n';
-    if (mEscapeSpawn) text << "EscapeSpawn=" << unsigned(mEscapeSpawn->GetEntityID()) << '\n';
+    if (mEscapeSpawn.IsSet()) text << "EscapeSpawn=" << unsigned(mEscapeSpawn.GetID()) << '\n';
     if (mPreferedObjectID)
         text << "PreferedObjectID=" << unsigned(mPreferedObjectID)
              << "\nPreferedObjectInteractionReason=" << int(mPreferedObjectInteractionReason) << '\n';
@@ -153,7 +153,7 @@ TError TEntAgentGroup::Load(TAsciiInFilter& filter) {
         case kKeyInterestingItem: mInterestingItems.push_back(ReadRecordUnsigned()); break;
         case kKeyTemporaryHeat: ReadKeywordFloat(mTemporaryHeat); break;
         case kKeyTemporaryTimer: ReadKeywordFloat(mTemporaryTimer); break;
-        case kKeyEscapeSpawn: mEscapeSpawnID = ReadRecordUnsigned(); break;
+        case kKeyEscapeSpawn: mEscapeSpawn.SetID(ReadRecordUnsigned()); break;
         case kKeyPreferedObjectID: mPreferedObjectID = ReadRecordUnsigned(); break;
         case kKeyPreferedObjectInteractionReason:
             mPreferedObjectInteractionReason = int32_t(ReadRecordUnsigned());
@@ -214,9 +214,6 @@ TError TEntAgentGroup::PostLoad() {
         TError memoryResult = mMemory->ResolveReferences();
         if (result) result = memoryResult;
     }
-    if (mEscapeSpawnID) {
-        mEscapeSpawn = dynamic_cast<TEntSpawn*>(FindEntity(mEscapeSpawnID));
-        mEscapeSpawnID = 0;
-    }
+    mEscapeSpawn.DropIfGone();
     return result;
 }

@@ -222,6 +222,9 @@ void TEntCharacter::Destroy() {
         if (TMinionOrder* order = mIncapacitatedOrderID ? manager->FindOrder(int32_t(mIncapacitatedOrderID)) : nullptr)
             order->Cancel();
     mIncapacitatedOrderID = 0;
+    // The object in use lets go of its slot now: it must not keep a
+    // character that is freed.
+    EndInteractionNow();
     LeaveGridBuckets();
     mCharacterTag = 0;
     Incapacitate(kIncapacitatedForced);
@@ -524,7 +527,7 @@ void TEntCharacter::ForgetSensorWhenDue() {
 
 bool TEntCharacter::NoticeSensor(TEntity* sensor) {
     ForgetSensorWhenDue();
-    if (!sensor || sensor == mLastSensor || sensor == mAvoidingSensor) return false;
+    if (!sensor || sensor == mLastSensor || sensor == GetAvoidingSensor()) return false;
     mLastSensor = sensor;
     mLastSensorNoticed = true;
     mSensorForgetTime = Now() + kSensorForgetWait;

@@ -6,6 +6,7 @@
 #include "DravexGame/Characters/ContextAction.h"
 #include "DravexGame/Characters/EntityAction.h"
 #include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntityByID.h"
 #include "TarnBase/General/ConsoleVar.h"
 
 #include <memory>
@@ -238,7 +239,9 @@ public:
     bool NoticeSensor(TEntity* sensor);
     void ForgetSensorWhenDue();
     TEntity* GetLastSensor() const { return mLastSensor; }
-    TEntity* GetAvoidingSensor() const { return mAvoidingSensor; }
+    // The sensor being dodged while it exists; one destroyed mid-dodge is
+    // none, though the dodge runs on to its end.
+    TEntity* GetAvoidingSensor() const { return mAvoidingSensor.Get(); }
     // After each step: forgets the last sensor when due, looks a second
     // ahead for a sensor beside the path and deals with the one under foot
     // (CharacterSensors.cpp, with the dodges below).
@@ -258,8 +261,7 @@ public:
     // Ends the dodge of a trap or sensor.
     void ClearAvoidance() {
         mAvoidingTrap = false;
-        mAvoidingSensor = nullptr;
-        mAvoidingSensorID = 0;
+        mAvoidingSensor.Clear();
     }
     // Traps: the trap holding the character (counted), the run of traps that
     // caught it one after another, and the dodge of a trap.
@@ -352,6 +354,11 @@ public:
     // When the object reports the slot ended for this character, the slot is
     // released and the interaction fields cleared.
     void EndFinishedInteraction();
+    // The object in use is being destroyed and has ended its slots: the
+    // character lets go of it.
+    void ForgetInteraction(const TEntity* object);
+    // The character is being destroyed: its slot is released at once.
+    void EndInteractionNow();
 
     // --- Tags and captives (CharacterInteraction.cpp) ---
     void SetTag(int32_t tag, bool quiet = false);
@@ -631,8 +638,7 @@ protected:
     // Whether the last sensor was noticed ahead: one that was not is still
     // set off when walked over.
     bool mLastSensorNoticed = false;
-    TEntity* mAvoidingSensor = nullptr;
-    uint32_t mAvoidingSensorID = 0;
+    TEntityByID<TEntity> mAvoidingSensor; // set from the dodge's start to its end
     bool mAvoidingTrap = false;
     int32_t mTrapComboCount = 0;
     bool mDistanceBlownBackAnims = false;

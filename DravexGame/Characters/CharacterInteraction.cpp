@@ -140,6 +140,20 @@ void TEntCharacter::EndFinishedInteraction() {
     mInteractionTermReq = 0;
 }
 
+void TEntCharacter::ForgetInteraction(const TEntity* object) {
+    if (!object || mInteractionObject != object) return;
+    mInteractionObject = nullptr;
+    mInteractionSlotIndex = -1;
+    mInteractionTermReq = 0;
+}
+
+void TEntCharacter::EndInteractionNow() {
+    auto* object = dynamic_cast<TEntObject*>(mInteractionObject);
+    TInteractionSlot* slot = object ? object->GetInteractionSlot(mInteractionSlotIndex) : nullptr;
+    if (slot && slot->GetCharacter() == this) object->EndInteraction(this, mInteractionSlotIndex);
+    ForgetInteraction(mInteractionObject);
+}
+
 bool TEntCharacter::IsInPrisonInteraction() const {
     auto* object = dynamic_cast<TEntObject*>(mInteractionObject);
     TInteractionSlot* slot = object ? object->GetInteractionSlot(mInteractionSlotIndex) : nullptr;

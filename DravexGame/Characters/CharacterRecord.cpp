@@ -178,7 +178,7 @@ TError TEntCharacter::Save(TAsciiOutFilter& out) {
     if (mHasQuadReservation)
         text << "QuadReservation=" << mQuadReservation.x << ", " << mQuadReservation.y << ", " << mQuadReservation.z
              << '\n';
-    WriteReferenceKey(text, "AvoidingSensor", mAvoidingSensor, mAvoidingSensorID);
+    WriteReferenceKey(text, "AvoidingSensor", nullptr, mAvoidingSensor.GetID());
     if (mAvoidingTrap) text << "AvoidingTrap\n";
     text << "WeaponLocked=" << (mWeaponLocked ? "true" : "false") << '\n';
     WriteReferenceKey(text, "StaticTarget", mStaticTarget, mStaticTargetID);
@@ -257,7 +257,7 @@ TError TEntCharacter::Load(TAsciiInFilter& filter) {
             mHasQuadReservation = true;
             break;
         }
-        case kKeyAvoidingSensor: mAvoidingSensorID = ReadRecordUnsigned(); break;
+        case kKeyAvoidingSensor: mAvoidingSensor.SetID(ReadRecordUnsigned()); break;
         case kKeyWeaponLocked: mWeaponLocked = ReadRecordBool(); break;
         case kKeyStaticTarget: mStaticTargetID = ReadRecordUnsigned(); break;
         case kKeyImmortalityType: mImmortalityType = ReadInteger(); break;
@@ -299,7 +299,6 @@ TError TEntCharacter::ResolveAfterLoad() {
     UpdateMoveMode();
     if (mIsIncapacitated && mIncapacitatingScale == kScaleHealth) mFlags &= uint8_t(~FlagActive);
     if (mHasQuadReservation) ReserveQuadAt(mQuadReservation);
-    ResolveID(mAvoidingSensor, mAvoidingSensorID, false);
     ResolveID(mStaticTarget, mStaticTargetID, true);
     for (TCharacterAttachment* attachment : mItemAnimations) attachment->ResolveReferences();
     return result;

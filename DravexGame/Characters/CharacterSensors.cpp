@@ -83,8 +83,9 @@ bool TEntCharacter::NoticesSensorNow(TEntity* sensor) {
 }
 
 void TEntCharacter::LookAheadForSensor() {
-    TEntSensor* sensor = FindSensorCrossed(
-        this, mPosition, TVector3(mPosition.x + mVelocity.x, mPosition.y + mVelocity.y, mPosition.z), mAvoidingSensor);
+    TEntSensor* sensor =
+        FindSensorCrossed(this, mPosition, TVector3(mPosition.x + mVelocity.x, mPosition.y + mVelocity.y, mPosition.z),
+                          GetAvoidingSensor());
     if (!sensor || sensor == mLastSensor) return;
     TGridTile* tile = WorldToTile(mPosition);
     bool beside = false;
@@ -116,7 +117,7 @@ void TEntCharacter::LookAheadForSensor() {
 }
 
 void TEntCharacter::CheckSensorUnderFoot(const TVector3& from, const TVector3& to) {
-    TEntSensor* sensor = FindSensorCrossed(this, from, to, mAvoidingSensor);
+    TEntSensor* sensor = FindSensorCrossed(this, from, to, GetAvoidingSensor());
     if (!sensor || mIsIncapacitated) return;
     if (sensor == mLastSensor) {
         // Noticed ahead, or already set off: dealt with until forgotten.
@@ -131,7 +132,7 @@ void TEntCharacter::CheckSensorUnderFoot(const TVector3& from, const TVector3& t
 
 void TEntCharacter::AvoidSensor(TEntity* sensor) {
     auto* asSensor = dynamic_cast<TEntSensor*>(sensor);
-    if (!asSensor || mAvoidingTrap || mAvoidingSensor || !mAnimation) return;
+    if (!asSensor || mAvoidingTrap || mAvoidingSensor.IsSet() || !mAnimation) return;
     const TEntityDescription* description = asSensor->GetDescription();
     uint32_t sensorDescriptionID = description ? description->GetDescriptionID() : 0;
     int32_t octant = GetFacingOctant();
@@ -143,7 +144,6 @@ void TEntCharacter::AvoidSensor(TEntity* sensor) {
             !GetWorldGrid().HasLineOfSight(mPosition, landing))
             continue;
         mAvoidingSensor = sensor;
-        mAvoidingSensorID = sensor->GetEntityID();
         ClearActions(0);
         DisableBehaviour();
         SetHeading(float(octant) * (kPi / 4.0f));
@@ -161,7 +161,7 @@ void TEntCharacter::QueueDodgeEnd() {
 
 void TEntCharacter::AvoidTrap(TEntity* trap) {
     auto* asTrap = dynamic_cast<TEntTrap*>(trap);
-    if (!asTrap || mAvoidingTrap || mAvoidingSensor) return;
+    if (!asTrap || mAvoidingTrap || mAvoidingSensor.IsSet()) return;
     if (!((CanDetectTrap(trap) && !DF_TrapDetectFail) || DF_TrapDetectSucceed)) return;
     if (asTrap->IsPsycheTrap()) {
         ClearActions(0);

@@ -146,7 +146,7 @@ TEntObject* TEntAnimal::FindTree() const {
         if (!tree->GetDescription() || tree->GetDescription()->GetDescriptionID() != kClimbableTreeDescription) return;
         if (!StandingTileAt(GetTreeDummyPosition(tree, "Pos_Dummy_Stand_Here01"))) return;
         bool taken = false;
-        GetInstances().ForEach([&](TEntAnimal* animal) { taken = taken || animal->mAnimalHome == tree; });
+        GetInstances().ForEach([&](TEntAnimal* animal) { taken = taken || animal->GetHome() == tree; });
         if (taken) return;
         float distance = DistanceSq2D(tree->GetPosition(), mPosition);
         if (!best || distance < bestDistance) {
@@ -156,6 +156,10 @@ TEntObject* TEntAnimal::FindTree() const {
     });
     return best;
 }
+
+TEntObject* TEntAnimal::GetHome() const { return mAnimalHome.Get(); }
+
+void TEntAnimal::SetHome(TEntObject* home) { mAnimalHome = home; }
 
 void TEntAnimal::SetMode(int32_t mode) {
     mAnimalMode = mode;
@@ -176,8 +180,12 @@ void TEntAnimal::SetMode(int32_t mode) {
 void TEntAnimal::EnterClimbingDown() {
     ClearMovementFlags(kMoveRunningAway);
     StopAllAnimations();
-    if (!mAnimalHome) return;
-    TVector3 foot = GetTreeDummyPosition(mAnimalHome, "Pos_Dummy_Stand_Here01");
+    // Without its tree (burnt down under it) the animal comes down where it
+    // is; either way the climb ends back in the game.
+    TEntObject* home = GetHome();
+    TGridTile* below = WorldToTile(mPosition);
+    TVector3 foot = home ? GetTreeDummyPosition(home, "Pos_Dummy_Stand_Here01")
+                         : TVector3(mPosition.x, mPosition.y, below ? below->mCentre.z : 0.0f);
     QueueAction(new TCEntityActionTurnToFace(mPosition * 2.0f - foot), 0);
     QueueAction(new TCEntityActionAnim(AnimID("climbdowntree"), 0xe0, 0, foot.z), 0);
     TGridTile* tile = WorldToTile(foot);
@@ -216,13 +224,14 @@ void TEntAnimal::EnterWandering() {
 
 void TEntAnimal::EnterClimbingUp() {
     SetMovementFlags(kMoveRunningAway);
-    if (!mAnimalHome) {
+    TEntObject* home = GetHome();
+    if (!home) {
         ClearMovementFlags(kMoveRunningAway);
         mAnimalMode = kAnimalDeciding;
         return;
     }
-    TVector3 foot = GetTreeDummyPosition(mAnimalHome, "Pos_Dummy_Stand_Here01");
-    float height = GetTreeDummyPosition(mAnimalHome, "Pos_Dummy_Stand_Here02").z;
+    TVector3 foot = GetTreeDummyPosition(home, "Pos_Dummy_Stand_Here01");
+    float height = GetTreeDummyPosition(home, "Pos_Dummy_Stand_Here02").z;
     TGridTile* standing = StandingTileAt(foot);
     if (!standing) {
         ClearMovementFlags(kMoveRunningAway);
@@ -236,7 +245,7 @@ void TEntAnimal::EnterClimbingUp() {
     } else {
         QueueAction(new TCEntityActionMoveTo(foot, 0.0f), 0);
     }
-    QueueAction(new TCEntityActionTurnToFace(mAnimalHome->GetPosition()), 0);
+    QueueAction(new TCEntityActionTurnToFace(home->GetPosition()), 0);
     QueueAction(new TCEntityActionChangeMetaStatus(false, true), 0);
     QueueAction(new TCEntityActionAnim(AnimID("climbuptree"), 0xe0, 0, height), 0);
 }
@@ -244,9 +253,16 @@ void TEntAnimal::EnterClimbingUp() {
 void TEntAnimal::UpdateMode() {
     switch (mAnimalMode) {
     case kAnimalResting: {
+        // Its tree has burnt down or been blown up: there is nothing to sit
+        // in, and down it comes.
+        TEntObject* home = GetHome();
+        if (!home) {
+            SetMode(kAnimalClimbingDown);
+            break;
+        }
         float step = GetGameTimer().GetFrameStepSeconds();
         for (int32_t scale = 0; scale < kScaleCount; ++scale) AdjustAttribute(scale, step * 0.2f);
-        if (mAnimalHome) SetPosition(GetTreeDummyPosition(mAnimalHome, "Pos_Dummy_Stand_Here02"));
+        SetPosition(GetTreeDummyPosition(home, "Pos_Dummy_Stand_Here02"));
         if (mAnimalBoredom <= 0.0f) {
             SetMode(kAnimalClimbingDown);
         } else if (!IsMovingDirectly()) {
@@ -263,7 +279,7 @@ void TEntAnimal::UpdateMode() {
     case kAnimalClimbingDown:
         if (!HasActions()) {
             SetMode(kAnimalDeciding);
-            mAnimalHome = nullptr;
+            mAnimalHome.Clear();
         }
         break;
     case kAnimalDeciding: {
@@ -306,7 +322,7 @@ void TEntAnimal::TakeDamage(float amount, int32_t scale, TEntCharacter* attacker
 
 TError TEntAnimal::Save(TAsciiOutFilter& out) {
     TError result = TEntCharacter::Save(out);
-    if (mAnimalHome) mAnimalHome->WriteIDKey(out, "AnimalHome");
+    if (TEntObject* home = GetHome()) home->WriteIDKey(out, "AnimalHome");
     out.SPrintf("AnimalMode=%d\n", mAnimalMode);
     out.SPrintf("AnimalBoredom=%f\n", double(mAnimalBoredom));
     out.SPrintf("---\n");
@@ -318,7 +334,7 @@ TError TEntAnimal::Load(TAsciiInFilter& filter) {
     for (;;) {
         int key = MatchKeyword(&filter, 4, "---", "AnimalHome", "AnimalMode", "AnimalBoredom");
         if (key < 0) break;
-        if (key == 1) mAnimalHomeID = ReadRecordUnsigned();
+        if (key == 1) mAnimalHome.SetID(ReadRecordUnsigned());
         if (key == 2) mAnimalMode = int32_t(ReadRecordUnsigned());
         if (key == 3) ReadKeywordFloat(mAnimalBoredom);
         if (key == 0) break;
@@ -328,7 +344,7 @@ TError TEntAnimal::Load(TAsciiInFilter& filter) {
 
 TError TEntAnimal::PostLoad() {
     TError result = TEntCharacter::PostLoad();
-    mAnimalHome = mAnimalHomeID ? dynamic_cast<TEntObject*>(FindEntity(mAnimalHomeID)) : nullptr;
+    mAnimalHome.DropIfGone();
     return result;
 }
 

@@ -8,6 +8,7 @@
 // ends with "---".
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/CharacterDescription.h"
+#include "DravexGame/Entities/EntityByID.h"
 #include "DravexGame/Entities/IDHashTable.h"
 
 class TEntObject;
@@ -73,8 +74,10 @@ public:
     void SetMode(int32_t mode);
     TEntObject* FindTree() const;
     int32_t GetMode() const { return mAnimalMode; }
-    TEntObject* GetHome() const { return mAnimalHome; }
-    void SetHome(TEntObject* home) { mAnimalHome = home; }
+    // The home tree while it stands: one that has burnt down or been blown
+    // up is none.
+    TEntObject* GetHome() const;
+    void SetHome(TEntObject* home);
     float GetBoredom() const { return mAnimalBoredom; }
 
     static TIDHashTable<TEntAnimal>& GetInstances();
@@ -87,8 +90,7 @@ private:
     void EnterClimbingDown();
 
     int32_t mAnimalMode = kAnimalDeciding;
-    TEntObject* mAnimalHome = nullptr;
-    uint32_t mAnimalHomeID = 0;
+    TEntityByID<TEntObject> mAnimalHome;
     float mAnimalBoredom = 0.0f;
 };
 

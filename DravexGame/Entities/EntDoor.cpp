@@ -197,14 +197,15 @@ void TEntDoor::AddToGame(TPlayer* player) {
         SetLightVariant(0, 0);
         ShowSecurityLevel();
     }
-    if (mOpenAnimation) return;
+    if (FindOpenAnimation()) return;
     TAnimationModel* model = AnimationModelOf(this);
     if (!model || !model->FindAnimation(OpenAnimationID())) return;
     StopAllAnimations();
-    mOpenAnimation = PlayAnimation(OpenAnimationID(), 0);
-    if (mOpenAnimation) {
-        GrannySetControlSpeed(mOpenAnimation->mControl, 0.0f);
-        GrannySetControlRawLocalClock(mOpenAnimation->mControl, 0.0f);
+    // Held at its end: an open door stays open until it is closed again,
+    // and the control is not freed once it has run.
+    if (TAnimationControl* open = PlayAnimation(OpenAnimationID(), AnimationHoldAtEnd)) {
+        GrannySetControlSpeed(open->mControl, 0.0f);
+        GrannySetControlRawLocalClock(open->mControl, 0.0f);
     }
 }
 
@@ -320,9 +321,9 @@ void TEntDoor::Process() {
     if (mCheckTimer > 0.0f) return;
     mCheckTimer = kCheckPeriod;
     UpdateGuardOrder();
-    if (!mOpenAnimation) mOpenAnimation = FindOpenAnimation();
-    if (!mOpenAnimation) return;
-    granny_control* control = mOpenAnimation->mControl;
+    TAnimationControl* open = FindOpenAnimation();
+    if (!open) return;
+    granny_control* control = open->mControl;
     bool wasOpen = mIsOpen;
     float clock = GrannyGetControlRawLocalClock(control), duration = GrannyGetControlLocalDuration(control);
     mIsOpen = clock >= duration;
@@ -392,6 +393,10 @@ TError TEntDoor::PostLoad() {
         mGuardOrderID = 0;
     }
     TError result = TEntObject::PostLoad();
-    if (IsActive()) mOpenAnimation = FindOpenAnimation();
+    // A control saved without its hold (an older game) is held from now on.
+    if (TAnimationControl* open = IsActive() ? FindOpenAnimation() : nullptr) {
+        open->mFlags |= AnimationHoldAtEnd;
+        GrannySetControlCompletionCheckFlag(open->mControl, false);
+    }
     return result;
 }

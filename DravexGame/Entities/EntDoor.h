@@ -96,6 +96,9 @@ private:
     void BreakFor(float seconds);
     void UpdateGuardOrder();
     void CancelGuardOrder();
+    // The playing "open" control, looked up whenever it is wanted: the
+    // animation model owns it and may stop it (all animations stop) at
+    // any time.
     TAnimationControl* FindOpenAnimation() const;
     bool IsWantedOpen();
     void OnFullyOpen();
@@ -107,7 +110,6 @@ private:
     bool mOpening = false;
     bool mBroken = false;
     float mDisabledTimer = 0.0f;
-    TAnimationControl* mOpenAnimation = nullptr;
     uint32_t mDoorSound = 0;
     float mCheckTimer = 0.0f;
     int32_t mDoorAccessLevel = 1;

@@ -750,7 +750,12 @@ void TEntObject::Destroy() {
     LeaveGridBuckets();
     SetSecurityID(-1);
     for (TInteractionSlot* slot : mSlots) {
-        if (slot->IsInUse()) slot->EndInteraction();
+        if (slot->IsInUse()) {
+            // The character using the slot lets go of this object as well.
+            auto* user = dynamic_cast<TEntCharacter*>(slot->GetCharacter());
+            slot->EndInteraction();
+            if (user) user->ForgetInteraction(this);
+        }
         slot->CancelOrder();
     }
     mFreeInteractionSlots = mSlotCount;

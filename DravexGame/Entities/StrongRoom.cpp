@@ -173,6 +173,14 @@ void TEntStrongRoom::RemovePathsToPickups() {
     }
 }
 
+void TEntStrongRoom::OnObjectRemoved(TEntity* object) {
+    mRecount = true;
+    auto* leaving = dynamic_cast<TEntObject*>(object);
+    if (!leaving) return;
+    Erase(mPickupObjects, leaving);
+    if (mCurrentStack == leaving) mCurrentStack = nullptr;
+}
+
 void TEntStrongRoom::UpdateContents() {
     mGold = 0;
     mCurrentStack = nullptr;
@@ -204,7 +212,9 @@ void TEntStrongRoom::UpdateContents() {
     }
     // Pickup objects placed without covering a tile still count by where they stand.
     TEntObject::GetObjectTable().ForEach([&](TEntObject* object) {
-        if (!object->GetDescription() || object->GetDescription()->GetDescriptionID() != kPickupDescription) return;
+        if (object->IsDestroyed() || !object->GetDescription() ||
+            object->GetDescription()->GetDescriptionID() != kPickupDescription)
+            return;
         TGridTile* tile = WorldToTile(object->GetPosition());
         if (!tile || tile->mRoom != this) return;
         if (std::find(mPickupObjects.begin(), mPickupObjects.end(), object) == mPickupObjects.end())

@@ -47,7 +47,9 @@ public:
     void Destroy() override;
     void Demolish() override;
     void OnObjectPlaced(TEntity*) override { mRecount = true; }
-    void OnObjectRemoved(TEntity*) override { mRecount = true; }
+    // The object leaves the lists at once (a destroyed shelf or stack must
+    // not be chosen before the recount).
+    void OnObjectRemoved(TEntity* object) override;
     // The room's tiles were built: areas again, a recount, and the event of a
     // strong room dug out of rock.
     void OnTilesBuilt();

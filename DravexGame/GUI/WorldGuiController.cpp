@@ -91,6 +91,9 @@ const TString& LocaliseCaption(const TString& caption) {
 }
 
 TWorldGuiController::~TWorldGuiController() {
+    // The scripted cursor stands in for this controller's mouse: it stops
+    // with it, so that the next controller reads the player's mouse again.
+    if (g_GameController == this && GetTutorialCursor().IsActive()) GetTutorialCursor().SetActive(*this, false);
     if (g_GameController == this) SetGameGuiController(nullptr);
     DropPick();
     RemoveGhost();

@@ -60,21 +60,29 @@ TVector2 TTutorialPositionTarget::GetScreenPosition() const { return ProjectToSc
 
 bool TTutorialPositionTarget::IsUnderCursor() const { return IsCursorOnWorld(); }
 
+TControl* TTutorialControlTarget::Find() const {
+    TWorldGuiController* controller = GetGameGuiController();
+    return controller ? controller->FindControl(mDialogName, mControlName) : nullptr;
+}
+
 bool TTutorialControlTarget::IsValid() const {
-    if (!mControl || !mControl->IsFlag(TGuiElement::FlagVisible) || !mControl->IsFlag(TGuiElement::FlagEnabled))
+    TControl* control = Find();
+    if (!control || !control->IsFlag(TGuiElement::FlagVisible) || !control->IsFlag(TGuiElement::FlagEnabled))
         return false;
-    TVector2 size = mControl->GetWorldClipRegion()->GetSize();
+    TVector2 size = control->GetWorldClipRegion()->GetSize();
     return size.x > 0.0f && size.y > 0.0f;
 }
 
 TVector2 TTutorialControlTarget::GetScreenPosition() const {
-    return mControl ? RectangleCentre(*mControl) : TVector2(0.5f, 0.5f);
+    TControl* control = Find();
+    return control ? RectangleCentre(*control) : TVector2(0.5f, 0.5f);
 }
 
 bool TTutorialControlTarget::IsUnderCursor() const {
     TWorldGuiController* controller = GetGameGuiController();
     TControl* under = controller ? controller->GetElementAt(controller->mCursorPosition) : nullptr;
-    return mControl && under && mControl->Contains(under);
+    TControl* control = Find();
+    return control && under && control->Contains(under);
 }
 
 TTutorialEntityTarget::TTutorialEntityTarget(TEntity* entity) : mEntity(entity) {
@@ -208,6 +216,9 @@ void TTutorialCursor::Update(TWorldGuiController& controller) {
     }
     uint32_t edges = 0;
     uint32_t buttons = 0;
+    // A target gone meanwhile ends the action, as a cancellation does: a
+    // held button is not released over whatever is there now.
+    if (IsBusy() && (mTarget->IsGone() || (mSecondTarget && mSecondTarget->IsGone()))) Cancel();
     switch (mState) {
     case Moving:
         if (MoveTowards(controller, *mTarget, edges)) {

@@ -30,6 +30,9 @@ public:
     // target.
     virtual bool IsUnderCursor() const = 0;
     virtual TVector3 GetWorldPosition() const { return TVector3(0.0f, 0.0f, 0.0f); }
+    // The target no longer exists (a control whose dialog was closed): the
+    // action on it is cancelled.
+    virtual bool IsGone() const { return false; }
 };
 
 // A point on the ground, seen 3 units above it.
@@ -47,19 +50,27 @@ private:
     float mY;
 };
 
-// A control of the GUI (not owned: it must outlive the target).
+// A control of the GUI, named by its dialog's name and its own (hashed).
+// The control is looked up through the game GUI controller whenever it is
+// wanted: a dialog closed meanwhile deletes its controls, and the target is
+// then gone.
 class TTutorialControlTarget : public TTutorialCursorTarget {
 public:
-    explicit TTutorialControlTarget(TControl* control) : mControl(control) {}
+    TTutorialControlTarget(uint32_t dialogName, uint32_t controlName)
+        : mDialogName(dialogName), mControlName(controlName) {}
     // Visible, enabled and of some size.
     bool IsValid() const override;
     // The centre of the control's rectangle.
     TVector2 GetScreenPosition() const override;
     bool IsInWorld() const override { return false; }
     bool IsUnderCursor() const override;
+    bool IsGone() const override { return !Find(); }
 
 private:
-    TControl* mControl;
+    TControl* Find() const;
+
+    uint32_t mDialogName;
+    uint32_t mControlName;
 };
 
 // An entity, held by one reference while the target lives.

@@ -375,6 +375,41 @@ TEST_F(AvatarTest, AnAnimalRestingRegainsItsScalesAndReloadsItsHome) {
     EXPECT_EQ(other->GetMode(), kAnimalResting);
 }
 
+// The tree burns down under a resting animal: it has nothing to sit in,
+// climbs down where it is and is back in the game, its home none.
+TEST_F(AvatarTest, AnAnimalWhoseTreeBurnsDownClimbsDownBackIntoTheGame) {
+    OpenGrid(24, 24);
+    AddDescription(181, "Animal", kFullScales);
+    AddDescription(kClimbableTreeDescription, "Object", "Health=1\n");
+    auto* animal = dynamic_cast<TEntAnimal*>(Make(181, TVector3(6.0f, 6.0f, 0.0f)));
+    ASSERT_NE(animal, nullptr);
+    animal->AddToGame(nullptr);
+    auto* tree = dynamic_cast<TEntObject*>(Make(kClimbableTreeDescription, TVector3(6.0f, 6.0f, 0.0f)));
+    tree->AddToGame(nullptr);
+    animal->SetHome(tree);
+    animal->SetMode(kAnimalResting);
+    animal->ClearActions(2);
+    ASSERT_FALSE(animal->IsInGame()) << "up in its tree";
+    const uint32_t treeID = tree->GetEntityID();
+
+    tree->SetOnFire(true);
+    for (int frame = 0; frame < 3; ++frame) {
+        mClock.Step(0.5);
+        ProcessEntities();
+    }
+    TEntity* gone = FindEntity(treeID);
+    ASSERT_TRUE(!gone || gone->IsDestroyed()) << "burnt down";
+    EXPECT_EQ(animal->GetHome(), nullptr);
+    EXPECT_NE(animal->GetMode(), kAnimalResting) << "nothing left to rest in";
+    for (int frame = 0; frame < 40 && !animal->IsInGame(); ++frame) {
+        mClock.Step(0.5);
+        ProcessEntities();
+    }
+    EXPECT_TRUE(animal->IsInGame()) << "down again";
+    std::string text = chartest::WriteText([&](TAsciiOutFilter& out) { animal->Save(out); });
+    EXPECT_EQ(text.find("AnimalHome"), std::string::npos) << text;
+}
+
 TEST_F(AvatarTest, AWanderingAnimalHitWithNoTreeFleesAndDropsItsRunningFlagOnArrival) {
     OpenGrid(24, 24);
     AddDescription(181, "Animal", kFullScales);

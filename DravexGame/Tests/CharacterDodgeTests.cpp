@@ -99,6 +99,41 @@ TEST_F(CharacterDodgeTest, ASensorIsSteppedRoundWithTheFirstEntryOfItsKindThatLa
     EXPECT_EQ(Queue(character).size(), queued) << "no entry lands on an open tile in a straight line";
 }
 
+// A sensor that burns down while a character steps round it is gone for the
+// character; the dodge runs on to its end and the record names it until then.
+TEST_F(CharacterDodgeTest, ASensorBurntDownMidDodgeIsGoneWhileTheDodgeRunsToItsEnd) {
+    constexpr uint32_t kFlimsyPad = 3406;
+    mModels["walker.gr2"] += "Animation=avoidsensor4,4,0,3406 4 1\n"; // a four-second dodge
+    worldtest::AddDescriptionText("ObjType=Sensor\nObjName=Pad\n---\nHealth=1\n---\n---\nSensorType=Circle\n",
+                                  "03406_Pad.desc");
+    TEntCharacter* character = Facing(2);
+    auto* pad = Placed<TEntSensor>(kFlimsyPad, Tile(9, 8));
+    const uint32_t padID = pad->GetEntityID();
+    character->AvoidSensor(pad);
+    ASSERT_EQ(character->GetAvoidingSensor(), pad);
+    auto saved = [&] { return WriteText([&](TAsciiOutFilter& out) { character->Save(out); }); };
+    const std::string named = "AvoidingSensor=" + std::to_string(padID) + "\n";
+
+    pad->SetOnFire(true);
+    for (int frame = 0; frame < 6; ++frame) {
+        Frame(0.25);
+        ProcessEntities();
+    }
+    GetATNManager()->ClearEvents(); // the events naming the pad let it go
+    TEntity* gone = FindEntity(padID);
+    ASSERT_TRUE(!gone || gone->IsDestroyed()) << "burnt down";
+    EXPECT_EQ(character->GetAvoidingSensor(), nullptr);
+    EXPECT_FALSE(character->IsBehaviourEnabled()) << "still dodging";
+    EXPECT_NE(saved().find(named), std::string::npos) << "the dodge is saved while it runs";
+
+    for (int frame = 0; frame < 40 && !character->IsBehaviourEnabled(); ++frame) {
+        Frame(0.25);
+        ProcessEntities();
+    }
+    EXPECT_TRUE(character->IsBehaviourEnabled()) << "the dodge ended";
+    EXPECT_EQ(saved().find("AvoidingSensor"), std::string::npos);
+}
+
 TEST_F(CharacterDodgeTest, ATrapIsJumpedByTheFirstDodgeWhoseLandingIsOpen) {
     DF_TrapDetectSucceed = true;
     TEntCharacter* character = Facing(0); // +y

@@ -625,23 +625,23 @@ TEST_F(GameGuiControllerTest, MousePositionAndMouseStateFlags) {
 }
 
 TEST_F(GameGuiControllerTest, TheScriptedCursorIsTheMouseWhileActiveAndTakingOverLocksInput) {
-    TGuiElement root;
-    root.Initialize(&root);
-    root.GetClipRegion()->SetCorners(TVector2(0, 0), TVector2(1000, 1000));
+    // The cursor finds its control by the dialog's name and its own.
+    TDialog demo;
     TControl button;
-    button.Initialize(&root);
-    root.AddControl(&button);
+    demo.Initialize(&mController, &mController, "Demo", true);
+    button.Initialize(&demo, &mController, "Button", true);
     button.GetClipRegion()->SetCorners(TVector2(0, 0), TVector2(40, 20));
-    button.SetControlTrans(TVector2(680, 290), false); // centre (700, 300)
+    button.SetControlTrans(TVector2(680, 290), false);
     button.SetFlag(TGuiElement::FlagEnabled, true);
-    root.UpdateControlTrans(true);
-    mController.mGuiRoot = &root;
+    demo.UpdateControlTrans(true);
+    const TVector2 bl = button.GetWorldClipRegion()->GetBL(), tr = button.GetWorldClipRegion()->GetTR();
+    const TVector2 centre((bl.x + tr.x) * 0.5f, (bl.y + tr.y) * 0.5f);
 
     MouseFrame(false, TVector2(0.5f, 0.5f));
     TTutorialCursor& cursor = GetTutorialCursor();
     cursor.SetActive(mController, true);
     EXPECT_FALSE(mController.IsInputEnabled()) << "taking over locks the player's input";
-    cursor.MoveTo(new TTutorialControlTarget(&button));
+    cursor.MoveTo(new TTutorialControlTarget(TResource::StrToID("Demo"), TResource::StrToID("Button")));
     int frames = 0;
     for (; frames < 60 && cursor.IsBusy(); ++frames) {
         MouseFrame(false, TVector2(0.1f, 0.9f)); // the player's mouse is ignored
@@ -649,14 +649,28 @@ TEST_F(GameGuiControllerTest, TheScriptedCursorIsTheMouseWhileActiveAndTakingOve
     }
     EXPECT_GT(frames, 2) << "the cursor travels over several frames (the GUI is not idle)";
     EXPECT_FALSE(cursor.IsBusy()) << "arrived: idle";
-    EXPECT_FLOAT_EQ(mController.GetMouseState().GetPosition().x, 700.0f);
-    EXPECT_FLOAT_EQ(mController.GetMouseState().GetPosition().y, 300.0f);
+    EXPECT_FLOAT_EQ(mController.GetMouseState().GetPosition().x, centre.x);
+    EXPECT_FLOAT_EQ(mController.GetMouseState().GetPosition().y, centre.y);
 
     // The end of a game resets it and frees the input.
+    mController.RemoveControl(&demo);
     mController.CloseInterface(true);
     EXPECT_FALSE(cursor.IsActive());
     EXPECT_TRUE(mController.IsInputEnabled());
-    mController.mGuiRoot = nullptr;
+}
+
+// A controller that goes while the scripted cursor stands in for its mouse
+// takes the cursor with it: the next one reads the player's mouse.
+TEST_F(GameGuiControllerTest, TheScriptedCursorStopsWithItsController) {
+    {
+        TGameGuiController level;
+        SetGameGuiController(&level);
+        GetTutorialCursor().SetActive(level, true);
+        ASSERT_TRUE(GetTutorialCursor().IsActive());
+    }
+    EXPECT_FALSE(GetTutorialCursor().IsActive());
+    SetGameGuiController(&mController);
+    EXPECT_TRUE(mController.IsInputEnabled());
 }
 
 // --- Tooltips ---

@@ -1,6 +1,8 @@
 // Gather Retinue: the recruiting window, the followers' walk back to the
 // henchman and the saved remaining time.
 #include "DravexGame/AI/Minion/SpecialAbilities/GatherRetinueAbility.h"
+#include "DravexGame/Characters/Henchman.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/AbilityTestSupport.h"
 
@@ -43,6 +45,42 @@ TEST_F(GatherRetinueAbilityTest, RecruitsOnlyInTheFirstSecondAndPaysForAFollower
     clock.Step(89.0);
     EXPECT_TRUE(order->Process(follower));
     follower->LeaveOrder();
+}
+
+// The henchman dying while his retinue follows him leaves it nobody to
+// follow: the followers go back to their work, and nobody is rewarded.
+TEST_F(GatherRetinueAbilityTest, AHenchmanWhoDiesLeavesHisRetinueNobodyToFollow) {
+    constexpr uint32_t kHenchman = 151;
+    enttest::TGameTimeStepper clock;
+    AddDescription(kHenchman, "Henchman",
+                   "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n"
+                   "AdvancementSchemeType=Henchman\nSpecialAbility=Grenade Jig\nPotentialFollower=" +
+                       std::to_string(kBasic) + "\n");
+    auto* henchman = dynamic_cast<TEntHenchman*>(AddMinion(kHenchman, mPlayer, TVector3(10.0f, 10.0f, 0.0f)));
+    ASSERT_NE(henchman, nullptr);
+    TEntMinion* follower = AddMinion(kBasic, mPlayer, TVector3(16.0f, 10.0f, 0.0f));
+    ASSERT_TRUE(henchman->UseSpecialAbility(0));
+    TMinionOrder* retinue = henchman->GetOrder();
+    ASSERT_NE(retinue, nullptr);
+    const int32_t retinueID = retinue->GetOrderID();
+    Manager().AssignMinion(follower, retinue); // as the recruiting picks him
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            clock.Step(0.1);
+            Manager().Process();
+            ProcessEntities();
+        }
+    };
+    frames(8);
+    ASSERT_EQ(follower->GetOrder(), retinue) << "following";
+
+    const uint32_t henchmanID = henchman->GetEntityID();
+    henchman->TakeDamage(1000.0f, kScaleHealth, nullptr, false);
+    frames(10);
+    TEntity* gone = FindEntity(henchmanID);
+    EXPECT_TRUE(!gone || gone->IsDestroyed()) << "dead and gone, long before the 90 s";
+    EXPECT_NE(follower->GetOrder() ? follower->GetOrder()->GetOrderID() : 0, retinueID) << "nobody to follow";
+    EXPECT_EQ(Manager().FindOrder(retinueID), nullptr) << "the last follower ended it";
 }
 
 } // namespace

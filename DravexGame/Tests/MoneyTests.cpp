@@ -8,6 +8,7 @@
 #include "DravexGame/Entities/Briefcase.h"
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Entities/EntityByID.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GoldStack.h"
 #include "DravexGame/Entities/Player.h"
@@ -474,6 +475,34 @@ TEST_F(MoneyTest, AtTheShelfMoneyLeavesTheStrongRoomInAnEarmarkedBriefcase) {
     EXPECT_EQ(valet->FindInventoryItem(ItemBriefcase), nullptr);
 }
 
+// A briefcase shelf burning down leaves the room's shelves at once: the room
+// hands out the one that stands, not the one that went.
+TEST_F(MoneyTest, ABriefcaseShelfThatBurnsDownIsNoLongerChosen) {
+    AddDescription(TEntStrongRoom::kPickupDescription, "Object", "Health=1\n");
+    TEntStrongRoom* room = MakeStrongRoom(kStrongRoom, mPlayer, 4, 1000);
+    TEntObject* first = room->ChoosePickupObject(nullptr);
+    ASSERT_NE(first, nullptr);
+    // A second shelf on a tile of the room, counted where it stands.
+    TGridTile* spare = room->GetFreeTiles().back();
+    auto* second = dynamic_cast<TEntObject*>(Make(TEntStrongRoom::kPickupDescription, spare->mCentre));
+    second->AddToGame(mPlayer);
+    room->UpdateContents();
+    ASSERT_EQ(room->GetPickupObjects().size(), 2u);
+
+    const uint32_t secondID = second->GetEntityID();
+    second->SetOnFire(true);
+    enttest::TGameTimeStepper time;
+    for (int frame = 0; frame < 3; ++frame) {
+        time.Step(0.5);
+        ProcessEntities();
+    }
+    ASSERT_EQ(FindEntity(secondID) && !FindEntity(secondID)->IsDestroyed(), false);
+    // The events that name the shelf let it go.
+    GetATNManager()->ClearEvents();
+    EXPECT_EQ(room->GetPickupObjects(), std::vector<TEntObject*>{first});
+    EXPECT_EQ(room->ChoosePickupObject(nullptr), first);
+}
+
 // --- Orders ---
 
 TEST_F(MoneyTest, TheftOpensFourPassesEvery29SecondsAndSavesItsTimeAsAnOffset) {
@@ -518,9 +547,9 @@ TEST_F(MoneyTest, SurplusOrderSendsACarrierHomeAndFetchesOtherwise) {
     EXPECT_EQ(QueuedTypes(worker).back(), int32_t(kActionReturnMoneyToStrongRoom));
 }
 
-// A depot that made its own spawn point takes it along when it goes: nothing
-// reaching the spawn point afterwards reads the freed depot, and the spawn
-// point is offered to no arrival or escape.
+// A depot that made its own spawn point takes it along when it goes: the
+// spawn point is gone for whoever holds it by its ID, and it is offered to
+// no arrival or escape.
 TEST_F(MoneyTest, ADestroyedDepotTakesItsSpawnPointAndLeavesNoLinkToItself) {
     OpenGrid();
     AddDescription(61, "Spawn", "---\n---\nSpawnType=0\nAcceptsEscapees=true\n");
@@ -533,15 +562,11 @@ TEST_F(MoneyTest, ADestroyedDepotTakesItsSpawnPointAndLeavesNoLinkToItself) {
     spawn = dynamic_cast<TEntSpawn*>(depot->GetSpawnPoint());
     ASSERT_NE(spawn, nullptr);
     EXPECT_EQ(spawn->GetLinkedDepotEntity(), depot);
-    // Whoever was on the way through the spawn point still holds it.
-    spawn->AddRef();
+    TEntityByID<TEntSpawn> held(spawn);
     depot->Destroy();
-    EXPECT_TRUE(spawn->IsDestroyed());
-    EXPECT_FALSE(spawn->HasLinkedDepot());
-    EXPECT_EQ(spawn->GetLinkedDepotPoint(), spawn->GetPosition());
+    EXPECT_EQ(held.Get(), nullptr);
     EXPECT_EQ(FindSpawnPointAccepting(nullptr, 1), nullptr);
     EXPECT_EQ(FindRandomSpawnPoint(nullptr, 1, -1, false, false), nullptr);
-    spawn->Release();
 }
 
 } // namespace

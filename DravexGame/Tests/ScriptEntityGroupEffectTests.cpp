@@ -28,6 +28,7 @@ constexpr uint32_t kMarker = 7104;
 constexpr uint32_t kHat = 7105;
 constexpr uint32_t kRoomHat = 7106;
 constexpr uint32_t kTrainee = 7107;
+constexpr uint32_t kBench = 7108;
 
 const char* const kNetworks = R"(
 Network=Create
@@ -269,6 +270,33 @@ TEST_F(ScriptEntityGroupEffectTest, DestroyEntityDropsABuildingBlocksHealthFirst
         EXPECT_FALSE(entity->IsActive());
     }
     EXPECT_EQ(block->GetScale(TEntBuildingBlock::AttributeHealth), 0.0f);
+}
+
+// Destroying either side of an interaction ends it for the other: a user
+// whose object goes lets go of it, an object whose user goes frees the slot.
+TEST_F(ScriptEntityGroupEffectTest, DestroyEntityEndsAnInteractionOnEitherSide) {
+    AddText(kBench, "Object",
+            "Hotspot\nHotspotName=A\nHotspotPosition=0,1,0\nHealth=50\nNumInteractionSlots=1\n"
+            "InteractionReason=Working\nHotspotName=A\n");
+    for (bool objectGoes : {true, false}) {
+        auto* bench = dynamic_cast<TEntObject*>(InGame(kBench));
+        auto* guest = dynamic_cast<TEntCharacter*>(InGame(kGuest, TVector3(3.0f, 5.0f, 0.0f)));
+        ASSERT_NE(bench, nullptr);
+        bench->SetStatus(0); // built
+        ASSERT_TRUE(guest->BeginInteraction(bench, 0)) << objectGoes;
+        TEntity* victim = objectGoes ? static_cast<TEntity*>(bench) : guest;
+        TATNAgent* agent = mRunner.Start("Group", {nullptr, Held(victim)});
+        EXPECT_EQ(TScriptRunner::Execute(agent, 4), kEffectDone);
+        ProcessEntities();
+        if (objectGoes) {
+            EXPECT_FALSE(guest->IsInteracting());
+            EXPECT_EQ(guest->GetInteractionSlotIndex(), -1);
+        } else {
+            EXPECT_EQ(bench->GetInteractionSlot(0)->GetCharacter(), nullptr);
+            EXPECT_EQ(bench->GetInteractionSlotsInUse(), 0);
+            EXPECT_EQ(bench->GetFreeInteractionSlots(), 1) << "free for the next user";
+        }
+    }
 }
 
 TEST_F(ScriptEntityGroupEffectTest, ItemInHandIsMadeForTheCharactersPlayerAndCarried) {

@@ -616,6 +616,28 @@ TEST_F(GameFlowAndGuiEffectsTest, AMessageIsPostedAndItsHintVideoPlaysOrIsOffere
     }
 }
 
+// The cursor clicking a pop-up's control finds it by name every frame: the
+// script closing its pop-ups mid-press ends the click, and the cursor stays
+// the script's.
+TEST_F(GameFlowAndGuiEffectsTest, APopUpClosedWhileTheCursorPressesItsControlEndsTheClick) {
+    ASSERT_EQ(Run("PopUp", {ID("TIP")}, {Build()}), kEffectDone);
+    ASSERT_EQ(Run("TakeOver", {1}), kEffectDone);
+    ASSERT_EQ(Run("ClickControl", {}, {Control("TutorialPopUpDialog", "Message")}), kEffectDone);
+    TTutorialCursor& cursor = GetTutorialCursor();
+    ASSERT_EQ(cursor.GetState(), TTutorialCursor::Clicking);
+    for (int frame = 0; frame < 100 && mController.mMouseButtons == 0; ++frame) mController.ProcessGuiMouse();
+    ASSERT_EQ(mController.mMouseButtons, uint32_t(TTutorialCursor::ButtonDown)) << "on the control: pressed";
+    mController.ProcessGuiMouse();
+    ASSERT_EQ(mController.mMouseButtons, uint32_t(TTutorialCursor::ButtonHeld));
+
+    EXPECT_EQ(Run("RemovePopUps"), kEffectDone);
+    mController.ProcessGuiMouse();
+    EXPECT_EQ(cursor.GetState(), TTutorialCursor::Idle) << "the control is gone: the click ends";
+    EXPECT_EQ(mController.mMouseButtons, 0u);
+    EXPECT_TRUE(cursor.IsActive());
+    EXPECT_FALSE(mController.IsInputEnabled()) << "the script still holds the interface";
+}
+
 TEST_F(GameFlowAndGuiEffectsTest, APopUpPointsAtAnOpenControlAndAnEmptyControlThrows) {
     EXPECT_EQ(RunForMessage("PopUp", {ID("TIP")}, {nullptr}), "resource Control not found");
     EXPECT_EQ(Run("PopUp", {ID("TIP")}, {Control("Closed", "BuildButton")}), kEffectDone);

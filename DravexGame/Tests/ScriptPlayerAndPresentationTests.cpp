@@ -13,6 +13,7 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/Scripts/TutorialCursor.h"
+#include "TarnGUI/Controls/Dialog.h"
 #include "DravexGame/System/EventSoundPlayer.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/System/GameTask.h"
@@ -328,19 +329,24 @@ TEST_F(ScriptPlayerAndPresentationTest, GuiIsIdleUntilTheTutorialCursorFinishesA
     TGuiElement root;
     root.Initialize(&root);
     root.GetClipRegion()->SetCorners(TVector2(0, 0), TVector2(1024, 768));
+    // The button of a dialog, found by their names.
+    TDialog panel;
+    panel.Initialize(&root, nullptr, "Panel", true);
+    controller.AddControl(&panel);
     TControl button;
-    button.Initialize(&root);
-    root.AddControl(&button);
+    button.Initialize(&panel, nullptr, "Button", true);
     button.GetClipRegion()->SetCorners(TVector2(0, 0), TVector2(20, 20));
     button.SetControlTrans(TVector2(600, 374), false);
     root.UpdateControlTrans(true);
     controller.mGuiRoot = &root;
     controller.mCursorPosition = TVector2(512.0f, 384.0f);
+    TWorldGuiController* before = GetGameGuiController();
+    SetGameGuiController(&controller);
 
     TTutorialCursor& cursor = GetTutorialCursor();
     EXPECT_EQ(Value("GuiIdle"), 1.0f);
     cursor.SetActive(controller, true);
-    cursor.MoveTo(new TTutorialControlTarget(&button));
+    cursor.MoveTo(new TTutorialControlTarget(TResource::StrToID("Panel"), TResource::StrToID("Button")));
     int busyFrames = 0;
     for (int frame = 0; frame < 40 && cursor.IsBusy(); ++frame) {
         EXPECT_EQ(Value("GuiIdle"), 0.0f) << frame;
@@ -350,6 +356,8 @@ TEST_F(ScriptPlayerAndPresentationTest, GuiIsIdleUntilTheTutorialCursorFinishesA
     EXPECT_GT(busyFrames, 2);
     EXPECT_EQ(Value("GuiIdle"), 1.0f) << "arrived";
     cursor.SetActive(controller, false);
+    SetGameGuiController(before);
+    controller.RemoveControl(&panel);
 }
 
 TEST_F(ScriptPlayerAndPresentationTest, VoiceOverPlaysUntilItsSoundEnds) {

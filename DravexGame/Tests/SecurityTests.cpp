@@ -477,6 +477,40 @@ TEST_F(SecurityTest, ADoorBuiltFromABlueprintShowsTheLevelSetMeanwhile) {
     DestroyAnimRenderStates();
 }
 
+// The door's opening runs for a second and then holds its end: the door
+// stays open while it is wanted open, then closes again on the same control.
+TEST_F(SecurityTest, ADoorStaysOpenAtTheEndOfItsOpeningAndClosesAfterwards) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "opendoor.gr2") return false;
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nAnimation=open,1\n";
+        return true;
+    });
+    worldtest::AddDescriptionText("ObjType=Door\nObjName=Door\nFilename=opendoor.gr2\n---\nHealth=100\n---\n---\n---\n",
+                                  "04000_Door.desc");
+    auto* door = Object<TEntDoor>(kDoor, At(5, 5));
+    TElementClump::SetModelSource(nullptr);
+    const uint32_t open = TResource::StrToID("open");
+    ASSERT_TRUE(door->IsAnimationPlaying(open));
+    door->DisableFor(3.0f); // broken: wanted open
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            mClock.Step(0.2);
+            ProcessEntities();
+        }
+    };
+    frames(10);
+    EXPECT_TRUE(door->IsOpen()) << "the opening ran out and holds its end";
+    EXPECT_TRUE(door->IsAnimationPlaying(open));
+    frames(6);
+    EXPECT_FALSE(door->IsBroken());
+    EXPECT_TRUE(door->IsShut()) << "no longer wanted open: it closes";
+    frames(10);
+    EXPECT_TRUE(door->IsAnimationPlaying(open)) << "closed, ready to open again";
+    door->DisableFor(1.0f);
+    frames(2);
+    EXPECT_TRUE(door->IsOpening()) << "and it does";
+}
+
 TEST_F(SecurityTest, ATwoTileDoorGetsTwoPostsFlankingItsFront) {
     worldtest::AddDescriptionText(ObjectText("Door", ""), "04000_Door.desc");
     auto* door = Object<TEntDoor>(kDoor, At(5.5f, 5));

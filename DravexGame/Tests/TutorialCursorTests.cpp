@@ -11,6 +11,8 @@
 #include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Platform/Win32/windows.h"
+#include "TarnBase/Resources/Resource.h"
+#include "TarnGUI/Controls/Dialog.h"
 #include "TarnGUI/Framework/Control.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +23,11 @@
 
 namespace {
 
-class TDialogControl : public TControl {
-public:
-    TElementType GetElementType() override { return eDialog; }
-};
-
 // A 1024 x 768 screen seen through an identity camera: the ground point
 // (x, y) lies at pixel ((x + 1) x 512, (1 - y) x 384). The GUI has a button
-// left of the centre and a dialog in the top right holding a second button.
+// left of the centre on a panel of its size, and a dialog in the top right
+// holding a second button. Control targets find the buttons by the names of
+// their dialogs and their own, as the scripts name them.
 class TutorialCursorTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -40,24 +39,38 @@ protected:
         GetRealTimeTimer().Update();
         mRoot.Initialize(&mRoot);
         mRoot.GetClipRegion()->SetCorners(TVector2(0, 0), TVector2(1024, 768));
-        Attach(mButton, mRoot, 300, 374, 24, 20);       // centre (312, 384)
-        Attach(mDialog, mRoot, 600, 100, 400, 200);     // centre (800, 200)
-        Attach(mDialogButton, mDialog, 10, 10, 40, 20); // centre (630, 120)
+        Open(mPanel, "Panel", 300, 374, 24, 20);
+        Open(mDialog, "Corner", 600, 100, 400, 200);              // centre (800, 200)
+        Attach(mButton, mPanel, "Button", 0, 0, 24, 20);          // centre (312, 384)
+        Attach(mDialogButton, mDialog, "Button", 10, 10, 40, 20); // centre (630, 120)
         mRoot.UpdateControlTrans(true);
         mController.mGuiRoot = &mRoot;
         mController.mCursorPosition = TVector2(512.0f, 384.0f);
+        SetGameGuiController(&mController);
     }
     void TearDown() override {
+        mController.RemoveControl(&mPanel);
+        mController.RemoveControl(&mDialog);
         GetWorldGrid().SetSceneCamera(nullptr);
         SetGameGuiController(nullptr);
         Win32ThawPerformanceCounter();
     }
-    static void Attach(TControl& control, TGuiElement& parent, float x, float y, float w, float h) {
-        control.Initialize(&parent);
-        parent.AddControl(&control);
+    // A dialog on the screen, one of the controller's for the name lookup.
+    void Open(TDialog& dialog, const char* name, float x, float y, float w, float h) {
+        dialog.Initialize(&mRoot, nullptr, name, true);
+        mController.AddControl(&dialog);
+        dialog.GetClipRegion()->SetCorners(TVector2(0, 0), TVector2(w, h));
+        dialog.SetControlTrans(TVector2(x, y), false);
+        dialog.SetFlag(TGuiElement::FlagEnabled, true);
+    }
+    static void Attach(TControl& control, TDialog& dialog, const char* name, float x, float y, float w, float h) {
+        control.Initialize(&dialog, nullptr, name, true);
         control.GetClipRegion()->SetCorners(TVector2(0, 0), TVector2(w, h));
         control.SetControlTrans(TVector2(x, y), false);
         control.SetFlag(TGuiElement::FlagEnabled, true);
+    }
+    static TTutorialControlTarget* Target(const char* dialog, const char* control = "Button") {
+        return new TTutorialControlTarget(TResource::StrToID(dialog), TResource::StrToID(control));
     }
     static void StepRealTime(double seconds) {
         Win32AdvancePerformanceCounter(LONGLONG(seconds * 1e9));
@@ -76,19 +89,20 @@ protected:
     }
 
     TCamera mCamera;
-    TGuiElement mRoot;
-    TControl mButton;
-    TDialogControl mDialog;
-    TControl mDialogButton;
     TWorldGuiController mController;
+    TGuiElement mRoot;
+    TDialog mPanel;
+    TDialog mDialog;
+    TControl mButton;
+    TControl mDialogButton;
     TTutorialCursor mCursor;
 };
 
 TEST_F(TutorialCursorTest, AMoveCoversAFifthOfWhatIsLeftUntilAStepWouldBeAPixel) {
-    mButton.SetControlTrans(TVector2(600, 374), false); // centre (612, 384): 100 pixels right
+    mPanel.SetControlTrans(TVector2(600, 374), false); // centre (612, 384): 100 pixels right
     mRoot.UpdateControlTrans(true);
     mCursor.SetActive(mController, true);
-    mCursor.MoveTo(new TTutorialControlTarget(&mButton));
+    mCursor.MoveTo(Target("Panel"));
     std::vector<float> xs;
     for (int frame = 0; frame < 40 && mCursor.IsBusy(); ++frame) {
         mCursor.Update(mController);
@@ -144,9 +158,9 @@ TEST_F(TutorialCursorTest, AWorldTargetNearAnEdgeOrUnderADialogScrollsTheViewIns
     mCursor.Update(mController);
     EXPECT_EQ(mController.mEdgeFlags, uint32_t(TTutorialCursor::EdgeLeft | TTutorialCursor::EdgeTop));
     // A control target is never held back by the edges.
-    mButton.SetControlTrans(TVector2(0, 0), false); // centre (12, 10), in the corner
+    mPanel.SetControlTrans(TVector2(0, 0), false); // centre (12, 10), in the corner
     mRoot.UpdateControlTrans(true);
-    mCursor.MoveTo(new TTutorialControlTarget(&mButton));
+    mCursor.MoveTo(Target("Panel"));
     mCursor.Update(mController);
     EXPECT_EQ(mController.mEdgeFlags, 0u);
 }
@@ -154,7 +168,7 @@ TEST_F(TutorialCursorTest, AWorldTargetNearAnEdgeOrUnderADialogScrollsTheViewIns
 TEST_F(TutorialCursorTest, AClickHoldsTheButtonForThePressDurationFromArrival) {
     mController.mCursorPosition = TVector2(312.0f, 384.0f); // already on the button
     mCursor.SetActive(mController, true);
-    mCursor.Click(new TTutorialControlTarget(&mButton), 1);
+    mCursor.Click(Target("Panel"), 1);
     // Down on the first frame, held until a second has passed, then up.
     std::vector<uint32_t> buttons = RunFrames(40);
     std::vector<uint32_t> expected = {3u << 5};
@@ -167,7 +181,7 @@ TEST_F(TutorialCursorTest, AClickHoldsTheButtonForThePressDurationFromArrival) {
 
     // From afar the button goes down only on arrival.
     mController.mCursorPosition = TVector2(512.0f, 384.0f);
-    mCursor.Click(new TTutorialControlTarget(&mButton), 0);
+    mCursor.Click(Target("Panel"), 0);
     buttons = RunFrames(60);
     size_t down = std::find(buttons.begin(), buttons.end(), 3u) - buttons.begin();
     ASSERT_LT(down, buttons.size());
@@ -179,7 +193,7 @@ TEST_F(TutorialCursorTest, AClickHoldsTheButtonForThePressDurationFromArrival) {
 TEST_F(TutorialCursorTest, ADragHoldsTheButtonAllTheWayToTheSecondTarget) {
     mController.mCursorPosition = TVector2(312.0f, 384.0f);
     mCursor.SetActive(mController, true);
-    mCursor.Drag(new TTutorialControlTarget(&mButton), new TTutorialControlTarget(&mDialogButton), 2);
+    mCursor.Drag(Target("Panel"), Target("Corner"), 2);
     std::vector<uint32_t> buttons = RunFrames(80);
     ASSERT_GT(buttons.size(), 12u) << "the travel takes more than the press duration";
     EXPECT_EQ(buttons.front(), 3u << 10);
@@ -192,10 +206,10 @@ TEST_F(TutorialCursorTest, ADragHoldsTheButtonAllTheWayToTheSecondTarget) {
 TEST_F(TutorialCursorTest, ANewActionCancelsTheOldWithoutReleasingItsButton) {
     mController.mCursorPosition = TVector2(312.0f, 384.0f);
     mCursor.SetActive(mController, true);
-    mCursor.Click(new TTutorialControlTarget(&mButton), 0);
+    mCursor.Click(Target("Panel"), 0);
     RunFrames(2);
     ASSERT_EQ(mController.mMouseButtons, 2u);
-    mCursor.MoveTo(new TTutorialControlTarget(&mDialogButton));
+    mCursor.MoveTo(Target("Corner"));
     mCursor.Update(mController);
     EXPECT_EQ(mController.mMouseButtons, 0u) << "no release";
     EXPECT_EQ(mCursor.GetState(), TTutorialCursor::Moving);
@@ -204,10 +218,10 @@ TEST_F(TutorialCursorTest, ANewActionCancelsTheOldWithoutReleasingItsButton) {
     mCursor.MoveTo(nullptr);
     EXPECT_EQ(mCursor.GetState(), TTutorialCursor::Idle);
     for (int32_t button : {-1, 3, 32}) {
-        mCursor.Click(new TTutorialControlTarget(&mButton), button);
+        mCursor.Click(Target("Panel"), button);
         EXPECT_FALSE(mCursor.IsBusy()) << button;
     }
-    mCursor.Drag(new TTutorialControlTarget(&mButton), nullptr, 0);
+    mCursor.Drag(Target("Panel"), nullptr, 0);
     EXPECT_FALSE(mCursor.IsBusy());
 }
 
@@ -218,7 +232,7 @@ TEST_F(TutorialCursorTest, SwitchingOnLocksThePlayersInputOnceAndTakesTheMouseWh
     mCursor.SetActive(mController, true);
     EXPECT_EQ(mController.GetInputLockCount(), 1);
     EXPECT_FLOAT_EQ(mCursor.GetPosition().x, 100.0f);
-    mCursor.MoveTo(new TTutorialControlTarget(&mButton));
+    mCursor.MoveTo(Target("Panel"));
     mCursor.SetActive(mController, false);
     EXPECT_EQ(mController.GetInputLockCount(), 0);
     EXPECT_FALSE(mCursor.IsActive());
@@ -226,15 +240,14 @@ TEST_F(TutorialCursorTest, SwitchingOnLocksThePlayersInputOnceAndTakesTheMouseWh
     mCursor.SetActive(mController, false);
     EXPECT_EQ(mController.GetInputLockCount(), 0);
     // An action given while switched off still runs.
-    mCursor.MoveTo(new TTutorialControlTarget(&mButton));
+    mCursor.MoveTo(Target("Panel"));
     EXPECT_EQ(mCursor.GetState(), TTutorialCursor::Moving);
     EXPECT_TRUE(GetTutorialCursor().GetState() == TTutorialCursor::Inactive);
 }
 
 TEST_F(TutorialCursorTest, ControlAndPointTargetsAreUnderTheCursorByTheGuiLookup) {
-    SetGameGuiController(&mController);
-    TTutorialControlTarget button(&mButton);
-    TTutorialControlTarget dialog(&mDialog);
+    TTutorialControlTarget button(TResource::StrToID("Panel"), TResource::StrToID("Button"));
+    TTutorialControlTarget dialog(TResource::StrToID("Corner"), TResource::StrToID("Button"));
     TTutorialPositionTarget ground(0.0f, 0.0f);
     struct TCase {
         TVector2 mCursor;
@@ -242,7 +255,7 @@ TEST_F(TutorialCursorTest, ControlAndPointTargetsAreUnderTheCursorByTheGuiLookup
     };
     const TCase cases[] = {
         {TVector2(312.0f, 384.0f), true, false, false},
-        {TVector2(630.0f, 120.0f), false, true, false}, // the dialog's button belongs to the dialog
+        {TVector2(630.0f, 120.0f), false, true, false},
         {TVector2(512.0f, 600.0f), false, false, true},
     };
     for (const TCase& c : cases) {
@@ -259,6 +272,12 @@ TEST_F(TutorialCursorTest, ControlAndPointTargetsAreUnderTheCursorByTheGuiLookup
     mRoot.UpdateControlTrans(true);
     EXPECT_FALSE(button.IsValid()) << "no width";
     EXPECT_FLOAT_EQ(ground.GetWorldPosition().z, 3.0f);
+
+    // A dialog closed under the target leaves it gone.
+    EXPECT_FALSE(button.IsGone());
+    mController.RemoveControl(&mPanel);
+    EXPECT_TRUE(button.IsGone());
+    EXPECT_FALSE(button.IsValid());
 }
 
 // Entity targets hold their entity and are valid while it is in the game

@@ -4,6 +4,7 @@
 // was clicked; the minion selections request and recall minions.
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/GUI/CutSceneUIState.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/Dialogs/WorldMapDialogs.h"
@@ -453,11 +454,44 @@ TEST_F(WorldMapScreenTest, AnAttritionPieceStandsOnTheTableWhileItsRegionIsKnown
     EXPECT_TRUE(piece->IsHeldByReplay());
     piece->Destroy();
     EXPECT_TRUE(piece->IsOnTable()) << "still shown by the replay";
+    TGui3DModel* shown = table->FindModelByName(TResource::StrToID(std::to_string(kShownPiece).c_str()));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetPickMode(), TGui3DModel::PickNone) << "but no longer clicked";
     mController.PopUIState();
     EXPECT_FALSE(piece->IsHeldByReplay());
     EXPECT_EQ(piece->GetClump(), nullptr) << "gone with the replay";
     piece->Release();
     hidden->Destroy();
+}
+
+// A piece that runs out while a cut-scene covers its view is gone when the
+// view comes back: the view shows none.
+TEST_F(WorldMapScreenTest, AnAttritionPieceThatRanOutBehindACutSceneIsNoneWhenItsViewComesBack) {
+    constexpr uint32_t kShortPiece = kAttritionPiece + 2;
+    AddDescription(kShortPiece, "WorldAttrition",
+                   "ObjName=Spies\nFilename=piece.gr2\nMinDuration=1\nMaxDuration=1\nAttritionInterval=50\n");
+    auto* piece = dynamic_cast<TEntWorldAttrition*>(Make(kShortPiece));
+    ASSERT_NE(piece, nullptr);
+    piece->AddToGame(GetGameSession()->GetLocalPlayer());
+    piece->AttachToRegion(Region(0));
+    Manager()->AdjustInfoLevel(8);
+    Send(UserWorldMap, nullptr);
+    Frame(piece, 0.1);
+    ASSERT_TRUE(piece->IsOnTable());
+    TGui3DModel* model =
+        GetWorldMapParts().mTable->FindModelByName(TResource::StrToID(std::to_string(kShortPiece).c_str()));
+    ASSERT_NE(model, nullptr);
+    model->OnMouseButtonDown(0);
+    ASSERT_EQ(Top(), &GetWorldMapAttritionUIState());
+    ASSERT_EQ(GetWorldMapAttritionUIState().GetPiece(), piece);
+
+    const uint32_t pieceID = piece->GetEntityID();
+    mController.PushUIState(&GetCutSceneUIState(), -1);
+    Frame(piece, 2.0); // runs out and destroys itself
+    EXPECT_EQ(FindEntity(pieceID), nullptr) << "nobody held it: freed";
+    mController.PopUIState();
+    EXPECT_EQ(Top(), &GetWorldMapAttritionUIState());
+    EXPECT_EQ(GetWorldMapAttritionUIState().GetPiece(), nullptr);
 }
 
 TEST_F(WorldMapScreenTest, TheRegionDialogsInformationBarHasADividerPerControlPanel) {

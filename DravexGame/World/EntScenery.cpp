@@ -265,6 +265,14 @@ void TEntScenery::PlaceOnTiles() {
 }
 
 void TEntScenery::RemoveFromTiles() {
+    // An object leaving the room it was placed in is reported to that room,
+    // as its placement was (the room of its first tile, or of the tile it
+    // stands on when it covers none).
+    TEntRoom* left = nullptr;
+    if (GetDescription() && GetDescription()->IsOfType(ET_Object)) {
+        TGridTile* first = mCoveredTiles.empty() ? WorldToTile(GetPosition()) : mCoveredTiles.front();
+        left = first ? first->mRoom : nullptr;
+    }
     TEntSceneryDescription* d = GetSceneryDescription();
     // While the layout is read or cleared its tiles are being made anyway:
     // no replacement pieces then.
@@ -281,6 +289,7 @@ void TEntScenery::RemoveFromTiles() {
         tile->UpdateFlags();
         mCoveredTiles.pop_back();
     }
+    if (left) left->OnObjectRemoved(this);
 }
 
 void TEntScenery::ReplaceBuildingBlock(TGridTile* tile) {

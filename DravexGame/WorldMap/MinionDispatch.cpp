@@ -160,7 +160,7 @@ TEntWorldHelicopter* TEntWorldDominationManager::LaunchHelicopter() {
         return nullptr;
     }
     helicopter->AddToGame(GetPlayer());
-    if (mMissionOrder || mWaitingForSpawn) return helicopter;
+    if (mMissionOrder || mWaitingForSpawn.IsSet()) return helicopter;
     for (auto it = mRequests.begin(); it != mRequests.end();) {
         if (!it->mFilledBy) {
             ++it;
@@ -181,15 +181,18 @@ void TEntWorldDominationManager::LaunchHelicopterIfNone() {
 
 void TEntWorldDominationManager::LaunchGathered() {
     bool gone = false;
-    if (mWaitingForSpawn) {
-        int32_t status = mWaitingForSpawn->GetVehicleStatus();
+    if (mWaitingForSpawn.IsSet()) {
+        TEntSpawn* spawn = mWaitingForSpawn.Get();
+        int32_t status = spawn ? spawn->GetVehicleStatus() : 0;
         gone = status == 0 || status == 3 || status == 4;
     }
     if (!gone && !mForceLaunch) return;
-    mWaitingForSpawn = nullptr;
+    mWaitingForSpawn.Clear();
     mForceLaunch = false;
     LaunchHelicopter();
 }
+
+TEntSpawn* TEntWorldDominationManager::GetWaitingForSpawn() const { return mWaitingForSpawn.Get(); }
 
 void TEntWorldDominationManager::MakeMissionOrder() {
     mMissionOrder = new TMissionOrder;
@@ -198,7 +201,7 @@ void TEntWorldDominationManager::MakeMissionOrder() {
 }
 
 void TEntWorldDominationManager::OrderUnfilledRequests() {
-    if (mWaitingForSpawn || mMissionOrder) return;
+    if (mWaitingForSpawn.IsSet() || mMissionOrder) return;
     bool unfilled = std::any_of(mRequests.begin(), mRequests.end(),
                                 [](const TMissionRequest& request) { return !request.mFilledBy; });
     if (!unfilled) return;
@@ -216,8 +219,9 @@ void TEntWorldDominationManager::ReleaseMissionOrder() {
 }
 
 void TEntWorldDominationManager::Depart() {
-    if (!mMissionOrder || mWaitingForSpawn || !mMissionOrder->IsReadyToDepart()) return;
+    if (!mMissionOrder || mWaitingForSpawn.IsSet() || !mMissionOrder->IsReadyToDepart()) return;
     if (!mMissionOrder->GetAssignedMinions().empty()) mWaitingForSpawn = mMissionOrder->GetSpawnPoint();
+    TEntSpawn* spawn = mWaitingForSpawn.Get();
     std::vector<TEntMinion*> minions = mMissionOrder->GetAssignedMinions();
     for (TEntMinion* minion : minions) minion->AddRef();
     ReleaseMissionOrder();
@@ -225,14 +229,14 @@ void TEntWorldDominationManager::Depart() {
     for (TEntMinion* minion : minions) {
         FillRequest(minion);
         minion->MarkRemovedFromGame();
-        if (!instant && mWaitingForSpawn)
-            mWaitingForSpawn->AddWaitingCharacter(minion);
+        if (!instant && spawn)
+            spawn->AddWaitingCharacter(minion);
         else
             minion->RemoveFromWorld();
         minion->Release();
     }
-    if (instant && mWaitingForSpawn) {
-        mWaitingForSpawn = nullptr;
+    if (instant && mWaitingForSpawn.IsSet()) {
+        mWaitingForSpawn.Clear();
         LaunchHelicopter();
     }
 }
@@ -277,7 +281,7 @@ void TEntWorldDominationManager::ReleaseMissionLists() {
     for (TReturningHenchman& entry : mReturningHenchmen) entry.mHenchman->Release();
     mReturningHenchmen.clear();
     mReturnRequests.clear();
-    mWaitingForSpawn = nullptr;
+    mWaitingForSpawn.Clear();
 }
 
 // --- After loading ---
@@ -312,7 +316,9 @@ void TEntWorldDominationManager::RebuildCounts() {
     // An island transfer restores the world with everyone gathered: they fly
     // at the next frame.
     if (GetIslandTransfer().IsTransferring() && someFilled) mForceLaunch = true;
-    mWaitingForSpawn = mLoadedSpawnID ? dynamic_cast<TEntSpawn*>(FindEntity(mLoadedSpawnID)) : nullptr;
+    // A saved ID whose spawn point is gone launches at the next frame, as
+    // one destroyed in play does.
+    mWaitingForSpawn.SetID(mLoadedSpawnID);
     for (uint32_t id : mLoadedWaitingIDs) {
         auto* character = dynamic_cast<TEntCharacter*>(FindEntity(id));
         if (!character) continue;
@@ -348,7 +354,7 @@ void TEntWorldDominationManager::SaveMissions(TAsciiOutFilter& filter) const {
     // gathers everyone anew.
     bool transfer = GetIslandTransfer().IsTransferring();
     if (mMissionOrder && !transfer) filter.SPrintf("MissionOrder=%d\n", mMissionOrder->GetOrderID());
-    if (mWaitingForSpawn && !transfer) filter.SPrintf("WaitingForSpawn=%u\n", mWaitingForSpawn->GetEntityID());
+    if (mWaitingForSpawn.IsSet() && !transfer) filter.SPrintf("WaitingForSpawn=%u\n", mWaitingForSpawn.GetID());
     for (TEntCharacter* character : mWaitingToBeReturned)
         WriteEntityReference(filter, "WaitingToBeReturned", character);
     for (TEntWorldRegion* region : mReturnRequests) WriteEntityReference(filter, "ReturnRequest", region);

@@ -163,6 +163,9 @@ void TEntWorldAttrition::Destroy() {
         if (IsActive()) AddModifiersToRegion(-1);
         UnlinkProcessList(this);
     }
+    // A piece that has gone is picked no more, even while the replay keeps
+    // it shown.
+    if (TWorldMapTableScene* table = GetWorldMapTableScene()) table->StopPickingEntityModels(this);
     // A piece the replay holds (the record's reference keeps it) stays on
     // the table until the replay lets it go.
     TEntityElementClump* kept = mHeldByReplay ? std::exchange(mClump, nullptr) : nullptr;

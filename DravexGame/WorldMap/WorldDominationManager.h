@@ -31,6 +31,7 @@
 // off, "ReturningHenchman=" and "ReturningDelay=" per henchman due back, the
 // world event log after "EventQueue" (not empty, not in a transfer), "---".
 #include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityByID.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/WorldMap/IntervalTicker.h"
@@ -181,7 +182,8 @@ public:
 
     const std::vector<TMissionRequest>& GetRequests() const { return mRequests; }
     TMissionOrder* GetMissionOrder() const { return mMissionOrder; }
-    TEntSpawn* GetWaitingForSpawn() const { return mWaitingForSpawn; }
+    // The spawn point the gathered minions wait at, while it stands.
+    TEntSpawn* GetWaitingForSpawn() const;
     const std::vector<TEntCharacter*>& GetWaitingToBeReturned() const { return mWaitingToBeReturned; }
     const std::vector<TEntWorldRegion*>& GetReturnRequests() const { return mReturnRequests; }
     const std::vector<TReturningHenchman>& GetReturningHenchmen() const { return mReturningHenchmen; }
@@ -225,7 +227,9 @@ private:
     TMissionRequest mRequestRead;           // the request a record is filling
     TMissionOrder* mMissionOrder = nullptr; // counted
     bool mOrderFromRecord = false;
-    TEntSpawn* mWaitingForSpawn = nullptr;
+    // Set from departure to launch; a spawn point destroyed meanwhile has
+    // taken its vehicle along, which launches the helicopter.
+    TEntityByID<TEntSpawn> mWaitingForSpawn;
     uint32_t mLoadedSpawnID = 0;
     bool mForceLaunch = false;
     std::vector<TEntWorldRegion*> mReturnRequests;

@@ -293,6 +293,11 @@ TWorldMapEntityModel* TWorldMapTableScene::AddEntityModel(TEntity* entity, TElem
     return mEntityModels.back();
 }
 
+void TWorldMapTableScene::StopPickingEntityModels(const TEntity* entity) {
+    for (TWorldMapEntityModel* model : mEntityModels)
+        if (model->GetEntity() == entity) model->SetPickMode(TGui3DModel::PickNone);
+}
+
 void TWorldMapTableScene::RemoveEntityModels(TEntity* entity) {
     for (auto it = mEntityModels.begin(); it != mEntityModels.end();) {
         if ((*it)->GetEntity() != entity) {

@@ -89,6 +89,8 @@ public:
     // deletes the clump with the model when it owns it).
     TWorldMapEntityModel* AddEntityModel(TEntity* entity, TElementClump* clump, bool ownsClump = false);
     void RemoveEntityModels(TEntity* entity);
+    // The entity's models stay in the scene but are picked no more.
+    void StopPickingEntityModels(const TEntity* entity);
     // The scripted focus: only the region stays open; null opens all.
     void SetFocusEntity(TEntity* entity);
     // Lights the region unless dimmed; null takes the light off every

@@ -317,11 +317,16 @@ bool TWorldMapActUIState::HandleMessage(TGuiMessage* message) {
 
 // --- The attrition view ---
 
+void TWorldMapAttritionUIState::SetPiece(TEntWorldAttrition* piece) { mPiece = piece; }
+
+TEntWorldAttrition* TWorldMapAttritionUIState::GetPiece() const { return mPiece.Get(); }
+
 void TWorldMapAttritionUIState::Enter(int code) {
     CommonEnter(code, "attrition view");
     if (Parts().mAttrition) Parts().mAttrition->Slide(false);
-    FocusOnTable(mPiece);
-    TEntWorldRegion* region = RegionOf(mPiece);
+    TEntWorldAttrition* piece = GetPiece();
+    FocusOnTable(piece);
+    TEntWorldRegion* region = RegionOf(piece);
     HighlightOnTable(region);
     ShowInTerritory(region);
     SetWorldMapOverview(false);

@@ -11,6 +11,7 @@
 // The world map tells its states apart by their objects: the attrition view
 // answers the base ID "UIState" and the replay view the region view's
 // "WorldMapRegion", which the scripts read.
+#include "DravexGame/Entities/EntityByID.h"
 #include "DravexGame/GUI/UIState.h"
 #include "TarnBase/Maths/Vector.h"
 
@@ -89,11 +90,13 @@ public:
     void Exit(int code) override;
     bool AllowsSaving() const override { return true; }
     bool HandleMessage(TGuiMessage* message) override;
-    void SetPiece(TEntWorldAttrition* piece) { mPiece = piece; }
-    TEntWorldAttrition* GetPiece() const { return mPiece; }
+    void SetPiece(TEntWorldAttrition* piece);
+    // The piece while it exists: one that ran out while another view
+    // covered this one is gone, and the view shows none.
+    TEntWorldAttrition* GetPiece() const;
 
 private:
-    TEntWorldAttrition* mPiece = nullptr;
+    TEntityByID<TEntWorldAttrition> mPiece;
 };
 
 class TWorldMapMinionUIState : public TUIState {

@@ -39,27 +39,30 @@ TEntRoom* RoomOfAreaAt(const TVector3& position) {
 
 // --- Escape to the spawn point ---
 
-bool TAgentActionEscapeToSpawn::CanReachSpawn(TEntAgent* agent) const {
-    return mSpawn && GetWorldGrid().ArePositionsConnected(agent->GetPosition(), mSpawn->GetSpawnPosition(),
-                                                          agent->GetAccessLevel());
+TEntSpawn* TAgentActionEscapeToSpawn::GetSpawn() const { return mSpawn.Get(); }
+
+bool TAgentActionEscapeToSpawn::CanReachSpawn(TEntAgent* agent, TEntSpawn* spawn) const {
+    return spawn && GetWorldGrid().ArePositionsConnected(agent->GetPosition(), spawn->GetSpawnPosition(),
+                                                         agent->GetAccessLevel());
 }
 
-bool TAgentActionEscapeToSpawn::IsCrawlCase(TEntAgent* agent) const {
-    if (!mSpawn || !dynamic_cast<TEntSuperAgent*>(agent) || !(agent->GetAgentFlags() & kAgentCrawlsOut)) return false;
+bool TAgentActionEscapeToSpawn::IsCrawlCase(TEntAgent* agent, TEntSpawn* spawn) const {
+    if (!spawn || !dynamic_cast<TEntSuperAgent*>(agent) || !(agent->GetAgentFlags() & kAgentCrawlsOut)) return false;
     // From a room of an indoor tile set to one of an outdoor set.
     TEntRoom* here = RoomOfAreaAt(agent->GetPosition());
-    TEntRoom* there = RoomOfAreaAt(mSpawn->GetSpawnPosition());
+    TEntRoom* there = RoomOfAreaAt(spawn->GetSpawnPosition());
     return here && there && !here->IsOutdoorTileSet() && there->IsOutdoorTileSet();
 }
 
 float TAgentActionEscapeToSpawn::Evaluate(TEntAgent* agent) {
     TEntAgentGroup* group = agent->GetGroup();
-    mSpawn = group ? group->GetEscapeSpawn() : nullptr;
-    if (!mSpawn) return 0.0f;
-    if (!IsCrawlCase(agent) && !CanReachSpawn(agent)) return 0.0f;
-    TArrivalTransport* transport = mSpawn->GetTransport();
+    TEntSpawn* spawn = group ? group->GetEscapeSpawn() : nullptr;
+    mSpawn = spawn;
+    if (!spawn) return 0.0f;
+    if (!IsCrawlCase(agent, spawn) && !CanReachSpawn(agent, spawn)) return 0.0f;
+    TArrivalTransport* transport = spawn->GetTransport();
     bool waiting = transport && transport->IsWaitingForPassengers();
-    if (!mSpawn->HasLinkedDepot() && !waiting && group->GetLeader() != agent) return 0.0f;
+    if (!spawn->HasLinkedDepot() && !waiting && group->GetLeader() != agent) return 0.0f;
     float maximum = agent->GetMaxScale(kScaleHealth);
     float fraction = maximum > 0.0f ? agent->GetScale(kScaleHealth) / maximum : 0.0f;
     float wounded = 1.0f - fraction;
@@ -67,16 +70,17 @@ float TAgentActionEscapeToSpawn::Evaluate(TEntAgent* agent) {
 }
 
 bool TAgentActionEscapeToSpawn::IsFinished(TEntAgent* agent) {
-    if (!mSpawn) return true;
-    if (!IsCrawlCase(agent)) {
+    TEntSpawn* spawn = GetSpawn();
+    if (!spawn) return true;
+    if (!IsCrawlCase(agent, spawn)) {
         TGridTile* tile = WorldToTile(agent->GetPosition());
-        if (tile && !tile->IsSolid() && !CanReachSpawn(agent)) return true;
+        if (tile && !tile->IsSolid() && !CanReachSpawn(agent, spawn)) return true;
         if (agent->GetGroup() && agent->GetGroup()->GetGroupState() != kGroupRelaxed)
             agent->SetMovementFlags(kMoveFlagScripted);
     }
     switch (mState) {
-    case StateDecide: Decide(agent); break;
-    case StateWalking: Walking(agent); break;
+    case StateDecide: Decide(agent, spawn); break;
+    case StateWalking: Walking(agent, spawn); break;
     case StateCrawling:
         if (!agent->HasActions()) mState = StateDecide;
         break;
@@ -88,9 +92,9 @@ bool TAgentActionEscapeToSpawn::IsFinished(TEntAgent* agent) {
     return false;
 }
 
-void TAgentActionEscapeToSpawn::Decide(TEntAgent* agent) {
-    TVector3 spawnPosition = mSpawn->GetSpawnPosition();
-    if (IsCrawlCase(agent)) {
+void TAgentActionEscapeToSpawn::Decide(TEntAgent* agent, TEntSpawn* spawn) {
+    TVector3 spawnPosition = spawn->GetSpawnPosition();
+    if (IsCrawlCase(agent, spawn)) {
         TGridTile* tile = WorldToTile(spawnPosition);
         TGridTile* free = tile && tile->mArea ? tile->mArea->PickFreeTile(1) : nullptr;
         agent->PutAwayHeldItems(true, false, 23);
@@ -104,18 +108,18 @@ void TAgentActionEscapeToSpawn::Decide(TEntAgent* agent) {
         mState = StateWalking;
         return;
     }
-    TVector3 depotPoint = mSpawn->GetLinkedDepotPoint();
+    TVector3 depotPoint = spawn->GetLinkedDepotPoint();
     if (!Near(agent->GetPosition(), depotPoint)) {
         agent->ClearActions(0);
-        mSpawn->AddWaitingCharacter(agent);
+        spawn->AddWaitingCharacter(agent);
         if (!agent->FindActionOfType(kActionMoveToScriptedWaypoint))
             agent->QueueAction(new TCEntityActionMoveToScriptedWaypoint(depotPoint), 1);
     }
     mState = StateToDepot;
 }
 
-void TAgentActionEscapeToSpawn::Walking(TEntAgent* agent) {
-    if (!Near(agent->GetPosition(), mSpawn->GetSpawnPosition())) {
+void TAgentActionEscapeToSpawn::Walking(TEntAgent* agent, TEntSpawn* spawn) {
+    if (!Near(agent->GetPosition(), spawn->GetSpawnPosition())) {
         if (!agent->HasActions()) {
             mState = StateDecide;
         } else if (GetWorldGrid().GetDepotAt(agent) && !agent->IsMovingDirectly() && !agent->HasPath()) {
@@ -125,10 +129,10 @@ void TAgentActionEscapeToSpawn::Walking(TEntAgent* agent) {
         return;
     }
     if (agent->HasActions()) return;
-    mSpawn->AddWaitingCharacter(agent);
+    spawn->AddWaitingCharacter(agent);
     mState = StateWaiting;
-    if (mSpawn->HasLinkedDepot()) {
-        agent->QueueAction(new TCEntityActionMoveToScriptedWaypoint(mSpawn->GetLinkedDepotPoint()), 1);
+    if (spawn->HasLinkedDepot()) {
+        agent->QueueAction(new TCEntityActionMoveToScriptedWaypoint(spawn->GetLinkedDepotPoint()), 1);
         mState = StateToDepot;
     }
 }
@@ -136,7 +140,8 @@ void TAgentActionEscapeToSpawn::Walking(TEntAgent* agent) {
 void TAgentActionEscapeToSpawn::Abort(TEntAgent* agent) {
     // An agent the transport has taken out of the game is boarding: its
     // behaviour stops, but it stays listed until the vehicle takes it.
-    if (mState == StateWaiting && mSpawn && agent->IsInGame()) mSpawn->RemoveWaitingCharacter(agent);
+    TEntSpawn* spawn = GetSpawn();
+    if (mState == StateWaiting && spawn && agent->IsInGame()) spawn->RemoveWaitingCharacter(agent);
     agent->ClearMovementFlags(kMoveFlagScripted);
 }
 
@@ -144,7 +149,7 @@ TError TAgentActionEscapeToSpawn::Load(TAsciiInFilter& filter) {
     for (;;) {
         int key = MatchKeyword(&filter, 3, "Spawn", "State", "CalledChopper");
         if (key < 0) break;
-        if (key == 0) mSpawnID = ReadRecordUnsigned();
+        if (key == 0) mSpawn.SetID(ReadRecordUnsigned());
         if (key == 1) ReadKeywordInteger(mState);
         if (key == 2) mState = std::strcmp(RecordValueText(), "true") == 0 ? StateWaiting : StateDecide;
     }
@@ -156,20 +161,20 @@ TError TAgentActionEscapeToSpawn::Load(TAsciiInFilter& filter) {
 }
 
 TError TAgentActionEscapeToSpawn::Save(TAsciiOutFilter& out) {
-    if (mSpawn) mSpawn->WriteIDKey(out, "Spawn");
+    if (mSpawn.IsSet()) out << "Spawn=" << mSpawn.GetID() << "\n";
     out.SPrintf("State=%d\n", mState);
     return 0;
 }
 
 TError TAgentActionEscapeToSpawn::ResolveReferences() {
-    if (mSpawnID) mSpawn = dynamic_cast<TEntSpawn*>(FindEntity(mSpawnID));
-    mSpawnID = 0;
+    mSpawn.DropIfGone();
     return 0;
 }
 
 float TAgentActionLeaveIsland::Evaluate(TEntAgent* agent) {
-    mSpawn = agent->GetGroup() ? agent->GetGroup()->GetEscapeSpawn() : nullptr;
-    return CanReachSpawn(agent) ? 1.0f : 0.0f;
+    TEntSpawn* spawn = agent->GetGroup() ? agent->GetGroup()->GetEscapeSpawn() : nullptr;
+    mSpawn = spawn;
+    return CanReachSpawn(agent, spawn) ? 1.0f : 0.0f;
 }
 
 // --- Panic ---

@@ -4,6 +4,7 @@
 // crawling out of the base), leaving the island, panicking, stepping off an
 // impassable tile, and a tourist trapped inside the base.
 #include "DravexGame/AI/Agent/AgentAction.h"
+#include "DravexGame/Entities/EntityByID.h"
 
 class TEntSpawn;
 
@@ -30,17 +31,19 @@ public:
     TError ResolveReferences() override;
 
     int32_t GetState() const { return mState; }
-    TEntSpawn* GetSpawn() const { return mSpawn; }
+    // The spawn point while it stands. One destroyed on the way (its depot
+    // burnt down) ends the action: the group books another and the next
+    // evaluation takes that one.
+    TEntSpawn* GetSpawn() const;
 
 protected:
-    bool CanReachSpawn(TEntAgent* agent) const;
-    bool IsCrawlCase(TEntAgent* agent) const;
-    void Decide(TEntAgent* agent);
-    void Walking(TEntAgent* agent);
+    bool CanReachSpawn(TEntAgent* agent, TEntSpawn* spawn) const;
+    bool IsCrawlCase(TEntAgent* agent, TEntSpawn* spawn) const;
+    void Decide(TEntAgent* agent, TEntSpawn* spawn);
+    void Walking(TEntAgent* agent, TEntSpawn* spawn);
 
     int32_t mState = StateDecide;
-    TEntSpawn* mSpawn = nullptr; // not counted
-    uint32_t mSpawnID = 0;       // read by Load until PostLoad
+    TEntityByID<TEntSpawn> mSpawn;
 };
 
 class TAgentActionLeaveIsland : public TAgentActionOfType<kAgentActionLeaveIsland, TAgentActionEscapeToSpawn> {

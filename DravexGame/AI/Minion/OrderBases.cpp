@@ -135,7 +135,7 @@ TError TSpecialAbilityOrder::Load(TAsciiInFilter& filter) {
         int key = MatchKeyword(&filter, 2, "RewardEP", "Owner");
         if (key < 0) break;
         if (key == 0) ReadKeywordFloat(mRewardEP);
-        if (key == 1) mOwnerID = ReadRecordUnsigned();
+        if (key == 1) mOwner.SetID(ReadRecordUnsigned());
     }
     return result;
 }
@@ -143,28 +143,23 @@ TError TSpecialAbilityOrder::Load(TAsciiInFilter& filter) {
 TError TSpecialAbilityOrder::Save(TAsciiOutFilter& out) {
     TError result = TMinionOrder::Save(out);
     out.SPrintf("RewardEP=%f\n", double(mRewardEP));
-    if (mOwner || mOwnerID) WriteEntityKey(out, "Owner", mOwner, mOwnerID);
+    if (mOwner.IsSet()) WriteEntityKey(out, "Owner", nullptr, mOwner.GetID());
     return result;
 }
 
-TError TSpecialAbilityOrder::PostLoad() {
-    if (mOwnerID) {
-        mOwner = dynamic_cast<TEntMinion*>(FindEntity(mOwnerID));
-        mOwnerID = 0;
-    }
-    return TMinionOrder::PostLoad();
-}
+TEntMinion* TSpecialAbilityOrder::GetOwner() const { return mOwner.Get(); }
 
 void TSpecialAbilityOrder::OnMinionAssigned(TEntMinion* minion) {
     TMinionOrder::OnMinionAssigned(minion);
-    if (!mOwner) mOwner = minion;
+    if (!mOwner.IsSet()) mOwner = minion;
 }
 
 void TSpecialAbilityOrder::OnMinionUnassigned(TEntMinion* minion) {
     TMinionOrder::OnMinionUnassigned(minion);
     if (!mAssignedMinions.empty()) return;
-    if (mOwner && mOwner->IsKindOf(ET_Henchman)) static_cast<TEntHenchman*>(mOwner)->AddEvilPoints(mRewardEP);
-    mOwner = nullptr;
+    TEntMinion* owner = GetOwner();
+    if (owner && owner->IsKindOf(ET_Henchman)) static_cast<TEntHenchman*>(owner)->AddEvilPoints(mRewardEP);
+    mOwner.Clear();
     if (EndsWithLastMinion()) Cancel();
 }
 

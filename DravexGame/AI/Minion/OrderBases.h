@@ -5,6 +5,7 @@
 // order, and an order whose object must be bought first with money fetched
 // from a strong room and paid at a depot.
 #include "DravexGame/AI/Minion/MinionOrder.h"
+#include "DravexGame/Entities/EntityByID.h"
 
 class TEntCharacter;
 class TEntHenchman;
@@ -108,7 +109,6 @@ public:
     bool IsSpecialAbility() const override { return true; }
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
-    TError PostLoad() override;
     void OnMinionAssigned(TEntMinion* minion) override;
     void OnMinionUnassigned(TEntMinion* minion) override;
 
@@ -119,13 +119,14 @@ public:
     virtual bool EndsWithLastMinion() const { return true; }
     virtual void OnAbilityTrigger() {}
 
-    TEntMinion* GetOwner() const { return mOwner; }
+    // The minion whose ability it is, while it exists: once he is gone (dead,
+    // or sent away) the order has nobody to follow and no one to reward.
+    TEntMinion* GetOwner() const;
     float GetRewardEP() const { return mRewardEP; }
     void SetRewardEP(float reward) { mRewardEP = reward; }
 
 protected:
-    TEntMinion* mOwner = nullptr;
-    uint32_t mOwnerID = 0;
+    TEntityByID<TEntMinion> mOwner; // the first minion assigned
     float mRewardEP = 0.0f;
 };
 

@@ -41,6 +41,14 @@ TControl* LiveControl(const TATNCall& call) {
     return resource ? resource->GetControl() : nullptr;
 }
 
+// A cursor target on the control of the "Control" slot, named as the slot
+// names it; null when the control is not open.
+TTutorialControlTarget* OpenControlTarget(const TATNCall& call) {
+    TGUIControlATNResource* resource = ControlResource(call);
+    if (!resource || !resource->GetControl()) return nullptr;
+    return new TTutorialControlTarget(uint32_t(resource->mDialogName), uint32_t(resource->mControlName));
+}
+
 // The entity of the optional "Entity" slot, or null.
 TEntity* OptionalEntity(const TATNCall& call) {
     auto* group = static_cast<TCEntityGroupATNResource*>(
@@ -143,16 +151,16 @@ ATN_EFFECT(TATNEffectGUIHighlightControl) {
 }
 
 ATN_EFFECT(TATNEffectGUIMoveCursorToControl) {
-    TControl* control = LiveControl(call);
-    if (!control) return kEffectNotDone;
-    GetTutorialCursor().MoveTo(new TTutorialControlTarget(control));
+    TTutorialControlTarget* target = OpenControlTarget(call);
+    if (!target) return kEffectNotDone;
+    GetTutorialCursor().MoveTo(target);
     return kEffectDone;
 }
 
 ATN_EFFECT(TATNEffectGUIClickControl) {
-    TControl* control = LiveControl(call);
-    if (!control) return kEffectNotDone;
-    GetTutorialCursor().Click(new TTutorialControlTarget(control), 0);
+    TTutorialControlTarget* target = OpenControlTarget(call);
+    if (!target) return kEffectNotDone;
+    GetTutorialCursor().Click(target, 0);
     return kEffectDone;
 }
 

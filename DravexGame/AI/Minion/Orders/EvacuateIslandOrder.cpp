@@ -45,27 +45,33 @@ TGridTile* TEvacuateIslandOrder::StartTile(TEntMinion* minion) const {
 
 int TEvacuateIslandOrder::AccessLevelFor(TEntMinion*) const { return 1; }
 
+void TEvacuateIslandOrder::SetSpawnPoint(TEntSpawn* spawn) { mSpawnPoint = spawn; }
+
+TEntSpawn* TEvacuateIslandOrder::GetSpawnPoint() const { return mSpawnPoint.Get(); }
+
 float TEvacuateIslandOrder::GetSuitability(TEntMinion* minion) {
-    if (!mSpawnPoint) return -1.0f;
+    TEntSpawn* spawn = GetSpawnPoint();
+    if (!spawn) return -1.0f;
     TGridTile* tile = StartTile(minion);
     if (!tile) return -1.0f;
-    return GetWorldGrid().ArePositionsConnected(tile->mCentre, mSpawnPoint->GetSpawnPosition(), AccessLevelFor(minion))
+    return GetWorldGrid().ArePositionsConnected(tile->mCentre, spawn->GetSpawnPosition(), AccessLevelFor(minion))
                ? 0.0f
                : -1.0f;
 }
 
 bool TEvacuateIslandOrder::Process(TEntMinion* minion) {
-    if (!mSpawnPoint) {
+    TEntSpawn* spawn = GetSpawnPoint();
+    if (!spawn) {
         minion->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(1)), 0);
         return false;
     }
     if (!minion->IsInGame()) return false;
-    TVector3 depotPoint = mSpawnPoint->GetLinkedDepotPoint();
+    TVector3 depotPoint = spawn->GetLinkedDepotPoint();
     if (minion->IsWithinRadius2D(depotPoint, kOnPoint)) {
         minion->MarkRemovedFromGame();
         return false;
     }
-    minion->QueueAction(new TCEntityActionMoveTo(mSpawnPoint->GetSpawnPosition(), 1.0f), 0);
+    minion->QueueAction(new TCEntityActionMoveTo(spawn->GetSpawnPosition(), 1.0f), 0);
     minion->QueueAction(new TCEntityActionMoveToScriptedWaypoint(depotPoint), 1);
     return false;
 }
@@ -88,7 +94,7 @@ void TEvacuateIslandOrder::ReleaseMinions(int32_t n) {
 
 void TEvacuateIslandOrder::ReadSpawnPoint() {
     int32_t id = 0;
-    if (ReadKeywordInteger(id)) mSpawnPointID = uint32_t(id);
+    if (ReadKeywordInteger(id)) mSpawnPoint.SetID(uint32_t(id));
 }
 
 TError TEvacuateIslandOrder::Load(TAsciiInFilter& filter) {
@@ -99,14 +105,13 @@ TError TEvacuateIslandOrder::Load(TAsciiInFilter& filter) {
 
 TError TEvacuateIslandOrder::Save(TAsciiOutFilter& out) {
     TMinionOrder::Save(out);
-    if (mSpawnPoint) out.SPrintf("SpawnPoint=%u\n", mSpawnPoint->GetEntityID());
+    if (mSpawnPoint.IsSet()) out.SPrintf("SpawnPoint=%u\n", mSpawnPoint.GetID());
     return TError(0);
 }
 
 TError TEvacuateIslandOrder::PostLoad() {
     TError result = TMinionOrder::PostLoad();
-    if (mSpawnPointID) mSpawnPoint = dynamic_cast<TEntSpawn*>(FindEntity(mSpawnPointID));
-    mSpawnPointID = 0;
+    mSpawnPoint.DropIfGone();
     return result;
 }
 
@@ -129,7 +134,7 @@ TGridTile* TMissionOrder::StartTile(TEntMinion* minion) const {
 int TMissionOrder::AccessLevelFor(TEntMinion* minion) const { return minion->GetAccessLevel(); }
 
 float TMissionOrder::GetSuitability(TEntMinion* minion) {
-    if (!mSpawnPoint) return -1.0f;
+    if (!GetSpawnPoint()) return -1.0f;
     if (std::find(mRequired.begin(), mRequired.end(), DescriptionIDOf(minion)) == mRequired.end()) return -1.0f;
     return TEvacuateIslandOrder::GetSuitability(minion);
 }

@@ -8,6 +8,7 @@
 // Record lines after the base lines: "SpawnPoint=<id>" when set; the
 // mission adds one "RequiredMinionDescID=<id>" line per wanted minion.
 #include "DravexGame/AI/Minion/MinionOrder.h"
+#include "DravexGame/Entities/EntityByID.h"
 
 #include <vector>
 
@@ -36,8 +37,10 @@ public:
     // From the oldest assigned minion, up to n minions that are not
     // henchmen leave the order.
     void ReleaseMinions(int32_t n);
-    void SetSpawnPoint(TEntSpawn* spawn) { mSpawnPoint = spawn; }
-    TEntSpawn* GetSpawnPoint() const { return mSpawnPoint; }
+    void SetSpawnPoint(TEntSpawn* spawn);
+    // The spawn point while it stands; a destroyed one (its depot burnt
+    // down) is none, and the order waits.
+    TEntSpawn* GetSpawnPoint() const;
 
 protected:
     // The walkable tile the minion starts from, or null.
@@ -46,8 +49,7 @@ protected:
     // The spawn-point line, read or written.
     void ReadSpawnPoint();
 
-    TEntSpawn* mSpawnPoint = nullptr;
-    uint32_t mSpawnPointID = 0; // between Load and PostLoad
+    TEntityByID<TEntSpawn> mSpawnPoint;
 };
 
 class TMissionOrder : public TEvacuateIslandOrder {

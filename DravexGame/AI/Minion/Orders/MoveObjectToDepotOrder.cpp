@@ -63,13 +63,14 @@ void TMoveObjectToDepotOrder::Hold(TEntity*& slot, TEntity* entity) {
 }
 
 TVector3 TMoveObjectToDepotOrder::ServicePoint() const {
-    if (!mDepot) return TVector3(0.0f, 0.0f, 0.0f);
-    THotspot* hotspot = mDepot->GetDescription() ? mDepot->GetDescription()->FindHotspot(kServiceHotspot) : nullptr;
-    return hotspot ? EntityLocalToWorld(*hotspot, *mDepot) : mDepot->GetPosition();
+    TEntity* depot = GetDepot();
+    if (!depot) return TVector3(0.0f, 0.0f, 0.0f);
+    THotspot* hotspot = depot->GetDescription() ? depot->GetDescription()->FindHotspot(kServiceHotspot) : nullptr;
+    return hotspot ? EntityLocalToWorld(*hotspot, *depot) : depot->GetPosition();
 }
 
 int32_t TMoveObjectToDepotOrder::GetPriority() {
-    if (!mDepot || !mObject) return kPriorityNone;
+    if (!GetDepot() || !mObject) return kPriorityNone;
     TVector3 service = ServicePoint();
     if (mCrate)
         return GetWorldGrid().ArePositionsConnected(mCrate->GetPosition(), service, 1) ? kPriorityMoveObjectToDepot
@@ -99,11 +100,16 @@ void TMoveObjectToDepotOrder::OnMinionAssigned(TEntMinion* minion) {
     TMinionOrder::OnMinionAssigned(minion);
 }
 
+// A crate carried into a depot that has burnt down meanwhile is not in.
 bool TMoveObjectToDepotOrder::IsDelivered() const {
-    return mState == 4 && !GetAssignedMinions().empty() && !GetAssignedMinions().front()->HasActions();
+    return mState == 4 && GetDepot() && !GetAssignedMinions().empty() && !GetAssignedMinions().front()->HasActions();
 }
 
 bool TMoveObjectToDepotOrder::Process(TEntMinion* minion) {
+    // Without the depot there is nowhere to carry the object: the minion
+    // leaves the order, which waits for none.
+    TEntity* depot = GetDepot();
+    if (!depot) return true;
     if (!mCrate) {
         if (!mObject || !mObject->IsActive()) {
             mState = 5;
@@ -130,7 +136,7 @@ bool TMoveObjectToDepotOrder::Process(TEntMinion* minion) {
         return true;
     case 1:
         if (!minion->FindInventoryItem(ItemPackedCrate)) return true;
-        minion->QueueAction(new TCEntityActionDepot(mDepot, 0), 0);
+        minion->QueueAction(new TCEntityActionDepot(depot, 0), 0);
         mPoint = ServicePoint();
         mState = 4;
         return false;
@@ -170,7 +176,7 @@ TError TMoveObjectToDepotOrder::Save(TAsciiOutFilter& out) {
     TMinionOrder::Save(out);
     if (mObject) out.SPrintf("Object=%u\n", mObject->GetEntityID());
     if (mCrate) out.SPrintf("Crate=%u\n", mCrate->GetEntityID());
-    out.SPrintf("Depot=%u\n", mDepot ? mDepot->GetEntityID() : 0u);
+    out.SPrintf("Depot=%u\n", mDepot.GetID());
     out.SPrintf("State=%d\n", int(mState));
     out.SPrintf("Point=%.9g,%.9g,%.9g\n", double(mPoint.x), double(mPoint.y), double(mPoint.z));
     return TError(0);
@@ -188,8 +194,8 @@ TError TMoveObjectToDepotOrder::Load(TAsciiInFilter& filter) {
             if (ReadKeywordInteger(value)) mState = value;
             break;
         case 2: ReadKeywordVector(&mPoint); break;
-        case 3: mLoadedIDs[1] = ReadEntityIDValue(); break;
-        case 4: mLoadedIDs[2] = ReadEntityIDValue(); break;
+        case 3: mDepot.SetID(ReadEntityIDValue()); break;
+        case 4: mLoadedIDs[1] = ReadEntityIDValue(); break;
         }
     }
     return result;
@@ -198,8 +204,7 @@ TError TMoveObjectToDepotOrder::Load(TAsciiInFilter& filter) {
 TError TMoveObjectToDepotOrder::PostLoad() {
     TError result = TMinionOrder::PostLoad();
     if (mLoadedIDs[0]) Hold(mObject, FindEntity(mLoadedIDs[0]));
-    if (mLoadedIDs[1]) mDepot = FindEntity(mLoadedIDs[1]);
-    if (mLoadedIDs[2]) Hold(mCrate, FindEntity(mLoadedIDs[2]));
-    mLoadedIDs[0] = mLoadedIDs[1] = mLoadedIDs[2] = 0;
+    if (mLoadedIDs[1]) Hold(mCrate, FindEntity(mLoadedIDs[1]));
+    mLoadedIDs[0] = mLoadedIDs[1] = 0;
     return result;
 }

@@ -11,6 +11,7 @@
 // Record lines after the base lines: "Object=<id>", "Crate=<id>" (when
 // set), "Depot=<id>", "State=<n>", "Point=x,y,z".
 #include "DravexGame/AI/Minion/MinionOrder.h"
+#include "DravexGame/Entities/EntityByID.h"
 #include "TarnBase/Maths/Vector.h"
 
 constexpr int32_t kPriorityMoveObjectToDepot = INT32_MAX - 2;
@@ -39,6 +40,9 @@ public:
     int32_t GetState() const { return mState; }
     TEntity* GetObject() const { return mObject; }
     TEntity* GetCrate() const { return mCrate; }
+    // The depot while it stands; once it has burnt down there is none, and
+    // the order waits at the lowest priority.
+    TEntity* GetDepot() const { return mDepot.Get(); }
 
 private:
     // The depot's "pos_dummy_spawn" hotspot, where crates are delivered.
@@ -49,7 +53,7 @@ private:
     int32_t mState = 0;
     TVector3 mPoint{0.0f, 0.0f, 0.0f};
     TEntity* mObject = nullptr; // counted
-    TEntity* mDepot = nullptr;
-    TEntity* mCrate = nullptr;          // counted
-    uint32_t mLoadedIDs[3] = {0, 0, 0}; // object, depot, crate; between Load and PostLoad
+    TEntityByID<TEntity> mDepot;
+    TEntity* mCrate = nullptr;       // counted
+    uint32_t mLoadedIDs[2] = {0, 0}; // object, crate; between Load and PostLoad
 };

@@ -32,11 +32,12 @@ TGatherRetinueAbility::TGatherRetinueAbility()
       mTimeToFinishOrder(FrameTime() + TTime::MakeSecondsFromFloat(kFollowSeconds)) {}
 
 TString TGatherRetinueAbility::GetStatusText(TEntMinion* minion) const {
-    return LookupStatusText(minion && minion == mOwner ? "STATUS_GATHERRETINUEABILITY" : "STATUS_FOLLOWHENCHMANORDER");
+    return LookupStatusText(minion && minion == GetOwner() ? "STATUS_GATHERRETINUEABILITY"
+                                                           : "STATUS_FOLLOWHENCHMANORDER");
 }
 
 float TGatherRetinueAbility::GetSuitability(TEntMinion* minion) {
-    auto* owner = dynamic_cast<TEntHenchman*>(mOwner);
+    auto* owner = dynamic_cast<TEntHenchman*>(GetOwner());
     const TEntHenchmanDescription* description = owner ? owner->GetHenchmanDescription() : nullptr;
     if (!description || !minion->GetDescription() ||
         !description->IsPotentialFollower(minion->GetDescription()->GetDescriptionID()))
@@ -50,19 +51,20 @@ int32_t TGatherRetinueAbility::GetRequiredMinions() { return FrameTime() < mGath
 
 void TGatherRetinueAbility::OnMinionAssigned(TEntMinion* minion) {
     TSpecialAbilityOrder::OnMinionAssigned(minion);
+    TEntMinion* owner = GetOwner();
     if (!minion->GetInteractionObject() && minion->HasNoVisibleHeldItem()) {
-        if (minion == mOwner) {
+        if (minion == owner) {
             SettleOnFreeQuad(minion);
             PlayAbilityAnim(minion, kGatherRetinue);
-        } else if (mOwner) {
-            minion->QueueAction(new TCEntityActionTurnToFace(mOwner->GetPosition()), 0);
+        } else if (owner) {
+            minion->QueueAction(new TCEntityActionTurnToFace(owner->GetPosition()), 0);
             PlayAbilityAnim(minion, kSalute);
         }
     }
-    if (minion != mOwner) mRewardEP = GetAbilityReward(kAbility);
+    if (minion != owner) mRewardEP = GetAbilityReward(kAbility);
 }
 
-void TGatherRetinueAbility::FollowOwner(TEntMinion* follower) {
+void TGatherRetinueAbility::FollowOwner(TEntMinion* follower, const TEntMinion* owner) {
     float radius = RetinueFollowRadius;
     // A bounded search: with no free spot near the owner the follower
     // stays where it is this tick and tries again at the next.
@@ -70,8 +72,8 @@ void TGatherRetinueAbility::FollowOwner(TEntMinion* follower) {
         TMTRand& random = GetGameRandom();
         float angle = float(double(random.iRand32()) * 3.14159265358979 * 0x1p-31);
         float distance = 1.0f + float(double(random.iRand32()) * (radius - 1.0f) * 0x1p-32);
-        TVector3 point(mOwner->GetPosition().x + distance * std::cos(angle),
-                       mOwner->GetPosition().y + distance * std::sin(angle), mOwner->GetPosition().z);
+        const TVector3& at = owner->GetPosition();
+        TVector3 point(at.x + distance * std::cos(angle), at.y + distance * std::sin(angle), at.z);
         TGridTile* tile = GetWorldGrid().GetTile(int(std::lround(point.x * 0.5f)), int(std::lround(point.y * 0.5f)));
         if (!tile || tile->IsSolid() || !tile->HasFreeQuad()) continue;
         TVector3 centre = point;
@@ -82,13 +84,15 @@ void TGatherRetinueAbility::FollowOwner(TEntMinion* follower) {
 }
 
 bool TGatherRetinueAbility::Process(TEntMinion* minion) {
-    if (minion == mOwner) {
+    TEntMinion* owner = GetOwner();
+    if (minion == owner) {
         if (auto* henchman = dynamic_cast<TEntHenchman*>(minion)) henchman->SetDirectControlOrderIssued();
         return true;
     }
+    // With the henchman gone the retinue has nobody to follow: it breaks up.
+    if (!owner) return true;
     float radius = RetinueFollowRadius;
-    if (mOwner && TVector3::GetDistSq(minion->GetPosition(), mOwner->GetPosition()) > radius * radius)
-        FollowOwner(minion);
+    if (TVector3::GetDistSq(minion->GetPosition(), owner->GetPosition()) > radius * radius) FollowOwner(minion, owner);
     return FrameTime() >= mTimeToFinishOrder;
 }
 

@@ -39,7 +39,7 @@ public:
     TTime GetTimeToFinishOrder() const { return mTimeToFinishOrder; }
 
 private:
-    void FollowOwner(TEntMinion* follower);
+    void FollowOwner(TEntMinion* follower, const TEntMinion* owner);
     TTime mGatherEnd;
     TTime mTimeToFinishOrder;
 };

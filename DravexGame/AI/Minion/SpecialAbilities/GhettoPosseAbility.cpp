@@ -38,7 +38,8 @@ TGhettoPosseAbility::~TGhettoPosseAbility() {
 }
 
 int32_t TGhettoPosseAbility::GetPriority() {
-    if (mMusicTag && mOwner) GetGameAudioSound().UpdatePos(mMusicTag, mOwner->GetPosition());
+    if (TEntMinion* owner = GetOwner(); mMusicTag && owner)
+        GetGameAudioSound().UpdatePos(mMusicTag, owner->GetPosition());
     return 0;
 }
 
@@ -152,7 +153,7 @@ TError TGhettoPosseAbility::PostLoad() {
     }
     mLoadedVictimIDs.clear();
     TError result = TSpecialAbilityOrder::PostLoad();
-    if (mOwner) StartMusic(mOwner);
+    if (TEntMinion* owner = GetOwner()) StartMusic(owner);
     return result;
 }
 

@@ -172,7 +172,7 @@ TError TTerrorTacticsAbility::Save(TAsciiOutFilter& out) {
 
 TError TTerrorTacticsAbility::PostLoad() {
     TError result = TSpecialAbilityOrder::PostLoad();
-    StartAreaEffect(mAssignedMinions.empty() ? mOwner : mAssignedMinions.front());
+    StartAreaEffect(mAssignedMinions.empty() ? GetOwner() : mAssignedMinions.front());
     return result;
 }
 

@@ -99,7 +99,8 @@ void TTargetedAbility::SetTargetedShotTarget(TEntity* target) {
                       OwnTargetingEffectName().GetData());
         if (!HasEffectRecord(block, mTargetEffectID)) block->AttachSpecialEffect(mTargetEffectID, parameters);
     }
-    if (mOwner && target) mOwner->PlayFeedbackSound(kFeedbackTargetPicked);
+    TEntMinion* owner = GetOwner();
+    if (owner && target) owner->PlayFeedbackSound(kFeedbackTargetPicked);
     if (target) target->AddRef();
     if (mTargetedShotTarget) mTargetedShotTarget->Release();
     mTargetedShotTarget = target;
@@ -107,7 +108,7 @@ void TTargetedAbility::SetTargetedShotTarget(TEntity* target) {
 
 void TTargetedAbility::SetTargetPos(const TVector3& position) {
     mTargetPos = position;
-    if (mOwner) mOwner->PlayFeedbackSound(kFeedbackTargetPicked);
+    if (TEntMinion* owner = GetOwner()) owner->PlayFeedbackSound(kFeedbackTargetPicked);
 }
 
 bool TTargetedAbility::Process(TEntMinion*) {

@@ -41,7 +41,7 @@ void TWindWalkAbility::EndFade() {
 void TWindWalkAbility::SetTargetPos(const TVector3& position) {
     mWindWalkState = 1;
     mTargetPos = position;
-    if (mOwner) mOwner->PlayFeedbackSound(kFeedbackTargetPicked);
+    if (TEntMinion* owner = GetOwner()) owner->PlayFeedbackSound(kFeedbackTargetPicked);
 }
 
 bool TWindWalkAbility::CanTargetPosition(const TVector3& position) {
