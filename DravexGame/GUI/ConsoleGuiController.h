@@ -20,7 +20,9 @@ public:
 
     bool IsMouseOverGui() const { return mMouseOverGui; }
 
-protected:
+    // The controller's place in the render list.
     static constexpr float RenderOrder = 5.0f;
+
+protected:
     bool mMouseOverGui = false;
 };

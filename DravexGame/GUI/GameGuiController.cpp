@@ -298,6 +298,7 @@ void TGameGuiController::RefreshHud() {
         if (mRefreshFlags & RefreshMinions)
             mMainInterfaceBar->SetMinionCount(counts.GetCountByType(ET_Minion) - henchmen);
         if (mRefreshFlags & RefreshAlertStatus) mMainInterfaceBar->SetPressedAlert(player->GetAlertStatus());
+        mMainInterfaceBar->LogNumbers();
     }
     if (mRefreshFlags & RefreshRoomPlan) GetRoomPlan().Stamp();
     if (mRefreshFlags & RefreshDescriptionList) GetDescriptionList().MarkDirty();

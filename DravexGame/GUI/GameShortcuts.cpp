@@ -374,14 +374,18 @@ void ToggleWireframe() { TTools::ToggleFlag(2); }
 void ToggleBoundingBoxes() { TTools::ToggleFlag(1); }
 void DisableBumpSkinning() { TTools::ToggleFlag(4); }
 
-// The controller's 2D world leaves the render list, or comes back at 5.0.
+// The controller's 2D world leaves the render list, or comes back at its
+// order, shown in every mode as the controller put it there.
 void ToggleGui() {
-    T2DWorld* world = Controller();
+    TWorldGuiController* controller = Controller();
+    T2DWorld* world = controller;
     if (!world) return;
-    if (FindRenderWorld(world))
+    if (FindRenderWorld(world)) {
         RemoveRenderWorld(world);
-    else
-        AddRenderWorld(world, 5.0f);
+        return;
+    }
+    AddRenderWorld(world, TConsoleGuiController::RenderOrder);
+    KeepRenderWorldInEveryMode(world);
 }
 
 void ToggleLighting() {

@@ -2,6 +2,7 @@
 
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
@@ -22,6 +23,8 @@ int32_t g_mode = TLinkIconOverlay::ModePassive;
 TTrapNetworkNode* g_highlight = nullptr;
 
 constexpr int32_t kMargin = 3;
+// How far between the camera's near and far planes a screen quad lies.
+constexpr float kScreenQuadDepth = 0.001f;
 
 // One of the overlay's own bitmaps over a tile box (already inside the
 // grid), its cells kept to the grid's.
@@ -185,12 +188,36 @@ void TLinkIconOverlay::IssueQuad(const TQuad& quad) {
     const TRectangle& uv = quad.mUVRect;
     mBatch->SetUVRect(TSpriteUVRect{uv.XMin, uv.XMax, uv.YMin, uv.YMax});
     if (quad.mScreen) {
-        // Screen units: centred on the screen, no axes of the world.
-        mBatch->DrawSprite(quad.mPosition, quad.mSize, TPackColour(quad.mColour));
+        IssueScreenQuad(quad);
         return;
     }
     mBatch->DrawSprite(quad.mPosition, TVector3(quad.mFirstAxis.x, quad.mFirstAxis.y, 0.0f),
                        TVector3(quad.mSecondAxis.x, quad.mSecondAxis.y, 0.0f), quad.mSize, TPackColour(quad.mColour));
+}
+
+// A quad in screen units (the dimming) goes into the world batch as the
+// rectangle it covers on the screen, laid just beyond the game camera's near
+// plane: each corner on the camera's ray through that screen point.
+void TLinkIconOverlay::IssueScreenQuad(const TQuad& quad) {
+    const TCamera& camera = GetGameCamera();
+    const float halfWidth = quad.mSize.x * 0.5f, halfHeight = quad.mSize.y * 0.5f;
+    // Top left, bottom left, top right, bottom right, as the batch orders them.
+    const TVector2 corners[4] = {{quad.mPosition.x - halfWidth, quad.mPosition.y - halfHeight},
+                                 {quad.mPosition.x - halfWidth, quad.mPosition.y + halfHeight},
+                                 {quad.mPosition.x + halfWidth, quad.mPosition.y - halfHeight},
+                                 {quad.mPosition.x + halfWidth, quad.mPosition.y + halfHeight}};
+    const TRectangle& uv = quad.mUVRect;
+    const float us[4] = {uv.XMin, uv.XMin, uv.XMax, uv.XMax};
+    const float vs[4] = {uv.YMin, uv.YMax, uv.YMin, uv.YMax};
+    TWorldSpriteVertex vertices[4];
+    for (int i = 0; i < 4; ++i) {
+        const TLine ray = camera.GetRay(corners[i]);
+        vertices[i].mPosition = ray.mStart + (ray.mEnd - ray.mStart) * kScreenQuadDepth;
+        vertices[i].mDiffuse = TPackColour(quad.mColour);
+        vertices[i].mU = us[i];
+        vertices[i].mV = vs[i];
+    }
+    mBatch->IssueQuad(vertices);
 }
 
 void TLinkIconOverlay::HighlightNear(TTrapNetworkNode* node, const TVector3& position) {

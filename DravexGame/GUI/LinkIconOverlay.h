@@ -80,6 +80,7 @@ private:
                  uint32_t colour);
     // Hands a quad to the batch with its picture's texture.
     void IssueQuad(const TQuad& quad);
+    void IssueScreenQuad(const TQuad& quad);
     void UpdateRubberBand();
     // One log line when the count of quads issued in a frame changes.
     void LogIssued();

@@ -11,8 +11,10 @@
 #include "DravexGame/Entities/EntityTypeCounts.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/GuiCamera.h"
 #include "DravexGame/GUI/MinionManagement.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Lighting/SceneLighting.h"
@@ -303,9 +305,19 @@ void TMinionManagementScene::Process() {
         return;
     }
     const float seconds = GetRealTimeTimer().GetFrameStepSeconds();
-    GetGuiCamera().Glide(seconds);
+    UpdateCamera();
     UpdateDisplays(seconds);
     TGui3DScene::Process();
+}
+
+// The camera's own frame: it glides to its aim, or with the constraints
+// off flies by the player's camera controls.
+void TMinionManagementScene::UpdateCamera() {
+    TWorldGuiController* controller = GetGameGuiController();
+    TVector2 mouse;
+    GetMousePosition(mouse);
+    GetGuiCamera().Update(mouse, GetMouseMovement(), controller ? controller->GetInputFlags() : 0u,
+                          controller && controller->IsInputEnabled());
 }
 
 // --- The one scene ---

@@ -119,6 +119,7 @@ private:
     // Where the box of a type with minions stands; false for an empty box.
     bool FindTypeBox(int32_t typeIndex, TVector3& position) const;
     void UpdateTrainees(float frameSeconds);
+    void UpdateCamera();
 
     TGui3DModel* mTable = nullptr;
     TGuiSliderModel* mSlider = nullptr;

@@ -190,7 +190,8 @@ void StartMoveObject(TEntity* entity) {
             return;
         }
         if (!scenery->CanPlayerMove()) return;
-    } else if (entity->GetEntityType() != ET_Item) {
+    } else if (auto* item = entity->GetEntityType() == ET_Item ? dynamic_cast<TEntItem*>(entity) : nullptr;
+               !item || !item->IsAvailable()) {
         return;
     }
     TMoveObjectState& state = GetMoveObjectState();

@@ -8,6 +8,8 @@
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/WorldSprite.h"
 #include "TarnBase/General/ConsoleVar.h"
+#include "TarnBase/Maths/Matrix3.h"
+#include "TarnBase/Maths/Matrix4.h"
 
 #include <algorithm>
 
@@ -64,11 +66,16 @@ TWorldCursorChoice UpdateWorldCursor(TWorldGuiController& controller, TSprite& s
         sprite.SetSize(PictureSize(controller, images->GetImageRecord(choice.mImage), screen));
     }
     const TVector2 mouse = GetMousePosition();
+    sprite.SetRotation(0.0f);
     if (choice.mScroll) {
-        sprite.SetRotation(controller.GetCamera().GetScrollAngle());
+        // The sprite keeps a pointer to its matrix: one for the program, as
+        // there is one game mouse.
+        static TMatrix3 turn;
+        turn.MakeRotate(controller.GetCamera().GetScrollCursorRotation());
+        sprite.SetTransform(&turn);
         sprite.SetScreenPosition(mouse);
     } else {
-        sprite.SetRotation(0.0f);
+        sprite.SetTransform(nullptr);
         sprite.SetScreenPositionTopLeft(GetCursorTopLeft(mouse, screen.x));
     }
     return choice;

@@ -263,11 +263,15 @@ void TDVTaskFrameworkImplementation::EnterFrontEndMode() {
 }
 
 // Every world but the GUI's and the splash world is shown only in game mode.
+// The in-game controller's 2D world is the GUI's by what it is, however it
+// came back into the list (the debug switch that hides the GUI re-adds it).
 void TDVTaskFrameworkImplementation::ShowWorlds(bool show) {
     TGameApplication* application = GetGameApplication();
     const void* splash = application ? application->GetSplashWorld(false) : nullptr;
+    TWorldGuiController* controller = GetGameGuiController();
+    const void* gui = controller ? static_cast<const T2DWorld*>(controller) : nullptr;
     for (int i = 0; i < CountRenderWorlds(); ++i) {
         const void* world = GetRenderWorld(i);
-        if (world != splash && !IsRenderWorldInEveryMode(world)) SetRenderWorldVisible(world, show);
+        if (world != splash && world != gui && !IsRenderWorldInEveryMode(world)) SetRenderWorldVisible(world, show);
     }
 }

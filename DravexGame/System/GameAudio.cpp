@@ -259,12 +259,15 @@ void TGameAudio::SetSpeakerMode(const std::string& name) {
 
 void TGameAudio::ApplyOutputOptions() { GetGameAudioSound().SetOptions(mOutput); }
 
-// The run's report names a mixer when it takes over, not each time a screen
-// asks for the one already in use.
+// The run's report names a mixer when it takes over from another one, not
+// each time a screen asks for the one already in force: the room mixers the
+// listener sets beneath the in-game one are no change of it.
 void TGameAudio::SelectMixer(const char* name) {
-    const bool change = GetGameAudioSound().GetLastSetMixer() != ID(name);
-    GetGameAudioSound().SetMixer(ID(name));
-    if (change) RunReport("Sound: the \"%s\" mixer selected", name);
+    const uint32_t id = ID(name);
+    GetGameAudioSound().SetMixer(id);
+    if (id == mReportedMixer) return;
+    mReportedMixer = id;
+    RunReport("Sound: the \"%s\" mixer selected", name);
 }
 
 void TGameAudio::SetInGameDefaultMixer() {

@@ -112,6 +112,7 @@ private:
     float mSpeechLevel = 0.0f, mLastSpeechLevel = kUnsentLevel;
     float mEffectsLevel = 0.0f, mLastEffectsLevel = kUnsentLevel;
     uint32_t mSavedSnapshot = 0;
+    uint32_t mReportedMixer = 0; // the last mixer the run's report named
     bool mOverrideActive = false;
     bool mInGameDefaultPending = false;
     TSfxManagerOutputConfiguration mOutput;

@@ -328,6 +328,28 @@ TEST_F(ContextMenuTest, DestroyRunsTheDeleteOrderOnTheMenusObject) {
     }
 }
 
+// The menu's "Move" follows the item's own answer: an item lying in the
+// game may be moved, one a character carries off may not.
+TEST_F(ContextMenuTest, MoveIsOfferedForAnItemOnlyWhileItMayBeUsed) {
+    MakeGrid(4, 1);
+    worldtest::AddDescription(61006, "Item", "ItemType=Weapon\n");
+    auto* gun = dynamic_cast<TEntItem*>(CreateEntity(61006, Tile(0, 0)->mCentre, kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(gun, nullptr);
+    gun->AddToGame(Player());
+    auto* walker = new TTestWalker(Tile(1, 0)->mCentre, NewEntityID());
+    walker->AddToGame(Player());
+    TObjectContextDialog& menu = *GetContextDialogs()->mObject;
+    for (bool carried : {false, true, false}) {
+        gun->SetCarrier(carried ? walker : nullptr);
+        Request(UserObjectContextMenu, gun);
+        EXPECT_EQ(menu.mObjMove.IsEnabled(), !carried) << carried;
+        EXPECT_EQ(menu.mObjMove.IsHidden(), carried) << carried;
+        mController.PopToUIState(&GetDefaultUIState());
+    }
+    gun->SetCarrier(nullptr);
+    DestroyAllEntities();
+}
+
 TEST_F(ContextMenuTest, ACharacterMenuClosesWhenItsCharacterLeavesTheGame) {
     MakeGrid(4, 1);
     auto* walker = new TTestWalker(Tile(1, 0)->mCentre, NewEntityID());

@@ -16,6 +16,9 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/SubtitleTrack.h"
 #include "TarnSound/Tests/MusicMixerTestSupport.h"
+#include "TestSupport/DebugCapture.h"
+
+#include <string>
 
 namespace {
 
@@ -92,6 +95,30 @@ TEST_F(GameAudioTest, MovieOverridesHoldTheMenuAndDeferInGameDefault) {
     EXPECT_EQ(mSound.GetLastSetMixer(), ID("InGameDefault"));
     EXPECT_FALSE(mAudio->IsInGameDefaultPending());
     EXPECT_TRUE(mAudio->IsRoomMixerOn());
+}
+
+// The report names a mixer when the one in force changes: a room mixer set
+// beneath the in-game one, or the in-game one asked for again, adds no line.
+TEST_F(GameAudioTest, TheReportNamesAMixerOnlyWhenTheOneInForceChanges) {
+    TDebugCapture capture;
+    mAudio->SetInGameDefaultMixer();
+    LookDownFrom(TVector3(-50.0f, -50.0f, 20.0f));
+    for (int frame = 0; frame < 3; ++frame) {
+        mAudio->Update(); // the outdoor room mixer beneath
+        mAudio->SetInGameDefaultMixer();
+    }
+    EXPECT_EQ(mSound.GetLastSetMixer(), ID("InGameDefault"));
+    mAudio->SetInGameMenuMixer();
+    mAudio->SetInGameMenuMixer();
+    mAudio->SetInGameDefaultMixer();
+    const std::string lines = capture.Text();
+    auto count = [&lines](const std::string& line) {
+        size_t n = 0;
+        for (size_t at = lines.find(line); at != std::string::npos; at = lines.find(line, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Sound: the \"InGameDefault\" mixer selected"), 2u) << lines;
+    EXPECT_EQ(count("Sound: the \"InGameMenu\" mixer selected"), 1u) << lines;
 }
 
 TEST_F(GameAudioTest, RestoreAfterAnotherSelectionOnlyEndsTheOverride) {

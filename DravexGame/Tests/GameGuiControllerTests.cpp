@@ -8,6 +8,7 @@
 #include "DravexGame/GUI/CameraView.h"
 #include "DravexGame/GUI/EntityStatsState.h"
 #include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/Dialogs/ItemListPane.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/FloatingControls.h"
@@ -27,6 +28,7 @@
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/Texture.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
 #include "TarnGUI/Controls/Dialog.h"
@@ -596,6 +598,65 @@ TEST_F(GameGuiControllerTest, AWheelTurnReachesTheCameraOfAShownWorldOnce) {
     EXPECT_EQ(camera.GetUserView(2)->mKind, TCameraView::View);
     mController.CloseInterface(true);
     EXPECT_EQ(camera.GetUserView(2)->mKind, TCameraView::Empty);
+    ReleaseWorldGrid();
+}
+
+// An item list pane of ten items whose background the pointer can meet.
+class TWheelPane : public TItemListPane {
+public:
+    int GetItemCount() override { return 10; }
+    void SetupItem(int, TItemButton*) override {}
+    void ItemClicked(int, TItemButton*) override {}
+    TSimpleIcon& Background() { return mFakeBackground; }
+};
+
+// The pointer over the open item list pane makes it the wheel's target: a
+// turn scrolls the list and the camera does not zoom. Off the pane the
+// wheel zooms the camera again.
+TEST_F(GameGuiControllerTest, TheWheelOverTheItemListScrollsItAndLeavesTheCameraAlone) {
+    TGameCamera& camera = mController.GetCamera();
+    camera.SetBounds(TVector3(-50.0f, -50.0f, 7.0f), TVector3(50.0f, 50.0f, 25.0f));
+    camera.SetView(TVector3(0.0f, -20.0f, 20.0f), TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));
+    GetWorldGrid().CreateGrid(4, 4);
+    TWheelPane pane;
+    pane.Initialize(&mController, &mController, TControl::TText("ItemListPane"), true);
+    pane.SetHidden(false);
+    // Its background picture, which the pointer meets.
+    TTexture* picture = new TTexture(4, 4);
+    pane.Background().SetTexture(picture);
+    picture->ReleaseRef();
+    pane.Background().GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(200.0f, 400.0f));
+    pane.SetControlTrans(TVector2(100.0f, 100.0f), true);
+    auto frame = [this] {
+        mTime.Step(0.1);
+        GetRealTimeTimer().Update();
+        mController.Update();
+    };
+    frame();
+    const float height = camera.GetFrom().z;
+    const TVector2 over(0.2f, 0.3f), off(0.8f, 0.8f);
+
+    MouseFrame(false, over);
+    EXPECT_EQ(mController.GetScrollFocus(), &pane) << "the pointer entered it";
+    MouseFrame(false, over, -120);
+    frame();
+    EXPECT_EQ(pane.GetOffset(), 1) << "a turn down: one item on";
+    EXPECT_FLOAT_EQ(camera.GetFrom().z, height) << "the camera did not zoom";
+    MouseFrame(false, over, 240);
+    EXPECT_EQ(pane.GetOffset(), 0) << "two notches up, held at the first item";
+
+    MouseFrame(false, off);
+    EXPECT_EQ(mController.GetScrollFocus(), nullptr) << "the pointer left it";
+    MouseFrame(false, off, 120);
+    frame();
+    EXPECT_EQ(pane.GetOffset(), 0);
+    EXPECT_LT(camera.GetFrom().z, height) << "the wheel is the camera's again";
+
+    MouseFrame(false, over);
+    EXPECT_EQ(mController.GetScrollFocus(), &pane);
+    pane.SetHidden(true);
+    EXPECT_EQ(mController.GetScrollFocus(), nullptr) << "a hidden pane lets the wheel go";
+    mController.RemoveControl(&pane);
     ReleaseWorldGrid();
 }
 

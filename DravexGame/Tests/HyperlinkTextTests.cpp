@@ -143,13 +143,14 @@ TEST_F(HyperlinkTextTest, HeadingsFontsAndRowsMakeTheirOwnParagraphs) {
 }
 
 // A pressed link: every link rectangle gets its underline in the link
-// colour, the pressed link's rectangles the highlight, through the
-// controller's sprite factory into the renderer's record.
-TEST_F(HyperlinkTextTest, APressedLinkDrawsItsUnderlinesAndHighlight) {
+// colour, the pressed link's rectangles the highlight, drawn right after
+// the text in the control's own turn; they are cut to the control's clip
+// rectangle as the text is, and an empty one draws nothing at all.
+TEST_F(HyperlinkTextTest, APressedLinkDrawsItsUnderlinesAndHighlightWithinItsClip) {
     Show("<p>Go to <a href=\"Far\">the far away place</a></p>", 80.0f);
     THyperlinkText* text = Paragraphs()[0];
     text->GetRenderer()->HitTest(TVector2(-1.0f, -1.0f)); // lays the text out
-    const auto& rects = text->GetRenderer()->GetLinkRects();
+    const auto rects = text->GetRenderer()->GetLinkRects();
     ASSERT_EQ(rects.size(), 2u);
     mMouse.ScriptButton(0, true);
     mMouse.Poll();
@@ -162,22 +163,53 @@ TEST_F(HyperlinkTextTest, APressedLinkDrawsItsUnderlinesAndHighlight) {
     mController.Open();
     mController.UpdateControlTrans(true);
     TSpriteFactory* factory = mController.GetSpriteFactory();
-    text->Render(nullptr);
-    ASSERT_EQ(factory->GetCount(), 4) << "two underlines, two highlights";
-    const TSpriteVertex* quads = factory->GetVertexWritePosition() - 16;
+    const TMatrix4& world = *text->GetWorldTrans();
+    // What the frame drew: the text, then its quads at once; the factory's
+    // block still holds the quads just drawn.
+    auto draw = [&](int& quads) {
+        TGraphicsLog::Get().Clear();
+        text->Render(nullptr);
+        quads = 0;
+        bool textFirst = false;
+        for (const TGraphicsCall& call : TGraphicsLog::Get().GetCalls()) {
+            if (call.mName == "TBaseText::Render") textFirst = quads == 0;
+            if (call.mName == "TSimpleVertexBuffer::Render" && call.mArgs.size() >= 5) quads += int(call.mArgs[2]) / 4;
+        }
+        EXPECT_EQ(factory->GetCount(), 0) << "nothing left for the end of the controller's frame";
+        return textFirst;
+    };
+    int quads = 0;
+    EXPECT_TRUE(draw(quads)) << "the text lies under its underlines";
+    ASSERT_EQ(quads, 4) << "two underlines, two highlights";
+    const TSpriteVertex* drawn = factory->GetVertexWritePosition();
     const TPackColour highlight = HyperlinkHighlight;
-    for (int q = 0; q < 4; ++q) EXPECT_EQ(quads[4 * q].diffuse, q < 2 ? 0xFFFF0000u : highlight.GetWord()) << q;
+    for (int q = 0; q < 4; ++q) EXPECT_EQ(drawn[4 * q].diffuse, q < 2 ? 0xFFFF0000u : highlight.GetWord()) << q;
     // The first underline: one unit high along the bottom of the first
     // rectangle, on the screen.
-    const TMatrix4& world = *text->GetWorldTrans();
-    EXPECT_FLOAT_EQ(quads[0].y, rects[0].YMax - 1.0f + world.m[13]);
-    EXPECT_FLOAT_EQ(quads[2].y, rects[0].YMax + world.m[13]);
-    TGraphicsLog::Get().Clear();
-    factory->Render();
-    int vertices = 0;
-    for (const TGraphicsCall& call : TGraphicsLog::Get().GetCalls())
-        if (call.mName == "TSimpleVertexBuffer::Render" && call.mArgs.size() >= 5) vertices += int(call.mArgs[2]);
-    EXPECT_EQ(vertices, 16);
+    EXPECT_FLOAT_EQ(drawn[0].x, rects[0].XMin + world.m[12]);
+    EXPECT_FLOAT_EQ(drawn[1].x, rects[0].XMax + world.m[12]);
+    EXPECT_FLOAT_EQ(drawn[0].y, rects[0].YMax - 1.0f + world.m[13]);
+    EXPECT_FLOAT_EQ(drawn[2].y, rects[0].YMax + world.m[13]);
+
+    // A page cut short through the first line's link: its underline and
+    // highlight end at the cut, the second line's are gone.
+    const float cut = rects[0].XMin + 10.0f + world.m[12];
+    const TVector3& page = mPage.GetControlTrans();
+    mPage.GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f),
+                                      TVector2(cut - page.x, rects[0].YMax + world.m[13] - page.y));
+    mController.UpdateControlTrans(true);
+    EXPECT_TRUE(draw(quads));
+    ASSERT_EQ(quads, 2);
+    drawn = factory->GetVertexWritePosition();
+    EXPECT_FLOAT_EQ(drawn[1].x, cut);
+    EXPECT_FLOAT_EQ(drawn[5].x, cut);
+
+    // Nothing of the paragraph shows: nothing is drawn.
+    mPage.GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(0.0f, 0.0f));
+    mController.UpdateControlTrans(true);
+    draw(quads);
+    EXPECT_EQ(quads, 0);
+    EXPECT_EQ(TGraphicsLog::Get().Count("TBaseText::Render"), 0);
     TGraphicsLog::Get().Clear();
     mController.Close();
 }

@@ -5,6 +5,7 @@
 #include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/GUI/Dialogs/ItemListPane.h"
+#include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/Dialogs/MessageText.h"
 #include "DravexGame/GUI/GameGuiController.h"
@@ -13,8 +14,11 @@
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/Game/RenderList.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "DravexGame/System/GameTimer.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/World3D.h"
+#include "TarnGUI/Framework/GuiControllerArray.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/System/GameConfig.h"
@@ -41,6 +45,7 @@
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Framework/Control.h"
+#include "TestSupport/DebugCapture.h"
 #include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -313,6 +318,51 @@ TEST_F(InGameInterfaceTest, ASaveHoldsTheCountdownLinesOnlyDuringACountdownAndTh
 // is written through the requested-save path into the save folder: none
 // while the option is off; while saving is refused the due save waits and
 // is written once it is allowed.
+// The bar's numbers show nothing until the controller's first refresh,
+// which logs one line with the real counts; the displays' placeholder is
+// never drawn nor logged, and a frame that changes nothing logs nothing.
+TEST_F(InGameInterfaceTest, TheBarsFirstRefreshLogsTheRealCountsOnce) {
+    TPlayer* player = MakeLocalPlayer();
+    AddDescription(80012, "Minion");
+    for (int i = 0; i < 2; ++i) Make(80012)->AddToGame(player);
+    // The bar's digits: glyphs 0 to 9 and the placeholder, one style each.
+    GetResourceManager().RegisterFactory(TImageSet::mFactory);
+    mRoot.WriteFile("digits.rre", "PATHRULE \"./<*.is>\" Tag=\"$1\" Type=\"TImageSet\"\n");
+    std::string digits;
+    for (int glyph = 0; glyph < 11; ++glyph)
+        digits += "Digit" + std::to_string(glyph) + " numbers.tga 0 0 0.1 1 8 16\n";
+    mRoot.WriteFile("digits/Numbers_Small.is", digits);
+    TResourceBank_I* bank =
+        GetResourceManager().AddBank(0, TResource::TName((mRoot / "digits").c_str()),
+                                     TResource::TName((mRoot / "digits.rre").c_str()), true, TResource::TName());
+    ASSERT_NE(bank, nullptr);
+    mController.CreateInGameInterface();
+    MainInterfaceBarDialog* bar = mController.GetMainInterfaceBar();
+    ASSERT_NE(bar, nullptr);
+    for (int display = 0; display < 3; ++display) EXPECT_EQ(bar->GetShownDigits(display), "") << display;
+
+    TDebugCapture capture;
+    enttest::TGameTimeStepper time;
+    SetLevelInPlay(true);
+    for (int frame = 0; frame < 3; ++frame) {
+        time.Step(0.1);
+        mController.Update();
+    }
+    SetLevelInPlay(false);
+    EXPECT_EQ(bar->GetShownDigits(0), "0");
+    EXPECT_EQ(bar->GetShownDigits(1), "2");
+    EXPECT_EQ(bar->GetShownDigits(2), "0");
+    const std::string& log = capture.Text();
+    const size_t first = log.find("Bar: cash ");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("Bar: cash 0, minions 2, henchmen 0\n"), first) << log;
+    EXPECT_EQ(log.find("Bar: cash ", first + 1), std::string::npos) << "one line: " << log;
+    EXPECT_EQ(log.find("890"), std::string::npos) << log;
+    mController.CloseInterface(true);
+    GetResourceManager().RemoveBank(bank);
+    GetResourceManager().UnregisterFactory(TImageSet::mFactory);
+}
+
 TEST_F(InGameInterfaceTest, AnAutomaticSaveIsWrittenAfterItsMinutesOfGameTime) {
     TPlayer* player = MakeLocalPlayer();
     AddDescription(80011, "Minion");
@@ -365,6 +415,85 @@ TEST_F(InGameInterfaceTest, AnAutomaticSaveIsWrittenAfterItsMinutesOfGameTime) {
     mController.CloseInterface(true);
     ReleaseWorldGrid();
     ReleaseGameConfig();
+}
+
+namespace {
+
+// A control that writes its drawing to the renderer's record.
+class TDrawnProbe : public TControl {
+public:
+    void Render(const TLightingBase* lighting) override {
+        TGraphicsLog::Get().Record("Probe::Render", {}, 0, this);
+        TControl::Render(lighting);
+    }
+};
+
+bool WasDrawn(const void* probe) {
+    for (const TGraphicsCall& call : TGraphicsLog::Get().GetCalls())
+        if (call.mName == "Probe::Render" && call.mObject == probe) return true;
+    return false;
+}
+
+} // namespace
+
+// The game's own controller, as the front end makes it: a quick save shows
+// the saving alert in the frame drawn while the save runs, and the frame
+// after the save no longer draws it.
+TEST_F(InGameInterfaceTest, AQuickSaveDrawsTheSavingAlertInTheFrameOfTheSave) {
+    TPlayer* player = MakeLocalPlayer();
+    AddDescription(80013, "Minion");
+    auto* avatar = dynamic_cast<TEntCharacter*>(Make(80013));
+    ASSERT_NE(avatar, nullptr);
+    avatar->AddToGame(player);
+    player->SetDravexEntityID(avatar->GetEntityID());
+    mStrings->Insert(TResource::StrToID("GUI_QUICK_SAVE_NAME"), "Quick save");
+    auto* config = new TGameConfig(TString("absent.cfg"), TString(""));
+    config->m_ResourcePath = (mRoot / "Resource/").c_str();
+    config->UserLayoutPath = "../Saves/";
+    SetGameConfig(config);
+    GetWorldGrid().CreateGrid(4, 4);
+    // The fixture's controller steps aside for the game's own.
+    mController.Close();
+    SetGameGuiController(nullptr);
+    ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
+    CreateGameGuiControllers();
+    TWorldGuiController* game = GetGameGuiController();
+    ASSERT_NE(game, nullptr);
+    TDialog* alert = GetSavingAlertDialog();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->GetParent(), game) << "the dialogs' own controller";
+    auto* probe = new TDrawnProbe;
+    probe->Initialize(alert, game, TControl::TText("Probe"), true);
+    game->PopToUIState(nullptr);
+    game->PushUIState(&GetDefaultUIState(), -1);
+    enttest::TGameTimeStepper time;
+    SetLevelInPlay(true);
+    auto frame = [&] {
+        time.Step(0.1);
+        GetGuiControllerArray()->ProcessGui();
+        TGraphicsLog::Get().Clear();
+        EXPECT_TRUE(RenderFrame());
+        return WasDrawn(probe);
+    };
+    EXPECT_FALSE(frame()) << "no save asked for";
+    QuickSave();
+    EXPECT_TRUE(frame()) << "the alert is up while the save waits for its frame";
+    const std::filesystem::path file = mRoot / "Saves/Quick save.lay";
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(frame()) << "written, and the alert gone";
+    EXPECT_TRUE(std::filesystem::exists(file));
+
+    SetLevelInPlay(false);
+    alert->RemoveControl(probe);
+    delete probe;
+    if (auto* controller = dynamic_cast<TGameGuiController*>(game)) controller->CloseInterface(true);
+    DestroyGameGuiControllers();
+    TScreen::Close3D();
+    ReleaseWorldGrid();
+    ReleaseGameConfig();
+    // The fixture closes its own controller again.
+    mController.Open();
+    SetGameGuiController(&mController);
 }
 
 // A tutorial is not paused by the player: the key shows the no-pause box

@@ -174,7 +174,20 @@ TEST_F(LinkModeTest, TheOverlayDrawsTheNetworkWithTheFocusedSourceAndItsRubberBa
     const auto& issued = batch->GetQuads();
     ASSERT_EQ(issued.size(), quads.size());
     EXPECT_EQ(issued.front().mColour.GetWord(), 96u << 24) << "black, alpha 96";
-    EXPECT_EQ(issued.front().mSize, TVector2(1.0f, 1.0f));
+    // The dimming covers the screen: its corners, seen through the game
+    // camera, are the screen's corners, in front of the camera.
+    const TMatrix4& view = GetGameCamera().GetViewProjection();
+    const TVector2 screenCorners[4] = {{-1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}};
+    for (int i = 0; i < 4; ++i) {
+        const TVector3& p = issued.front().mVertices[i].mPosition;
+        float clip[4];
+        for (int c = 0; c < 4; ++c) clip[c] = p.x * view[0][c] + p.y * view[1][c] + p.z * view[2][c] + view[3][c];
+        ASSERT_GT(clip[3], 0.0f) << i;
+        EXPECT_NEAR(clip[0] / clip[3], screenCorners[i].x, 1e-3f) << i;
+        EXPECT_NEAR(clip[1] / clip[3], screenCorners[i].y, 1e-3f) << i;
+        EXPECT_GE(clip[2] / clip[3], 0.0f) << i;
+        EXPECT_LT(clip[2] / clip[3], 1.0f) << i;
+    }
     for (size_t i = 1; i < issued.size(); ++i) {
         const TLinkIconOverlay::TPictureLook& look = overlay->GetPictureLook(quads[i].mPicture);
         EXPECT_EQ(issued[i].mUV.mU0, look.mUVRect.XMin) << i;

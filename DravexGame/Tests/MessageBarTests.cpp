@@ -221,6 +221,42 @@ TEST_F(MessageBarTest, ViewsEaseAndAHeldScrollButtonWaitsForEachStep) {
     mController.RelinquishMouseButtonFocus(0, &mBar->GetScrollUp());
 }
 
+// The history opens through the bar's own size: its rectangle grows with
+// each step, so once open every row in view can be pointed at, the newest
+// and the oldest alike. The bar stands in the head-up display along the
+// bottom of the screen, sized as its layout sizes it.
+TEST_F(MessageBarTest, EveryRowOfTheOpenHistoryCanBePointedAt) {
+    FillHistory(10);
+    mController.Open();
+    mController.Update(); // the controller takes the screen's size
+    TControl hud;
+    hud.Initialize(&mController, &mController, "MainInterfaceBarDialog", true);
+    hud.SetControlTrans(TVector2(200.0f, 680.0f), true);
+    mBar = std::make_unique<TMessageBar>();
+    mBar->Initialize(&hud, &mController, "MessageLog", true);
+    mBar->SetSize(TVector2(300.0f, 22.0f));
+    mBar->PopulateFromLog();
+    mBar->UpdateControlTrans(true);
+    mBar->ShowHistory(true);
+    while (mBar->GetAnimation()) Frame(0.1);
+    ASSERT_EQ(mBar->GetNumRows(), 10);
+    // The bar's rectangle is the whole history: ten rows above the baseline,
+    // the newest at the bottom, the oldest at the top.
+    const TRectangle& bar = mBar->GetWorldClipRegion()->mRect;
+    const float scale = mBar->GetWorldTrans()->m[5];
+    EXPECT_FLOAT_EQ(bar.YMax - bar.YMin, mBar->GetSize().y * scale);
+    const float row = (bar.YMax - bar.YMin) / 10.0f;
+    for (float y : {bar.YMax - row * 0.5f, bar.YMin + row * 0.5f}) {
+        TVector2 centre((bar.XMin + bar.XMax) * 0.5f, y);
+        TControl* hit = mBar->GetPointOver(centre);
+        EXPECT_TRUE(hit && mBar->GetRowsContainer().Contains(hit)) << "a row at " << y;
+    }
+    hud.RemoveControl(mBar.get());
+    mBar.reset();
+    mController.RemoveControl(&hud);
+    mController.Close();
+}
+
 TEST_F(MessageBarTest, AClickOnAMessageWithAContextFollowsItAndMarksItRead) {
     TEventID event = Event("EVENT_THERE", "Over there");
     mHistory->AppendHistoryEntry({TGameEvent(event), false});

@@ -7,15 +7,21 @@
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/GUI/MinionManagement.h"
+#include "DravexGame/GUI/GuiCamera.h"
 #include "DravexGame/GUI/MinionManagementScene.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/WorldMap/WorldMapWidgets.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/ScreenText.h"
+#include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/Resources/Resource.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
+
+extern TCVar<bool> DF_CameraConstraints;
 
 #include <map>
 #include <string>
@@ -106,6 +112,41 @@ TEST_F(MinionManagementTest, TheTableShowsTheSlidersStepABoxForEachTypeWithMinio
     GetGameTaskManager()->DestroyAll();
     DestroyGameTaskManager();
     EXPECT_EQ(GetMinionManagementScene(), nullptr);
+}
+
+// The table's camera has a frame of its own each scene frame: with the
+// constraints off it flies by the player's camera controls, with them on it
+// rests at its aim.
+TEST_F(MinionManagementTest, WithoutConstraintsTheTableCameraFliesByThePlayersControls) {
+    CreateGameTaskManager();
+    enttest::TRunningGameClock clock;
+    TWorldGuiController controller;
+    SetGameGuiController(&controller);
+    auto* scene = new TMinionManagementScene;
+    scene->SetActive(true);
+    TGuiCamera& camera = scene->GetGuiCamera();
+    camera.JumpToTarget();
+    controller.SetInputFlags(TWorldGuiController::InputMoveForwards);
+    for (bool constrained : {true, false}) {
+        DF_CameraConstraints = constrained;
+        const TVector3 start = camera.GetFrom();
+        for (int frame = 0; frame < 10; ++frame) {
+            clock.Step(0.05);
+            GetRealTimeTimer().Update();
+            scene->Process();
+        }
+        const TVector3 from = camera.GetFrom();
+        const float moved = TVector3(from.x - start.x, from.y - start.y, from.z - start.z).GetLen();
+        if (constrained)
+            EXPECT_LT(moved, 1e-3f) << "held at its aim";
+        else
+            EXPECT_GT(moved, 0.5f) << "flown forwards";
+    }
+    DF_CameraConstraints = true;
+    scene->SetFinished();
+    GetGameTaskManager()->DestroyAll();
+    DestroyGameTaskManager();
+    SetGameGuiController(nullptr);
 }
 
 // Digits of a display, units first: the texture each shows.

@@ -240,6 +240,7 @@ TEST_F(SampleLayoutTest, TheBarDrawsItsCountsWithTheSmallDigits) {
     bar.SetCash(1500, true);
     bar.SetMinionCount(7);
     bar.SetHenchmanCount(2);
+    bar.LogNumbers();
     EXPECT_EQ(bar.GetShownDigits(0), "1500");
     EXPECT_EQ(bar.GetShownDigits(1), "7");
     EXPECT_EQ(bar.GetShownDigits(2), "2");

@@ -139,7 +139,7 @@ TEST_F(SaveGamesTest, ARequestedSaveShowsTheAlertAFrameAndAFailureOpensABox) {
     DF_LevelDesign = true;
     {
         FE_LoadSaveDialog screen;
-        screen.Initialize(nullptr, nullptr, TString("FE_LoadSaveDialog"), false);
+        screen.Initialize(&controller, &controller, TString("FE_LoadSaveDialog"), false);
         TDialog* alert = GetSavingAlertDialog();
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->GetControlName(), TString("SavingAlertIcon"));
@@ -203,6 +203,20 @@ TEST_F(LoadSaveDialogTest, RowClicksSelectDeselectAndMirrorAcrossTheSeparator) {
     EXPECT_EQ(mDialog.GetSelectedRow(), 3);
     mDialog.ClickRow(3, false); // the chosen row again
     EXPECT_EQ(mDialog.GetSelectedRow(), -1);
+
+    // The screen takes the clicks beside its controls: one on its
+    // background clears the selection.
+    mDialog.ClickRow(1, false);
+    TVector2 beside(-5000.0f, -5000.0f);
+    EXPECT_EQ(mDialog.GetPointOver(beside), &mDialog);
+    TGuiMouseClickMessage click(&mDialog, beside);
+    mDialog.EventHandler(&click);
+    EXPECT_EQ(mDialog.GetSelectedRow(), -1);
+    EXPECT_EQ(mDialog.m_SaveList.GetSelectedRow(), -1);
+    mDialog.ClickRow(1, false);
+    EXPECT_EQ(mDialog.GetSelectedRow(), 1) << "no row was left chosen";
+    mDialog.SetHidden(true);
+    EXPECT_EQ(mDialog.GetPointOver(beside), nullptr) << "hidden, it takes nothing";
 }
 
 TEST_F(LoadSaveDialogTest, ADoubleClickInTheFrontEndLoadsAtOnceAndDeleteRemovesTheFile) {

@@ -23,6 +23,8 @@
 #include "DravexGame/Visuals/EmitterEffects/GasPhysics.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
+#include "DravexGame/GUI/GameShortcuts.h"
+#include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/Game/RenderList.h"
 #include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
@@ -250,6 +252,40 @@ TEST_F(TaskFrameworkTest, TheFrontEndDrawsTheGuiWorldsAndHidesTheLevel) {
     scene->SetFinished();
     RemoveRenderWorld(&level);
     StopGameInput();
+    TScreen::Close3D();
+}
+
+// The debug switch that hides the GUI, pressed twice in the game, brings the
+// controller's world back: the front end still draws it with the menus.
+TEST_F(TaskFrameworkTest, TheGuiSwitchedOffAndOnAgainStillDrawsInTheFrontEnd) {
+    TScreen::Open3D(nullptr, 0, false);
+    mFramework->GetGame()->Initialise();
+    mFramework->Process();
+    mFramework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeGame);
+    mFramework->Process();
+    ASSERT_EQ(mFramework->GetMode(), TDVTaskFrameworkImplementation::ModeGame);
+    RegisterGameShortcuts();
+    TShortcut* toggle = GetShortcutManager().FindShortcut("ToggleGui");
+    ASSERT_NE(toggle, nullptr);
+    const void* menus = static_cast<T2DWorld*>(GetGameGuiController());
+    toggle->Execute();
+    EXPECT_FALSE(FindRenderWorld(menus));
+    toggle->Execute();
+    ASSERT_TRUE(FindRenderWorld(menus));
+
+    mFramework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeFrontEnd);
+    mFramework->Process();
+    ASSERT_EQ(mFramework->GetMode(), TDVTaskFrameworkImplementation::ModeFrontEnd);
+    EXPECT_TRUE(IsRenderWorldVisible(menus));
+    TGraphicsLog::Get().Clear();
+    ASSERT_TRUE(RenderFrame());
+    const auto& calls = TGraphicsLog::Get().GetCalls();
+    EXPECT_NE(
+        std::find_if(calls.begin(), calls.end(),
+                     [menus](const TGraphicsCall& c) { return c.mName == "T2DWorld::Render" && c.mObject == menus; }),
+        calls.end())
+        << "the menus are drawn";
+    DestroyShortcutManager();
     TScreen::Close3D();
 }
 

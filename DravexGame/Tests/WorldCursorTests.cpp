@@ -1,6 +1,7 @@
 // The world cursor's picture: the front end's default, the no-clicks picture
 // during a voice-over (over the interface too), and its place beside the
 // mouse.
+#include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/WorldCursor.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
@@ -14,6 +15,8 @@
 #include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 extern TCVar<bool> df_ShowPauseCursor;
 
@@ -95,6 +98,39 @@ TEST_F(WorldCursorTest, AnOrderShowsItsConfirmationForHalfASecondOverTheWorld) {
     EXPECT_FALSE(frame(overWorld, 0.0f, true)) << "the left button ends it";
     EXPECT_FLOAT_EQ(time, -1.0f);
     sprite.RemoveFromWorld();
+}
+
+// Edge scrolling turns the "Scroll" picture by the camera's scroll-cursor
+// rotation, RotateZ(pi - scroll angle) times RotateX(pitch), and centres it on
+// the mouse; the next picture is unturned again.
+TEST_F(WorldCursorTest, TheScrollPictureTurnsWithTheCamerasScrollAngleAndPitch) {
+    TGameCamera& camera = mController.GetCamera();
+    camera.SetBounds(TVector3(-100.0f, -100.0f, 7.0f), TVector3(100.0f, 100.0f, 25.0f));
+    camera.SetView(TVector3(0.0f, -20.0f, 20.0f), TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));
+    mController.SetFrontEndMode(false);
+    TSprite sprite;
+    std::vector<TMatrix3> turns;
+    for (const TVector2 edge : {TVector2(1.05f, 0.5f), TVector2(0.5f, -0.05f)}) {
+        camera.Advance(0.1f, 0.1f, edge, TVector2(0.0f, 0.0f), 0, true);
+        ASSERT_TRUE(camera.IsScrolling());
+        const TWorldCursorChoice choice = UpdateWorldCursor(mController, sprite);
+        EXPECT_EQ(choice.mImage, Label("Scroll"));
+        ASSERT_NE(sprite.GetTransform(), nullptr);
+        const TMatrix4 expected = camera.GetScrollCursorRotation();
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                EXPECT_NEAR((*sprite.GetTransform())[row][column], expected[row][column], 1e-6f) << row << column;
+        EXPECT_FLOAT_EQ(sprite.GetAngle(), 0.0f) << "the matrix alone turns it";
+        EXPECT_TRUE(sprite.IsScreenSpace());
+        turns.push_back(*sprite.GetTransform());
+    }
+    // A quarter turn of the scroll direction is a quarter turn of the picture.
+    const float cross = turns[0][0][0] * turns[1][0][0] + turns[0][0][1] * turns[1][0][1];
+    EXPECT_NEAR(cross, 0.0f, 1e-4f);
+    camera.Advance(0.1f, 0.1f, TVector2(0.5f, 0.5f), TVector2(0.0f, 0.0f), 0, true);
+    ASSERT_FALSE(camera.IsScrolling());
+    UpdateWorldCursor(mController, sprite);
+    EXPECT_EQ(sprite.GetTransform(), nullptr);
 }
 
 TEST(WorldCursor, TheOffsetMovesThePictureByPixelsOfTheScreensWidth) {

@@ -48,6 +48,8 @@
 #include "TarnSound/Managers/SfxManager.h"
 #include "TarnBase/General/Console.h"
 
+#include "TarnGUI/Framework/SpriteFactory.h"
+
 #include <gtest/gtest.h>
 
 extern TCVar<bool> DF_CameraConstraints;
@@ -1003,10 +1005,22 @@ TEST_F(WorldMapScreenTest, TheSelectionDrawsIntoItsRectangle) {
     const TVector2 low = rect.GetBL(), size = rect.GetSize();
     scene->Process();
 
-    // Drawn over the interface: the depth cleared in the rectangle, the row
-    // drawn into the control's viewport.
+    // Drawn over the interface: what the controller batched before (the
+    // dialog's background) is drawn first, then the depth is cleared in the
+    // rectangle and the row drawn into the control's viewport.
+    TSpriteFactory* factory = home.GetParentGC() ? home.GetParentGC()->GetSpriteFactory() : nullptr;
+    ASSERT_NE(factory, nullptr);
+    const TSpriteVertex background[4] = {};
+    ASSERT_TRUE(factory->IssueQuad(nullptr, background));
     TGraphicsLog::Get().Clear();
     home.Render(nullptr);
+    const auto& calls = TGraphicsLog::Get().GetCalls();
+    auto first = [&calls](const char* name) {
+        return std::find_if(calls.begin(), calls.end(), [name](const TGraphicsCall& c) { return c.mName == name; });
+    };
+    ASSERT_NE(first("TSimpleVertexBuffer::Render"), calls.end());
+    EXPECT_LT(first("TSimpleVertexBuffer::Render"), first("IDirect3DDevice9::Clear")) << "the background lies under";
+    EXPECT_LT(first("IDirect3DDevice9::Clear"), first("T3DWorld::Render"));
     const TGraphicsCall* clear = TGraphicsLog::Get().Last("IDirect3DDevice9::Clear");
     ASSERT_NE(clear, nullptr);
     EXPECT_EQ(clear->mArgs, (std::vector<float>{float(D3DCLEAR_ZBUFFER), 1.0f, std::floor(low.x), std::floor(low.y),
@@ -1076,27 +1090,38 @@ TEST_F(WorldMapTableClickTest, TheTableCameraTakesTheWheelAndCarriesTheListener)
     EXPECT_NEAR(listener.z, ear.z, 1e-4f);
 }
 
-// The debug free camera: with the constraints off the table camera flies by
-// the player's camera controls; with them on it rests at its aim.
+// The debug free camera: with the constraints off the table's camera and
+// the minion selection's fly by the player's camera controls; with them on
+// each rests at its aim.
 TEST_F(WorldMapTableClickTest, WithoutConstraintsTheTableCameraFliesByThePlayersControls) {
     Send(UserWorldMap, nullptr);
     TWorldMapTableScene* table = GetWorldMapParts().mTable;
-    TGuiCamera& camera = table->GetGuiCamera();
-    camera.JumpToTarget();
+    TMinionSelectionScene* selection = GetWorldMapParts().mTerritory->GetMinionSelection().GetScene();
+    ASSERT_NE(selection, nullptr);
+    const struct {
+        const char* mName;
+        TGui3DScene* mScene;
+        TGuiCamera& mCamera;
+    } scenes[] = {{"table", table, table->GetGuiCamera()}, {"selection", selection, selection->GetGuiCamera()}};
     mController.SetInputFlags(TWorldGuiController::InputMoveForwards);
-    for (bool constrained : {true, false}) {
-        DF_CameraConstraints = constrained;
-        const TVector3 start = camera.GetFrom();
-        for (int frame = 0; frame < 10; ++frame) {
-            mClock.Step(0.05);
-            GetRealTimeTimer().Update();
-            table->Process();
+    for (const auto& scene : scenes) {
+        scene.mCamera.JumpToTarget();
+        for (bool constrained : {true, false}) {
+            DF_CameraConstraints = constrained;
+            const TVector3 start = scene.mCamera.GetFrom();
+            for (int frame = 0; frame < 10; ++frame) {
+                mClock.Step(0.05);
+                GetRealTimeTimer().Update();
+                scene.mScene->Process();
+            }
+            const TVector3 moved = scene.mCamera.GetFrom() - start;
+            if (constrained)
+                EXPECT_LT(moved.GetLen(), 1e-3f) << scene.mName << " held at its aim";
+            else
+                EXPECT_GT(moved.GetLen(), 0.5f) << scene.mName << " flown forwards";
         }
-        const TVector3 moved = camera.GetFrom() - start;
-        if (constrained)
-            EXPECT_LT(moved.GetLen(), 1e-3f) << "held at its aim";
-        else
-            EXPECT_GT(moved.GetLen(), 0.5f) << "flown forwards";
+        DF_CameraConstraints = true;
+        scene.mCamera.JumpToTarget();
     }
 }
 

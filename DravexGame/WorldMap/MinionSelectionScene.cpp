@@ -167,7 +167,13 @@ void TMinionSelectionScene::Process() {
         GetCamera()->SetProjection(lens);
     }
     SetActive(mShown);
-    GetGuiCamera().Glide(GetRealTimeTimer().GetFrameStepSeconds());
+    // The camera's own frame, as the table's: a glide to its aim, or with
+    // the constraints off a flight by the player's camera controls.
+    TWorldGuiController* controller = GetGameGuiController();
+    TVector2 mouse;
+    GetMousePosition(mouse);
+    GetGuiCamera().Update(mouse, GetMouseMovement(), controller ? controller->GetInputFlags() : 0u,
+                          controller && controller->IsInputEnabled());
     TGui3DScene::Process();
 }
 

@@ -26,6 +26,7 @@ public:
     void Redraw();
 
     int64_t GetValue() const { return mValue; }
+    bool IsBlank() const { return mBlank; }
     int32_t GetDigitCount() const { return mDigitCount; }
 
     // Positions above the highest digit show 0 instead of being hidden.

@@ -4,6 +4,7 @@
 #include "DravexGame/GUI/Dialogs/SecurityIDDialog.h"
 
 #include "DravexGame/Entities/EntDoor.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTypes.h"
@@ -299,6 +300,10 @@ void TObjectContextDialog::Refresh(TEntity* entity) {
         prisoner = entity->IsKindOf(ET_Object) && GetPrisoner(entity) &&
                    !(entity->GetEntityType() == ET_HoldingCell &&
                      static_cast<TEntHoldingCell*>(entity)->IsDoorBlockedForAccessLevel(3));
+    } else if (auto* item = entity && entity->IsKindOf(ET_Item) ? dynamic_cast<TEntItem*>(entity) : nullptr) {
+        // An item answers whether it may be used now: carried off or
+        // earmarked, it stays where it is.
+        movable = item->IsAvailable();
     }
     RefreshDoor(entity);
     mObjMove.SetEnabled(movable);

@@ -1,5 +1,6 @@
 #include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
 #include "DravexGame/GUI/UIState.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/GUI/Dialogs/ItemListPane.h"
@@ -555,7 +556,8 @@ void TObjOrItemBasePanel::Refresh() {
         mDestroy.SetEnabled(own && scenery->CanPlayerDestroy());
         return;
     }
-    mMove.SetEnabled(true);
+    auto* item = dynamic_cast<TEntItem*>(mEntity);
+    mMove.SetEnabled(item && item->IsAvailable());
     mDestroy.SetEnabled(false);
 }
 

@@ -191,24 +191,37 @@ bool THyperlinkText::PerformClip() {
 }
 
 // A filled, untextured rectangle of the control's coordinates, through its
-// world transform.
+// world transform and cut to the control's clip rectangle, as its text is.
 void THyperlinkText::FillRect(TSpriteFactory& factory, const TRectangle& rect, TPackColour colour) {
-    const TVector2 corners[4] = {
-        {rect.XMin, rect.YMin}, {rect.XMax, rect.YMin}, {rect.XMin, rect.YMax}, {rect.XMax, rect.YMax}};
+    TVector3 low(rect.XMin, rect.YMin, 0.0f), high(rect.XMax, rect.YMax, 0.0f);
+    low.Mul(mWorldTrans);
+    high.Mul(mWorldTrans);
+    const TRectangle& clip = mWorldClipRegion.mRect;
+    const float left = std::max(std::min(low.x, high.x), std::min(clip.XMin, clip.XMax));
+    const float right = std::min(std::max(low.x, high.x), std::max(clip.XMin, clip.XMax));
+    const float top = std::max(std::min(low.y, high.y), std::min(clip.YMin, clip.YMax));
+    const float bottom = std::min(std::max(low.y, high.y), std::max(clip.YMin, clip.YMax));
+    if (right <= left || bottom <= top) return;
+    const TVector2 corners[4] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
     TSpriteVertex vertices[4];
-    for (int i = 0; i < 4; ++i) {
-        TVector3 at(corners[i].x, corners[i].y, 0.0f);
-        at.Mul(mWorldTrans);
-        vertices[i] = {at.x, at.y, 0.0f, mParentGC->GetSpriteW(), colour.GetWord(), 0u, 0.0f, 0.0f};
-    }
+    for (int i = 0; i < 4; ++i)
+        vertices[i] = {corners[i].x, corners[i].y, 0.0f, mParentGC->GetSpriteW(), colour.GetWord(), 0u, 0.0f, 0.0f};
     factory.IssueQuad(nullptr, vertices);
 }
 
+// The text, its underlines and its highlight are drawn where the control's
+// turn comes, over what was drawn before it and under what follows (a
+// dialog lying over the page); an empty clip rectangle draws nothing.
 void THyperlinkText::Render(const TLightingBase* lighting) {
     if (!IsVisible() || !mRenderer) return;
+    if (mRenderer->IsDirty()) PerformClip();
+    const TRectangle& clip = mWorldClipRegion.mRect;
+    if (clip.XMax <= clip.XMin || clip.YMax <= clip.YMin) return;
+    TSpriteFactory* factory = mParentGC ? mParentGC->GetSpriteFactory() : nullptr;
+    if (factory) factory->Render();
     if (mRenderer->IsDirty()) mRenderer->RebuildVB();
     mRenderer->Render();
-    if (TSpriteFactory* factory = mParentGC ? mParentGC->GetSpriteFactory() : nullptr) {
+    if (factory) {
         const auto& rects = mRenderer->GetLinkRects();
         // The underlines, one unit high along each rectangle's bottom.
         for (const TRectangle& rect : rects)
@@ -217,6 +230,7 @@ void THyperlinkText::Render(const TLightingBase* lighting) {
         if (mPressedLink != -1)
             for (size_t r = 0; r < rects.size(); ++r)
                 if (mRenderer->OwnerOf(r) == mPressedLink) FillRect(*factory, rects[r], HyperlinkHighlight);
+        factory->Render();
     }
     TControl::Render(lighting);
 }

@@ -23,6 +23,7 @@
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnGUI/Framework/MouseState.h"
 #include "TarnBase/Resources/TypedResource.h"
 
 #include <algorithm>
@@ -172,6 +173,7 @@ bool TItemButton::EventHandler(TGuiMessage* message) {
 
 // The item buttons are the pane's own.
 TItemListPane::~TItemListPane() {
+    ReleaseScrollFocus(true);
     for (TSimpleIcon& column : mExtraColumns) RemoveControl(&column);
     RemoveControl(&mFakeBackground);
     RemoveControl(&mRightBorder);
@@ -282,11 +284,37 @@ bool TItemListPane::EventHandler(TGuiMessage* message) {
                 return false;
             }
     } else if (type == TGuiWheelScrollMessage::Type) {
-        auto* wheel = static_cast<TGuiWheelScrollMessage*>(message);
-        ScrollBy(wheel->GetMovedUp() ? -wheel->GetUnits() : wheel->GetUnits());
+        // The units carry their sign: a turn up shows earlier items.
+        ScrollBy(-static_cast<TGuiWheelScrollMessage*>(message)->GetUnits());
         return false;
+    } else if (type == TGuiGainScrollFocusMessage::Type && message->GetFrom() == this) {
+        if (mParentGC) mParentGC->SetScrollFocus(this);
+        return false;
+    } else if (type == TGuiLoseScrollFocusMessage::Type && message->GetFrom() == this) {
+        return HandleLoseScrollFocus(static_cast<TGuiLoseScrollFocusMessage*>(message));
+    } else if (type == TGuiMouseEnterMessage::Type) {
+        // Over the pane (its buttons pass their entry on) the wheel scrolls
+        // the list and not the camera.
+        if (TMouseState* mouse = GetMouseState()) mouse->mScrollFocusRequest = this;
+    } else if (type == TGuiMouseLeaveMessage::Type) {
+        ReleaseScrollFocus(false);
     }
     return SlidingDialog::EventHandler(message);
+}
+
+// The wheel goes back to the camera once the pointer has left the pane (or
+// at once when the pane hides).
+void TItemListPane::ReleaseScrollFocus(bool always) {
+    TGuiController* controller = GetParentGC();
+    TMouseState* mouse = GetMouseState();
+    if (!controller || controller->GetScrollFocus() != this) return;
+    TVector2 at = mouse ? mouse->GetPosition() : TVector2(-1.0f, -1.0f);
+    if (always || !mouse || !GetPointOver(at)) controller->SetScrollFocus(nullptr);
+}
+
+void TItemListPane::SetHidden(bool hidden) {
+    SlidingDialog::SetHidden(hidden);
+    if (hidden) ReleaseScrollFocus(true);
 }
 
 // --- The description list's pane ---

@@ -101,7 +101,9 @@ public:
     using TDialog::Initialize;
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
     void Update() override;
+    // While the pointer is over the pane it takes the wheel.
     bool EventHandler(TGuiMessage* message) override;
+    void SetHidden(bool hidden) override;
 
     // Operations of the pane, in the order subclasses extend them.
     virtual void SetPaneSize(const TVector2& size);
@@ -131,6 +133,7 @@ public:
 protected:
     int MaxOffset() { return std::max(GetItemCount() - GetVisibleCount(), 0); }
     void SetOffset(int offset) { mOffset = offset; }
+    void ReleaseScrollFocus(bool always);
 
     TSimpleIcon mExtraColumns[kExtraColumns];
     TSimpleIcon mFakeBackground;

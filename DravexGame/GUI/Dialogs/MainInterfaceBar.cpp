@@ -285,6 +285,9 @@ void MainInterfaceBarDialog::Initialize(TGuiElement* parent, TGuiController* con
     mMessageLog.PopulateFromLog();
     mPowerIn.GetTitleControl()->SetColour(TPackColour(0xFF000000u));
     mPowerOut.GetTitleControl()->SetColour(TPackColour(0xFF000000u));
+    // Blank until the first refresh: the displays' first value is only a
+    // placeholder.
+    for (TIconNumberDisplay* display : {&mCashDisplay, &mMinionDisplay, &mHenchmanDisplay}) display->SetBlank(true);
     if (TImageSet* numbers = GetResourceAs<TImageSet>("Numbers_Small.is")) {
         for (TIconNumberDisplay* display : {&mCashDisplay, &mMinionDisplay, &mHenchmanDisplay})
             display->SetImageSet(numbers);
@@ -305,19 +308,19 @@ void MainInterfaceBarDialog::SetCash(int32_t cash, bool avatarAlive) {
     mCashAlive = avatarAlive;
     mCashDisplay.SetStyle(avatarAlive ? 0 : 1);
     mCashDisplay.SetValue(cash);
-    LogNumbers();
+    mCashDisplay.SetBlank(false);
 }
 
 void MainInterfaceBarDialog::SetMinionCount(int32_t count) {
     mMinionCount = count;
     mMinionDisplay.SetValue(count);
-    LogNumbers();
+    mMinionDisplay.SetBlank(false);
 }
 
 void MainInterfaceBarDialog::SetHenchmanCount(int32_t count) {
     mHenchmanCount = count;
     mHenchmanDisplay.SetValue(count);
-    LogNumbers();
+    mHenchmanDisplay.SetBlank(false);
 }
 
 const TIconNumberDisplay& MainInterfaceBarDialog::GetNumberDisplay(int display) const {
@@ -333,6 +336,8 @@ TSimpleIcon& MainInterfaceBarDialog::GetDigitIcon(int display, int position) {
 }
 
 void MainInterfaceBarDialog::LogNumbers() {
+    for (const TIconNumberDisplay* display : {&mCashDisplay, &mMinionDisplay, &mHenchmanDisplay})
+        if (display->IsBlank()) return;
     const std::string shown =
         "cash " + GetShownDigits(0) + ", minions " + GetShownDigits(1) + ", henchmen " + GetShownDigits(2);
     if (shown == mLoggedNumbers) return;

@@ -107,10 +107,14 @@ public:
     using TDialog::Initialize;
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
 
-    // The controller's refresh step writes these.
+    // The controller's refresh step writes these. A number shows nothing
+    // until its first value is written.
     void SetCash(int32_t cash, bool avatarAlive);
     void SetMinionCount(int32_t count);
     void SetHenchmanCount(int32_t count);
+    // After a refresh: one log line of the digits drawn when they changed,
+    // once all three numbers have their values.
+    void LogNumbers();
     // The alert button of the index is shown pressed, the others not.
     void SetPressedAlert(int32_t index);
 
@@ -149,8 +153,6 @@ private:
     void UpdateResearchButton();
     void UpdateObjectivesButton();
     void UpdateWorldButton();
-    // One log line of the digits drawn, when they changed.
-    void LogNumbers();
 
     static constexpr int kCashDigits = 10, kMinionDigits = 3, kHenchmanDigits = 1;
 

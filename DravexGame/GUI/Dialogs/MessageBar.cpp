@@ -214,7 +214,9 @@ void TMessageBar::ShowNextMessage() {
 
 void TMessageBar::ApplyView(float height, float bottom) {
     const TVector3& position = GetControlTrans();
-    TListBox::SetSize(TVector2(GetSize().x, height));
+    // Through the bar's own size: its rectangle, summary and background
+    // follow each step, so the rows in view can be pointed at.
+    SetSize(TVector2(GetSize().x, height));
     SetControlTrans(TVector2(position.x, Message_Baseline - height), true);
     TVector2* offset = GetScrollPosition();
     offset->y = bottom - height;

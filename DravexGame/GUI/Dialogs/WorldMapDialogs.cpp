@@ -29,6 +29,7 @@
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/System/GameTask.h"
 #include "Middleware/TarnGraphics/World3D.h"
+#include "TarnGUI/Framework/SpriteFactory.h"
 #include "DravexGame/WorldMap/WorldMapUIStates.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "TarnBase/Files/XMLFile.h"
@@ -140,6 +141,9 @@ void TWorldMapMinionSelection::Render(const TLightingBase* lighting) {
     float viewport[4];
     T3DWorld* world = mScene ? mScene->Get3DWorld() : nullptr;
     if (!world || !IsVisible() || IsHidden() || !mScene->GetControlViewport(viewport)) return;
+    // What the controller batched so far (the dialog's background among it)
+    // is drawn first, so that it lies under the row and not over it.
+    if (TSpriteFactory* factory = mParentGC ? mParentGC->GetSpriteFactory() : nullptr) factory->Render();
     // The row draws over the 2D interface: in front of whatever was drawn
     // in the control's rectangle, and only there.
     TGuiClipRegion* rect = GetWorldClipRegion();

@@ -78,12 +78,6 @@ void TSavingAlertDialog::Initialize(TGuiElement* parent, TGuiController* control
     UseSettings(TText("SavingAlertIcon.csb"), TText("SavingAlertIcon"), TText());
 }
 
-TControl* TSavingAlertDialog::GetPointOver(TVector2& point) {
-    if (IsHidden() || !IsVisible()) return nullptr;
-    if (TControl* over = TControl::GetPointOver(point)) return over;
-    return this;
-}
-
 // --- The screen ---
 
 FE_LoadSaveDialog::~FE_LoadSaveDialog() {
@@ -108,9 +102,10 @@ void FE_LoadSaveDialog::Initialize(TGuiElement* parent, TGuiController* controll
     UseSettings(TText("FE_LoadSave.csb"), TText("FE_LoadSaveDialog"), TText(""));
     m_SaveList.SetMaxCharacters(kMaxNameCharacters);
     if (!mSavingAlert) {
-        TWorldGuiController* game = GetGameGuiController();
+        // The alert belongs to the dialogs' own controller: the screen is made
+        // while that controller opens, before the game knows it as its own.
         mSavingAlert = new TSavingAlertDialog;
-        mSavingAlert->Initialize(game, game, TText("SavingAlertIcon"), game != nullptr);
+        mSavingAlert->Initialize(controller, controller, TText("SavingAlertIcon"), controller != nullptr);
         mSavingAlert->SetHidden(true);
         SetSavingAlertDialog(mSavingAlert);
     }
@@ -147,6 +142,19 @@ void FE_LoadSaveDialog::Update() {
     const bool none = mSelected < 0;
     m_Load.SetHidden(none);
     m_Delete.SetHidden(none);
+}
+
+// While shown the screen takes every click, its background's too: none
+// falls through to the world below.
+TControl* FE_LoadSaveDialog::GetPointOver(TVector2& point) {
+    if (IsHidden() || !IsVisible()) return nullptr;
+    if (TControl* over = TMovieDialog::GetPointOver(point)) return over;
+    return this;
+}
+
+void FE_LoadSaveDialog::ClearSelection() {
+    mSelected = mLastChosen = -1;
+    if (m_SaveList.GetSelectedRow() != -1) m_SaveList.SelectRow(-1);
 }
 
 void FE_LoadSaveDialog::ClickRow(int row, bool doubleClick) {
@@ -322,6 +330,9 @@ bool FE_LoadSaveDialog::EventHandler(TGuiMessage* message) {
     }
     if (message && message->GetMessageID() == TGuiUserMessage::Type && !IsHidden() &&
         static_cast<TGuiUserMessage*>(message)->GetUserMessageID() == UserCancel)
-        mSelected = mLastChosen = -1;
+        ClearSelection();
+    // A click on the screen's background.
+    if (message && message->GetMessageID() == TGuiMouseClickMessage::Type && message->GetFrom() == this)
+        ClearSelection();
     return TMovieDialog::EventHandler(message);
 }

@@ -21,8 +21,6 @@ public:
     ~TSavingAlertDialog() override;
     using TDialog::Initialize;
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
-    // While shown: the control under the point, or the dialog itself.
-    TControl* GetPointOver(TVector2& point) override;
 
 private:
     TStatic mStatic;
@@ -38,7 +36,11 @@ public:
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
     void SetHidden(bool hidden) override;
     void Update() override;
+    // A click on the background clears the selection.
     bool EventHandler(TGuiMessage* message) override;
+    // While shown: the control under the point, or the screen itself, so
+    // that no click falls through it.
+    TControl* GetPointOver(TVector2& point) override;
 
     // The rows as listed now and the selected one (-1 none).
     const std::vector<TSaveRow>& GetRows() const { return mRows; }
@@ -54,6 +56,8 @@ public:
     // when the row keeps its old name.
     bool FinishNameEdit(const char* newName);
     void FillList();
+    // No row selected, none chosen last.
+    void ClearSelection();
     // Loads the selected row's save, asking first when a level has been in
     // play for more than 15 seconds.
     void LoadSelected();

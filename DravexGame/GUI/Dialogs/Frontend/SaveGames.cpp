@@ -250,6 +250,7 @@ void UpdateRequestedSave() {
         return;
     }
     if (CanSaveGame(false)) {
+        GetSaveFolder(); // made when missing, as for every save
         TError result;
         GetWorldGrid().SaveLayout(result, requested.Pending.GetData());
         const bool failed = (result.GetCode() & kErrFail) != 0;
