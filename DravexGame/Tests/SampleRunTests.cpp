@@ -23,6 +23,7 @@
 // with the desert's textures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -510,6 +511,15 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
                              "Move object: entity 1601 moved to (",
                              "Entity settings panels of entity 600: ", "Room context: is room 5001 to be detonated?"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
+    // The sensor and the trap are the keeper's: link mode drew their
+    // network over the dimmed screen, not the dimming alone.
+    unsigned mostQuads = 0;
+    for (size_t at = log.find("Link overlay: "); at != std::string::npos; at = log.find("Link overlay: ", at + 1)) {
+        unsigned quads = 0;
+        if (std::sscanf(log.c_str() + at, "Link overlay: %u quads", &quads) == 1)
+            mostQuads = std::max(mostQuads, quads);
+    }
+    EXPECT_GE(mostQuads, 3u) << "the dimming and both markers";
     for (const char* layout : {"mainmenu.csb", "FE_NewGame.csb", "FE_Campaign.csb", "FE_Avatar.csb", "FE_LoadSave.csb",
                                "FE_LoadingScreen.csb", "maininterfacebar.csb", "launch.csb", "countdown.csb",
                                "henchmanpane.csb", "RoomConstruction.csb", "itemlistpane.csb", "consoledialog.csb",
