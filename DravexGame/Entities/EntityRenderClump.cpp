@@ -447,8 +447,16 @@ void TEntityRenderClump::Draw(const TMatrix4* matrix) {
 }
 
 bool TEntityRenderClump::IsInView(const TPyramid& view) {
-    if (TEntityElementClump::IsInView(view)) return true;
-    return (mClumpFlags & ClumpReflections) && DF_Reflections.Value() && TestReflection();
+    TVector3 centre;
+    float radius = 0.0f;
+    if (!GetWorldSphere(centre, radius) || view.Intersects(centre, radius)) return true;
+    if (!(mClumpFlags & ClumpReflections) || !DF_Reflections.Value()) return false;
+    // The mirror image lies about a floor near the clump's own base: one
+    // far out of view has none in view either, without a look at the grid.
+    constexpr float kMirrorMargin = 4.0f;
+    const float base = GetWorldTrans().GetTranslate().z;
+    const TVector3 mirrored(centre.x, centre.y, 2.0f * base - centre.z);
+    return view.Intersects(mirrored, radius + kMirrorMargin) && TestReflection();
 }
 
 bool TEntityRenderClump::CastsStencilShadow() const {

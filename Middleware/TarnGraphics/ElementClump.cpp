@@ -126,6 +126,17 @@ void TElementClump::Draw(const TMatrix4* matrix) {
 
 bool TElementClump::GetWorldSphere(TVector3& centre, float& radius) const {
     if (!mHasBounds) return false;
+    if (!mSphereKept || mSphereSerial != mTransformSerial) {
+        WorkOutWorldSphere(mSphereCentre, mSphereRadius);
+        mSphereSerial = mTransformSerial;
+        mSphereKept = true;
+    }
+    centre = mSphereCentre;
+    radius = mSphereRadius;
+    return true;
+}
+
+void TElementClump::WorkOutWorldSphere(TVector3& centre, float& radius) const {
     const float* m = mWorldTransform.m;
     const TVector3 middle((mBoundsMin.x + mBoundsMax.x) * 0.5f, (mBoundsMin.y + mBoundsMax.y) * 0.5f,
                           (mBoundsMin.z + mBoundsMax.z) * 0.5f);
@@ -139,7 +150,6 @@ bool TElementClump::GetWorldSphere(TVector3& centre, float& radius) const {
                          m[row * 4] * m[row * 4] + m[row * 4 + 1] * m[row * 4 + 1] + m[row * 4 + 2] * m[row * 4 + 2]);
     const TVector3 diagonal(mBoundsMax.x - mBoundsMin.x, mBoundsMax.y - mBoundsMin.y, mBoundsMax.z - mBoundsMin.z);
     radius = diagonal.GetLen() * 0.5f * std::sqrt(scale);
-    return true;
 }
 
 bool TElementClump::IsInView(const TPyramid& view) {
@@ -252,6 +262,7 @@ bool TElementClump::AddGeometry(const char* name, int32_t level) {
         mBoundsMax = TVector3(1.0f, 1.0f, 2.0f);
         mRadius = 1.0f;
         mHasBounds = true;
+        mSphereKept = false;
     }
     OnGeometryAdded();
     return true;
@@ -281,6 +292,7 @@ void TElementClump::ReadModel(const std::string& text, int32_t level, TGeometry*
             mBoundsMin = TVector3(v[0], v[1], v[2]);
             mBoundsMax = TVector3(v[3], v[4], v[5]);
             mHasBounds = true;
+            mSphereKept = false;
             break;
         case TModelLine::Mesh:
             mesh = CreateMeshHeader();

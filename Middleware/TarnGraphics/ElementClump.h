@@ -130,7 +130,10 @@ public:
 class TClump : public TBaseAllocator {
 public:
     virtual ~TClump() = default;
-    void SetWorldTrans(const TMatrix4& transform) { mWorldTransform = transform; }
+    void SetWorldTrans(const TMatrix4& transform) {
+        mWorldTransform = transform;
+        ++mTransformSerial;
+    }
     const TMatrix4& GetWorldTrans() const { return mWorldTransform; }
     void* GetUserPointer() const { return mUserPointer; }
     void SetUserPointer(void* pointer) { mUserPointer = pointer; }
@@ -141,6 +144,8 @@ public:
 
 protected:
     TMatrix4 mWorldTransform = TMatrix4::StaticI;
+    // Counts the changes of the world transform, for what is kept from it.
+    uint32_t mTransformSerial = 0;
     void* mUserPointer = nullptr;
     const void* mWorld = nullptr;
 };
@@ -262,6 +267,7 @@ protected:
     void ReadModel(const std::string& text, int32_t level = 0, TGeometry* geometry = nullptr);
     void DrawMeshes(const TMatrix4& world, int32_t level);
     void ReadAnimationLine(const std::string& rest);
+    void WorkOutWorldSphere(TVector3& centre, float& radius) const;
 
     std::vector<TGeometry> mGeometry;
     std::vector<std::string> mCollections;
@@ -281,5 +287,11 @@ protected:
     int32_t mDetailLevel = 0;
     uint32_t mClumpFlags = 0;
     bool mHasBounds = false;
+    // The world sphere kept from the last transform it was worked out for
+    // (the bounds change only as geometry is added, which resets it).
+    mutable TVector3 mSphereCentre{0.0f, 0.0f, 0.0f};
+    mutable float mSphereRadius = 0.0f;
+    mutable uint32_t mSphereSerial = 0;
+    mutable bool mSphereKept = false;
     T3DWorld* mRayWorld = nullptr;
 };

@@ -25,22 +25,34 @@ void T3DWorld::Render() {
     CloseGaps();
     static const TPyramid seesAll;
     const TPyramid& view = mCamera ? mCamera->GetPyramid() : seesAll;
+    const TPyramid reach = view.Grown(mShadowReach);
     // By index: a clump drawn may add clumps to the world (an effect it
-    // starts) or take one out, which leaves its place empty until the walk
-    // is over.
+    // starts) or take one out, which leaves its place empty until both
+    // passes are over. The same walk notes the casters the shadow pass
+    // draws, by place.
     size_t drawn = 0;
+    mCasters.clear();
     ++mDrawing;
     for (size_t i = 0; i < mClumps.size(); ++i) {
-        if (!mClumps[i] || (view.mPlaneCount && !mClumps[i]->IsInView(view))) continue;
-        mClumps[i]->Draw(&mClumps[i]->GetWorldTrans());
+        TElementClump* clump = mClumps[i];
+        if (!clump) continue;
+        if (clump->CastsStencilShadow() && WithinReach(*clump, reach)) mCasters.push_back(i);
+        if (view.mPlaneCount && !clump->IsInView(view)) continue;
+        clump->Draw(&clump->GetWorldTrans());
         ++drawn;
     }
-    --mDrawing;
-    CloseGaps();
     mDrawnClumps = drawn;
     TGraphicsLog::Get().Record("T3DWorld::DrawClumps", {float(drawn)}, 0, this);
-    DrawShadowPass(view.Grown(mShadowReach));
+    DrawShadowPass();
+    --mDrawing;
+    CloseGaps();
     DrawSortedPass();
+}
+
+bool T3DWorld::WithinReach(const TElementClump& clump, const TPyramid& reach) {
+    TVector3 centre;
+    float radius = 0.0f;
+    return !reach.mPlaneCount || !clump.GetWorldSphere(centre, radius) || reach.Intersects(centre, radius);
 }
 
 void T3DWorld::AddSortedElement(TElementMeshHeader* element, const TMatrix4& world) {
@@ -64,27 +76,22 @@ void T3DWorld::DrawSortedPass() {
     TGraphicsLog::Get().Record("T3DWorld::SortedPass", {float(sorted.size())}, 0, this);
 }
 
-// The clumps that cast silhouettes draw once more, for the stencil.
-void T3DWorld::DrawShadowPass(const TPyramid& reach) {
+// The casters noted in the walk draw once more, for the stencil (those
+// still in the world and still casting).
+void T3DWorld::DrawShadowPass() {
     size_t casters = 0;
-    ++mDrawing;
     SetDrawingShadow(true);
     // The silhouettes draw in the stencil state, which mesh elements ask for.
     TRenderState* state = GetCurrentRenderState();
     SetCurrentRenderState(GetStencilShadowRenderState());
-    for (size_t i = 0; i < mClumps.size(); ++i) {
-        TElementClump* clump = mClumps[i];
+    for (size_t place : mCasters) {
+        TElementClump* clump = mClumps[place];
         if (!clump || !clump->CastsStencilShadow()) continue;
-        TVector3 centre;
-        float radius = 0.0f;
-        if (reach.mPlaneCount && clump->GetWorldSphere(centre, radius) && !reach.Intersects(centre, radius)) continue;
         clump->Draw(&clump->GetWorldTrans());
         ++casters;
     }
     SetCurrentRenderState(state);
     SetDrawingShadow(false);
-    --mDrawing;
-    CloseGaps();
     if (casters) TGraphicsLog::Get().Record("T3DWorld::ShadowPass", {float(casters)}, 0, this);
 }
 

@@ -98,7 +98,8 @@ private:
         TMatrix4 mWorld;
     };
 
-    void DrawShadowPass(const TPyramid& reach);
+    void DrawShadowPass();
+    static bool WithinReach(const TElementClump& clump, const TPyramid& reach);
     void DrawSortedPass();
     // Closes the places of clumps taken out (not while Render walks them).
     void CloseGaps() const;
@@ -108,6 +109,9 @@ private:
     // frame.
     std::vector<T3DClump*> mObjectsWalked;
     size_t mDrawnClumps = 0;
+    // The places of the casters the shadow pass draws, kept between frames
+    // to spare an allocation a frame.
+    std::vector<size_t> mCasters;
     float mShadowReach = 0.0f;
     // A clump taken out leaves a null place, closed later, and each clump's
     // place is kept: the level's scene holds a clump for every tile of the
