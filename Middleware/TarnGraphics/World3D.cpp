@@ -57,23 +57,30 @@ bool T3DWorld::WithinReach(const TElementClump& clump, const TPyramid& reach) {
 
 void T3DWorld::AddSortedElement(TElementMeshHeader* element, const TMatrix4& world) {
     // Only a clump the world holds: taking it out drops its elements.
-    if (element && mPlaces.count(element->GetClump())) mSorted.push_back({element, element->GetClump(), world});
+    if (element && mPlaces.count(element->GetClump()))
+        mSorted.push_back({element, element->GetClump(), world, uint32_t(mSorted.size())});
 }
 
 // The list is taken first: an element drawn may hand in more, for the next
 // frame's pass.
 void T3DWorld::DrawSortedPass() {
     if (mSorted.empty()) return;
-    std::vector<TSortedElement> sorted;
-    sorted.swap(mSorted);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const TSortedElement& a, const TSortedElement& b) {
-        return a.mElement->GetSortDepth() > b.mElement->GetSortDepth();
+    // The walk is over a list of its own, kept between frames: an element
+    // drawn may hand in more, for the next frame's pass, or take its clump
+    // out of the world, which passes over that clump's elements.
+    mSortedWalked.swap(mSorted);
+    // By depth, the greatest first, then in the order handed in.
+    std::sort(mSortedWalked.begin(), mSortedWalked.end(), [](const TSortedElement& a, const TSortedElement& b) {
+        const float depthA = a.mElement->GetSortDepth(), depthB = b.mElement->GetSortDepth();
+        return depthA != depthB ? depthA > depthB : a.mOrder < b.mOrder;
     });
-    for (const TSortedElement& entry : sorted) {
+    for (const TSortedElement& entry : mSortedWalked) {
+        if (!entry.mElement) continue;
         TGraphicsLog::Get().Record("T3DWorld::DrawSorted", {entry.mElement->GetSortDepth()}, 0, entry.mElement);
         entry.mElement->Draw(entry.mWorld);
     }
-    TGraphicsLog::Get().Record("T3DWorld::SortedPass", {float(sorted.size())}, 0, this);
+    TGraphicsLog::Get().Record("T3DWorld::SortedPass", {float(mSortedWalked.size())}, 0, this);
+    mSortedWalked.clear(); // its capacity stays for the next frame
 }
 
 // The casters noted in the walk draw once more, for the stencil (those
@@ -124,6 +131,9 @@ void T3DWorld::RemoveClump(TElementClump* clump) {
     mSorted.erase(std::remove_if(mSorted.begin(), mSorted.end(),
                                  [clump](const TSortedElement& entry) { return entry.mClump == clump; }),
                   mSorted.end());
+    // In the pass under way its elements are passed over.
+    for (TSortedElement& entry : mSortedWalked)
+        if (entry.mClump == clump) entry.mElement = nullptr;
     mClumps[place->second] = nullptr;
     mPlaces.erase(place);
     ++mGaps;

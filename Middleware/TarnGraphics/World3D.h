@@ -96,6 +96,7 @@ private:
         TElementMeshHeader* mElement;
         const TElementClump* mClump;
         TMatrix4 mWorld;
+        uint32_t mOrder; // the place in the order handed in
     };
 
     void DrawShadowPass();
@@ -121,6 +122,8 @@ private:
     mutable std::unordered_map<const TElementClump*, size_t> mPlaces;
     mutable size_t mGaps = 0;
     std::vector<TSortedElement> mSorted;
+    // The list the pass walks, kept to spare an allocation a frame.
+    std::vector<TSortedElement> mSortedWalked;
     int mDrawing = 0; // Render's walk of the clumps is running
     TCamera* mCamera = nullptr;
     bool mDrawsClumps = false;
