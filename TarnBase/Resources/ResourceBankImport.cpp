@@ -255,7 +255,8 @@ TError TResourceBank::LoadResourceFile(TResourceStorage_I* storage, uint32_t pat
     if (recordDependencies && resource->GetFactory()->HasDependencies())
         entry->mHeader.CopyDependenciesFromResource(resource, *mManager);
     if (file) storage->CloseFile(file);
-    resource->SetAsyncState(AsyncStateLoaded);
+    // The state stays "importing": the import marks the object loaded only
+    // once nothing of it (the compiled copy, the conversion) still runs.
     recorder.Stop();
     return result;
 }

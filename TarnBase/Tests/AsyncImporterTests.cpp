@@ -9,7 +9,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "TarnBase/General/NotificationManager.h"
+#include "TarnBase/General/NotificationRecords.h"
 #include "TarnBase/General/Thread.h"
+#include "TarnBase/Resources/ResourceLock.h"
 #include "TarnBase/Tests/ResourceManagerTestSupport.h"
 
 #include "Platform/Win32/windows.h"
@@ -93,6 +96,37 @@ TEST_F(AsyncImporterTest, QuitAsyncReadWaitsForTheImportInProgress) {
     EXPECT_NE(TAsyncImporter::GetCurrentAsyncResource(), ID("a"));
     ASSERT_TRUE(WaitUntil([&] { return a->GetAsyncState() == AsyncStateLoaded; }));
     a->ReleaseRef();
+}
+
+namespace {
+// Notes the state of every object whose compiled copy is about to be stored.
+class TExportStateListener : public TNotificationListener_I {
+public:
+    explicit TExportStateListener(std::vector<int>& states) : mStates(states) {}
+    void OnNotification(const void* record) override {
+        mStates.push_back(static_cast<const TNotification_OnAutocompileExport*>(record)->mResource->GetAsyncState());
+    }
+    uintptr_t GetOwner() override { return reinterpret_cast<uintptr_t>(&mStates); }
+
+private:
+    std::vector<int>& mStates;
+};
+} // namespace
+
+// The game thread may use an object as soon as it shows "loaded", so the
+// importer must not show it while it still stores the compiled copy.
+TEST_F(AsyncImporterTest, AnImportShowsLoadedOnlyOnceItsCompiledCopyIsStored) {
+    mgrtest::LoadHook() = nullptr;
+    std::vector<int> states; // written on the worker, read once it is done
+    GetNotificationManager().AddListener(typeid(TNotification_OnAutocompileExport), new TExportStateListener(states));
+    TResource* b = mManager.GetResource("b", ResourceLoadAsync);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return b->GetAsyncState() == AsyncStateLoaded; }));
+    { TResourceDataGuard importerDone; }
+    GetNotificationManager().RemoveListener(typeid(TNotification_OnAutocompileExport),
+                                            reinterpret_cast<uintptr_t>(&states));
+    EXPECT_EQ(states, (std::vector<int>{AsyncStateImporting}));
+    b->ReleaseRef();
 }
 
 TEST_F(AsyncImporterTest, ShutDownEndsTheWorker) {

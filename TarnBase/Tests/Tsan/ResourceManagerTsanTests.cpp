@@ -13,6 +13,7 @@
 #include "TarnBase/General/NotificationManager.h"
 #include "TarnBase/General/NotificationRecords.h"
 #include "TarnBase/Resources/AsyncImporter.h"
+#include "TarnBase/Resources/ResourceLock.h"
 #include "TarnBase/Tests/ResourceManagerTestSupport.h"
 
 namespace {
@@ -145,6 +146,10 @@ TEST_F(ResourceManagerTsanTest, ALastReleaseRacingALookupOnTheImporterNeverHands
     releaseBegun.set_value();
     mManager.ReleaseResource(shared);
     ASSERT_TRUE(WaitUntil([&] { return user->GetAsyncState() == AsyncStateLoaded; }));
+    // The importer keeps its own reference to "user" until its import has
+    // returned, which it does under the data lock: taking the lock here waits
+    // for that, so the last release below is the game thread's.
+    { TResourceDataGuard importerDone; }
     TLookupListener::Remove();
 
     ASSERT_TRUE(mManager.IsResourceLoaded(sharedID)) << "the released object was destroyed under the importer";
