@@ -410,6 +410,7 @@ void TEntityRenderClump::SetReflections(bool on) {
     auto* d = mEntity ? dynamic_cast<TEntBuildingBlockDescription*>(mEntity->GetDescription()) : nullptr;
     mClumpFlags &= uint8_t(~ClumpReflections);
     if (on && d && d->mCanBeReflected) mClumpFlags |= ClumpReflections;
+    SeenBoxChanged();
 }
 
 bool TEntityRenderClump::AreReflectionsSwitchedOff() const {
@@ -446,17 +447,40 @@ void TEntityRenderClump::Draw(const TMatrix4* matrix) {
         for (auto& [id, effect] : mEffects) effect->Draw();
 }
 
+namespace {
+// The mirror image lies about a floor near the clump's own base: one far
+// out of view has none in view either, without a look at the grid.
+constexpr float kMirrorMargin = 4.0f;
+} // namespace
+
+TVector3 TEntityRenderClump::MirrorOf(const TVector3& centre) const {
+    const float base = GetWorldTrans().GetTranslate().z;
+    return TVector3(centre.x, centre.y, 2.0f * base - centre.z);
+}
+
 bool TEntityRenderClump::IsInView(const TPyramid& view) {
     TVector3 centre;
     float radius = 0.0f;
     if (!GetWorldSphere(centre, radius) || view.Intersects(centre, radius)) return true;
     if (!(mClumpFlags & ClumpReflections) || !DF_Reflections.Value()) return false;
-    // The mirror image lies about a floor near the clump's own base: one
-    // far out of view has none in view either, without a look at the grid.
-    constexpr float kMirrorMargin = 4.0f;
-    const float base = GetWorldTrans().GetTranslate().z;
-    const TVector3 mirrored(centre.x, centre.y, 2.0f * base - centre.z);
-    return view.Intersects(mirrored, radius + kMirrorMargin) && TestReflection();
+    return view.Intersects(MirrorOf(centre), radius + kMirrorMargin) && TestReflection();
+}
+
+bool TEntityRenderClump::GetSeenBox(TVector3& low, TVector3& high) const {
+    TVector3 centre;
+    float radius = 0.0f;
+    if (!GetWorldSphere(centre, radius)) return false;
+    low = TVector3(centre.x - radius, centre.y - radius, centre.z - radius);
+    high = TVector3(centre.x + radius, centre.y + radius, centre.z + radius);
+    if (mClumpFlags & ClumpReflections) {
+        const TVector3 mirrored = MirrorOf(centre);
+        const float reach = radius + kMirrorMargin;
+        low = TVector3(std::min(low.x, mirrored.x - reach), std::min(low.y, mirrored.y - reach),
+                       std::min(low.z, mirrored.z - reach));
+        high = TVector3(std::max(high.x, mirrored.x + reach), std::max(high.y, mirrored.y + reach),
+                        std::max(high.z, mirrored.z + reach));
+    }
+    return true;
 }
 
 bool TEntityRenderClump::CastsStencilShadow() const {

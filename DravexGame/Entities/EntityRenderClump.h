@@ -70,6 +70,9 @@ public:
     bool CastsStencilShadow() const override;
     // In view, or, with reflections on, its mirror image is.
     bool IsInView(const TPyramid& view) override;
+    // Its bounds' box, with the room of its mirror image when it can be
+    // reflected.
+    bool GetSeenBox(TVector3& low, TVector3& high) const override;
     virtual void SetShadows(bool on);
     virtual void SetShadowHeight(float height);
 
@@ -142,6 +145,8 @@ private:
     // Whether a reflecting floor near the clump shows its mirror image in
     // view; sets the height it is mirrored about.
     bool TestReflection();
+    // Where the centre given has its mirror image.
+    TVector3 MirrorOf(const TVector3& centre) const;
     // The direction the clump's lighting casts shadows in, else straight down.
     TVector3 ShadowLightDirection() const;
 

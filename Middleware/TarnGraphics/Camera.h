@@ -39,6 +39,16 @@ struct TPyramid {
             if (mPlanes[i].GetDistance(centre) < -radius) return false;
         return true;
     }
+    // False when the box lies wholly behind one of the planes.
+    bool MeetsBox(const TVector3& low, const TVector3& high) const {
+        for (int i = 0; i < mPlaneCount; ++i) {
+            const TVector3& n = mPlanes[i].mNormal;
+            const TVector3 far(n.x >= 0.0f ? high.x : low.x, n.y >= 0.0f ? high.y : low.y,
+                               n.z >= 0.0f ? high.z : low.z);
+            if (mPlanes[i].GetDistance(far) < 0.0f) return false;
+        }
+        return true;
+    }
     // The same volume with every plane moved out by the margin.
     TPyramid Grown(float margin) const {
         TPyramid grown = *this;

@@ -152,6 +152,19 @@ void TElementClump::WorkOutWorldSphere(TVector3& centre, float& radius) const {
     radius = diagonal.GetLen() * 0.5f * std::sqrt(scale);
 }
 
+bool TElementClump::GetSeenBox(TVector3& low, TVector3& high) const {
+    TVector3 centre;
+    float radius = 0.0f;
+    if (!GetWorldSphere(centre, radius)) return false;
+    low = TVector3(centre.x - radius, centre.y - radius, centre.z - radius);
+    high = TVector3(centre.x + radius, centre.y + radius, centre.z + radius);
+    return true;
+}
+
+void TElementClump::SeenBoxChanged() {
+    if (mRayWorld) mRayWorld->ClumpSeenBoxChanged(*this);
+}
+
 bool TElementClump::IsInView(const TPyramid& view) {
     TVector3 centre;
     float radius = 0.0f;
@@ -263,6 +276,7 @@ bool TElementClump::AddGeometry(const char* name, int32_t level) {
         mRadius = 1.0f;
         mHasBounds = true;
         mSphereKept = false;
+        SeenBoxChanged();
     }
     OnGeometryAdded();
     return true;
@@ -293,6 +307,7 @@ void TElementClump::ReadModel(const std::string& text, int32_t level, TGeometry*
             mBoundsMax = TVector3(v[3], v[4], v[5]);
             mHasBounds = true;
             mSphereKept = false;
+            SeenBoxChanged();
             break;
         case TModelLine::Mesh:
             mesh = CreateMeshHeader();

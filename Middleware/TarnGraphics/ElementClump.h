@@ -133,6 +133,7 @@ public:
     void SetWorldTrans(const TMatrix4& transform) {
         mWorldTransform = transform;
         ++mTransformSerial;
+        TransformChanged();
     }
     const TMatrix4& GetWorldTrans() const { return mWorldTransform; }
     void* GetUserPointer() const { return mUserPointer; }
@@ -143,6 +144,9 @@ public:
     bool IsInWorld() const { return mWorld != nullptr; }
 
 protected:
+    // Told after every change of the world transform.
+    virtual void TransformChanged() {}
+
     TMatrix4 mWorldTransform = TMatrix4::StaticI;
     // Counts the changes of the world transform, for what is kept from it.
     uint32_t mTransformSerial = 0;
@@ -194,6 +198,14 @@ public:
     // bounding sphere placed by the world transform meets the volume. A
     // clump without bounds is always seen.
     virtual bool IsInView(const TPyramid& view);
+    // A box, in the world, outside which no view volume sees the clump
+    // (IsInView is false for every volume the box is wholly outside of);
+    // false for a clump seen wherever the camera looks. The world keeps
+    // such boxes for runs of its clumps, to pass over a run out of view
+    // without a look at each clump: a clump whose box changes other than
+    // by its transform (its bounds, what else it is seen by) says so
+    // through SeenBoxChanged.
+    virtual bool GetSeenBox(TVector3& low, TVector3& high) const;
 
     // The detail level whose meshes Draw draws (0, the finest, at first).
     // A change is recorded.
@@ -210,6 +222,9 @@ public:
     // destroyed).
     T3DWorld* GetRayWorld() const { return mRayWorld; }
     void SetRayWorld(T3DWorld* world) { mRayWorld = world; }
+    // The clump's place in its world's list (set by the world).
+    size_t GetRayPlace() const { return mRayPlace; }
+    void SetRayPlace(size_t place) { mRayPlace = place; }
 
     int32_t GetNumDummies() const { return int32_t(mDummies.size()); }
     const char* GetDummyName(int32_t index) const;
@@ -268,6 +283,9 @@ protected:
     void DrawMeshes(const TMatrix4& world, int32_t level);
     void ReadAnimationLine(const std::string& rest);
     void WorkOutWorldSphere(TVector3& centre, float& radius) const;
+    void TransformChanged() override { SeenBoxChanged(); }
+    // Tells the world that holds the clump that its seen box changed.
+    void SeenBoxChanged();
 
     std::vector<TGeometry> mGeometry;
     std::vector<std::string> mCollections;
@@ -294,4 +312,5 @@ protected:
     mutable uint32_t mSphereSerial = 0;
     mutable bool mSphereKept = false;
     T3DWorld* mRayWorld = nullptr;
+    size_t mRayPlace = 0;
 };

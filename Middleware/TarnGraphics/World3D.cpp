@@ -22,7 +22,7 @@ void T3DWorld::Render() {
         DrawSortedPass();
         return;
     }
-    CloseGaps();
+    CloseGapsWhenMany();
     static const TPyramid seesAll;
     const TPyramid& view = mCamera ? mCamera->GetPyramid() : seesAll;
     const TPyramid reach = view.Grown(mShadowReach);
@@ -33,7 +33,26 @@ void T3DWorld::Render() {
     size_t drawn = 0;
     mCasters.clear();
     ++mDrawing;
-    for (size_t i = 0; i < mClumps.size(); ++i) {
+    for (size_t run = 0; run * kRunLength < mClumps.size(); ++run) {
+        if (view.mPlaneCount) {
+            if (run >= mRuns.size()) mRuns.resize(run + 1);
+            if (mRuns[run].mChanged) WorkOutRun(run);
+            const TRun& box = mRuns[run];
+            if (!box.mSeenAnywhere && !reach.MeetsBox(box.mLow, box.mHigh)) continue;
+        }
+        WalkRun(run, view, reach, drawn);
+    }
+    mDrawnClumps = drawn;
+    TGraphicsLog::Get().Record("T3DWorld::DrawClumps", {float(drawn)}, 0, this);
+    DrawShadowPass();
+    --mDrawing;
+    CloseGapsWhenMany();
+    DrawSortedPass();
+}
+
+void T3DWorld::WalkRun(size_t run, const TPyramid& view, const TPyramid& reach, size_t& drawn) {
+    // Clumps added by a draw join the last run's walk.
+    for (size_t i = run * kRunLength; i < mClumps.size() && i < (run + 1) * kRunLength; ++i) {
         TElementClump* clump = mClumps[i];
         if (!clump) continue;
         if (clump->CastsStencilShadow() && WithinReach(*clump, reach)) mCasters.push_back(i);
@@ -41,12 +60,33 @@ void T3DWorld::Render() {
         clump->Draw(&clump->GetWorldTrans());
         ++drawn;
     }
-    mDrawnClumps = drawn;
-    TGraphicsLog::Get().Record("T3DWorld::DrawClumps", {float(drawn)}, 0, this);
-    DrawShadowPass();
-    --mDrawing;
-    CloseGaps();
-    DrawSortedPass();
+}
+
+void T3DWorld::WorkOutRun(size_t run) {
+    TRun& box = mRuns[run];
+    box = TRun{TVector3(1e30f, 1e30f, 1e30f), TVector3(-1e30f, -1e30f, -1e30f), false, false};
+    for (size_t i = run * kRunLength; i < mClumps.size() && i < (run + 1) * kRunLength; ++i) {
+        const TElementClump* clump = mClumps[i];
+        TVector3 low, high;
+        if (!clump) continue;
+        if (!clump->GetSeenBox(low, high)) {
+            box.mSeenAnywhere = true;
+            return;
+        }
+        box.mLow = TVector3(std::min(box.mLow.x, low.x), std::min(box.mLow.y, low.y), std::min(box.mLow.z, low.z));
+        box.mHigh =
+            TVector3(std::max(box.mHigh.x, high.x), std::max(box.mHigh.y, high.y), std::max(box.mHigh.z, high.z));
+    }
+}
+
+void T3DWorld::MarkRunChanged(size_t place) const {
+    const size_t run = place / kRunLength;
+    if (run < mRuns.size()) mRuns[run].mChanged = true;
+}
+
+void T3DWorld::ClumpSeenBoxChanged(const TElementClump& clump) {
+    const size_t place = clump.GetRayPlace();
+    if (place < mClumps.size() && mClumps[place] == &clump) MarkRunChanged(place);
 }
 
 bool T3DWorld::WithinReach(const TElementClump& clump, const TPyramid& reach) {
@@ -121,6 +161,8 @@ void T3DWorld::AddClump(TElementClump* clump) {
     if (!clump || clump->GetRayWorld() == this) return;
     if (clump->GetRayWorld()) clump->GetRayWorld()->RemoveClump(clump);
     mPlaces[clump] = mClumps.size();
+    clump->SetRayPlace(mClumps.size());
+    MarkRunChanged(mClumps.size());
     mClumps.push_back(clump);
     clump->SetRayWorld(this);
 }
@@ -138,9 +180,7 @@ void T3DWorld::RemoveClump(TElementClump* clump) {
     mPlaces.erase(place);
     ++mGaps;
     clump->SetRayWorld(nullptr);
-    // Closing the gaps once they are as many as the clumps keeps the cost
-    // of a removal constant on average.
-    if (mGaps > mPlaces.size()) CloseGaps();
+    CloseGapsWhenMany();
 }
 
 const std::vector<TElementClump*>& T3DWorld::GetClumps() const {
@@ -148,15 +188,27 @@ const std::vector<TElementClump*>& T3DWorld::GetClumps() const {
     return mClumps;
 }
 
+// Closing the gaps only once they are a fair part of the list keeps the
+// cost of a removal constant on average, and the places, and so the runs'
+// boxes, mostly unchanged between frames.
+void T3DWorld::CloseGapsWhenMany() const {
+    if (mGaps * 4 > mClumps.size()) CloseGaps();
+}
+
 void T3DWorld::CloseGaps() const {
     if (!mGaps || mDrawing) return;
     size_t kept = 0;
     for (TElementClump* clump : mClumps) {
         if (!clump) continue;
-        mPlaces[clump] = kept;
+        if (mClumps[kept] != clump) {
+            mPlaces[clump] = kept;
+            clump->SetRayPlace(kept);
+            MarkRunChanged(kept);
+        }
         mClumps[kept++] = clump;
     }
     mClumps.resize(kept);
+    mRuns.resize((kept + kRunLength - 1) / kRunLength);
     mGaps = 0;
 }
 

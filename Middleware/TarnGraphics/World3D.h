@@ -4,6 +4,7 @@
 // are kept in square cells of the ground plane (headless it renders like a
 // T3DWorld and only counts what it holds).
 #include "TarnBase/Maths/Matrix4.h"
+#include "TarnBase/Maths/Vector.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -90,8 +91,26 @@ public:
     // transform, the ray's line (start towards end, beyond both) crosses, in
     // the order added. Each call is recorded.
     void IntersectRay(const TLine& ray, std::vector<TElementClump*>& hits) const;
+    // Told by a clump the world holds that its seen box changed (it moved).
+    void ClumpSeenBoxChanged(const TElementClump& clump);
 
 private:
+    // A run of places of the clump list with a box holding the seen boxes
+    // of its clumps: the walk of Render passes over a run whose box is out
+    // of both the view volume and the shadow reach. The box is worked out
+    // again, before the walk, once a clump of the run moved, came or went.
+    struct TRun {
+        TVector3 mLow;
+        TVector3 mHigh;
+        bool mSeenAnywhere = false; // a clump of it is seen wherever the camera looks
+        bool mChanged = true;
+    };
+    static constexpr size_t kRunLength = 32;
+    void MarkRunChanged(size_t place) const;
+    void WorkOutRun(size_t run);
+    // Draws the clumps of a run in view and notes its casters in reach.
+    void WalkRun(size_t run, const TPyramid& view, const TPyramid& reach, size_t& drawn);
+
     struct TSortedElement {
         TElementMeshHeader* mElement;
         const TElementClump* mClump;
@@ -104,6 +123,7 @@ private:
     void DrawSortedPass();
     // Closes the places of clumps taken out (not while Render walks them).
     void CloseGaps() const;
+    void CloseGapsWhenMany() const;
 
     std::vector<T3DClump*> mObjects;
     // The copy of the objects Render walks, kept to spare an allocation a
@@ -121,6 +141,7 @@ private:
     mutable std::vector<TElementClump*> mClumps;
     mutable std::unordered_map<const TElementClump*, size_t> mPlaces;
     mutable size_t mGaps = 0;
+    mutable std::vector<TRun> mRuns;
     std::vector<TSortedElement> mSorted;
     // The list the pass walks, kept to spare an allocation a frame.
     std::vector<TSortedElement> mSortedWalked;

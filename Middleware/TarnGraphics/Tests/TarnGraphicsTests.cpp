@@ -231,6 +231,29 @@ TEST_F(Renderer, AWorldDrawsOnlyWhatTheCamerasViewVolumeHolds) {
     EXPECT_EQ(far.GetDrawCount(), farBefore);
     ASSERT_NE(log.Last("T3DWorld::ShadowPass"), nullptr);
     EXPECT_EQ(log.Last("T3DWorld::ShadowPass")->mArgs, std::vector<float>{1.0f});
+
+    // The world passes over whole runs of clumps out of view; one that
+    // moves, or is put in the place of one taken out, is seen where it is
+    // now, from the next frame.
+    near.mCasts = far.mCasts = false;
+    TMatrix4 underCamera = TMatrix4::StaticI, away = TMatrix4::StaticI;
+    underCamera.SetTranslate(TVector3(6.0f, 7.0f, 0.0f));
+    away.SetTranslate(TVector3(60.0f, 60.0f, 0.0f));
+    TCaster& underBefore = clumps[3 * kSide + 3];
+    scene.RemoveClump(&clumps[kSide * kSide - 2]); // a gap in the far run
+    far.SetWorldTrans(underCamera);
+    underBefore.SetWorldTrans(away);
+    const int farDrawn = far.GetDrawCount(), underDrawn = underBefore.GetDrawCount();
+    scene.Render();
+    EXPECT_EQ(far.GetDrawCount() - farDrawn, 1) << "moved into view";
+    EXPECT_EQ(underBefore.GetDrawCount(), underDrawn) << "moved out of view";
+    TCaster late;
+    late.AddGeometry("no such model", 0);
+    late.SetWorldTrans(underCamera);
+    scene.AddClump(&late);
+    scene.Render();
+    EXPECT_EQ(late.GetDrawCount(), 1) << "added in view";
+    scene.RemoveClump(&late);
     for (TCaster& clump : clumps) scene.RemoveClump(&clump);
 }
 
