@@ -1,6 +1,8 @@
 #include "DravexGame/System/ProgressBar.h"
 
 #include "DravexGame/System/GameConfig.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/Texture.h"
 #include "TarnBase/Files/FileError.h"
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/Files/SafeFileWriter.h"
@@ -66,6 +68,26 @@ bool ReadSeconds(const TString& text, float& value) {
 }
 
 } // namespace
+
+// ---- The bar's quads --------------------------------------------------------------
+
+TLoadingBarSprite::TLoadingBarSprite() {
+    for (int i = 0; i < 4; ++i) mSprite.GetVertices()[i].diffuse = 0xFFFFFFFFu;
+}
+
+void TLoadingBarSprite::Render() {
+    mSprite.SetPosition(TVector3(mTopLeft.x + mSize.x * 0.5f, mTopLeft.y + mSize.y * 0.5f, 0.0f));
+    mSprite.SetHalfSize(mSize.x * 0.5f, mSize.y * 0.5f);
+    mSprite.SetDepth(mDepth);
+    mSprite.SetFlags(SPRITE_SCREEN_SPACE | SPRITE_RECOMPUTE);
+    mSprite.SetUVRect({0.0f, 0.0f, mUVMax.x, mUVMax.y});
+    if (!mSprite.GetRenderState()) mSprite.SetRenderState(Sprite2DRenderStateP);
+    // Looked up by name for each draw and let go of after it: the texture
+    // bank may change between frames.
+    mSprite.GetTextureStage().SetBankEntry(TTexBank::GetTex(TResource::StrToID(mTexture.GetData())));
+    mSprite.Render();
+    mSprite.GetTextureStage().SetBankEntry(nullptr);
+}
 
 // ---- Life --------------------------------------------------------------------
 

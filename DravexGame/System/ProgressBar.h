@@ -13,20 +13,30 @@
 #include "DravexGame/System/LoadingProgress.h"
 #include "Middleware/TarnGraphics/World2D.h"
 #include "TarnBase/General/Runtime/DynamicTask.h"
+#include "TarnGUI/Framework/ScreenSprite.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
 #include <vector>
 
 // A textured quad of the loading bar, in fractions of the screen. The part
-// of the texture shown runs from (0, 0) to mUVMax.
+// of the texture shown runs from (0, 0) to mUVMax. Each render places a
+// screen sprite from these fields and draws it, so a change shows in the
+// next frame drawn.
 class TLoadingBarSprite : public T2DClump {
 public:
+    TLoadingBarSprite();
+
+    void Render() override;
+
     TLoadingString mTexture;
     TVector2 mTopLeft{0.0f, 0.0f};
     TVector2 mSize{0.0f, 0.0f};
     float mDepth = 0.0f;
     TVector2 mUVMax{1.0f, 1.0f};
+
+private:
+    TOverlaySprite mSprite;
 };
 
 // The caption under the bar: a string-table ID drawn in a font, centred
