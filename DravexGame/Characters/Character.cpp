@@ -521,14 +521,19 @@ void TEntCharacter::ForgetSensorWhenDue() {
     if (mIsCaptured) return;
     if (Now() >= mSensorForgetTime) {
         mSensorForgetTime = Now() + kSensorForgetWait;
-        mLastSensor = nullptr;
+        mLastSensorID = 0;
     }
+}
+
+TEntity* TEntCharacter::GetLastSensor() const {
+    TEntity* sensor = mLastSensorID ? FindEntity(mLastSensorID) : nullptr;
+    return sensor && !sensor->IsDestroyed() ? sensor : nullptr;
 }
 
 bool TEntCharacter::NoticeSensor(TEntity* sensor) {
     ForgetSensorWhenDue();
-    if (!sensor || sensor == mLastSensor || sensor == GetAvoidingSensor()) return false;
-    mLastSensor = sensor;
+    if (!sensor || sensor->GetEntityID() == mLastSensorID || sensor == GetAvoidingSensor()) return false;
+    mLastSensorID = sensor->GetEntityID();
     mLastSensorNoticed = true;
     mSensorForgetTime = Now() + kSensorForgetWait;
     return true;

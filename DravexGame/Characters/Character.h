@@ -238,7 +238,8 @@ public:
     // True when the sensor is noticed now (not the last one noticed).
     bool NoticeSensor(TEntity* sensor);
     void ForgetSensorWhenDue();
-    TEntity* GetLastSensor() const { return mLastSensor; }
+    // The sensor last noticed or set off, until forgotten (null once gone).
+    TEntity* GetLastSensor() const;
     // The sensor being dodged while it exists; one destroyed mid-dodge is
     // none, though the dodge runs on to its end.
     TEntity* GetAvoidingSensor() const { return mAvoidingSensor.Get(); }
@@ -634,7 +635,8 @@ protected:
     bool mCannotRecoverCapacity = false;
     int32_t mImmortalityType = kMortal;
     TTime mSensorForgetTime{0};
-    TEntity* mLastSensor = nullptr;
+    // By ID: a sensor may be destroyed while remembered.
+    uint32_t mLastSensorID = 0;
     // Whether the last sensor was noticed ahead: one that was not is still
     // set off when walked over.
     bool mLastSensorNoticed = false;

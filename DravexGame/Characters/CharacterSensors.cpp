@@ -71,9 +71,9 @@ void ShowNoticedSensorMarker(TEntCharacter* character, bool on) {
 
 void TEntCharacter::CheckSensors() {
     if (mIsCaptured || !IsActive() || !IsInGame()) return;
-    bool knewSensor = mLastSensor != nullptr;
+    bool knewSensor = mLastSensorID != 0;
     ForgetSensorWhenDue();
-    if (knewSensor && !mLastSensor) ShowNoticedSensorMarker(this, false);
+    if (knewSensor && !mLastSensorID) ShowNoticedSensorMarker(this, false);
     if (mMovingDirectly && !mIsIncapacitated) LookAheadForSensor();
     CheckSensorUnderFoot(mLastPosition, mPosition);
 }
@@ -86,7 +86,7 @@ void TEntCharacter::LookAheadForSensor() {
     TEntSensor* sensor =
         FindSensorCrossed(this, mPosition, TVector3(mPosition.x + mVelocity.x, mPosition.y + mVelocity.y, mPosition.z),
                           GetAvoidingSensor());
-    if (!sensor || sensor == mLastSensor) return;
+    if (!sensor || sensor->GetEntityID() == mLastSensorID) return;
     TGridTile* tile = WorldToTile(mPosition);
     bool beside = false;
     for (int direction = 0; tile && direction < 8 && !beside; ++direction) {
@@ -95,7 +95,7 @@ void TEntCharacter::LookAheadForSensor() {
                  SensorOccupies(sensor, neighbour);
     }
     if (!beside) return;
-    mLastSensor = sensor;
+    mLastSensorID = sensor->GetEntityID();
     mSensorForgetTime = Now() + kSensorForgetWait;
     mLastSensorNoticed = NoticesSensorNow(sensor);
     if (!mLastSensorNoticed) return;
@@ -119,7 +119,7 @@ void TEntCharacter::LookAheadForSensor() {
 void TEntCharacter::CheckSensorUnderFoot(const TVector3& from, const TVector3& to) {
     TEntSensor* sensor = FindSensorCrossed(this, from, to, GetAvoidingSensor());
     if (!sensor || mIsIncapacitated) return;
-    if (sensor == mLastSensor) {
+    if (sensor->GetEntityID() == mLastSensorID) {
         // Noticed ahead, or already set off: dealt with until forgotten.
         if (mLastSensorNoticed) return;
         mLastSensorNoticed = true;

@@ -467,14 +467,11 @@ bool TEntityRenderClump::IsInView(const TPyramid& view) {
 }
 
 bool TEntityRenderClump::GetSeenBox(TVector3& low, TVector3& high) const {
-    TVector3 centre;
-    float radius = 0.0f;
-    if (!GetWorldSphere(centre, radius)) return false;
-    low = TVector3(centre.x - radius, centre.y - radius, centre.z - radius);
-    high = TVector3(centre.x + radius, centre.y + radius, centre.z + radius);
+    if (!TElementClump::GetSeenBox(low, high)) return false;
     if (mClumpFlags & ClumpReflections) {
+        const TVector3 centre((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, (low.z + high.z) * 0.5f);
         const TVector3 mirrored = MirrorOf(centre);
-        const float reach = radius + kMirrorMargin;
+        const float reach = (high.x - low.x) * 0.5f + kMirrorMargin;
         low = TVector3(std::min(low.x, mirrored.x - reach), std::min(low.y, mirrored.y - reach),
                        std::min(low.z, mirrored.z - reach));
         high = TVector3(std::max(high.x, mirrored.x + reach), std::max(high.y, mirrored.y + reach),

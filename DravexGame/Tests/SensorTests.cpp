@@ -85,6 +85,22 @@ TEST_F(SensorTest, AWalkerThatNoticesThePadUnderFootSuspendsItInsteadOfTrippingI
     EXPECT_TRUE(mSound.mPlayed.empty()) << "not tripped";
 }
 
+// A pad destroyed while remembered is gone for the walker too: a new pad
+// in its place is dealt with as a pad of its own.
+TEST_F(SensorTest, APadDestroyedWhileRememberedIsForgottenAndANewOneIsDealtWith) {
+    TEntCharacter* walker = Walker(TVector3(4.0f, 8.0f, 0.0f));
+    TEntSensor* pad = Pad("TriggeredSound=click\n");
+    walker->CheckSensorUnderFoot(TVector3(4.0f, 8.0f, 0.0f), TVector3(8.5f, 8.0f, 0.0f));
+    ASSERT_EQ(walker->GetLastSensor(), pad);
+    pad->Destroy();
+    EXPECT_EQ(walker->GetLastSensor(), nullptr);
+    TEntSensor* next = Pad("TriggeredSound=click\n");
+    TAlwaysTrip trip;
+    walker->CheckSensorUnderFoot(TVector3(8.5f, 8.0f, 0.0f), TVector3(9.0f, 8.0f, 0.0f));
+    EXPECT_EQ(walker->GetLastSensor(), next);
+    EXPECT_EQ(Played("click"), 1) << "the new pad is set off";
+}
+
 // The look a second ahead deals with a pad on a neighbouring tile: one that
 // is noticed there is suspended before the walker reaches it; one that is
 // not is still set off when walked over, once.
