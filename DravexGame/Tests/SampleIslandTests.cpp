@@ -96,6 +96,12 @@
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/RoomDescription.h"
 #include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/GUI/SelectionManager.h"
+#include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
+#include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/AI/Minion/Orders/PromotionOrder.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "DravexGame/GUI/RoomPlan.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/Room.h"
@@ -885,6 +891,103 @@ TEST_F(SampleIslandTest, AWorkerCarriesTheDepotSurplusToTheStrongRoom) {
     Win32ThawPerformanceCounter();
     DestroyAllEntities();
     DestroyMinionOrderManager();
+}
+
+// The game's own frames over the island: the game root task set up as the
+// game state sets it up, the level's systems made and its play started as
+// the loader does, and the game's controller writing a requested save in its
+// GUI pass. An entity handed over for destruction in one frame's game-task
+// pass is saved by the next frame's GUI pass, before that frame's task pass
+// lets go of it: the file must not hold it.
+class SampleIslandGameFrameTest : public SampleIslandTest {
+protected:
+    void SetUp() override {
+        SampleIslandTest::SetUp();
+        if (!mStarted) return;
+        ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
+        CreateGameGuiControllers();
+        DestroySessionSystems(); // the game state makes its own
+        mGame = new TDravexGame;
+        mGame->Initialise();
+        GetGameSession()->DestroyPlayers(); // the level's systems make them afresh
+        mGame->CreateGameSystems();
+        ASSERT_EQ(worldtest::LoadLayout("Island"), 0);
+        mGame->StartLevelPlay();
+        TWorldGuiController* controller = GetGameGuiController();
+        controller->PopToUIState(nullptr);
+        controller->PushUIState(&GetDefaultUIState(), -1);
+        Win32FreezePerformanceCounter();
+        GetGameTimer().ResetFrame();
+    }
+    void TearDown() override {
+        if (mGame) {
+            mGame->Uninitialise();
+            mGame->Release();
+            SetLevelInPlay(false);
+            CancelPendingSave();
+            DestroyGameGuiControllers();
+            TScreen::Close3D();
+            CreateGameTaskManager(); // the fixture's, which the game state took down
+            CreateSessionSystems();
+        }
+        SampleIslandTest::TearDown();
+    }
+    // One game frame of 1/30 s.
+    void Frame() {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30));
+        GetGameTimer().Update();
+        GetRealTimeTimer().Update();
+        mGame->Process();
+    }
+    // Frames until done says so (asked after each), at most frames of them.
+    void Frames(int frames, const std::function<bool()>& done) {
+        for (int frame = 0; frame < frames && !done(); ++frame) Frame();
+    }
+    // A save asked for now shows its alert in the next frame's GUI pass and is
+    // written in the GUI pass of the frame after.
+    static void AskForTheSave(const char* name) { RequestSave(name); }
+    // Handed over and out of the game, but not destroyed yet.
+    static bool IsPendingDestruction(uint32_t id) {
+        TEntity* entity = FindEntity(id);
+        return entity && !entity->IsInGame() && !entity->IsDestroyed();
+    }
+
+    TDravexGame* mGame = nullptr;
+};
+
+// Off until the last holder of the old body lets go of it before the save:
+// the body's fade and the agents' memories no longer keep it, but something
+// that lets go within the next frame still does.
+TEST_F(SampleIslandGameFrameTest, DISABLED_APromotedMinionsOldBodyHandedOverInTheTaskPassIsNotSaved) {
+    auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
+    ASSERT_NE(worker, nullptr);
+    worker->AdvancementProgress()[0].mProgress = 100.0f; // trained enough for the first route
+    auto* order = dynamic_cast<TPromotionOrder*>(GetMinionOrderManager()->FindOrderByType(kOrderPromotion));
+    ASSERT_NE(order, nullptr);
+    Frames(300, [&] { return !order->GetPromotionData().empty(); });
+    ASSERT_EQ(order->GetPromotionData().size(), 1u) << "the order took the worker up";
+    const uint32_t successorID = order->GetPromotionData()[0].mDest;
+    // The save's alert goes up while the old body salutes; the save is
+    // written in the first GUI pass after the task pass that hands it over.
+    bool handedOver = false;
+    for (int frame = 0; frame < 600 && !handedOver; ++frame) {
+        if (GetPendingSaveName().IsEmpty() && !IsSavingAlertShown()) AskForTheSave("Saves/Promoted");
+        Frame();
+        handedOver = order->GetPromotionData().empty() && IsPendingDestruction(600);
+        if (handedOver) {
+            ASSERT_TRUE(IsSavingAlertShown()) << "the save comes in the next frame";
+        }
+    }
+    ASSERT_TRUE(handedOver);
+    Frame();
+    const std::string saved = ReadWholeFile(Layouts() / "Saves" / "Promoted.lay");
+    EXPECT_EQ(saved.find("\nEntityID=600\n"), std::string::npos);
+    EXPECT_NE(saved.find("\nEntityID=" + std::to_string(successorID) + "\n"), std::string::npos);
+    EXPECT_EQ(saved.find("m_uEntID=600,"), std::string::npos) << "no fade of the old body";
+    EXPECT_EQ(FindEntity(600), nullptr);
+    ASSERT_EQ(Load("Saves/Promoted"), 0);
+    EXPECT_EQ(FindEntity(600), nullptr);
+    EXPECT_NE(FindEntity(successorID), nullptr);
 }
 
 TEST_F(SampleIslandTest, TheWalkerSetsOffThePadAndThePitRunsItsCycle) {

@@ -21,6 +21,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/AI/Agent/AgentMemory.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Scripts/ATNAgent.h"
 #include "DravexGame/Scripts/ATNManager.h"
@@ -432,6 +433,11 @@ TError TWorldLayout::SaveLayout(TError& error, const char* name) {
     // the list is written: a save between the pass that handed them over and
     // the next task pass would otherwise keep them.
     if (TGameTaskManager* tasks = GetGameTaskManager()) tasks->Destroy(TSafeEntityDestroy::CLASS_ID);
+    // The agents forget what was destroyed since their last look round, as
+    // that look would: a memory must not keep a destroyed body in the file.
+    TEntAgentGroup::GetInstances().ForEach([](TEntAgentGroup* group) {
+        if (TAgentMemory* memory = group->GetMemory()) memory->DropDestroyedCharacters();
+    });
     // No character is saved hidden behind its skeleton.
     if (TSpecialEffectsGlobals* effects = GetSpecialEffectsGlobals()) StopSkeletonEffects(*effects);
     TLayoutString directory = GetLayoutDirectory();

@@ -201,6 +201,10 @@ void TAgentMemory::DropLostCharacters() {
     std::erase_if(mCharacterEntries, [](const auto& e) { return !e->mInSight || !e->mCharacter->IsActive(); });
 }
 
+void TAgentMemory::DropDestroyedCharacters() {
+    std::erase_if(mCharacterEntries, [](const auto& e) { return e->mCharacter && e->mCharacter->IsDestroyed(); });
+}
+
 // --- Sensors ---
 
 AgentSensorMemoryEntry* TAgentMemory::FindSensorEntry(const TEntity* sensor) {

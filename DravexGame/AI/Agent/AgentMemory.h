@@ -102,6 +102,8 @@ public:
     void RemoveCharacterEntry(const TEntCharacter* character);
     // Drops every entry that is out of sight or whose character is inactive.
     void DropLostCharacters();
+    // Drops only the entries whose character was destroyed.
+    void DropDestroyedCharacters();
 
     // --- Sensors ---
     AgentSensorMemoryEntry* FindSensorEntry(const TEntity* sensor);

@@ -71,6 +71,17 @@ TEntityFadeEffect::TEntityFadeEffect(TEntity* entity, float startAfter, float en
 }
 
 TEntityFadeEffect::~TEntityFadeEffect() {
+    LetGoOfEntity();
+    delete mRenderState;
+    delete mSecondRenderState;
+}
+
+void TEntityFadeEffect::End() {
+    LetGoOfEntity();
+    SetFinished();
+}
+
+void TEntityFadeEffect::LetGoOfEntity() {
     if (mEntity) {
         if (m_bNotifyOnFinish) mEntity->OnFadeFinished(this);
         if (m_bDestroyAtEnd) {
@@ -80,15 +91,15 @@ TEntityFadeEffect::~TEntityFadeEffect() {
         }
         if (m_bHaveSetRenderState) mEntity->RestoreRenderState();
         mEntity->Release();
+        mEntity = nullptr;
     }
-    // The attachment wore the second state, deleted below: it takes its own
-    // again first.
+    // The attachment wore the second state, deleted with the fade: it takes
+    // its own again first.
     if (mAttachment) {
         mAttachment->RestoreRenderState();
         mAttachment->Release();
+        mAttachment = nullptr;
     }
-    delete mRenderState;
-    delete mSecondRenderState;
 }
 
 // Characters fade through their own shader state (the sphere-mapped

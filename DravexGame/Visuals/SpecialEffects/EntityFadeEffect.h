@@ -42,6 +42,9 @@ public:
     // A held fade keeps its end alpha until somebody finishes it.
     void SetHold(bool hold) { m_bHold = hold; }
     void SetRealTime(bool realTime) { mRealTime = realTime; }
+    // Ends the fade at once: the entity takes the state the fade's end gives
+    // it and is let go of now rather than at the manager's next pass.
+    void End();
 
     TEntity* GetEntity() const { return mEntity; }
     uint32_t GetEntityID() const { return m_uEntID; }
@@ -58,6 +61,9 @@ protected:
     void ParametersUpdated() override;
 
 private:
+    // What the end of the fade does to the entity and its attachment; both
+    // are let go of.
+    void LetGoOfEntity();
     void SetupRenderStates();
     void PutRenderStateOnEntity();
     // The sphere-mapped character's special attachment fades through the

@@ -9,6 +9,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -74,6 +75,10 @@ void TPromotionOrder::HandOver(TEntMinion* old, const TPromotionPair& pair) {
         if (TPlayer* player = successor->GetPlayer(); player && successor->GetDescription())
             player->SetEntityAvailable(successor->GetDescription()->GetDescriptionID(), true, true, true);
     }
+    // The old body goes with its hand-over: the fade of its salute has
+    // nothing left to show and lets go of it now, or the destroyed body would
+    // stay behind for the fade's sake and be saved.
+    if (TEntityFadeEffect* fade = FindEntityFadeEffect(old)) fade->End();
     new TSafeEntityDestroy(old);
     old->MarkRemovedFromGame();
     for (TEntMinion::TAdvancementProgress& entry : old->AdvancementProgress()) entry.mProgress = 0.0f;
