@@ -22,6 +22,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Visuals/Lighting/RoomLighting.h"
+#include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/Room.h"
@@ -218,6 +219,7 @@ void TEntCharacter::Destroy() {
     if (IsDestroyed()) return;
     if (IsBurning()) SetOnFire(false);
     ReleaseFireEffects();
+    EndCharacterStateIndicator(this);
     if (TMinionOrderManager* manager = GetMinionOrderManager())
         if (TMinionOrder* order = mIncapacitatedOrderID ? manager->FindOrder(int32_t(mIncapacitatedOrderID)) : nullptr)
             order->Cancel();

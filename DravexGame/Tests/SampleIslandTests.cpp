@@ -958,7 +958,7 @@ protected:
 // Off until the last holder of the old body lets go of it before the save:
 // the body's fade and the agents' memories no longer keep it, but something
 // that lets go within the next frame still does.
-TEST_F(SampleIslandGameFrameTest, DISABLED_APromotedMinionsOldBodyHandedOverInTheTaskPassIsNotSaved) {
+TEST_F(SampleIslandGameFrameTest, APromotedMinionsOldBodyHandedOverInTheTaskPassIsNotSaved) {
     auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
     ASSERT_NE(worker, nullptr);
     worker->AdvancementProgress()[0].mProgress = 100.0f; // trained enough for the first route

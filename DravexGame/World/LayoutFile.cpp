@@ -180,12 +180,24 @@ std::vector<T*> TableOldestFirst(const TIDHashTable<T>& table) {
 // The entities the save writes, in the order above. Most entities of a
 // large island are ground tiles that are not saved, each in memory of its
 // own: the next ones are fetched while one is asked.
+// A destroyed entity stays in the table while something holds it, and is
+// written, marked destroyed, for the holders the file keeps. The script
+// events waiting for this frame's script pass are not kept: an entity only
+// they hold is not written.
+bool HeldOnlyByWaitingEvents(TEntity* entity) {
+    if (!entity->IsDestroyed()) return false;
+    int32_t held = 0;
+    for (const TGameEvent& event : GetATNManager()->GetPendingEvents())
+        for (int i = 0; i < 2; ++i) held += event.GetContextEntity(i) == entity;
+    return entity->GetRefCount() <= held;
+}
+
 std::vector<TEntity*> EntitiesToSave() {
     std::vector<TEntity*> all = TableOldestFirst(EntityHashTable), saved;
     constexpr size_t kAhead = 32;
     for (size_t i = 0; i < all.size(); ++i) {
         if (i + kAhead < all.size()) PrefetchEntity(all[i + kAhead]);
-        if (all[i]->ShouldSave()) saved.push_back(all[i]);
+        if (all[i]->ShouldSave() && !HeldOnlyByWaitingEvents(all[i])) saved.push_back(all[i]);
     }
     return saved;
 }

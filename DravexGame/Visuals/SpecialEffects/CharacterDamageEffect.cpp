@@ -305,11 +305,22 @@ TCharacterStateIndicator::TCharacterStateIndicator(TEntCharacter* character) : m
     Indicators()[m_pCharacter] = this;
 }
 
-TCharacterStateIndicator::~TCharacterStateIndicator() {
+TCharacterStateIndicator::~TCharacterStateIndicator() { End(); }
+
+void TCharacterStateIndicator::End() {
+    if (!m_pCharacter) return;
     HideAll();
     auto found = Indicators().find(m_pCharacter);
     if (found != Indicators().end() && found->second == this) Indicators().erase(found);
-    m_pCharacter->Release();
+    TEntCharacter* character = m_pCharacter;
+    m_pCharacter = nullptr;
+    SetFinished();
+    character->Release();
+}
+
+void EndCharacterStateIndicator(const TEntCharacter* character) {
+    auto found = Indicators().find(character);
+    if (found != Indicators().end()) found->second->End();
 }
 
 TCharacterStateIndicator* GetCharacterStateIndicator(const TEntCharacter* character) {
@@ -329,6 +340,7 @@ bool TCharacterStateIndicator::HasIndicator(uint32_t typeID) const {
 }
 
 void TCharacterStateIndicator::ShowIndicator(uint32_t typeID, int32_t dummy) {
+    if (!m_pCharacter) return; // ended
     for (auto it = m_Indicators.begin(); it != m_Indicators.end(); ++it) {
         if ((*it)->m_uEffectType != typeID) continue;
         if (!(*it)->IsFinished()) return;
@@ -368,6 +380,7 @@ void TCharacterStateIndicator::HideAll() {
 }
 
 bool TCharacterStateIndicator::Update(float) {
+    if (!m_pCharacter) return false;
     TElementClump* model = m_pCharacter->GetClump();
     if (!model || !model->IsInWorld()) {
         HideAll();

@@ -130,7 +130,10 @@ public:
     void HideIndicator(uint32_t typeID);
     bool HasIndicator(uint32_t typeID) const;
     const std::vector<TGameSFXInterface*>& GetIndicators() const { return m_Indicators; }
+    // Null once ended.
     TEntCharacter* GetCharacter() const { return m_pCharacter; }
+    // Hides its effects and lets go of the character now.
+    void End();
 
 protected:
     ~TCharacterStateIndicator() override;
@@ -144,6 +147,10 @@ private:
 
 // The live indicator of the character, or null.
 TCharacterStateIndicator* GetCharacterStateIndicator(const TEntCharacter* character);
+// Ends the character's indicator, if it has one, at once: a character
+// being destroyed has no model left to show conditions on, and must not
+// be kept for its indicator's sake until the next effects pass.
+void EndCharacterStateIndicator(const TEntCharacter* character);
 // The character's indicator, made when it has none (nothing outside a
 // level).
 TCharacterStateIndicator* EnsureCharacterStateIndicator(TEntCharacter* character);
