@@ -107,9 +107,12 @@ protected:
         while (SubBandManager.GetOutputDevice()->IsBusy()) TCPU::Pause();
     }
 
-    // One mixing period once the reads it waits for are in.
+    // One mixing period once the reads it waits for are in, in every cache:
+    // music plays on the secondary streams, which read through a cache of
+    // their own.
     static void Period() {
-        ASSERT_TRUE(streamtest::WaitForReads(SubBandManager.GetCaches()[0]));
+        for (int i = 0; i < SubBandManager.GetCacheCount(); ++i)
+            ASSERT_TRUE(streamtest::WaitForReads(SubBandManager.GetCaches()[i]));
         SubBandManager.Process();
     }
     // Periods on the test thread until `done` holds; false after `limit`.
