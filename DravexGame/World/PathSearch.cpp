@@ -4,6 +4,7 @@
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -82,7 +83,9 @@ size_t HashKey(int32_t slot, const void* place) {
 
 } // namespace
 
-TPathSearch::TPathSearch(int capacity) : mPool(new TPathNode[size_t(capacity)]), mCapacity(capacity), mMap(kMapSize) {
+// A map entry names its node by a 16-bit place in the pool.
+TPathSearch::TPathSearch(int capacity)
+    : mPool(new TPathNode[size_t(capacity)]), mCapacity(std::min(capacity, 65535)), mMap(kMapSize) {
     std::memset(static_cast<void*>(mPool), 0, sizeof(TPathNode) * size_t(capacity));
     std::memset(static_cast<void*>(mMap.data()), 0, sizeof(TMapEntry) * kMapSize);
     mOpen.reserve(64);
@@ -116,43 +119,42 @@ TPathNode* TPathSearch::FindOrAddNode(int32_t slot, const void* place) {
         if (entry.mGeneration != mGeneration) {
             TPathNode* node = NewNode();
             if (!node) return nullptr;
-            entry = TMapEntry{mGeneration, slot, place, node};
+            entry = TMapEntry{place, slot, mGeneration, uint16_t(node - mPool)};
             return node;
         }
-        if (entry.mSlot == slot && entry.mPlace == place) return entry.mNode;
+        if (entry.mSlot == slot && entry.mPlace == place) return &mPool[entry.mNode];
     }
 }
 
 // The open list is a binary min-heap on f; on equal f the right child rises
 // on a pop, so equal inputs give equal paths.
 void TPathSearch::MoveUp(size_t index) {
-    TPathNode* node = mOpen[index];
-    float f = node->F();
+    const THeapEntry entry{mOpen[index].mNode->F(), mOpen[index].mNode};
     while (index > 0) {
         size_t parent = (index - 1) / 2;
-        if (!(f < mOpen[parent]->F())) break;
+        if (!(entry.mF < mOpen[parent].mF)) break;
         PlaceAt(index, mOpen[parent]);
         index = parent;
     }
-    PlaceAt(index, node);
+    PlaceAt(index, entry);
 }
 
 void TPathSearch::Push(TPathNode* node) {
-    mOpen.push_back(node);
+    mOpen.push_back({node->F(), node});
     MoveUp(mOpen.size() - 1);
 }
 
 TPathNode* TPathSearch::Pop() {
-    TPathNode* top = mOpen.front();
+    TPathNode* top = mOpen.front().mNode;
     top->mHeapIndex = -1;
-    TPathNode* last = mOpen.back();
+    const THeapEntry last = mOpen.back();
     mOpen.pop_back();
     size_t count = mOpen.size();
     if (count == 0) return top;
     size_t hole = 0;
     while (2 * hole + 2 < count) {
         size_t left = 2 * hole + 1, right = left + 1;
-        size_t child = mOpen[left]->F() < mOpen[right]->F() ? left : right;
+        size_t child = mOpen[left].mF < mOpen[right].mF ? left : right;
         PlaceAt(hole, mOpen[child]);
         hole = child;
     }

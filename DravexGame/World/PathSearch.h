@@ -78,25 +78,34 @@ private:
     void Push(TPathNode* node);
     TPathNode* Pop();
     void MoveUp(size_t index);
-    void PlaceAt(size_t index, TPathNode* node) {
-        mOpen[index] = node;
-        node->mHeapIndex = static_cast<int32_t>(index);
+    // An open-list entry keeps its node's f beside it, so the heap compares
+    // without a visit to each node (it is the node's F() whenever the node's
+    // costs last changed, which always moves the node up at once).
+    struct THeapEntry {
+        float mF;
+        TPathNode* mNode;
+    };
+    void PlaceAt(size_t index, const THeapEntry& entry) {
+        mOpen[index] = entry;
+        entry.mNode->mHeapIndex = static_cast<int32_t>(index);
     }
 
     TPathNode* mPool;
     int mNodesInUse = 0;
     int mCapacity;
-    std::vector<TPathNode*> mOpen;
+    std::vector<THeapEntry> mOpen;
     // The node map: open addressing over (slot, place), cleared by bumping
     // the generation rather than touching every entry.
+    // Sixteen bytes an entry, so more of the map stays in the cache: the
+    // node is named by its place in the pool.
     struct TMapEntry {
-        uint32_t mGeneration;
-        int32_t mSlot;
         const void* mPlace;
-        TPathNode* mNode;
+        int32_t mSlot;
+        uint16_t mGeneration;
+        uint16_t mNode;
     };
     std::vector<TMapEntry> mMap;
-    uint32_t mGeneration = 1;
+    uint16_t mGeneration = 1;
     uint32_t mFlags = 0;
     int mExpanded = 0;
 };
