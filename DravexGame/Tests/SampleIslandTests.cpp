@@ -861,6 +861,7 @@ TEST_F(SampleIslandTest, AWorkerCarriesTheDepotSurplusToTheStrongRoom) {
     PauseTheRoomSite();
     HoldTheCrateStack();
     UntagTheAgents();
+    TakeAwayTheSpareCrate(); // its refund would add to the surplus counted below
     auto* depot = dynamic_cast<TEntDepot*>(FindEntity(kDepotID));
     auto* room = dynamic_cast<TEntStrongRoom*>(FindEntity(5001));
     ASSERT_NE(depot, nullptr);
