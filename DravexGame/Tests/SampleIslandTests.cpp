@@ -765,6 +765,17 @@ TEST_F(SampleIslandTest, AMinionMansTheDeskAndSomeoneHoldsOrderType20) {
     ASSERT_NE(desk, nullptr);
     TEntity* deskMan = nullptr;
     std::vector<TEntMinion*> answering;
+    // Only a minion that would fight the intruder answers the alarm, and one
+    // that sees the intruder itself fights it at once: the agents stay
+    // untagged until the desk is manned, so that the alarm is not raced by
+    // minions meeting them first and finds one out of their sight.
+    std::vector<std::pair<uint32_t, int32_t>> tags;
+    for (uint32_t id : {511u, 512u, 516u})
+        if (auto* agent = dynamic_cast<TEntCharacter*>(FindEntity(id))) tags.push_back({id, agent->GetCharacterTag()});
+    UntagTheAgents();
+    PlayFramesWithOrders(3600, [&] { return desk->IsInUse(); });
+    for (auto [id, tag] : tags)
+        if (auto* agent = dynamic_cast<TEntCharacter*>(FindEntity(id))) agent->SetTag(tag, true);
     PlayFramesWithOrders(3600, [&] {
         if (!deskMan) deskMan = desk->GetInteractionSlot(0)->GetCharacter();
         for (uint32_t id : {600u, 601u, 602u, 603u})
