@@ -1202,6 +1202,8 @@ TEST_F(SampleIslandTest, TheSpinDoctorWeakensTheTaggedAgentAndIdleMinionsWanderO
     auto* door = dynamic_cast<TEntDoor*>(FindEntity(620));
     ASSERT_NE(door, nullptr);
     door->SetAccessLevel(0);
+    // Nor does the knocked-out agent, which a guard would carry to the cell.
+    RemoveTheKnockedOutAgent();
     // Nor do the objects: their standing slot orders, made on their first
     // update, are dropped.
     PlayFramesWithOrders(1);
