@@ -328,9 +328,9 @@ protected:
             Win32AdvancePerformanceCounter(LONGLONG(1e9 / perSecond));
             timer.Update();
             GetWorldGrid().Process();
+            ProcessEntities();
             AdvancePlanningQueue();
             GetGameTaskManager()->Process();
-            ProcessEntities();
             if (eachFrame) eachFrame();
         }
         // The clock stays still until the test ends (the fixture thaws it):
