@@ -192,6 +192,9 @@ public:
     void MergeMemoryFrom(TEntAgentGroup* other);
     static void RemoveFromAllGroupMemories(TEntRoom* room);
     static void RefreshAllRoomMemories();
+    // A room made or reshaped during play over tiles a group has explored
+    // joins that group's memory, as the refresh after a load would add it.
+    static void AddRoomToExplorerMemories(TEntRoom* room);
 
     // --- Perception ---
     TAgentMemory* GetMemory() const { return mMemory.get(); }

@@ -195,6 +195,19 @@ void TEntAgentGroup::RefreshAllRoomMemories() {
     });
 }
 
+void TEntAgentGroup::AddRoomToExplorerMemories(TEntRoom* room) {
+    if (!room || !room->IsActive()) return;
+    TWorldLayout& grid = GetWorldGrid();
+    GetInstances().ForEach([room, &grid](TEntAgentGroup* group) {
+        if (!group->mMemory || group->mMemory->KnowsRoom(room)) return;
+        for (TGridTile* tile : room->GetTiles())
+            if (tile->mRoom == room && !tile->IsSolid() && group->IsTileExplored(grid.GetTileIndex(tile))) {
+                group->mMemory->GetRoomEntry(room);
+                return;
+            }
+    });
+}
+
 // --- Noticing ---
 
 float TEntAgentGroup::WeightedRatingOf(TEntity* entity, float evidence, float value, float threat) const {

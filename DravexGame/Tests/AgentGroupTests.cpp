@@ -548,6 +548,24 @@ TEST_F(AgentGroupTest, ADemolishedRoomNoLongerKeepsAnAssaultGroupFromLeaving) {
     EXPECT_TRUE(group->ShouldLeave());
 }
 
+// A room that takes over explored tiles during play joins the memory of the
+// group that explored them, as the refresh after a load would add it; a group
+// that explored none of them does not learn it.
+TEST_F(AgentGroupTest, ARoomThatTakesOverExploredTilesJoinsTheExplorersMemory) {
+    mFloor->SetPatternSet(ReadSet("IsIndoorTileSet\nTilePattern=1,1 for 500\n*\n", "In.pat")); // rooms that merge
+    const uint32_t firstID = MakeRoom(0, 2, 0, 2, kOrdinaryRoom)->GetEntityID();
+    TEntAgentGroup* explorer = GroupOf(1, At(10, 10));
+    TEntAgentGroup* stranger = GroupOf(1, At(10, 8));
+    explorer->SetTileExplored(1 + 1 * 12);
+    ASSERT_TRUE(explorer->GetMemory()->KnowsRoom(dynamic_cast<TEntRoom*>(FindEntity(firstID))));
+    TEntRoom* second = MakeRoom(3, 5, 0, 2, kOrdinaryRoom);
+    ASSERT_EQ(FindEntity(firstID), nullptr) << "the second room took the first over";
+    ASSERT_EQ(Tile(1, 1)->mRoom, second);
+    EXPECT_TRUE(explorer->GetMemory()->KnowsRoom(second));
+    EXPECT_EQ(explorer->GetMemory()->GetRoomEntries().size(), 1u) << "the first room left the memory";
+    EXPECT_FALSE(stranger->GetMemory()->KnowsRoom(second));
+}
+
 // Only the console's group shows its explored tiles and its targets.
 TEST_F(AgentGroupTest, TheActiveGroupShowsItsExploredTilesWithTheSwitch) {
     TEntAgentGroup* group = GroupOf(1, At(1, 1));

@@ -328,9 +328,9 @@ protected:
             Win32AdvancePerformanceCounter(LONGLONG(1e9 / perSecond));
             timer.Update();
             GetWorldGrid().Process();
+            ProcessEntities();
             AdvancePlanningQueue();
             GetGameTaskManager()->Process();
-            ProcessEntities();
             if (eachFrame) eachFrame();
         }
         // The clock stays still until the test ends (the fixture thaws it):
@@ -765,6 +765,17 @@ TEST_F(SampleIslandTest, AMinionMansTheDeskAndSomeoneHoldsOrderType20) {
     ASSERT_NE(desk, nullptr);
     TEntity* deskMan = nullptr;
     std::vector<TEntMinion*> answering;
+    // Only a minion that would fight the intruder answers the alarm, and one
+    // that sees the intruder itself fights it at once: the agents stay
+    // untagged until the desk is manned, so that the alarm is not raced by
+    // minions meeting them first and finds one out of their sight.
+    std::vector<std::pair<uint32_t, int32_t>> tags;
+    for (uint32_t id : {511u, 512u, 516u})
+        if (auto* agent = dynamic_cast<TEntCharacter*>(FindEntity(id))) tags.push_back({id, agent->GetCharacterTag()});
+    UntagTheAgents();
+    PlayFramesWithOrders(3600, [&] { return desk->IsInUse(); });
+    for (auto [id, tag] : tags)
+        if (auto* agent = dynamic_cast<TEntCharacter*>(FindEntity(id))) agent->SetTag(tag, true);
     PlayFramesWithOrders(3600, [&] {
         if (!deskMan) deskMan = desk->GetInteractionSlot(0)->GetCharacter();
         for (uint32_t id : {600u, 601u, 602u, 603u})
@@ -861,6 +872,7 @@ TEST_F(SampleIslandTest, AWorkerCarriesTheDepotSurplusToTheStrongRoom) {
     PauseTheRoomSite();
     HoldTheCrateStack();
     UntagTheAgents();
+    TakeAwayTheSpareCrate(); // its refund would add to the surplus counted below
     auto* depot = dynamic_cast<TEntDepot*>(FindEntity(kDepotID));
     auto* room = dynamic_cast<TEntStrongRoom*>(FindEntity(5001));
     ASSERT_NE(depot, nullptr);
@@ -1190,6 +1202,8 @@ TEST_F(SampleIslandTest, TheSpinDoctorWeakensTheTaggedAgentAndIdleMinionsWanderO
     auto* door = dynamic_cast<TEntDoor*>(FindEntity(620));
     ASSERT_NE(door, nullptr);
     door->SetAccessLevel(0);
+    // Nor does the knocked-out agent, which a guard would carry to the cell.
+    RemoveTheKnockedOutAgent();
     // Nor do the objects: their standing slot orders, made on their first
     // update, are dropped.
     PlayFramesWithOrders(1);

@@ -417,6 +417,11 @@ void TEntRoom::Refresh(bool rebuildAccess) {
     BuildSubRooms();
     if (rebuildAccess) GetWorldGrid().RebuildAccessSets();
     SetUpLighting();
+    // A merged or split room keeps the explored tiles of the rooms it came
+    // from: the groups that explored them know it without waiting for a load.
+    // While a layout is read the memories are not resolved yet; the load
+    // refreshes them at its end.
+    if (!GetWorldGrid().IsLoading()) TEntAgentGroup::AddRoomToExplorerMemories(this);
 }
 
 void TEntRoom::SetUpLighting() {
