@@ -112,37 +112,39 @@ TWorldMapEntityModel::TWorldMapEntityModel(TGui3DScene* scene, TElementClump* cl
 
 void TWorldMapEntityModel::OnMouseEnter() {
     auto* table = dynamic_cast<TWorldMapTableScene*>(GetScene());
-    if (!table || !mHoverEntity || !GetWorldMapUIState().IsTopState()) return;
+    TEntity* hover = GetHoverEntity();
+    if (!table || !hover || !GetWorldMapUIState().IsTopState()) return;
     table->HighlightEntity(nullptr);
-    table->HighlightEntity(mHoverEntity);
-    ShowInTerritory(dynamic_cast<TEntWorldRegion*>(mHoverEntity));
+    table->HighlightEntity(hover);
+    ShowInTerritory(dynamic_cast<TEntWorldRegion*>(hover));
 }
 
 void TWorldMapEntityModel::OnMouseButtonDown(int button) {
     TWorldGuiController* controller = GetGameGuiController();
+    TEntity* entity = GetEntity();
     if (button == 1) {
         if (controller) controller->PopToUIState(&GetWorldMapUIState());
         return;
     }
     if (button == -1) {
         // The view centre passed over a region: it becomes the region view's.
-        if (mEntity && mEntity->GetEntityType() == ET_WorldRegion)
-            GetWorldMapRegionUIState().SetRegion(static_cast<TEntWorldRegion*>(mEntity));
+        if (entity && entity->GetEntityType() == ET_WorldRegion)
+            GetWorldMapRegionUIState().SetRegion(static_cast<TEntWorldRegion*>(entity));
         return;
     }
-    if (button != 0 || !controller || !mEntity) return;
-    if (mEntity->GetEntityType() == ET_WorldRegion) {
+    if (button != 0 || !controller || !entity) return;
+    if (entity->GetEntityType() == ET_WorldRegion) {
         auto* table = dynamic_cast<TWorldMapTableScene*>(GetScene());
-        const int32_t index = int32_t(mEntity->GetDescription()->GetDescriptionID()) - 50000;
+        const int32_t index = int32_t(entity->GetDescription()->GetDescriptionID()) - 50000;
         const TRegionOverlayModel* overlay = table ? table->GetRegionOverlay(index) : nullptr;
         if (overlay && overlay->mDimmed) return;
-        controller->SendUserMessage(kUserShowEntity, mEntity);
+        controller->SendUserMessage(kUserShowEntity, entity);
         static TVector3 s_ClickPoint;
         if (table && table->GetMouseTablePoint(s_ClickPoint))
             controller->SendUserMessage(kUserPanToPoint, &s_ClickPoint);
         return;
     }
-    controller->SendUserMessage(kUserShowEntity, mEntity);
+    controller->SendUserMessage(kUserShowEntity, entity);
 }
 
 TRegionOverlayModel::TRegionOverlayModel(TGui3DScene* scene, TEntWorldRegion* region)
@@ -293,14 +295,17 @@ TWorldMapEntityModel* TWorldMapTableScene::AddEntityModel(TEntity* entity, TElem
     return mEntityModels.back();
 }
 
+// By ID: the entity asking may be on its way out, no longer found as itself.
 void TWorldMapTableScene::StopPickingEntityModels(const TEntity* entity) {
+    if (!entity) return;
     for (TWorldMapEntityModel* model : mEntityModels)
-        if (model->GetEntity() == entity) model->SetPickMode(TGui3DModel::PickNone);
+        if (model->GetEntityID() == entity->GetEntityID()) model->SetPickMode(TGui3DModel::PickNone);
 }
 
 void TWorldMapTableScene::RemoveEntityModels(TEntity* entity) {
+    if (!entity) return;
     for (auto it = mEntityModels.begin(); it != mEntityModels.end();) {
-        if ((*it)->GetEntity() != entity) {
+        if ((*it)->GetEntityID() != entity->GetEntityID()) {
             ++it;
             continue;
         }

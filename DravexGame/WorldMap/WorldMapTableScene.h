@@ -8,6 +8,7 @@
 //
 // One scene exists while the in-game interface does (GetWorldMapTableScene);
 // without it the functions at the end answer from the table model's file.
+#include "DravexGame/Entities/EntityByID.h"
 #include "DravexGame/GUI/Gui3DScene.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 
@@ -32,12 +33,15 @@ public:
                          TEntity* hoverEntity, bool ownsClump);
     void OnMouseEnter() override;
     void OnMouseButtonDown(int button) override;
-    TEntity* GetEntity() const { return mEntity; }
-    TEntity* GetHoverEntity() const { return mHoverEntity; }
+    TEntity* GetEntity() const { return mEntity.Get(); }
+    // The ID of the entity shown, kept while the entity is being destroyed.
+    uint32_t GetEntityID() const { return mEntity.GetID(); }
+    TEntity* GetHoverEntity() const { return mHoverEntity.Get(); }
 
 private:
-    TEntity* mEntity;
-    TEntity* mHoverEntity;
+    // By ID: a model may outlive what it shows.
+    TEntityByID<TEntity> mEntity;
+    TEntityByID<TEntity> mHoverEntity;
 };
 
 // A region's overlay: lit fades the region-on texture in over a quarter of

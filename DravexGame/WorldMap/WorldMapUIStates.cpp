@@ -288,16 +288,19 @@ uint32_t TWorldMapActUIState::GetStateID() const {
 
 void TWorldMapActUIState::Enter(int code) {
     CommonEnter(code, "act view");
-    FocusOnTable(mAct);
-    TEntWorldRegion* region = RegionOf(mAct);
+    FocusOnTable(GetAct());
+    TEntWorldRegion* region = RegionOf(GetAct());
     HighlightOnTable(region);
     ShowInTerritory(region);
     SetWorldMapOverview(false);
     if (Parts().mAct) {
-        Parts().mAct->SetAct(mAct);
+        Parts().mAct->SetAct(GetAct());
         Parts().mAct->Slide(false);
     }
 }
+
+void TWorldMapActUIState::SetAct(TEntActOfInfamy* act) { mAct = act; }
+TEntActOfInfamy* TWorldMapActUIState::GetAct() const { return mAct.Get(); }
 
 void TWorldMapActUIState::Exit(int) { DetailExit(Parts().mAct); }
 
@@ -308,7 +311,7 @@ bool TWorldMapActUIState::HandleMessage(TGuiMessage* message) {
     if ((type != UserWorldMapRequest && type != UserWorldMapRecall) || !controller)
         return HandleWorldMapMessage(message);
     // The region view takes the act's place, then handles the click itself.
-    TGuiUserMessage select(user->GetFrom(), UserWorldMapSelect, RegionOf(mAct));
+    TGuiUserMessage select(user->GetFrom(), UserWorldMapSelect, RegionOf(GetAct()));
     controller->ProcessImmediateMessage(&select);
     TGuiUserMessage again(user->GetFrom(), type, user->GetUserData());
     controller->ProcessImmediateMessage(&again);

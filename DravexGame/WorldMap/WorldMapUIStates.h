@@ -77,11 +77,11 @@ public:
     bool AllowsSaving() const override { return true; }
     // A minion-selection click first switches to the act's region view.
     bool HandleMessage(TGuiMessage* message) override;
-    void SetAct(TEntActOfInfamy* act) { mAct = act; }
-    TEntActOfInfamy* GetAct() const { return mAct; }
+    void SetAct(TEntActOfInfamy* act);
+    TEntActOfInfamy* GetAct() const;
 
 private:
-    TEntActOfInfamy* mAct = nullptr;
+    TEntityByID<TEntActOfInfamy> mAct;
 };
 
 class TWorldMapAttritionUIState : public TUIState {

@@ -665,6 +665,8 @@ void TWorldMapActDialog::FitMissionName() {
     }
 }
 
+TEntActOfInfamy* TWorldMapActDialog::Act() const { return mAct.Get(); }
+
 void TWorldMapActDialog::SetAct(TEntActOfInfamy* act) {
     mAct = act;
     mWatchCompletion = act && act->GetState() == TEntActOfInfamy::Running;
@@ -684,7 +686,7 @@ void TWorldMapActDialog::SetAct(TEntActOfInfamy* act) {
 }
 
 void TWorldMapActDialog::ShowRequirements() {
-    const TEntActOfInfamyDescription* description = mAct ? mAct->GetActDescription() : nullptr;
+    const TEntActOfInfamyDescription* description = Act() ? Act()->GetActDescription() : nullptr;
     const size_t used = description ? description->mMinionRequired.size() : 0;
     for (int32_t row = 0; row < kRows; ++row) {
         const bool shown = size_t(row) < used;
@@ -702,24 +704,24 @@ void TWorldMapActDialog::ShowRequirements() {
     for (int32_t row = 0; row < kRows && size_t(row) < used; ++row)
         bottom = std::max(bottom, mRequirement[row].GetControlTrans().y + mRequirement[row].GetSize().y);
     mRequirementBack.SetSize(TVector2(mRequirementBack.GetSize().x, bottom - top));
-    mCompleted.SetHidden(!mAct || mAct->GetState() != TEntActOfInfamy::Finished);
+    mCompleted.SetHidden(!Act() || Act()->GetState() != TEntActOfInfamy::Finished);
 }
 
 void TWorldMapActDialog::RefreshNumbers() {
-    if (!mAct) return;
-    const bool running = mAct->GetState() == TEntActOfInfamy::Running;
-    const bool done = mAct->GetState() == TEntActOfInfamy::Finished;
-    TEntWorldRegion* region = mAct->GetRegion();
+    if (!Act()) return;
+    const bool running = Act()->GetState() == TEntActOfInfamy::Running;
+    const bool done = Act()->GetState() == TEntActOfInfamy::Finished;
+    TEntWorldRegion* region = Act()->GetRegion();
     const bool known = done || (region && region->IsInfoKnown());
-    const float time = running ? mAct->GetTimeRemaining() : mAct->GetDuration();
+    const float time = running ? Act()->GetTimeRemaining() : Act()->GetDuration();
     const auto minutes = int32_t(time * 0.016666668f);
     const auto seconds = int32_t(time - float(minutes) * 60.0f);
-    const TEntActOfInfamyDescription* description = mAct->GetActDescription();
+    const TEntActOfInfamyDescription* description = Act()->GetActDescription();
     if (known && description) {
         mMinutes.Show(minutes);
         mSeconds.Show(seconds);
         mRisk.Show(description->GetDangerRating());
-        mHeat.Show(mAct->GetHeatIncrease());
+        mHeat.Show(Act()->GetHeatIncrease());
         mInfamy.Show(description->mNotorietyIncrease);
     } else {
         for (TDigitRow* digits : {&mMinutes, &mSeconds, &mRisk, &mInfamy, &mHeat}) digits->ShowUnknown();
@@ -732,29 +734,29 @@ void TWorldMapActDialog::RefreshNumbers() {
     }
     mGo.SetHidden(running);
     mAbort.SetHidden(!running);
-    if (!running) mGo.SetState(mAct->CanStart() ? TSimpleButton::Normal : TSimpleButton::Disabled);
+    if (!running) mGo.SetState(Act()->CanStart() ? TSimpleButton::Normal : TSimpleButton::Disabled);
 }
 
-void TWorldMapActDialog::BackToRegion() { SelectNow(mParentGC, this, mAct ? mAct->GetRegion() : nullptr); }
+void TWorldMapActDialog::BackToRegion() { SelectNow(mParentGC, this, Act() ? Act()->GetRegion() : nullptr); }
 
 void TWorldMapActDialog::Update() {
     SlidingDialog::Update();
-    if (IsHidden() || !mAct || !GetWorldMapActUIState().IsTopState()) return;
+    if (IsHidden() || !Act() || !GetWorldMapActUIState().IsTopState()) return;
     RefreshNumbers();
-    const bool done = mAct->GetState() == TEntActOfInfamy::Finished;
-    if (!mAct->IsAvailable() || (done && mWatchCompletion)) {
+    const bool done = Act()->GetState() == TEntActOfInfamy::Finished;
+    if (!Act()->IsAvailable() || (done && mWatchCompletion)) {
         mWatchCompletion = false;
         BackToRegion();
     }
 }
 
 bool TWorldMapActDialog::EventHandler(TGuiMessage* message) {
-    if (!IsClick(message) || !mAct) return TDialog::EventHandler(message);
+    if (!IsClick(message) || !Act()) return TDialog::EventHandler(message);
     if (message->IsFrom(&mGo)) {
-        mAct->BeginAct();
+        Act()->BeginAct();
         mWatchCompletion = true;
     } else if (message->IsFrom(&mAbort)) {
-        mAct->AbortAct();
+        Act()->AbortAct();
     } else if (message->IsFrom(&mClose)) {
         BackToRegion();
     } else if (message->IsFrom(&mScrollUp) || message->IsFrom(&mScrollDown)) {

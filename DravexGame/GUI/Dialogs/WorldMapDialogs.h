@@ -4,6 +4,7 @@
 // the display switches, the home minion pool and the replay clock), and the
 // sliding region, act, attrition and minion dialogs of the detail views.
 // Each binds its controls by name and lays itself out from its ".csb" file.
+#include "DravexGame/Entities/EntityByID.h"
 #include "DravexGame/GUI/Common/ControlGroup.h"
 #include "DravexGame/GUI/Common/NumberDisplay.h"
 #include "DravexGame/GUI/Common/SlidingDialog.h"
@@ -242,7 +243,7 @@ public:
     void Update() override;
 
     void SetAct(TEntActOfInfamy* act);
-    TEntActOfInfamy* GetAct() const { return mAct; }
+    TEntActOfInfamy* GetAct() const { return Act(); }
     void RefreshNumbers();
 
     TSimpleButton& GetGo() { return mGo; }
@@ -280,7 +281,9 @@ private:
     // The controls of the scroll region, in their order.
     std::vector<TControl*> ScrolledControls();
 
-    TEntActOfInfamy* mAct = nullptr;
+    // By ID: the act may go with its level while the dialog keeps it.
+    TEntityByID<TEntActOfInfamy> mAct;
+    TEntActOfInfamy* Act() const;
     bool mWatchCompletion = false;
     TStatic mMissionName;
     TSimpleButton mGo;
