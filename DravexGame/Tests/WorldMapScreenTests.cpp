@@ -718,7 +718,14 @@ TEST_F(WorldMapScreenTest, TheActDialogShowsTheBriefingAndScrollsItsRegionAPageA
     EXPECT_FLOAT_EQ(region.GetTarget().y, top) << "shown again from the top";
     dialog.EventHandler(&up);
     EXPECT_FLOAT_EQ(region.GetTarget().y, top) << "nothing above the top";
+    // The dialog and the act view keep the act by ID: once it goes, they
+    // hold none.
+    GetWorldMapActUIState().SetAct(act);
     act->Destroy();
+    EXPECT_EQ(dialog.GetAct(), nullptr);
+    EXPECT_EQ(GetWorldMapActUIState().GetAct(), nullptr);
+    dialog.Update();
+    dialog.RefreshNumbers();
 }
 
 TEST_F(WorldMapScreenTest, TheAlertShowsTheLossesAndFadesOutTwoSecondsAfterTheLast) {
