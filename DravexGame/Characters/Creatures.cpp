@@ -287,7 +287,7 @@ void TEntAnimal::UpdateMode() {
         if (r * 5u >= 65536u) {
             SetMode(kAnimalWandering);
         } else {
-            mAnimalHome = FindTree();
+            SetHome(FindTree());
             SetMode(mAnimalHome ? kAnimalClimbingUp : kAnimalWandering);
         }
         break;
@@ -316,7 +316,7 @@ void TEntAnimal::TakeDamage(float amount, int32_t scale, TEntCharacter* attacker
     TEntCharacter::TakeDamage(amount, scale, attacker, ignite);
     if (mAnimalMode != kAnimalWandering) return;
     ClearActions(0);
-    mAnimalHome = FindTree();
+    SetHome(FindTree());
     SetMode(mAnimalHome ? kAnimalClimbingUp : kAnimalFleeing);
 }
 

@@ -386,9 +386,16 @@ TEST_F(AvatarTest, AnAnimalWhoseTreeBurnsDownClimbsDownBackIntoTheGame) {
     animal->AddToGame(nullptr);
     auto* tree = dynamic_cast<TEntObject*>(Make(kClimbableTreeDescription, TVector3(6.0f, 6.0f, 0.0f)));
     tree->AddToGame(nullptr);
-    animal->SetHome(tree);
-    animal->SetMode(kAnimalResting);
+    // Hit while it wanders, it takes to the nearest free tree and climbs it.
+    animal->SetMode(kAnimalWandering);
     animal->ClearActions(2);
+    animal->TakeDamage(1.0f, kScaleHealth, nullptr, false);
+    ASSERT_EQ(animal->GetHome(), tree);
+    for (int frame = 0; frame < 40 && animal->GetMode() != kAnimalResting; ++frame) {
+        mClock.Step(0.5);
+        ProcessEntities();
+    }
+    ASSERT_EQ(animal->GetMode(), kAnimalResting);
     ASSERT_FALSE(animal->IsInGame()) << "up in its tree";
     const uint32_t treeID = tree->GetEntityID();
 
