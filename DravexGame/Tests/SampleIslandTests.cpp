@@ -2059,22 +2059,29 @@ TEST_F(SampleIslandTest, TheRocketCaveHotelAndSandCliffLoadReady) {
     TElementClump::SetModelSource(nullptr);
 }
 
+// The game's audio open on a recording sound for the scope; the model
+// source goes with it.
+struct TOpenedGameAudio {
+    TOpenedGameAudio() {
+        SetGameAudioSound(&mSound);
+        GetGameAudio().Open();
+    }
+    ~TOpenedGameAudio() {
+        GetGameAudio().Close();
+        SetGameAudioSound(nullptr);
+        TElementClump::SetModelSource(nullptr);
+    }
+    TRecordingSound mSound;
+};
+
 // The beach's two sand cliffs are the ground blocks of their tiles: the
 // load places the coast's surf over each, down where the ray through the
 // tile centre meets the cliff, the north one under the start camera and the
 // south one 26 units away (more than 25 apart, so both are kept).
 TEST_F(SampleIslandTest, TheLoadPlacesTheSurfOverBothBeachCliffs) {
     UseBankFilesForModels();
-    TRecordingSound sound;
-    SetGameAudioSound(&sound);
-    GetGameAudio().Open();
-    struct TCloseAudio {
-        ~TCloseAudio() {
-            GetGameAudio().Close();
-            SetGameAudioSound(nullptr);
-            TElementClump::SetModelSource(nullptr);
-        }
-    } closeAudio;
+    TOpenedGameAudio audio;
+    TRecordingSound& sound = audio.mSound;
     ASSERT_EQ(Load("Island"), 0);
     const uint32_t surf = TResource::StrToID("Ambient-Island-Surf"), gulls = TResource::StrToID("Ambient-Island-Gulls");
     std::vector<TVector3> ocean;
@@ -2103,16 +2110,7 @@ TEST_F(SampleIslandTest, TheLoadPlacesTheSurfOverBothBeachCliffs) {
 // again.
 TEST_F(SampleIslandTest, ASecondLoadHasOnlyItsOwnEmittersAndClearingLeavesNone) {
     UseBankFilesForModels(); // the beach's cliffs and the trees stand on their models
-    TRecordingSound sound;
-    SetGameAudioSound(&sound);
-    GetGameAudio().Open();
-    struct TCloseAudio {
-        ~TCloseAudio() {
-            GetGameAudio().Close();
-            SetGameAudioSound(nullptr);
-            TElementClump::SetModelSource(nullptr);
-        }
-    } closeAudio;
+    TOpenedGameAudio audio;
     // The gulls over the surf are placed at random; the rest is the level's.
     auto emitters = [] {
         std::vector<std::tuple<int, float, float, float>> found;

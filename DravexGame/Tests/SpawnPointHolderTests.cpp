@@ -29,6 +29,15 @@ using namespace worldmaptest;
 
 class SpawnPointHolderTest : public TWorldMapFixture {
 protected:
+    // The world map asks for a grunt, and the volunteer takes the mission
+    // order that leaves by a spawn point (null when none was made).
+    TMissionOrder* SendOnMission(TEntMinion* volunteer) {
+        Manager()->RequestMinion(kGrunt, Region(0));
+        Frame(Manager(), 0.1);
+        TMissionOrder* mission = Manager()->GetMissionOrder();
+        if (mission) GetMinionOrderManager()->AssignMinion(volunteer, mission);
+        return mission;
+    }
     static constexpr uint32_t kGrunt = 60610;
     static constexpr uint32_t kVehicle = 60611;
     static constexpr uint32_t kSpawn = 60612;
@@ -109,12 +118,9 @@ TEST_F(SpawnPointHolderTest, ABurntDepotsSpawnPointLeavesTheMissionWaitingAndThe
     // The world map's mission leaves by it.
     TEntMinion* volunteer = Grunt(TVector3(6.0f, 4.0f, 0.0f));
     TEntWorldDominationManager* manager = Manager();
-    manager->RequestMinion(kGrunt, Region(0));
-    Frame(manager, 0.1);
-    TMissionOrder* mission = manager->GetMissionOrder();
+    TMissionOrder* mission = SendOnMission(volunteer);
     ASSERT_NE(mission, nullptr);
     ASSERT_EQ(mission->GetSpawnPoint(), spawn);
-    GetMinionOrderManager()->AssignMinion(volunteer, mission);
 
     // A leaving agent group books it and its leader's escape heads for it.
     TEntAgentGroup* group = agenttest::MakeGroup();
@@ -205,11 +211,7 @@ TEST_F(SpawnPointHolderTest, MinionsGatheredAtABurntDepotsSpawnPointFlyOut) {
     TEntDepot* depot = BurnableDepot(TVector3(10.0f, 10.0f, 0.0f));
     TEntMinion* volunteer = Grunt(TVector3(6.0f, 4.0f, 0.0f));
     TEntWorldDominationManager* manager = Manager();
-    manager->RequestMinion(kGrunt, Region(0));
-    Frame(manager, 0.1);
-    TMissionOrder* mission = manager->GetMissionOrder();
-    ASSERT_NE(mission, nullptr);
-    GetMinionOrderManager()->AssignMinion(volunteer, mission);
+    ASSERT_NE(SendOnMission(volunteer), nullptr);
     volunteer->MarkRemovedFromGame(); // walked off at the depot point
     Frame(manager, 6.0);
     ASSERT_EQ(manager->GetMissionOrder(), nullptr);
