@@ -97,7 +97,7 @@ bool T3DWorld::WithinReach(const TElementClump& clump, const TPyramid& reach) {
 
 void T3DWorld::AddSortedElement(TElementMeshHeader* element, const TMatrix4& world) {
     // Only a clump the world holds: taking it out drops its elements.
-    if (element && mPlaces.count(element->GetClump()))
+    if (element && element->GetClump() && element->GetClump()->GetRayWorld() == this)
         mSorted.push_back({element, element->GetClump(), world, uint32_t(mSorted.size())});
 }
 
@@ -160,7 +160,6 @@ void T3DWorld::AddClump(TElementClump* clump) {
     // rather than by a search through every clump of the world.
     if (!clump || clump->GetRayWorld() == this) return;
     if (clump->GetRayWorld()) clump->GetRayWorld()->RemoveClump(clump);
-    mPlaces[clump] = mClumps.size();
     clump->SetRayPlace(mClumps.size());
     MarkRunChanged(mClumps.size());
     mClumps.push_back(clump);
@@ -168,16 +167,14 @@ void T3DWorld::AddClump(TElementClump* clump) {
 }
 
 void T3DWorld::RemoveClump(TElementClump* clump) {
-    auto place = mPlaces.find(clump);
-    if (place == mPlaces.end()) return;
+    if (!clump || clump->GetRayWorld() != this) return;
     mSorted.erase(std::remove_if(mSorted.begin(), mSorted.end(),
                                  [clump](const TSortedElement& entry) { return entry.mClump == clump; }),
                   mSorted.end());
     // In the pass under way its elements are passed over.
     for (TSortedElement& entry : mSortedWalked)
         if (entry.mClump == clump) entry.mElement = nullptr;
-    mClumps[place->second] = nullptr;
-    mPlaces.erase(place);
+    mClumps[clump->GetRayPlace()] = nullptr;
     ++mGaps;
     clump->SetRayWorld(nullptr);
     CloseGapsWhenMany();
@@ -201,7 +198,6 @@ void T3DWorld::CloseGaps() const {
     for (TElementClump* clump : mClumps) {
         if (!clump) continue;
         if (mClumps[kept] != clump) {
-            mPlaces[clump] = kept;
             clump->SetRayPlace(kept);
             MarkRunChanged(kept);
         }
@@ -213,7 +209,7 @@ void T3DWorld::CloseGaps() const {
 }
 
 void T3DWorld::IntersectRay(const TLine& ray, std::vector<TElementClump*>& hits) const {
-    TGraphicsLog::Get().Record("T3DWorld::IntersectRay", {float(mPlaces.size())}, 0, this);
+    TGraphicsLog::Get().Record("T3DWorld::IntersectRay", {float(mClumps.size() - mGaps)}, 0, this);
     for (TElementClump* clump : mClumps)
         if (clump && clump->RayMeetsBounds(ray.mStart, ray.mEnd)) hits.push_back(clump);
 }

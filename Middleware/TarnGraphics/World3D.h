@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class TCamera;
@@ -134,12 +133,12 @@ private:
     // to spare an allocation a frame.
     std::vector<size_t> mCasters;
     float mShadowReach = 0.0f;
-    // A clump taken out leaves a null place, closed later, and each clump's
-    // place is kept: the level's scene holds a clump for every tile of the
-    // island, and finding and closing a place at every removal made taking
-    // a level down grow with the square of its tiles.
+    // A clump taken out leaves a null place, closed later, and each clump
+    // knows its world and its place (TElementClump::GetRayPlace): the
+    // level's scene holds a clump for every tile of the island, and finding
+    // and closing a place at every removal made taking a level down grow
+    // with the square of its tiles.
     mutable std::vector<TElementClump*> mClumps;
-    mutable std::unordered_map<const TElementClump*, size_t> mPlaces;
     mutable size_t mGaps = 0;
     mutable std::vector<TRun> mRuns;
     std::vector<TSortedElement> mSorted;
