@@ -4,14 +4,15 @@
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/RecordValues.h"
-#include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Entities/ClassCast.h"
 #include "DravexGame/Entities/EntityPool.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/DifficultySettings.h"
@@ -119,7 +120,7 @@ TEntAgentGroup::~TEntAgentGroup() {
 }
 
 const TEntAgentGroupDescription* TEntAgentGroup::GetGroupDescription() const {
-    return dynamic_cast<const TEntAgentGroupDescription*>(GetDescription());
+    return ClassCast<const TEntAgentGroupDescription>(GetDescription());
 }
 
 int32_t TEntAgentGroup::GetAgentType() const {

@@ -5,6 +5,7 @@
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Entities/CameraViewCone.h"
+#include "DravexGame/Entities/ClassCast.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/EntityClasses.h"
@@ -36,7 +37,7 @@ TEntRoom* RoomOf(TEntity* entity) {
 // A packed crate is rated by what it holds, the object its earmark names
 // (itself when that is gone).
 TEntity* RatedEntity(TEntity* entity) {
-    auto* item = dynamic_cast<TEntItem*>(entity);
+    auto* item = ClassCast<TEntItem>(entity);
     if (!item || item->GetItemType() != ItemPackedCrate) return entity;
     TEntity* packed = FindEntity(item->GetEarmarkedForEntityID());
     return packed ? packed : entity;
@@ -211,7 +212,7 @@ void TEntAgentGroup::AddRoomToExplorerMemories(TEntRoom* room) {
 // --- Noticing ---
 
 float TEntAgentGroup::WeightedRatingOf(TEntity* entity, float evidence, float value, float threat) const {
-    auto* block = dynamic_cast<TEntBuildingBlock*>(entity);
+    auto* block = ClassCast<TEntBuildingBlock>(entity);
     const float weights[3] = {evidence, value, threat};
     return block ? block->WeightedRating(weights) : 0.0f;
 }
@@ -224,17 +225,17 @@ void TEntAgentGroup::ScanEntities() {
         if (!IsObjectInBlueprintState(object) && !object->IsKindOf(ET_Sensor) && !object->IsKindOf(ET_Trap))
             ConsiderObject(object);
     for (TEntity* item : GetInstancesOfType(ET_Item)) {
-        if (auto* agent = dynamic_cast<TEntAgent*>(item)) {
+        if (auto* agent = ClassCast<TEntAgent>(item)) {
             if (!agent->IsActive() || agent->GetGroup() == this) continue;
             TEntAgentGroup* other = agent->GetGroup();
             TEntity* otherAgency = other ? other->mAgency : nullptr;
-            auto* agency = dynamic_cast<TEntLawAgency*>(mAgency);
+            auto* agency = ClassCast<TEntLawAgency>(mAgency);
             bool consider = mAgency
                                 ? (!otherAgency || (agency && agency->IsGoneMad() && otherAgency != mAgency))
                                 : agent->GetPlayer() != GetPlayer() && other &&
                                       !(other->GetGroupDescription() && other->GetGroupDescription()->mPlayerFriendly);
             if (consider) ConsiderCharacter(agent, false);
-        } else if (auto* character = dynamic_cast<TEntCharacter*>(item)) {
+        } else if (auto* character = ClassCast<TEntCharacter>(item)) {
             if (!character->IsActive() || character->GetPlayer() == GetPlayer()) continue;
             const TEntAgentGroupDescription* description = GetGroupDescription();
             TGameSession* session = GetGameSession();

@@ -6,6 +6,7 @@
 #include "DravexGame/AI/Minion/Orders/RunAwayOrder.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/ClassCast.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntWeapon.h"
@@ -14,15 +15,15 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/IDHashTable.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/GUI/Dialogs/MiniMap.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
+#include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
-#include "DravexGame/GUI/Dialogs/EmpireStats.h"
-#include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
-#include "DravexGame/System/RecordText.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <cmath>
@@ -84,7 +85,7 @@ TEntMinion::TEntMinion(const TVector3& position, const TQuaternion& orientation,
 TEntMinion::~TEntMinion() { MinionTable().Remove(this); }
 
 const TEntMinionDescription* TEntMinion::GetMinionDescription() const {
-    return dynamic_cast<const TEntMinionDescription*>(GetDescription());
+    return ClassCast<const TEntMinionDescription>(GetDescription());
 }
 
 int32_t TEntMinion::GetMinionClass() const {

@@ -1,5 +1,6 @@
 #include "DravexGame/Entities/EntItem.h"
 
+#include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/MoneyOrders.h"
 #include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
@@ -7,22 +8,22 @@
 #include "DravexGame/Characters/AnimBodyTypes.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/Minion.h"
-#include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/StrongRoom.h"
-#include "DravexGame/AI/AreaEffect.h"
+#include "DravexGame/Entities/ClassCast.h"
 #include "DravexGame/Entities/EntObject.h"
-#include "DravexGame/Entities/EquipmentStorage.h"
-#include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Entities/EquipmentStorage.h"
+#include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/RecordValues.h"
-#include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/Entities/StrongRoom.h"
+#include "DravexGame/GUI/TagIcon.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/RoomDescription.h"
-#include "DravexGame/System/KeywordReader.h"
-#include "DravexGame/System/RecordText.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -165,9 +166,7 @@ TEntItem::~TEntItem() {
     if (mCarrier) mCarrier->Release();
 }
 
-TEntItemDescription* TEntItem::GetItemDescription() const {
-    return dynamic_cast<TEntItemDescription*>(GetDescription());
-}
+TEntItemDescription* TEntItem::GetItemDescription() const { return ClassCast<TEntItemDescription>(GetDescription()); }
 
 int32_t TEntItem::GetItemType() const {
     const TEntItemDescription* d = GetItemDescription();

@@ -2,13 +2,14 @@
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Characters/Character.h"
-#include "DravexGame/WorldMap/WorldDominationManager.h"
-#include "DravexGame/World/PowerSupply.h"
+#include "DravexGame/Entities/ClassCast.h"
+#include "DravexGame/Visuals/SpecialEffects/ObjectDamageEffect.h"
 #include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/SecurityNetworks.h"
-#include "DravexGame/Visuals/SpecialEffects/ObjectDamageEffect.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "Platform/Tracewell/Tracewell.h"
 
 #include "DravexGame/Entities/Player.h"
@@ -119,7 +120,7 @@ void TEntObject::MarkAddedToGame() {
 }
 
 TEntObjectDescription* TEntObject::GetObjectDescription() const {
-    return dynamic_cast<TEntObjectDescription*>(GetDescription());
+    return ClassCast<TEntObjectDescription>(GetDescription());
 }
 
 TInteractionSlot* TEntObject::GetInteractionSlot(int32_t index, TError* result) {
