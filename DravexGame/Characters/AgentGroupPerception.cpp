@@ -217,12 +217,15 @@ float TEntAgentGroup::WeightedRatingOf(TEntity* entity, float evidence, float va
     return block ? block->WeightedRating(weights) : 0.0f;
 }
 
+// A character or object the memory does not hold and no member might see
+// leaves the memory as it is: the look round passes over it.
 void TEntAgentGroup::ScanEntities() {
     if (!mMemory) return;
     for (const AgentSensorMemoryEntry& entry : std::vector<AgentSensorMemoryEntry>(mMemory->GetSensorEntries()))
         if (!entry.mSensor->IsActive()) mMemory->RemoveSensorEntry(entry.mSensor);
     for (TEntity* object : GetInstancesOfType(ET_Object))
-        if (!IsObjectInBlueprintState(object) && !object->IsKindOf(ET_Sensor) && !object->IsKindOf(ET_Trap))
+        if (!IsObjectInBlueprintState(object) && !object->IsKindOf(ET_Sensor) && !object->IsKindOf(ET_Trap) &&
+            (IsWithinAMembersRange(object) || mMemory->KnowsObject(object)))
             ConsiderObject(object);
     for (TEntity* item : GetInstancesOfType(ET_Item)) {
         if (auto* agent = ClassCast<TEntAgent>(item)) {
@@ -234,7 +237,7 @@ void TEntAgentGroup::ScanEntities() {
                                 ? (!otherAgency || (agency && agency->IsGoneMad() && otherAgency != mAgency))
                                 : agent->GetPlayer() != GetPlayer() && other &&
                                       !(other->GetGroupDescription() && other->GetGroupDescription()->mPlayerFriendly);
-            if (consider) ConsiderCharacter(agent, false);
+            if (consider && (MightSee(agent) || mMemory->FindCharacterEntry(agent))) ConsiderCharacter(agent, false);
         } else if (auto* character = ClassCast<TEntCharacter>(item)) {
             if (!character->IsActive() || character->GetPlayer() == GetPlayer()) continue;
             const TEntAgentGroupDescription* description = GetGroupDescription();
@@ -242,7 +245,7 @@ void TEntAgentGroup::ScanEntities() {
             if (description && description->mPlayerFriendly && session &&
                 character->GetPlayer() == session->GetLocalPlayer())
                 continue;
-            ConsiderCharacter(character, false);
+            if (MightSee(character) || mMemory->FindCharacterEntry(character)) ConsiderCharacter(character, false);
         } else if (!item->IsKindOf(ET_Weapon) && !item->IsKindOf(ET_Projectile)) {
             auto* loose = static_cast<TEntItem*>(item);
             int32_t type = loose->GetItemType();
@@ -297,6 +300,24 @@ void TEntAgentGroup::ConsiderCharacter(TEntCharacter* character, bool noticed) {
     float rating = 0.0f;
     float threshold = 0.0f;
     if (ChoosePurpose(character, &rating, &threshold) != -1) PanicMembers(character, false);
+}
+
+bool TEntAgentGroup::IsWithinAMembersRange(const TEntity* entity) const {
+    const TVector3& target = entity->GetPosition();
+    for (const TEntAgent* member : mMembers) {
+        float range = member->GetFOVRange();
+        float dx = target.x - member->GetPosition().x;
+        float dy = target.y - member->GetPosition().y;
+        if (range * range > dx * dx + dy * dy) return true;
+    }
+    return false;
+}
+
+bool TEntAgentGroup::MightSee(const TEntCharacter* character) const {
+    if (IsWithinAMembersRange(character)) return true;
+    for (const TEntAgent* member : mMembers)
+        if (member->GetCombatPhase() == 7 && member->GetCoverTile()) return true;
+    return false;
 }
 
 TEntAgent* TEntAgentGroup::GetMemberThatCanSee(TEntCharacter* character) {

@@ -238,20 +238,23 @@ TMinionOrder* TEntMinion::JoinNearbyFight() {
     return nullptr;
 }
 
-// Every minion asks this of every character when it looks for threats: the
-// class (a cast of the description) is looked up only for the tags that need it.
-bool TEntMinion::IsHostileTo(const TEntCharacter* character) const {
-    switch (character->GetCharacterTag()) {
-    case 0: return character->GetPlayer() != GetPlayer() && AlertStatusOf(this) != TPlayer::AlertGreen;
-    case 1:
-    case 2: {
-        int32_t minionClass = GetMinionClass();
-        return minionClass == MinionClassBasic || minionClass == MinionClassHenchman ||
-               minionClass == MinionClassMilitary;
-    }
-    case 3: return GetMinionClass() == MinionClassSocial;
-    default: return false;
-    }
+bool TEntMinion::IsHostileTo(const TEntCharacter* character) const { return GetHostility().Against(character); }
+
+TEntMinion::THostility TEntMinion::GetHostility() const {
+    THostility hostility;
+    hostility.mPlayer = GetPlayer();
+    hostility.mToOtherPlayers = AlertStatusOf(this) != TPlayer::AlertGreen;
+    int32_t minionClass = GetMinionClass();
+    hostility.mToTag[1] = hostility.mToTag[2] =
+        minionClass == MinionClassBasic || minionClass == MinionClassHenchman || minionClass == MinionClassMilitary;
+    hostility.mToTag[3] = minionClass == MinionClassSocial;
+    return hostility;
+}
+
+bool TEntMinion::THostility::Against(const TEntCharacter* character) const {
+    int32_t tag = character->GetCharacterTag();
+    if (tag == 0) return mToOtherPlayers && character->GetPlayer() != mPlayer;
+    return tag > 0 && tag < 4 && mToTag[tag];
 }
 
 bool TEntMinion::WantsToDesert() {

@@ -122,6 +122,16 @@ public:
     bool CanEngage(TEntity* target);
     TMinionOrder* JoinNearbyFight();
     bool IsHostileTo(const TEntCharacter* character) const;
+    // Whom the minion is hostile to, worked out once: a look round every
+    // character asks it of each without going back to the minion.
+    struct THostility {
+        const TPlayer* mPlayer = nullptr;
+        bool mToOtherPlayers = false; // untagged characters of another player
+        bool mToTag[4] = {};
+        bool Against(const TEntCharacter* character) const;
+        bool ToAnyone() const { return mToOtherPlayers || mToTag[1] || mToTag[2] || mToTag[3]; }
+    };
+    THostility GetHostility() const;
     bool WantsToDesert();
     void SetForceDesert(bool value) { mForceDesert = value; }
     bool GetTerrorTacticsProtection() const { return mTerrorTacticsProtection; }

@@ -183,9 +183,11 @@ void ChooseThreatResponse(TEntMinion* minion) {
     int32_t best = kPriorityNone;
     TEntCharacter* chosen = nullptr;
     TThreatResponse* response = nullptr;
+    const TEntMinion::THostility hostility = minion->GetHostility();
+    if (!hostility.ToAnyone()) return;
     for (uint32_t bucket = 0; bucket < 64; ++bucket) {
         for (TEntCharacter* character : GetCharacterBucket(bucket)) {
-            if (character == minion || !minion->IsHostileTo(character) || !character->IsConscious() ||
+            if (character == minion || !hostility.Against(character) || !character->IsConscious() ||
                 !character->IsInGame() || !SeesCharacter(minion, character))
                 continue;
             for (TThreatResponse* candidate : GetThreatResponses()) {
