@@ -212,12 +212,9 @@ public:
     void ConsiderCharacter(TEntCharacter* character, bool noticed);
     void NoticeCharacter(TEntCharacter* character) { ConsiderCharacter(character, true); }
     TEntAgent* GetMemberThatCanSee(TEntCharacter* character);
-    // Whether the entity stands within some member's sight range: no member
-    // can see what stands beyond every member's range.
-    bool IsWithinAMembersRange(const TEntity* entity) const;
-    // Whether a member might see the character: in range, or any member in
-    // cover (who sees from the cover tile whatever the distance).
-    bool MightSee(const TEntCharacter* character) const;
+    // Whether a member in cover might see the character (from the cover
+    // tile, whatever the distance).
+    bool HasMemberInCover() const;
     int32_t ChoosePurpose(TEntity* entity, float* rating, float* threshold);
     bool LeaderMeetsThreshold(TEntity* entity, int32_t purpose);
     void PanicMembers(TEntity* source, bool breakOverride);

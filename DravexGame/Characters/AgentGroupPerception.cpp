@@ -65,6 +65,34 @@ bool CanStrikeFrom(TEntAgent* member, const TGridTile* tile, float distance) {
     return weapon && weapon->GetRange() > distance;
 }
 
+// Where the members stand and how far each sees, taken once for a look
+// round (nobody moves during it): no member can see what stands beyond
+// every member's range, so the round passes over what the memory does not
+// hold there.
+class TLookouts {
+public:
+    explicit TLookouts(const std::vector<TEntAgent*>& members) {
+        for (const TEntAgent* member : members)
+            mLookouts.push_back({member->GetPosition().x, member->GetPosition().y, member->GetFOVRange()});
+    }
+    // The same test as a member's own sight check makes first.
+    bool InRange(const TEntity* entity) const {
+        const TVector3& target = entity->GetPosition();
+        for (const TLookout& lookout : mLookouts) {
+            float dx = target.x - lookout.mX;
+            float dy = target.y - lookout.mY;
+            if (lookout.mRange * lookout.mRange > dx * dx + dy * dy) return true;
+        }
+        return false;
+    }
+
+private:
+    struct TLookout {
+        float mX, mY, mRange;
+    };
+    std::vector<TLookout> mLookouts;
+};
+
 } // namespace
 
 bool AgentCanReach(TEntCharacter* character, const TVector3& point) { return character->CanReach(point); }
@@ -217,15 +245,18 @@ float TEntAgentGroup::WeightedRatingOf(TEntity* entity, float evidence, float va
     return block ? block->WeightedRating(weights) : 0.0f;
 }
 
-// A character or object the memory does not hold and no member might see
-// leaves the memory as it is: the look round passes over it.
 void TEntAgentGroup::ScanEntities() {
     if (!mMemory) return;
     for (const AgentSensorMemoryEntry& entry : std::vector<AgentSensorMemoryEntry>(mMemory->GetSensorEntries()))
         if (!entry.mSensor->IsActive()) mMemory->RemoveSensorEntry(entry.mSensor);
+    const TLookouts lookouts(mMembers);
+    auto mayMatter = [&](TEntity* entity) { return lookouts.InRange(entity) || mMemory->KnowsObject(entity); };
+    auto mayMatterCharacter = [&](TEntCharacter* character) {
+        return lookouts.InRange(character) || HasMemberInCover() || mMemory->FindCharacterEntry(character);
+    };
     for (TEntity* object : GetInstancesOfType(ET_Object))
-        if (!IsObjectInBlueprintState(object) && !object->IsKindOf(ET_Sensor) && !object->IsKindOf(ET_Trap) &&
-            (IsWithinAMembersRange(object) || mMemory->KnowsObject(object)))
+        if (mayMatter(object) && !IsObjectInBlueprintState(object) && !object->IsKindOf(ET_Sensor) &&
+            !object->IsKindOf(ET_Trap))
             ConsiderObject(object);
     for (TEntity* item : GetInstancesOfType(ET_Item)) {
         if (auto* agent = ClassCast<TEntAgent>(item)) {
@@ -237,7 +268,7 @@ void TEntAgentGroup::ScanEntities() {
                                 ? (!otherAgency || (agency && agency->IsGoneMad() && otherAgency != mAgency))
                                 : agent->GetPlayer() != GetPlayer() && other &&
                                       !(other->GetGroupDescription() && other->GetGroupDescription()->mPlayerFriendly);
-            if (consider && (MightSee(agent) || mMemory->FindCharacterEntry(agent))) ConsiderCharacter(agent, false);
+            if (consider && mayMatterCharacter(agent)) ConsiderCharacter(agent, false);
         } else if (auto* character = ClassCast<TEntCharacter>(item)) {
             if (!character->IsActive() || character->GetPlayer() == GetPlayer()) continue;
             const TEntAgentGroupDescription* description = GetGroupDescription();
@@ -245,11 +276,11 @@ void TEntAgentGroup::ScanEntities() {
             if (description && description->mPlayerFriendly && session &&
                 character->GetPlayer() == session->GetLocalPlayer())
                 continue;
-            if (MightSee(character) || mMemory->FindCharacterEntry(character)) ConsiderCharacter(character, false);
+            if (mayMatterCharacter(character)) ConsiderCharacter(character, false);
         } else if (!item->IsKindOf(ET_Weapon) && !item->IsKindOf(ET_Projectile)) {
             auto* loose = static_cast<TEntItem*>(item);
             int32_t type = loose->GetItemType();
-            if (!loose->IsCarried() && type != 1 && type != 2 && type != 4) ConsiderObject(item);
+            if (!loose->IsCarried() && type != 1 && type != 2 && type != 4 && mayMatter(item)) ConsiderObject(item);
         }
     }
 }
@@ -302,19 +333,7 @@ void TEntAgentGroup::ConsiderCharacter(TEntCharacter* character, bool noticed) {
     if (ChoosePurpose(character, &rating, &threshold) != -1) PanicMembers(character, false);
 }
 
-bool TEntAgentGroup::IsWithinAMembersRange(const TEntity* entity) const {
-    const TVector3& target = entity->GetPosition();
-    for (const TEntAgent* member : mMembers) {
-        float range = member->GetFOVRange();
-        float dx = target.x - member->GetPosition().x;
-        float dy = target.y - member->GetPosition().y;
-        if (range * range > dx * dx + dy * dy) return true;
-    }
-    return false;
-}
-
-bool TEntAgentGroup::MightSee(const TEntCharacter* character) const {
-    if (IsWithinAMembersRange(character)) return true;
+bool TEntAgentGroup::HasMemberInCover() const {
     for (const TEntAgent* member : mMembers)
         if (member->GetCombatPhase() == 7 && member->GetCoverTile()) return true;
     return false;

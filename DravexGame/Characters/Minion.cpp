@@ -251,12 +251,6 @@ TEntMinion::THostility TEntMinion::GetHostility() const {
     return hostility;
 }
 
-bool TEntMinion::THostility::Against(const TEntCharacter* character) const {
-    int32_t tag = character->GetCharacterTag();
-    if (tag == 0) return mToOtherPlayers && character->GetPlayer() != mPlayer;
-    return tag > 0 && tag < 4 && mToTag[tag];
-}
-
 bool TEntMinion::WantsToDesert() {
     if (mForceDesert) return true;
     if (GetScale(AttributeLoyalty) >= 1.0f) return false;

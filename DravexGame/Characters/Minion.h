@@ -128,7 +128,11 @@ public:
         const TPlayer* mPlayer = nullptr;
         bool mToOtherPlayers = false; // untagged characters of another player
         bool mToTag[4] = {};
-        bool Against(const TEntCharacter* character) const;
+        bool Against(const TEntCharacter* character) const {
+            int32_t tag = character->GetCharacterTag();
+            if (tag == 0) return mToOtherPlayers && character->GetPlayer() != mPlayer;
+            return tag > 0 && tag < 4 && mToTag[tag];
+        }
         bool ToAnyone() const { return mToOtherPlayers || mToTag[1] || mToTag[2] || mToTag[3]; }
     };
     THostility GetHostility() const;

@@ -253,6 +253,8 @@ bool TObb3::Intersects(const TVector3& point) const {
 }
 
 void TElementClump::SetLighting(TLightingBase* lighting) {
+    // Entities hand in their lighting every frame; only a change is news.
+    if (lighting == mLighting) return;
     // The clump holds a reference: a lighting deleted by its owner stays
     // alive (and invalid) until its users have chosen another.
     if (lighting) lighting->AddRef();

@@ -139,7 +139,12 @@ bool TMinionOrderManager::IsOpen(const TTickEntry& entry) const {
 
 void TMinionOrderManager::Rank(float dt) {
     TTime step = TTime::MakeSecondsFromFloat(dt);
-    std::vector<TMinionOrder*> orders = GetOrders();
+    // The list of orders is made every frame: it reuses the last frame's
+    // storage rather than allocating a large block each time.
+    std::vector<TMinionOrder*> orders;
+    orders.swap(mRankOrders);
+    orders.clear();
+    mRegistry.ForEach([&orders](TMinionOrder* order) { orders.push_back(order); });
     for (TMinionOrder* order : orders) order->AddRef();
     mEntries.clear();
     for (TMinionOrder* order : orders) {
@@ -162,6 +167,8 @@ void TMinionOrderManager::Rank(float dt) {
         if (a.mPriority != b.mPriority) return a.mPriority > b.mPriority;
         return a.mRandom > b.mRandom;
     });
+    orders.clear();
+    mRankOrders.swap(orders);
 }
 
 void TMinionOrderManager::Gather(int32_t group) {

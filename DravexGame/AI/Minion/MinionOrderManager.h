@@ -91,6 +91,7 @@ private:
     int32_t mNextOrderID = 1;
     std::vector<TMinionOrder*> mDeletedOrders;
     std::vector<TTickEntry> mEntries;
+    std::vector<TMinionOrder*> mRankOrders; // storage only, empty between ranks
     std::vector<TRankRecord> mLastRanking;
 };
 
