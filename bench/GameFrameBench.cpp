@@ -1,7 +1,8 @@
 // The game frame and the level file at scale. Generated islands of 25 to 400
 // characters (tools/IslandGen) are each played headless in this process, as
 // `make run` plays the sample: the game's frames on a fixed step of 1/30 s
-// of the (frozen, hand-moved) clock, a warm-up, then the processor time of
+// of the (frozen, hand-moved) clock, with the effects' random seed held so
+// that every process plays the same game, a warm-up, then the processor time of
 // every frame on the main thread. At the end of each run the level in play
 // is saved and loaded through the game's writer and reader, beside a plain
 // fwrite and fread of the same bytes. The table at the end gives, for each
@@ -228,6 +229,7 @@ TRunFigures PlayIsland(int size, int measuredFrames, bool timeFiles, bool flushL
     fs::path old = fs::current_path();
     fs::current_path(fs::path(tree.Path()) / "bin");
     setenv("DRAVEX_MUTEX_DIR", tree.Path().c_str(), 1);
+    islandgen::HoldEffectsSeed();
     int inPlay = 0;
     TDravexProgram program;
     program.SetFrameObserver([&](int frame, double seconds) {

@@ -7,6 +7,7 @@
 #include "DravexGame/Game/Program.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Win32/windows.h"
 
@@ -24,6 +25,9 @@ namespace islandgen {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The seed of the effects' random generator in a held run.
+constexpr uint32_t kEffectsSeed = 5489u;
 
 // A level that has not come into play after this many frames has failed.
 constexpr int kMostLoadingFrames = 5000;
@@ -63,6 +67,10 @@ void StepHeldClock(int frame) {
     }
 }
 
+void HoldEffectsSeed() {
+    SetEffectsRandomSeedHook([]() { return kEffectsSeed; });
+}
+
 // The generated levels and their saves live under Layouts itself, not in
 // the player's save folder of the sample.
 std::string HeadlessCommandLine(const std::string& startLevel, const std::string& saveName, bool flushLog) {
@@ -82,6 +90,7 @@ bool BakeIsland(const std::string& dataDir, const std::string& draftName, const 
     {
         TInFolder folder(fs::path(dataDir) / "bin");
         setenv("DRAVEX_MUTEX_DIR", dataDir.c_str(), 1);
+        HoldEffectsSeed();
         TDravexProgram program;
         program.SetFrameObserver([&](int frame, double) {
             frames = frame;
@@ -123,6 +132,7 @@ bool PlayIslandSaving(const std::string& dataDir, const std::string& levelName,
     {
         TInFolder folder(fs::path(dataDir) / "bin");
         setenv("DRAVEX_MUTEX_DIR", dataDir.c_str(), 1);
+        HoldEffectsSeed();
         TDravexProgram program;
         program.SetFrameObserver([&](int frame, double) {
             StepHeldClock(frame);

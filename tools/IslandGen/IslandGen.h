@@ -55,6 +55,14 @@ bool PlayIslandSaving(const std::string& dataDir, const std::string& levelName,
 // does not depend on how long start-up took. Thaw it after the run.
 void StepHeldClock(int frame);
 
+// Fixes the seed the effects' random generator takes when the game starts
+// up (the tick count otherwise). Its draws decide when a storm's lightning
+// strikes, and each thunder draws from the game's own generator, so on an
+// island where it rains the run would otherwise play differently from one
+// process to the next. Call before each run of the game; it holds for the
+// process.
+void HoldEffectsSeed();
+
 // The configuration overrides that run the game headless from the data
 // tree's bin/ folder on the given start level, saving as `saveName` at the
 // end: no frame limit, no per-frame sleep, the intro skipped, and the debug
