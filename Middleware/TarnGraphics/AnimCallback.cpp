@@ -1,5 +1,7 @@
 #include "Middleware/TarnGraphics/AnimCallback.h"
 
+#include "Middleware/TarnGraphics/AnimationModel.h"
+
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/MemoryFile.h"
 #include "TarnBase/Resources/Resource.h"
@@ -90,12 +92,6 @@ std::unordered_map<const TStoredAnimation*, TAnimEventClock>& EventClocks() {
     return clocks;
 }
 
-// The local time each playing control had at the last firing.
-std::unordered_map<const TAnimationControl*, float>& LastTimes() {
-    static std::unordered_map<const TAnimationControl*, float> times;
-    return times;
-}
-
 } // namespace
 
 bool AddAnimEvent(const TStoredAnimation* animation, float time, const char* typeName, const char* parameters) {
@@ -117,16 +113,12 @@ size_t CountAnimEvents(const TStoredAnimation* animation) {
     return found == EventClocks().end() ? 0 : found->second.GetEventCount();
 }
 
-void FireAnimEvents(TAnimationModel* model, const TAnimationControl* control, const TStoredAnimation* animation,
+void FireAnimEvents(TAnimationModel* model, TAnimationControl* control, const TStoredAnimation* animation,
                     float localTime) {
     auto clock = EventClocks().find(animation);
     if (clock == EventClocks().end()) return;
-    auto last = LastTimes().find(control);
-    // A control seen for the first time starts just before its time 0.
-    float from = last == LastTimes().end() ? -1.0e-6f : last->second;
-    LastTimes()[control] = localTime;
+    float from = control->mLastEventTime;
+    control->mLastEventTime = localTime;
     if (localTime != from) clock->second.Advance(from, localTime, animation, model);
 }
-
-void ForgetAnimEventControl(const TAnimationControl* control) { LastTimes().erase(control); }
 void ForgetAnimEvents(const TStoredAnimation* animation) { EventClocks().erase(animation); }

@@ -101,7 +101,6 @@ private:
 // playing controls passed since the last call.
 bool AddAnimEvent(const TStoredAnimation* animation, float time, const char* typeName, const char* parameters);
 size_t CountAnimEvents(const TStoredAnimation* animation);
-void FireAnimEvents(TAnimationModel* model, const TAnimationControl* control, const TStoredAnimation* animation,
+void FireAnimEvents(TAnimationModel* model, TAnimationControl* control, const TStoredAnimation* animation,
                     float localTime);
-void ForgetAnimEventControl(const TAnimationControl* control);
 void ForgetAnimEvents(const TStoredAnimation* animation);

@@ -171,7 +171,6 @@ void TAnimationModel::StopControl(TAnimationControl* control) {
     auto found = std::find(mControls.begin(), mControls.end(), control);
     if (found == mControls.end()) return;
     mControls.erase(found);
-    ForgetAnimEventControl(control);
     GrannyFreeControl(control->mControl);
     delete control;
 }

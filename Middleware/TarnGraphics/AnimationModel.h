@@ -120,6 +120,9 @@ public:
     const TStoredAnimation* mStored = nullptr;
     granny_track_mask* mMask = nullptr;
     bool mAsAttachment = false;
+    // The local time at which the animation's events were last fired; a
+    // control starts just before its time 0.
+    float mLastEventTime = -1.0e-6f;
 };
 
 class TAnimationModel : public TBaseAllocator {
