@@ -196,11 +196,15 @@ bool TCircleSensorShape::TestTrigger(TEntSensor*, const T2DLineSegment& segment)
 // up to that distance past the end: the centre then lies within twice that
 // of the segment's box.
 bool TCircleSensorShape::MayTrigger(const T2DLineSegment& segment) const {
-    const float reach = 2.0f * (kRadius + 0.2f) + 0.5f;
-    return mCentreX >= std::min(segment.start.x, segment.end.x) - reach &&
-           mCentreX <= std::max(segment.start.x, segment.end.x) + reach &&
-           mCentreY >= std::min(segment.start.y, segment.end.y) - reach &&
-           mCentreY <= std::max(segment.start.y, segment.end.y) + reach;
+    return mCentreX >= std::min(segment.start.x, segment.end.x) - kReach &&
+           mCentreX <= std::max(segment.start.x, segment.end.x) + kReach &&
+           mCentreY >= std::min(segment.start.y, segment.end.y) - kReach &&
+           mCentreY <= std::max(segment.start.y, segment.end.y) + kReach;
+}
+
+int32_t& TUnboundedShapeCount::Count() {
+    static int32_t count = 0;
+    return count;
 }
 
 float TCircleSensorShape::FlashBrightness(float e) {
@@ -504,17 +508,52 @@ TGridTile* TEntSensor::GetLineEndTile() { return mShape ? mShape->GetEndTile() :
 
 // --- The character's side ---
 
+namespace {
+
+bool SensorCrossed(TEntSensor* sensor, const TEntCharacter* character, const T2DLineSegment& segment,
+                   const TEntity* skip) {
+    return sensor != skip && sensor->MayTriggerShape(segment) && sensor->IsActive() && sensor->CanTrigger() &&
+           sensor->ShouldDetect(character) && !sensor->IsBlueprint() && sensor->TestTriggerShape(segment);
+}
+
+// While every live shape is a circle, a circle the segment may trigger has
+// its centre within the reach of the segment's box, and so is registered in
+// a sensor bucket cell that box's cells take in: those are all the sensors
+// to try. Answers whether that settled it: with other shapes about, or two
+// sensors crossed at once, the first in the table's order is looked for.
+bool FindNearbySensorCrossed(const TEntCharacter* character, const T2DLineSegment& segment, const TEntity* skip,
+                             TEntSensor*& found) {
+    if (TUnboundedShapeCount::Count() != 0 || !HasWorldGrid()) return false;
+    const TBucketGrid& buckets = GetWorldGrid().GetSensorBuckets();
+    if (buckets.mCells.empty()) return false;
+    const float reach = TCircleSensorShape::kReach;
+    int column0 = TBucketGrid::CellIndex(std::min(segment.start.x, segment.end.x) - reach, buckets.mColumns);
+    int column1 = TBucketGrid::CellIndex(std::max(segment.start.x, segment.end.x) + reach, buckets.mColumns);
+    int row0 = TBucketGrid::CellIndex(std::min(segment.start.y, segment.end.y) - reach, buckets.mRows);
+    int row1 = TBucketGrid::CellIndex(std::max(segment.start.y, segment.end.y) + reach, buckets.mRows);
+    found = nullptr;
+    for (int row = row0; row <= row1; ++row)
+        for (int column = column0; column <= column1; ++column)
+            for (void* item : buckets.Cell(column, row)) {
+                auto* sensor = static_cast<TEntSensor*>(static_cast<TEntity*>(item));
+                if (sensor == found || !SensorCrossed(sensor, character, segment, skip)) continue;
+                if (found) return false;
+                found = sensor;
+            }
+    return true;
+}
+
+} // namespace
+
 TEntSensor* FindSensorCrossed(const TEntCharacter* character, const TVector3& from, const TVector3& to,
                               const TEntity* skip) {
     if (TEntSensor::GetSensorTable().GetCount() == 0) return nullptr;
     T2DLineSegment segment = MovementSegment(from, to);
     TEntSensor* found = nullptr;
+    if (FindNearbySensorCrossed(character, segment, skip, found)) return found;
+    found = nullptr;
     TEntSensor::GetSensorTable().ForEach([&](TEntSensor* sensor) {
-        if (found || sensor == skip || !sensor->MayTriggerShape(segment) || !sensor->IsActive() ||
-            !sensor->CanTrigger() || !sensor->ShouldDetect(character) || sensor->IsBlueprint() ||
-            !sensor->TestTriggerShape(segment))
-            return;
-        found = sensor;
+        if (!found && SensorCrossed(sensor, character, segment, skip)) found = sensor;
     });
     return found;
 }

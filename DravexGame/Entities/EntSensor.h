@@ -80,10 +80,25 @@ protected:
     float mMinX = 0.0f, mMaxX = 0.0f, mMinY = 0.0f, mMaxY = 0.0f;
 };
 
+// Counts the live shapes that may trigger anywhere (MayTrigger always true).
+// While there are none, a sensor can only be crossed within the reach of
+// where its circle is registered in the sensor buckets.
+class TUnboundedShapeCount {
+public:
+    TUnboundedShapeCount() { ++Count(); }
+    ~TUnboundedShapeCount() { --Count(); }
+    TUnboundedShapeCount(const TUnboundedShapeCount&) = delete;
+    TUnboundedShapeCount& operator=(const TUnboundedShapeCount&) = delete;
+    static int32_t& Count();
+};
+
 // A pressure pad: a circle of radius 0.8 that counts movement within 1.0.
 class TCircleSensorShape : public TSensorShape {
 public:
     static constexpr float kRadius = 0.8f;
+    // How far beyond a movement's box the centre of a circle it may trigger
+    // can lie (see MayTrigger).
+    static constexpr float kReach = 2.0f * (kRadius + 0.2f) + 0.5f;
     bool TestTrigger(TEntSensor* sensor, const T2DLineSegment& segment) override;
     bool MayTrigger(const T2DLineSegment& segment) const override;
     bool Place() override;
@@ -117,6 +132,7 @@ public:
 private:
     void DrawBeams() const;
 
+    TUnboundedShapeCount mUnbounded;
     TEntityElementClump* mReceiver = nullptr; // owned
 
     bool mBeamsShown = false;
@@ -143,6 +159,7 @@ public:
     TSecurityCameraSweep* GetCone() const { return mCone; }
 
 private:
+    TUnboundedShapeCount mUnbounded;
     float mSampleTimer = 0.0f;
     TSecurityCameraSweep* mCone = nullptr; // owned
     TVector3 mOrigin{0.0f, 0.0f, 0.0f};

@@ -249,6 +249,50 @@ TEST_F(SensorTest, ABeamCrossedAtItsEndCountsAndAStatusChangeSilencesTheSensor) 
     EXPECT_FALSE(beam->CanTrigger());
 }
 
+// A step finds the sensor it crosses wherever the pads stand (at the edge
+// of the island, on the borders of the sensor buckets, moved after they
+// were placed, two on one spot), the first of them in the sensor table's
+// order, and so too with a beam about.
+TEST_F(SensorTest, TheSensorAStepCrossesIsTheFirstInTableOrderWhereverThePadsStand) {
+    TEntCharacter* walker = Walker(TVector3(4.0f, 8.0f, 0.0f));
+    Pad();
+    for (TVector3 at : {TVector3(0.2f, 0.2f, 0.0f), TVector3(3.0f, 7.0f, 0.0f), TVector3(11.0f, 11.0f, 0.0f),
+                        TVector3(31.0f, 29.5f, 0.0f), TVector3(20.0f, 20.0f, 0.0f), TVector3(20.5f, 20.0f, 0.0f)})
+        MakeInGame<TEntSensor>(17300, at);
+    MakeInGame<TEntSensor>(17300, TVector3(20.0f, 4.0f, 0.0f))->SetPosition(TVector3(12.5f, 24.0f, 0.0f));
+    auto firstInTableOrder = [&](const T2DLineSegment& segment) {
+        TEntSensor* first = nullptr;
+        TEntSensor::GetSensorTable().ForEach([&](TEntSensor* sensor) {
+            if (!first && sensor->IsActive() && sensor->CanTrigger() && sensor->ShouldDetect(walker) &&
+                !sensor->IsBlueprint() && sensor->TestTriggerShape(segment))
+                first = sensor;
+        });
+        return first;
+    };
+    auto compareSteps = [&](const char* what) {
+        uint32_t seed = 7;
+        auto next = [&seed](float range) {
+            seed = seed * 1664525u + 1013904223u;
+            return range * float(seed >> 8) / float(1u << 24);
+        };
+        int crossed = 0;
+        for (int i = 0; i < 4000; ++i) {
+            TVector3 from(next(33.0f) - 0.5f, next(33.0f) - 0.5f, 0.0f);
+            TVector3 to(from.x + next(6.0f) - 3.0f, from.y + next(6.0f) - 3.0f, 0.0f);
+            TEntSensor* expected = firstInTableOrder(MovementSegment(from, to));
+            crossed += expected != nullptr;
+            ASSERT_EQ(FindSensorCrossed(walker, from, to, nullptr), expected)
+                << what << ": from " << from.x << ", " << from.y << " to " << to.x << ", " << to.y;
+        }
+        EXPECT_GT(crossed, 100) << what;
+    };
+    compareSteps("pads only");
+    GetWorldGrid().GetTile(4, 8)->mFlags |= TileFlagSolid;
+    SensorDescription(17302, "SensorType=Line\n");
+    MakeInGame<TEntSensor>(17302, TVector3(8.0f, 4.0f, 0.0f));
+    compareSteps("with a beam");
+}
+
 TEST_F(SensorTest, ASensorDescriptionWithoutAKnownShapeIsRefused) {
     for (const char* keys : {"Camouflage=3\n", "SensorType=circle\n", "Camouflage=3\nSensorType=Circle\n"}) {
         TTextSource source(std::string("ObjType=Sensor\nObjName=S\n---\n---\n---\n") + keys);
