@@ -335,7 +335,7 @@ void TEntAgentGroup::ConsiderCharacter(TEntCharacter* character, bool noticed) {
 
 bool TEntAgentGroup::HasMemberInCover() const {
     for (const TEntAgent* member : mMembers)
-        if (member->GetCombatPhase() == 7 && member->GetCoverTile()) return true;
+        if (member->IsInCover() && member->GetCoverTile()) return true;
     return false;
 }
 
@@ -343,8 +343,8 @@ TEntAgent* TEntAgentGroup::GetMemberThatCanSee(TEntCharacter* character) {
     for (TEntAgent* member : mMembers) {
         if (!member->IsConscious() || !member->IsInGame()) continue;
         TGridTile* cover = member->GetCoverTile();
-        bool inCover = member->GetCombatPhase() == 7 && cover &&
-                       GetWorldGrid().HasLineOfSight(character->GetPosition(), cover->mCentre);
+        bool inCover =
+            member->IsInCover() && cover && GetWorldGrid().HasLineOfSight(character->GetPosition(), cover->mCentre);
         if (inCover || member->CanSee(character)) return member;
     }
     return nullptr;

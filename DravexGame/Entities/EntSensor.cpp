@@ -9,6 +9,7 @@
 #include "DravexGame/Entities/EntSecurityObject.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/RecordValues.h"
+#include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/Entities/TrapNetwork.h"
@@ -523,24 +524,27 @@ bool SensorCrossed(TEntSensor* sensor, const TEntCharacter* character, const T2D
 // sensors crossed at once, the first in the table's order is looked for.
 bool FindNearbySensorCrossed(const TEntCharacter* character, const T2DLineSegment& segment, const TEntity* skip,
                              TEntSensor*& found) {
-    if (TUnboundedShapeCount::Count() != 0 || !HasWorldGrid()) return false;
-    const TBucketGrid& buckets = GetWorldGrid().GetSensorBuckets();
-    if (buckets.mCells.empty()) return false;
+    if (TUnboundedShapeCount::Count() != 0 || !HasWorldGrid() || GetWorldGrid().GetSensorBuckets().mCells.empty())
+        return false;
     const float reach = TCircleSensorShape::kReach;
-    int column0 = TBucketGrid::CellIndex(std::min(segment.start.x, segment.end.x) - reach, buckets.mColumns);
-    int column1 = TBucketGrid::CellIndex(std::max(segment.start.x, segment.end.x) + reach, buckets.mColumns);
-    int row0 = TBucketGrid::CellIndex(std::min(segment.start.y, segment.end.y) - reach, buckets.mRows);
-    int row1 = TBucketGrid::CellIndex(std::max(segment.start.y, segment.end.y) + reach, buckets.mRows);
+    // Asked for every moving character each frame: the list's storage is kept.
+    static std::vector<TEntity*> nearby;
+    FindSensorsInRectangle(TVector3(std::min(segment.start.x, segment.end.x) - reach,
+                                    std::min(segment.start.y, segment.end.y) - reach, 0.0f),
+                           TVector3(std::max(segment.start.x, segment.end.x) + reach,
+                                    std::max(segment.start.y, segment.end.y) + reach, 0.0f),
+                           nearby);
     found = nullptr;
-    for (int row = row0; row <= row1; ++row)
-        for (int column = column0; column <= column1; ++column)
-            for (void* item : buckets.Cell(column, row)) {
-                auto* sensor = static_cast<TEntSensor*>(static_cast<TEntity*>(item));
-                if (sensor == found || !SensorCrossed(sensor, character, segment, skip)) continue;
-                if (found) return false;
-                found = sensor;
-            }
-    return true;
+    bool settled = true;
+    for (TEntity* entity : nearby) {
+        auto* sensor = static_cast<TEntSensor*>(entity);
+        if (!SensorCrossed(sensor, character, segment, skip)) continue;
+        settled = !found;
+        if (!settled) break;
+        found = sensor;
+    }
+    nearby.clear(); // storage only: no sensor is kept past the call
+    return settled;
 }
 
 } // namespace
