@@ -466,8 +466,8 @@ const char* TCharacterOrderFeedback::GetMinionSlotLabel() const {
     if ((m_pCharacter->GetMovementFlags() & kMovePanicked) || m_pCharacter->IsInPrisonInteraction())
         return "MinionTask_Panic";
     auto* minion = dynamic_cast<TEntMinion*>(m_pCharacter);
-    const char* label = GetMinionTaskIconLabel(minion ? minion->GetOrder() : nullptr);
-    return Label(label) != TImageSet::NotFound ? label : "MinionTask_Recreation";
+    TMinionOrder* order = minion ? minion->GetOrder() : nullptr;
+    return GetMinionTaskIcon(order) != TImageSet::NotFound ? GetMinionTaskIconLabel(order) : "MinionTask_Recreation";
 }
 
 bool TCharacterOrderFeedback::GetAnchor(TVector2& anchor, float& e) const {
