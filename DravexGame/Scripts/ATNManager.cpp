@@ -159,6 +159,11 @@ void TATNManager::EndPass() {
     for (TATNAgent* agent : snapshot) agent->Release();
 }
 
+void TATNManager::DispatchWaitingEvents() {
+    constexpr int kRounds = 8;
+    for (int round = 0; round < kRounds && !IsPassOpen() && !mPendingEvents.empty(); ++round) DispatchEvents();
+}
+
 void TATNManager::DispatchEvents() {
     if (mPendingEvents.empty()) return;
     TLibVector<TGameEvent> events;

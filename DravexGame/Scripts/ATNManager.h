@@ -68,6 +68,11 @@ public:
     bool IsPassOpen() const { return mPassPosition != -1; }
 
     void PostEvent(const TGameEvent& event);
+    // Between passes, hands the waiting events to the rules now, as the next
+    // pass would first do (a save writes no queue: the rules must have seen
+    // what the saved game posted). Events the rules post meanwhile go round
+    // too, a few rounds at most.
+    void DispatchWaitingEvents();
     void ClearEvents();
     const TLibVector<TGameEvent>& GetPendingEvents() const { return mPendingEvents; }
 

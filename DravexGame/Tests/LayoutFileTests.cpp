@@ -29,6 +29,8 @@
 #include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Scripts/ATNAgent.h"
+#include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
+#include "DravexGame/World/LayoutCommands.h"
 #include "DravexGame/Tests/ATNTestSupport.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -475,6 +477,19 @@ TEST_F(LayoutFileTest, BrokenRecordsFailTheLoadCleanly) {
     }
 }
 
+// A damaged file that gives two records one entity ID is refused with the
+// keyword error, and nothing of it stays.
+TEST_F(LayoutFileTest, ALevelWithAnEntityIDUsedTwiceIsRefused) {
+    worldtest::AddDescription(7, "Entity");
+    const std::string record = "EntityDescriptionID=7\nEntityID=40\nPosition=2.000000,0.000000,0.000000\n"
+                               "Orientation=1.000000,0.000000,0.000000,0.000000\n---\n";
+    WriteLayout("Twice.lay", "GridDimensions=1,1\n20000A\nStartEntityList\n" + record + record + "EndEntityList\n");
+    EXPECT_EQ(Load("Twice"), 0x10000);
+    EXPECT_NE(mDebug.find("entity ID 40 is used twice"), std::string::npos) << mDebug;
+    EXPECT_EQ(FindEntity(40), nullptr) << "nothing of the file stays";
+    EXPECT_FALSE(GetWorldGrid().IsLoading());
+}
+
 TEST_F(LayoutFileTest, TooLittleSpaceKeepsThePreviousSave) {
     WriteLayout("Base.lay", "GridDimensions=2,2\n20000A,20000A\n20000A,21500A\n");
     ASSERT_EQ(Load("Base"), 0);
@@ -804,6 +819,34 @@ TEST_F(LayoutFileTest, GameRulesAreSavedAndAddedRulesReplaceThem) {
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_STREQ(rules[0]->GetNetworkName().GetData(), "Tutorial");
     EXPECT_TRUE(rules[0]->IsActive());
+}
+
+// A rule waits for an event the last frame posted: the save the GUI pass
+// writes before the frame's script pass hands it to the rule first, so the
+// loaded rule goes on as the saved game's would have.
+TEST_F(LayoutFileTest, AnEventWaitingAtARequestedSaveReachesItsRuleBeforeTheFileIsWritten) {
+    atntest::TScopedATNData data("Network=Count\nNode=Wait\n"
+                                 "When=TATNPerceptWaitForEvent \"EVENT_CHARACTER_IN_GAME\" -> Next\nNode=Next\n"
+                                 "When=TATNPerceptWaitForEvent \"EVENT_NEXT\" -> Done\nNode=Done\n");
+    WriteLayout("Rule.lay", "GridDimensions=1,1\n20000A\nAddGameRule=Count\n");
+    ASSERT_EQ(Load("Rule"), 0);
+    GetATNManager()->Process(); // the rule waits
+    PostGameEvent(TGameEvent(TEventID("EVENT_CHARACTER_IN_GAME")));
+    DF_LevelDesign = true; // saving allowed without an avatar
+    RequestSave("Waiting");
+    UpdateRequestedSave(); // the alert shows
+    UpdateRequestedSave(); // the next GUI pass writes the file
+    DF_LevelDesign = false;
+    ASSERT_TRUE(GetPendingSaveName().IsEmpty());
+    EXPECT_TRUE(GetATNManager()->GetPendingEvents().empty());
+    ASSERT_EQ(Load("Waiting"), 0);
+    std::vector<TATNAgent*>& rules = GetWorldGrid().GetGameRuleAgents();
+    ASSERT_EQ(rules.size(), 1u);
+    GetATNManager()->Process(); // one frame's script pass
+    EXPECT_FALSE(rules[0]->IsTerminated());
+    PostGameEvent(TGameEvent(TEventID("EVENT_NEXT")));
+    GetATNManager()->Process();
+    EXPECT_TRUE(rules[0]->IsTerminated()) << "the rule had seen the event the saved game posted";
 }
 
 TEST_F(LayoutFileTest, AWorldMapInTheLevelIsReadAsItIsWithoutMakingRegions) {

@@ -441,6 +441,9 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, const std::string& gridTex
 
 TError TWorldLayout::SaveLayout(TError& error, const char* name) {
     TTimerStop stopped;
+    // The file holds no queue of script events: the events the last frame
+    // posted reach the rules before the rules are written.
+    GetATNManager()->DispatchWaitingEvents();
     // Entities handed over for destruction this frame are let go of before
     // the list is written: a save between the pass that handed them over and
     // the next task pass would otherwise keep them.
@@ -629,6 +632,8 @@ TError TLayoutFile::ReadEntityList(TAsciiInFilter& in, std::vector<TEntity*>& lo
         if (!ReadIDValue(descriptionID)) return RefuseLayout("\"EntityDescriptionID\" needs a description ID");
         if (MatchKeyword(&in, 1, "EntityID") != 0 || !ReadIDValue(entityID))
             return RefuseLayout("\"EntityID=<ID>\" must follow \"EntityDescriptionID=%u\"", descriptionID);
+        // Two records of one ID would leave one entity shadowing the other.
+        if (FindEntity(entityID)) return RefuseLayout("entity ID %u is used twice", entityID);
         ReserveEntityID(entityID);
         TEntity* entity = CreateEntityAtOrigin(descriptionID, entityID);
         if (!entity) return RefuseLayout("entity %u has description %u, which does not exist", entityID, descriptionID);

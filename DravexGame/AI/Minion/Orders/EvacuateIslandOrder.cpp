@@ -189,10 +189,14 @@ bool TMissionOrder::IsReadyToDepart() const {
 TError TMissionOrder::Load(TAsciiInFilter& filter) {
     TError result = TEvacuateIslandOrder::Load(filter);
     for (;;) {
-        int key = MatchKeyword(&filter, 4, "SpawnPoint", "Status", "RequiredMinionDescID", "IslandTransfer");
+        int key =
+            MatchKeyword(&filter, 5, "SpawnPoint", "Status", "RequiredMinionDescID", "IslandTransfer", "DepartureTime");
         if (key < 0) break;
         int32_t value = 0;
         if (key == 2 && ReadKeywordInteger(value)) mRequired.push_back(uint32_t(value));
+        // Kept as its age (negative while still to come): the game timer
+        // starts again with every run of the program.
+        if (key == 4) mDepartureTime = ReadGameTimeAge();
     }
     return result;
 }
@@ -200,5 +204,6 @@ TError TMissionOrder::Load(TAsciiInFilter& filter) {
 TError TMissionOrder::Save(TAsciiOutFilter& out) {
     TEvacuateIslandOrder::Save(out);
     for (uint32_t id : mRequired) out.SPrintf("RequiredMinionDescID=%u\n", id);
+    WriteGameTimeAge(&out, "DepartureTime", mDepartureTime);
     return TError(0);
 }
