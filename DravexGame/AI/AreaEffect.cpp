@@ -64,11 +64,22 @@ int32_t ScaleOfFirstWord(const char* text, size_t length) {
 TAreaEffectDefinition::TAreaEffectDefinition(bool continuous, float radius, float frequency)
     : mRadius(radius), mFrequency(frequency), mContinuous(continuous) {}
 
-TAreaEffectDefinition::~TAreaEffectDefinition() {
+TAreaEffectDefinition::~TAreaEffectDefinition() { DeleteFilters(); }
+
+void TAreaEffectDefinition::DeleteFilters() {
     while (!mFilters.empty()) {
         delete mFilters.back();
         mFilters.pop_back();
     }
+}
+
+void TAreaEffectDefinition::Reset(bool continuous, float radius, float frequency) {
+    DeleteFilters();
+    mScaleEffects.clear();
+    mRadius = radius;
+    mFrequency = frequency;
+    mProbability = 1.0f;
+    mContinuous = continuous;
 }
 
 bool TAreaEffectDefinition::ParseScaleEffect(const char* value, TAreaScaleEffect& effect) {

@@ -68,6 +68,9 @@ public:
     // Reads the definition lines after the owner's block line; the first
     // line it does not know is left for the owner.
     TError Load(TAsciiInFilter& filter);
+    // Back to a definition as made with these values, at the same address:
+    // the effects made from it read it while they run.
+    void Reset(bool continuous, float radius, float frequency);
     void AddScaleEffect(const TAreaScaleEffect& effect) { mScaleEffects.push_back(effect); }
     // Whether a character passes every filter.
     bool Accepts(TEntity* character) const;
@@ -82,6 +85,9 @@ public:
     float mFrequency;
     float mProbability = 1.0f;
     bool mContinuous;
+
+private:
+    void DeleteFilters();
 };
 
 // What a continuous effect has added to one character's scales.

@@ -163,8 +163,12 @@ TError TEntBuildingBlockDescription::ReadAscii(TAsciiInFilter& filter) {
         case KeyCantDeleteLast: mCanDeleteLast = false; break;
         case KeyNotSelectable: mSelectable = false; break;
         case KeyAreaEffect:
-            delete mAreaEffect;
-            mAreaEffect = new TAreaEffectDefinition(false, 0.0f, 1000000.0f);
+            // Read again into the same definition: the area effects of the
+            // objects and items in play keep reading it.
+            if (mAreaEffect)
+                mAreaEffect->Reset(false, 0.0f, 1000000.0f);
+            else
+                mAreaEffect = new TAreaEffectDefinition(false, 0.0f, 1000000.0f);
             result = mAreaEffect->Load(filter);
             break;
         case KeyIgnoreTexture:

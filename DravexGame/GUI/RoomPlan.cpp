@@ -53,11 +53,12 @@ TPlayer* LocalPlayer() {
     return session ? session->GetLocalPlayer() : nullptr;
 }
 
-// The site takes its tiles and is shown on the grid; one event tells the
-// player how it stands.
+// The site takes its tiles and is shown on the grid, as a plan or, revised
+// after its dynamite was planted, as it stood; one event tells the player
+// how it stands.
 void RegisterSite(TEntBuildOrder* site) {
     GetWorldGrid().ReleaseHeldEntities(site);
-    site->SetGraphicalStatus(0, true);
+    site->SetGraphicalStatus(site->GetGraphicalStatus(), true);
     if (site->HasInvalidatedEntities())
         PostGameEvent(TGameEvent(EVENT_ROOM_BUILDING_START_DELAYED_BY_OBJECT, site, nullptr));
     else if (site->HasValidEntryPoint())
@@ -219,15 +220,18 @@ void TGameGuiController::FinishRoomPlan(int mode) {
     TRoomPlan& plan = GetRoomPlan();
     TEntBuildOrder* site = plan.GetBuildOrder();
     if (site && !site->IsActive()) site = nullptr;
-    if (site && !site->HasGraphicalStatus()) {
-        // Editing the floor plan of a site that has not started.
+    if (site && site->GetBuildPhase() == 0) {
+        // Editing the floor plan of a site that has not started: the room
+        // menu offers it until the blast, whatever dynamite is planted.
         if (mode == FinishDelete) {
             site->Destroy();
             site = nullptr;
         } else {
+            // Released first, so that the new plan's look and validity reach
+            // the site and its workers.
+            site->ReleaseOrderHold();
             if (!plan.GetSquares().empty())
                 site->SetFloorPlan(FloorPlanOf(plan.GetSquares()), plan.GetRoomDescription());
-            site->ReleaseOrderHold();
         }
     } else {
         const int code = plan.Validate();

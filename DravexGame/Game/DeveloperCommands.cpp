@@ -15,7 +15,15 @@
 #include "DravexGame/System/ConsoleArguments.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/GameTask.h"
 #include "DravexGame/Visuals/EmitterEffects/GameSFXInterface.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
+#include "DravexGame/Visuals/EmitterEffects/Ripple.h"
+#include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
+#include "DravexGame/Visuals/EmitterEffects/Weather.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffect.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutCommands.h"
 #include "DravexGame/World/LayoutFile.h"
@@ -32,6 +40,7 @@
 #include "TarnBase/Resources/ResourceManager_I.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -130,6 +139,19 @@ void WriteBlankLayout(const TArgs& name, int width, int height) {
     file.Close();
 }
 
+// The level reader takes sides up to its grid limit and rows up to its line
+// limit: a blank layout it could not read back is not written.
+bool LayoutReadsBack(int width, int height) {
+    char cell[16];
+    const int cellLength = std::snprintf(cell, sizeof cell, "%uA,", unsigned(kDefaultTileDescription));
+    const int64_t rowLength = int64_t(width) * cellLength - 1;
+    if (width <= kMaxGridDimension && height <= kMaxGridDimension && rowLength <= kMaxKeywordLineLength) return true;
+    ConsoleMsg(TArgs().SPrintf("Refused: an island of %d x %d squares could not be loaded again (at most %d squares "
+                               "a side, %d characters a row)",
+                               width, height, kMaxGridDimension, kMaxKeywordLineLength));
+    return false;
+}
+
 void SwitchOn(const char* name) {
     if (const TCCmd* variable = TCCmd::Get(name)) const_cast<TCCmd*>(variable)->Execute(TArgs("true"));
 }
@@ -185,6 +207,7 @@ void CreateIsland(const TArgs& arguments) {
     const int margin = corner.Width + corner.Height;
     const int n = SideCount(xSize, margin, side.Width), m = SideCount(ySize, margin, side.Width);
     const int width = margin + n * side.Width, height = margin + m * side.Width;
+    if (!LayoutReadsBack(width, height)) return;
     TWorldLayout& grid = GetWorldGrid();
     if (grid.GetWidth() != width && grid.GetHeight() != height)
         WriteBlankLayout(name, width, height);
@@ -282,7 +305,50 @@ void StartEffectAtCursor(TGameSFXInterface& effect) {
     effect.Start();
 }
 
+// Dynamic tasks are made for the manager of their family, which owns them;
+// some families have their manager only in a level.
+struct TTaskFamily {
+    uint32_t mClassID;
+    bool (*mManagerExists)();
+};
+
+bool CanBeMadeNow(const TArgs& text) {
+    TString className(text.GetData() ? text.GetData() : "");
+    const int colon = className.FindAny(":");
+    if (colon >= 0) className = className.Left(colon);
+    const uint32_t id = TClassIDFactory::GetClassID(className.GetData());
+    const auto& classes = TClassIDFactory::GetClassList();
+    const auto found = classes.find(id);
+    if (!id || found == classes.end() || !found->second.mIsDerivedFrom) return true;
+    const TTaskFamily families[] = {
+        {TGameTask::CLASS_ID, [] { return GetGameTaskManager() != nullptr; }},
+        {TSpecialEffect::CLASS_ID, [] { return GetSpecialEffectsGlobals() != nullptr; }},
+        {TDVParticleEmitter::CLASS_ID, [] { return ParticleSystemManager != nullptr; }},
+        {TSFXRipple::CLASS_ID, [] { return GetEffectInterfaceManager() != nullptr; }},
+        {TSFXWeatherController::CLASS_ID, [] { return GetEffectInterfaceManager() != nullptr; }},
+    };
+    for (const TTaskFamily& family : families)
+        if (found->second.mIsDerivedFrom(family.mClassID) && !family.mManagerExists()) return false;
+    return true;
+}
+
+bool RefusedNow(const TArgs& text) {
+    if (CanBeMadeNow(text)) return false;
+    ConsoleMsgColour(TArgs().SPrintf("Class %s cannot be created outside a level", text.GetData()), kRed);
+    return true;
+}
+
+// An object the command made goes: a dynamic task is finished and left to the
+// manager that owns it, anything else is deleted.
+void DisposeOfMade(TParameters* object) {
+    if (auto* task = dynamic_cast<TDynamicTask*>(object))
+        task->SetFinished();
+    else
+        delete object;
+}
+
 void ClassCreate(const TArgs& text) {
+    if (RefusedNow(text)) return;
     bool created = false;
     if (text.FindSubstring(":") >= 0) {
         TParameters* object = TParameters::CreateFromString(text);
@@ -314,6 +380,7 @@ void ClassList(const TArgs& arguments) {
 }
 
 void ClassParameters(const TArgs& arguments) {
+    if (RefusedNow(FirstArgument(arguments))) return;
     TParameters* object = TParameters::CreateFromString(FirstArgument(arguments));
     if (!object) return;
     object->WriteParameters();
@@ -324,7 +391,7 @@ void ClassParameters(const TArgs& arguments) {
     TArgs saved;
     object->SaveString(saved);
     ConsoleMsg(saved);
-    delete object;
+    DisposeOfMade(object);
 }
 
 TGameCommand CreateIslandCommand(

@@ -442,6 +442,8 @@ uint32_t TGameAudio::PlaySpeech(uint32_t category, uint32_t sound) {
     auto found = std::lower_bound(mSubtitles.begin(), mSubtitles.end(), key,
                                   [](const TSubtitleEntry& entry, uint32_t k) { return entry.mKey < k; });
     mCurrentTrack = (found != mSubtitles.end() && found->mKey == key) ? found->mTrack.get() : nullptr;
+    // A line played again shows its subtitles from the start again.
+    if (mCurrentTrack) mCurrentTrack->Rewind();
     mSpeechTag = library.Play(dialogue, category, sound);
     return mSpeechTag;
 }

@@ -99,6 +99,9 @@ std::string TGameOptions::GetPath(const char* name) {
     if (g_DirectorySet) return g_Directory + "/" + name;
     TGameConfig* config = GetGameConfig();
     std::string base = config ? std::string(config->m_ResourcePath.GetData()) : std::string();
+    // The saved language is asked for while the configuration is read, before
+    // the resource path gets its closing "/".
+    if (!base.empty() && base.back() != '/') base += '/';
     return base + "../dynamicresources/config/" + name;
 }
 
@@ -108,13 +111,29 @@ std::string TGameOptions::ReadSavedLocale() {
 }
 
 unsigned TGameOptions::Load(const char* name) {
-    std::ifstream in(GetPath(name), std::ios::binary);
-    if (!in) return kLoadFailed;
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string text;
+    if (!ReadFileText(name, text)) return kLoadFailed;
     AutoSaveEnabled = false;
-    ReadOptionsText(text.str());
+    ReadOptionsText(text);
     return 0;
+}
+
+// A detail preset changes only what its file names: the player's auto-save
+// choice, which no preset names, stays as it was.
+unsigned TGameOptions::LoadPreset(const char* name) {
+    std::string text;
+    if (!ReadFileText(name, text)) return kLoadFailed;
+    ReadOptionsText(text);
+    return 0;
+}
+
+bool TGameOptions::ReadFileText(const char* name, std::string& text) {
+    std::ifstream in(GetPath(name), std::ios::binary);
+    if (!in) return false;
+    std::stringstream read;
+    read << in.rdbuf();
+    text = read.str();
+    return true;
 }
 
 void TGameOptions::ReadOptionsText(const std::string& text) {
@@ -347,7 +366,7 @@ int TGameOptions::Apply() {
     if (OverallDetail != AppliedOverallDetail) {
         static const char* const kPresets[] = {"Low.opt", "Medium.opt", "High.opt"};
         if (OverallDetail >= 0 && OverallDetail < 3)
-            Load(kPresets[OverallDetail]);
+            LoadPreset(kPresets[OverallDetail]);
         else
             AppliedOverallDetail = DetailCustom;
     }

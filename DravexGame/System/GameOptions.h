@@ -20,6 +20,8 @@ public:
     TGameOptions();
 
     unsigned Load(const char* name);
+    // A detail preset: only the options its file names change.
+    unsigned LoadPreset(const char* name);
     unsigned Save(const char* name);
     void ReadOptions(TAsciiInFilter* filter);
     // Reads option lines held in memory.
@@ -52,6 +54,7 @@ public:
     // supported mode; -1 when it has none; 0 without a renderer.
     int FindDisplayMode(int width) const;
     static std::string GetPath(const char* name);
+    static bool ReadFileText(const char* name, std::string& text);
     // The locale code the player's "Current.opt" holds; empty without the
     // file or its "Locale" line. Asked at start-up before the options apply.
     static std::string ReadSavedLocale();

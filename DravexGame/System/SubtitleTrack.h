@@ -19,6 +19,8 @@ public:
     // Moves to the entry for the time and shows its subtitle (none when not
     // enabled or before the first entry).
     void Update(float time, bool enabled);
+    // Back before the first entry, for the line to be played again.
+    void Rewind() { mCurrent = -1; }
 
     const std::vector<TEntry>& GetEntries() const { return mEntries; }
     int GetCurrent() const { return mCurrent; }

@@ -229,7 +229,7 @@ TEST_F(ActOfInfamyTest, TheRecordRoundTripsWithoutAClosingLine) {
     EXPECT_EQ(copy->GetState(), TEntActOfInfamy::Running);
     EXPECT_EQ(copy->GetRoundsRemaining(), 3);
     EXPECT_FLOAT_EQ(copy->AttritionTicker().GetTimeLeft(), 5.0f);
-    EXPECT_FLOAT_EQ(copy->AttritionTicker().GetInterval(), 25.0f / 3.0f);
+    EXPECT_FLOAT_EQ(copy->AttritionTicker().GetInterval(), 10.0f) << "40 s over four checks";
     EXPECT_EQ(copy->GetMinions(), std::vector<TEntCharacter*>{minion});
     EXPECT_EQ(copy->GetDeathList(), (std::map<uint32_t, int32_t>{{kMinion, 2}}));
     enttest::TTextSink again;
@@ -241,6 +241,40 @@ TEST_F(ActOfInfamyTest, TheRecordRoundTripsWithoutAClosingLine) {
         std::count(TEntActOfInfamy::GetRunningExclusions().begin(), TEntActOfInfamy::GetRunningExclusions().end(), 3),
         2);
     copy->Destroy();
+}
+
+// Saved and loaded twice, in the middle of its checks, the act still
+// completes 40 s after it began.
+TEST_F(ActOfInfamyTest, AnActSavedAndLoadedTwiceCompletesAtItsOwnTime) {
+    TEntActOfInfamy* act = Act("Duration=40\nNumberOfPerishChecks=4\n");
+    Arrive(Region(0), kMinion);
+    act->BeginAct();
+    auto reload = [&](TEntActOfInfamy* from) {
+        enttest::TTextSink sink;
+        from->Save(sink.Filter());
+        from->Destroy();
+        enttest::TTextSource source(sink.Text());
+        auto* copy = dynamic_cast<TEntActOfInfamy*>(Make(kFirstAct));
+        EXPECT_NE(copy, nullptr);
+        copy->Load(source.Filter());
+        copy->AddToGame(GetGameSession()->GetLocalPlayer());
+        copy->PostLoad();
+        return copy;
+    };
+    double played = 0.0;
+    auto playTo = [&](TEntActOfInfamy* running, double until) {
+        for (; played < until - 1e-6 && running->GetState() == TEntActOfInfamy::Running; played += 0.5)
+            Frame(running, 0.5);
+    };
+    playTo(act, 13.0);
+    act = reload(act);
+    playTo(act, 27.5);
+    act = reload(act);
+    ASSERT_EQ(act->GetState(), TEntActOfInfamy::Running);
+    playTo(act, 60.0);
+    EXPECT_NEAR(played, 40.0, 0.51) << "completed at its own time";
+    EXPECT_NE(act->GetState(), TEntActOfInfamy::Running);
+    act->Destroy();
 }
 
 TEST_F(ActOfInfamyTest, ABrokenStateInARecordIsReportedAndIgnored) {

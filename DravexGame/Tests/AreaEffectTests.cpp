@@ -10,6 +10,10 @@
 #include "DravexGame/Tests/SelectionTestSupport.h"
 #include "Middleware/TarnGraphics/World3D.h"
 #include "DravexGame/AI/AreaEffect.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
@@ -132,6 +136,33 @@ TEST_F(AreaEffectTest, DefinitionTextReadsItsLinesAndLeavesTheNextForTheOwner) {
     other.Load(yes.Filter());
     EXPECT_FALSE(other.mContinuous);
     EXPECT_FLOAT_EQ(other.mProbability, 1.0f);
+}
+
+// Descriptions patched from a table while the level runs: a table with an
+// "AreaEffect" column reads the definition again in place, so the effect of
+// an item in play goes on reading it and takes its new values.
+TEST_F(AreaEffectTest, APatchedAreaEffectColumnIsReadIntoTheDefinitionTheRunningEffectReads) {
+    constexpr uint32_t kGas = 61090;
+    worldtest::AddDescription(kGas, "Item", "Gas");
+    ASSERT_EQ(PatchEntityDescriptions("ID,AreaEffect,Radius,ScaleEffect\n61090,1,3,Loyalty -5\n"), 1);
+    TEntity* made = CreateEntity(kGas, TVector3(8.0f, 8.0f, 0.0f), TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
+    auto* gas = dynamic_cast<TEntItem*>(made);
+    ASSERT_NE(gas, nullptr);
+    gas->AddToGame(GetGameSession()->GetNeutralPlayer());
+    gas->Process();
+    ASSERT_NE(gas->GetAreaEffect(), nullptr);
+    const TAreaEffectDefinition* definition = gas->GetAreaEffect()->GetDefinition();
+    EXPECT_FLOAT_EQ(definition->mRadius, 3.0f);
+
+    ASSERT_EQ(PatchEntityDescriptions("ID,AreaEffect,Radius,ScaleEffect\n61090,1,8,Loyalty -2\n"), 1);
+    TEntAgent* agent = Agent(14.0f, 8.0f); // 6 away: in the new reach only
+    const float loyalty = agent->GetScale(TEntBuildingBlock::AttributeLoyalty);
+    GetGameTaskManager()->Process();
+    ASSERT_EQ(gas->GetAreaEffect()->GetDefinition(), definition) << "the same definition";
+    EXPECT_FLOAT_EQ(definition->mRadius, 8.0f);
+    ASSERT_EQ(definition->mScaleEffects.size(), 1u) << "read afresh, not added to";
+    EXPECT_FLOAT_EQ(agent->GetScale(TEntBuildingBlock::AttributeLoyalty), loyalty - 2.0f);
+    gas->Destroy();
 }
 
 TEST_F(AreaEffectTest, OneShotPassChangesEveryoneInReachButTheSourceOncePerFrequency) {

@@ -1,6 +1,10 @@
 // The developer console commands: a new island from pattern pieces, the
 // stopwatch, watching entities and groups, and the class-ID registry.
 #include "DravexGame/GUI/RoomPlan.h"
+#include "DravexGame/System/GameTask.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/WorldMap/LawAgency.h"
@@ -153,6 +157,21 @@ TEST_F(ResourceCommandTest, BadArgumentsChangeNothing) {
     EXPECT_FALSE(DF_LevelDesign);
 }
 
+// The level reader takes rows of up to 4,095 characters (seven a blank
+// square) and sides of up to 1,024 squares: larger islands are refused, not
+// written.
+TEST_F(ResourceCommandTest, AnIslandTheLevelReaderCouldNotReadBackIsRefused) {
+    for (const char* line : {"CreateIsland Wide 600 9 Beach", "CreateIsland Tall 12 1100 Beach"})
+        EXPECT_EQ(mConsole.Type(line).at(0).rfind("Refused", 0), 0u) << line;
+    EXPECT_TRUE(fs::is_empty(Layouts()));
+    // (586 - 5) / 3 = 193 sides: 584 squares, a row of 584 x 7 - 1 = 4,087.
+    EXPECT_EQ(mConsole.Type("CreateIsland Widest 586 9 Beach"), TLines{});
+    const std::string written = worldtest::ReadWholeFile(Layouts() / "Widest.lay");
+    EXPECT_EQ(written.rfind("GridDimensions=584,", 0), 0u);
+    const size_t row = written.find('\n') + 1;
+    EXPECT_EQ(written.find('\n', row) - row, 4087u);
+}
+
 // A description table among the mounted resources patches the description set.
 TEST_F(ResourceCommandTest, LoadEntDescsPatchesDescriptionsFromAMountedTable) {
     TEntityDescription* description = worldtest::AddDescription(61020, "Item", "Before");
@@ -298,6 +317,46 @@ TEST(DeveloperCommands, ClassesAreListedCreatedAndDescribed) {
                       "or, as a string:", "TZqProbe:Speed=3,Loud=false"}));
     TZqProbe::Made().clear(); // the command destroyed its own object
     EXPECT_EQ(console.Type("ClassParameters TNoSuchClass"), TLines{});
+}
+
+// Effect classes are dynamic tasks their manager owns. Outside a level the
+// families whose manager lives only in a level are refused with a message;
+// in a level what ClassParameters made is left to its manager, which lets it
+// go on its next pass, and ClassCreate hands it over.
+TEST(DeveloperCommands, ClassParametersAndClassCreateOnEffectClassesInAndOutOfALevel) {
+    TConsoleTyping console;
+    const char* const levelOnly[] = {"TGuiHighlightEffect", "TEntityFadeEffect", "TSparkEmitter"};
+    for (const char* name : levelOnly) {
+        const std::string refused = std::string("Class ") + name + " cannot be created outside a level";
+        EXPECT_EQ(console.Type((std::string("ClassParameters ") + name).c_str()), TLines{refused});
+        EXPECT_EQ(console.Type((std::string("ClassCreate ") + name).c_str()), TLines{refused});
+        EXPECT_EQ(console.Type((std::string("ClassCreate ") + name + ":x=1").c_str()),
+                  TLines{std::string("Class ") + name + ":x=1 cannot be created outside a level"});
+    }
+
+    CreateGameTaskManager();
+    CreateSpecialEffectsGlobals(nullptr);
+    CreateParticleSystemManager(nullptr, nullptr, nullptr);
+    TEffectInterfaceManager* effects = GetEffectInterfaceManager();
+    for (const char* name : {"TSFXFire", "TSFXSkeletonEffect", "TGuiHighlightEffect", "TEntityFadeEffect"}) {
+        TLines lines = console.Type((std::string("ClassParameters ") + name).c_str());
+        ASSERT_FALSE(lines.empty()) << name;
+        EXPECT_EQ(lines[0], std::string("Parameters for class ") + name + " (default values):");
+    }
+    // Each manager's pass lets go of what the command finished.
+    if (effects) effects->Process();
+    GetSpecialEffectsGlobals()->Process();
+    GetGameTaskManager()->Process();
+    EXPECT_EQ(GetSpecialEffectsGlobals()->GetTaskCount(), 0);
+    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 0);
+    EXPECT_EQ(console.Type("ClassCreate TGuiHighlightEffect"),
+              TLines{"Created class TGuiHighlightEffect successfully"});
+    EXPECT_EQ(GetSpecialEffectsGlobals()->GetTaskCount(), 1) << "its manager holds it";
+
+    DestroyParticleSystemManager();
+    DestroySpecialEffectsGlobals();
+    GetGameTaskManager()->DestroyAll();
+    DestroyGameTaskManager();
 }
 
 TEST(DeveloperCommands, TexBankDumpListsTheBank) {

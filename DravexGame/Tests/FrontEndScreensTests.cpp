@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -308,6 +309,28 @@ TEST_F(FrontEndScreensTest, ACustomDetailChosenByNameReturnsToTheMainMenuThrough
         EXPECT_FALSE(top->HasOpenBox()) << (top->HasOpenBox() ? top->GetBoxTextID() : "");
         ASSERT_EQ(Top(), state);
     }
+}
+
+// A detail preset changes what its file names and nothing else: the
+// player's auto-save stays on, in the options and in the saved file a
+// restart reads.
+TEST_F(FrontEndScreensTest, ADetailPresetPickedOnTheGraphicsScreenLeavesAutoSaveAsItWas) {
+    std::ofstream(mDir / "DynamicResources/Config/Low.opt") << "OverallDetail=Low\nShadowDetail=Low\n";
+    GetGameOptions().OverallDetail = TGameOptions::DetailHigh;
+    GetGameOptions().AppliedOverallDetail = TGameOptions::DetailHigh;
+    GetGameOptions().ShadowDetail = TGameOptions::DetailHigh;
+    GetGameOptions().AutoSaveEnabled = true;
+    GetGameOptions().MinutesPerAutoSave = 7;
+    for (const char* name : {"Options", "m_GraphicsOptions", "m_Detail[2]", "m_OK"})
+        ASSERT_TRUE(ClickFrontEndControl(name)) << name;
+    EXPECT_EQ(GetGameOptions().AppliedOverallDetail, TGameOptions::DetailLow);
+    EXPECT_EQ(GetGameOptions().ShadowDetail, TGameOptions::DetailLow) << "the preset's own line";
+    EXPECT_TRUE(GetGameOptions().AutoSaveEnabled);
+    EXPECT_EQ(GetGameOptions().MinutesPerAutoSave, 7);
+    GetGameOptions().Save("Current.opt");
+    TGameOptions restarted;
+    ASSERT_EQ(restarted.Load("Current.opt"), 0u);
+    EXPECT_TRUE(restarted.AutoSaveEnabled) << "after a restart too";
 }
 
 // --- Credits ---

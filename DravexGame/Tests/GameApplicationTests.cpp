@@ -45,6 +45,18 @@ protected:
         g_Sleeps = 0;
         SetCopyrightClock(FakeTickCount, FakeSleep);
     }
+    // The player saved French on the options screen; the configuration's
+    // further lines leave "Locale" empty: the game takes French.
+    void ExpectSavedFrench(const std::string& extra) {
+        Win32SetUserLocaleOverride("en", "GB", "English");
+        MakeDir("Resource");
+        Write("dynamicresources/config/Current.opt", "Locale=fr_FR\n");
+        Prepare(extra + "[Localisation]\nLocale=\nAvailableLocale1=\"LANGUAGE_ENGLISH\" \"en_UK\"\n"
+                        "AvailableLocale2=\"LANGUAGE_FRENCH\" \"fr_FR\"\n");
+        EXPECT_STREQ(Config().Locale.GetData(), "fr_FR");
+        Win32SetUserLocaleOverride(nullptr, nullptr, nullptr);
+        TGameConfig::SetOptionsLocaleQuery(nullptr);
+    }
     void TearDown() override {
         TGameTreeFixture::TearDown();
         SetGameAudioSound(nullptr); // a test may have installed mSound
@@ -123,15 +135,12 @@ TEST_F(GameApplicationTest, TheExitBackdropDrawsFirst) {
 
 // A configuration without "Locale" takes the language the player picked on
 // the options screen, which "Current.opt" keeps, over the system's.
-TEST_F(GameApplicationTest, TheLanguageSavedInThePlayersOptionsIsTheGamesLocale) {
-    Win32SetUserLocaleOverride("en", "GB", "English");
-    MakeDir("Resource");
-    Write("dynamicresources/config/Current.opt", "Locale=fr_FR\n");
-    Prepare("[Localisation]\nLocale=\nAvailableLocale1=\"LANGUAGE_ENGLISH\" \"en_UK\"\n"
-            "AvailableLocale2=\"LANGUAGE_FRENCH\" \"fr_FR\"\n");
-    EXPECT_STREQ(Config().Locale.GetData(), "fr_FR");
-    Win32SetUserLocaleOverride(nullptr, nullptr, nullptr);
-    TGameConfig::SetOptionsLocaleQuery(nullptr);
+TEST_F(GameApplicationTest, TheLanguageSavedInThePlayersOptionsIsTheGamesLocale) { ExpectSavedFrench(""); }
+
+// The options are looked for before the resource path gets its closing "/":
+// a path written without it finds them too.
+TEST_F(GameApplicationTest, TheSavedLanguageIsFoundThroughAResourcePathWithoutItsSlash) {
+    ExpectSavedFrench("[Resources]\nResource path=../Resource\n");
 }
 
 TEST_F(GameApplicationTest, CopyrightWaitIsBounded) {

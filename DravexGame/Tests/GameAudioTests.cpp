@@ -392,6 +392,18 @@ TEST_F(GameAudioTest, VoiceOversFindTheirTrackAndStopTheOneBefore) {
     mAudio->Update();
     EXPECT_EQ(GetSubtitleID(), ID("A"));
 
+    // Played a second time, after it ran to its end, it shows its
+    // subtitles again from the first.
+    mSound.mPlayTime = 4.5f;
+    mAudio->Update();
+    EXPECT_EQ(GetSubtitleID(), 0u);
+    mSound.End(first);
+    mAudio->Update();
+    first = mAudio->PlaySpeech(ID("C"), ID("S"));
+    mSound.mPlayTime = 1.0f;
+    mAudio->Update();
+    EXPECT_EQ(GetSubtitleID(), ID("A")) << "the second time";
+
     mAudio->PlaySpeech(ID("C"), ID("Other"));
     EXPECT_FALSE(mSound.IsStillPlaying(first));
     EXPECT_EQ(mAudio->GetCurrentTrack(), nullptr);

@@ -1,7 +1,9 @@
 // Painting rooms: the room plan's squares and what they replace, the shape
 // check, ordering the room or throwing the plan away, the construction
 // dialog's "Forward" and the room types pane.
+#include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 #include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/GUI/ContextMenuStates.h"
@@ -73,6 +75,17 @@ protected:
     }
     static void ReachableDepot() { GetDepotPoints().push_back({nullptr, Tile(0, 0)->mCentre, true}); }
 
+    // The player paints squares 2..3 x 2..3 from the default state and
+    // confirms: the one site ordered, its menu open; null without one.
+    TEntBuildOrder* PaintAndConfirmASite() {
+        ReachableDepot();
+        mController.PushUIState(&GetDefaultUIState(), -1);
+        mController.PushUIStateAbove(&GetBuildRoomState(), &GetDefaultUIState());
+        PaintRect(2, 3, 2, 3);
+        TGuiUserMessage accept(&mController, UserAccept, nullptr);
+        mController.EventHandler(&accept);
+        return TEntBuildOrder::GetSites().size() == 1 ? TEntBuildOrder::GetSites()[0] : nullptr;
+    }
     // A full player of the test's: it has a message log.
     TPlayer mLocal{61001, true};
     TGameGuiController mController;
@@ -270,14 +283,8 @@ TEST_F(RoomPlanTest, ConfirmingTheRoomOpensItsSitesContextMenu) {
 // The blueprint menu's cancel button hands an unstarted site back to the
 // plan and opens the painting state for it; a started one only closes it.
 TEST_F(RoomPlanTest, CancellingConstructionReopensAnUnstartedBlueprintInThePlan) {
-    ReachableDepot();
-    mController.PushUIState(&GetDefaultUIState(), -1);
-    mController.PushUIStateAbove(&GetBuildRoomState(), &GetDefaultUIState());
-    PaintRect(2, 3, 2, 3);
-    TGuiUserMessage accept(&mController, UserAccept, nullptr);
-    mController.EventHandler(&accept);
-    ASSERT_EQ(TEntBuildOrder::GetSites().size(), 1u);
-    TEntBuildOrder* site = TEntBuildOrder::GetSites()[0];
+    TEntBuildOrder* site = PaintAndConfirmASite();
+    ASSERT_NE(site, nullptr);
     auto cancel = [&] {
         TGuiUserMessage message(nullptr, 10, nullptr);
         return mController.GetUIState(-1)->HandleMessage(&message);
@@ -298,6 +305,60 @@ TEST_F(RoomPlanTest, CancellingConstructionReopensAnUnstartedBlueprintInThePlan)
     EXPECT_FALSE(cancel());
     EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState()) << "a started site only closes the menu";
     EXPECT_EQ(mPlan().GetBuildOrder(), nullptr);
+    mController.PopToUIState(nullptr);
+    site->Destroy();
+}
+
+// A site with dynamite planted is still revised from its menu, as the menu
+// offers until the blast: confirming lets its workers go on, and leaving
+// with Escape hands the site back as it was, its dynamite still planted.
+TEST_F(RoomPlanTest, ASiteWithDynamitePlantedIsRevisedAndKeptWhetherConfirmedOrEscaped) {
+    mLab->mUnitCost = 2000; // four squares: two crates of dynamite
+    auto* dynamite = static_cast<TEntItemDescription*>(worldtest::AddDescriptionText(
+        "ObjType=Item\nObjName=Dynamite\nItemType=Dynamite\n---\n---\n---\n---\n", "Dynamite.txt"));
+    TEntBuildOrder* site = PaintAndConfirmASite();
+    ASSERT_NE(site, nullptr);
+    TGuiUserMessage accept(&mController, UserAccept, nullptr);
+    const uint32_t siteID = site->GetEntityID();
+    ASSERT_EQ(site->GetDynamiteNeeded(), 2);
+    TEntity* crate = CreateEntity(dynamite->GetDescriptionID(), Tile(1, 1)->mCentre,
+                                  TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
+    ASSERT_NE(crate, nullptr);
+    site->ReceiveEntity(crate);
+    ASSERT_TRUE(site->HasGraphicalStatus()) << "planted";
+    ASSERT_EQ(site->GetBuildPhase(), 0);
+    const TEntBuildOrder::TFloorPlan before = site->GetFloorPlan();
+
+    auto revise = [&] {
+        ASSERT_EQ(mController.GetUIState(-1)->GetStateID(), StrToID("BlueprintContextMenu"));
+        TGuiUserMessage edit(nullptr, UserEditRoom, nullptr);
+        mController.GetUIState(-1)->HandleMessage(&edit);
+        ASSERT_EQ(mController.GetUIState(-1), &GetBuildRoomState());
+        ASSERT_EQ(mPlan().GetBuildOrder(), site);
+        ASSERT_EQ(mPlan().GetSquares().size(), 4u);
+    };
+    auto expectAsBefore = [&](const char* how) {
+        ASSERT_EQ(FindEntity(siteID), site) << how << ": the site stays";
+        EXPECT_TRUE(site->IsActive()) << how;
+        EXPECT_EQ(site->GetFloorPlan().size(), before.size()) << how;
+        EXPECT_EQ(site->GetDynamiteNeeded(), 1) << how << ": the planted crate counts";
+        EXPECT_TRUE(site->HasGraphicalStatus()) << how;
+        ASSERT_NE(site->GetBuildRoomOrder(), nullptr) << how;
+        EXPECT_FALSE(site->GetBuildRoomOrder()->IsFrozen()) << how << ": its workers go on";
+        EXPECT_EQ(FindBuildOrderForTile(Tile(2, 2)), site) << how;
+    };
+
+    revise();
+    ASSERT_NE(site->GetBuildRoomOrder(), nullptr);
+    EXPECT_TRUE(site->GetBuildRoomOrder()->IsFrozen()) << "held while revised";
+    mController.EventHandler(&accept);
+    expectAsBefore("confirmed");
+
+    revise();
+    TGuiUserMessage back(&mController, UserBack, nullptr);
+    mController.EventHandler(&back);
+    EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
+    expectAsBefore("escaped");
     mController.PopToUIState(nullptr);
     site->Destroy();
 }

@@ -106,6 +106,28 @@ protected:
     TUIState* Top() { return mController.GetUIState(-1); }
     void Send(uint32_t type, void* data) { mController.SendUserMessage(type, data); }
 
+    // A piece of the description, lasting the seconds, in region 0 whose
+    // view the player opened by clicking its model on the table; null when
+    // it could not be opened.
+    TEntWorldAttrition* OpenPieceView(uint32_t descriptionID, int seconds) {
+        const std::string duration = std::to_string(seconds);
+        AddDescription(descriptionID, "WorldAttrition",
+                       "ObjName=Spies\nFilename=piece.gr2\nMinDuration=" + duration + "\nMaxDuration=" + duration +
+                           "\nAttritionInterval=50\n");
+        auto* piece = dynamic_cast<TEntWorldAttrition*>(Make(descriptionID));
+        if (!piece) return nullptr;
+        piece->AddToGame(GetGameSession()->GetLocalPlayer());
+        piece->AttachToRegion(Region(0));
+        Manager()->AdjustInfoLevel(8);
+        Send(UserWorldMap, nullptr);
+        Frame(piece, 0.1);
+        TGui3DModel* model =
+            GetWorldMapParts().mTable->FindModelByName(TResource::StrToID(std::to_string(descriptionID).c_str()));
+        if (!piece->IsOnTable() || !model) return nullptr;
+        model->OnMouseButtonDown(0);
+        return Top() == &GetWorldMapAttritionUIState() && GetWorldMapAttritionUIState().GetPiece() == piece ? piece
+                                                                                                            : nullptr;
+    }
     // A record of the piece in the region: before it the region held five
     // minions, two of which died.
     void QueueAttrition(uint32_t regionIndex, float timeStamp) {
@@ -469,23 +491,8 @@ TEST_F(WorldMapScreenTest, AnAttritionPieceStandsOnTheTableWhileItsRegionIsKnown
 // A piece that runs out while a cut-scene covers its view is gone when the
 // view comes back: the view shows none.
 TEST_F(WorldMapScreenTest, AnAttritionPieceThatRanOutBehindACutSceneIsNoneWhenItsViewComesBack) {
-    constexpr uint32_t kShortPiece = kAttritionPiece + 2;
-    AddDescription(kShortPiece, "WorldAttrition",
-                   "ObjName=Spies\nFilename=piece.gr2\nMinDuration=1\nMaxDuration=1\nAttritionInterval=50\n");
-    auto* piece = dynamic_cast<TEntWorldAttrition*>(Make(kShortPiece));
+    TEntWorldAttrition* piece = OpenPieceView(kAttritionPiece + 2, 1);
     ASSERT_NE(piece, nullptr);
-    piece->AddToGame(GetGameSession()->GetLocalPlayer());
-    piece->AttachToRegion(Region(0));
-    Manager()->AdjustInfoLevel(8);
-    Send(UserWorldMap, nullptr);
-    Frame(piece, 0.1);
-    ASSERT_TRUE(piece->IsOnTable());
-    TGui3DModel* model =
-        GetWorldMapParts().mTable->FindModelByName(TResource::StrToID(std::to_string(kShortPiece).c_str()));
-    ASSERT_NE(model, nullptr);
-    model->OnMouseButtonDown(0);
-    ASSERT_EQ(Top(), &GetWorldMapAttritionUIState());
-    ASSERT_EQ(GetWorldMapAttritionUIState().GetPiece(), piece);
 
     const uint32_t pieceID = piece->GetEntityID();
     mController.PushUIState(&GetCutSceneUIState(), -1);
@@ -494,6 +501,26 @@ TEST_F(WorldMapScreenTest, AnAttritionPieceThatRanOutBehindACutSceneIsNoneWhenIt
     mController.PopUIState();
     EXPECT_EQ(Top(), &GetWorldMapAttritionUIState());
     EXPECT_EQ(GetWorldMapAttritionUIState().GetPiece(), nullptr);
+}
+
+// Covered by a cut-scene and shown again, the view still shows its piece,
+// and its close button leads back to the piece's region.
+TEST_F(WorldMapScreenTest, AnAttritionViewCoveredAndResumedShowsItsPieceAndClosesToItsRegion) {
+    TEntWorldAttrition* piece = OpenPieceView(kAttritionPiece + 3, 100);
+    ASSERT_NE(piece, nullptr);
+
+    mController.PushUIState(&GetCutSceneUIState(), -1);
+    Frame(piece, 0.1);
+    mController.PopUIState();
+    ASSERT_EQ(Top(), &GetWorldMapAttritionUIState());
+    TWorldMapAttritionDialog& dialog = *GetWorldMapParts().mAttrition;
+    EXPECT_EQ(dialog.GetAttrition(), piece) << "the dialog shows the piece again";
+    TGuiButtonClickMessage close(&dialog.GetCloseButton());
+    dialog.EventHandler(&close);
+    EXPECT_EQ(Top(), &GetWorldMapRegionUIState());
+    EXPECT_EQ(GetWorldMapRegionUIState().GetRegion(), Region(0)) << "back to where it was opened";
+    mController.PopUIState();
+    piece->Destroy();
 }
 
 TEST_F(WorldMapScreenTest, TheRegionDialogsInformationBarHasADividerPerControlPanel) {

@@ -4,6 +4,7 @@
 // manager's and helicopter's records with the counts rebuilt after loading.
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/WorldMap/ActOfInfamy.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
@@ -183,6 +184,84 @@ TEST_F(WorldMinionDispatchTest, GatheredMinionsLeaveByTheSpawnPointAndAHelicopte
     EXPECT_EQ(copy->GetWaitingForSpawn(), spawn);
     EXPECT_EQ(enttest::SavedRecord(copy), text);
     copy->Destroy();
+}
+
+// Two grunts flown to a region for an act that takes two of them when it
+// succeeds: once it has, neither counts as away, so the base's own grunts
+// may be requested again.
+TEST_F(WorldMinionDispatchTest, MinionsAnActTakesOnCompletionAreNoLongerAway) {
+    TEntSpawn* spawn = MakeSpawn();
+    TEntCharacter* sent[2] = {InBase(kGrunt), InBase(kGrunt)};
+    InBase(kGrunt);
+    TEntWorldDominationManager* manager = Manager();
+    for (TEntCharacter* grunt : sent) {
+        (void)grunt;
+        manager->RequestMinion(kGrunt, Region(0));
+    }
+    Frame(manager, 0.1);
+    TMissionOrder* order = manager->GetMissionOrder();
+    ASSERT_NE(order, nullptr);
+    order->SetSpawnPoint(spawn);
+    for (TEntCharacter* grunt : sent) {
+        GetMinionOrderManager()->AssignMinion(dynamic_cast<TEntMinion*>(grunt), order);
+        grunt->MarkRemovedFromGame();
+    }
+    Frame(manager, 6.0);
+    Frame(manager, 0.1);
+    TEntWorldHelicopter* helicopter = FindHelicopter();
+    ASSERT_NE(helicopter, nullptr);
+    FlyOut(helicopter);
+    ASSERT_EQ(Region(0)->GetPresentCount(kGrunt), 2);
+    ASSERT_EQ(manager->GetAwayCount(kGrunt), 2);
+    EXPECT_EQ(manager->GetAvailableCount(kGrunt), 1);
+
+    AddDescription(60520, "ActOfInfamy",
+                   "RegionID=50000\nDuration=10\nNumberOfPerishChecks=0\nTakeMinionOnCompletion=60500,2\n");
+    auto* act = dynamic_cast<TEntActOfInfamy*>(Make(60520));
+    ASSERT_NE(act, nullptr);
+    act->AddToGame(GetGameSession()->GetLocalPlayer());
+    act->BeginAct();
+    Frame(act, 11.0);
+    EXPECT_NE(act->GetState(), TEntActOfInfamy::Running);
+    EXPECT_EQ(Region(0)->GetPresentCount(kGrunt), 0) << "both taken";
+    EXPECT_EQ(manager->GetAwayCount(kGrunt), 0);
+    EXPECT_EQ(manager->GetAvailableCount(kGrunt), 1) << "the one at home may be requested";
+    act->Destroy();
+}
+
+// The mission order's wait before departure is saved as the time it has
+// left: loaded by a game timer started afresh or one far ahead, the order
+// waits the same 3 seconds more.
+TEST_F(WorldMinionDispatchTest, AMissionsDepartureWaitIsKeptAsTheTimeItHasLeft) {
+    TEntCharacter* grunt = InBase(kGrunt);
+    TEntWorldDominationManager* manager = Manager();
+    manager->RequestMinion(kGrunt, Region(0));
+    manager->RequestMinion(kGrunt, Region(0));
+    Frame(manager, 0.1);
+    TMissionOrder* order = manager->GetMissionOrder();
+    ASSERT_NE(order, nullptr);
+    mClock.Step(100.0);
+    GetMinionOrderManager()->AssignMinion(dynamic_cast<TEntMinion*>(grunt), order); // 5 s from now
+    mClock.Step(2.0);
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    const std::string record = sink.Text();
+    ASSERT_NE(record.find("DepartureTime=-3.0"), std::string::npos) << record;
+
+    for (double loadedAt : {0.0, 5000.0}) {
+        GetGameTimer().SetTime(TTime::MakeSecondsFromFloat(loadedAt));
+        GetGameTimer().ResetFrame();
+        GetGameTimer().Update();
+        auto* loaded = new TMissionOrder;
+        enttest::TTextSource source(record);
+        loaded->Load(source.Filter());
+        EXPECT_FALSE(loaded->IsReadyToDepart()) << loadedAt;
+        mClock.Step(2.9);
+        EXPECT_FALSE(loaded->IsReadyToDepart()) << loadedAt;
+        mClock.Step(0.2);
+        EXPECT_TRUE(loaded->IsReadyToDepart()) << loadedAt << ": 3 s after the load";
+        loaded->Cancel();
+    }
 }
 
 TEST_F(WorldMinionDispatchTest, AReturnerFliesHomeAndComesInThroughASpawnPoint) {

@@ -180,6 +180,9 @@ void TEntBuildOrder::ApplyValidity(bool valid, bool force) {
 }
 
 void TEntBuildOrder::SetFloorPlan(const TFloorPlan& entries, TEntRoomDescription* room) {
+    // Dynamite already planted stays planted: a revised plan needs only
+    // what its new price asks beyond it.
+    const int32_t planted = PlantedDynamite();
     mFloorPlan = entries;
     bool valid = Revalidate();
     if (!OrderHeld()) {
@@ -192,8 +195,9 @@ void TEntBuildOrder::SetFloorPlan(const TFloorPlan& entries, TEntRoomDescription
     mRoomDescription = room;
     mNonExplosive = room && room->mNonExplosiveConstruction;
     RevalidateAllSites();
-    int32_t price = int32_t(mFloorPlan.size()) * (room ? room->mUnitCost : 0);
-    PriceInCrates(price, mDynamiteNeeded, mFirstCrateCost);
+    PriceInCrates(FloorPlanPrice(), mDynamiteNeeded, mFirstCrateCost);
+    mDynamiteNeeded -= planted;
+    if (planted > 0 && mDynamiteNeeded <= 0) StartBlasting();
     ReconcileDeliveries();
     mManHoursRequired = 30.0f * 0.016666668f;
 }
@@ -378,10 +382,24 @@ void TEntBuildOrder::OnItemDelivered(TEntItem* item) {
     }
     TracewellDebugPrintf("Construction site %u: dynamite planted, %d more needed\n", GetEntityID(),
                          int(std::max(mDynamiteNeeded, 0)));
-    if (mDynamiteNeeded <= 0 && mBuildPhase == 0) {
-        mBuildPhase = mNonExplosive ? 3 : 1;
-        SetGraphicalStatus(mNonExplosive ? 3 : 2, false);
-    }
+    if (mDynamiteNeeded <= 0 && mBuildPhase == 0) StartBlasting();
+}
+
+void TEntBuildOrder::StartBlasting() {
+    mBuildPhase = mNonExplosive ? 3 : 1;
+    SetGraphicalStatus(mNonExplosive ? 3 : 2, false);
+}
+
+int32_t TEntBuildOrder::FloorPlanPrice() const {
+    return int32_t(mFloorPlan.size()) * (mRoomDescription ? mRoomDescription->mUnitCost : 0);
+}
+
+// The crates of the current floor plan's price less those still wanted.
+int32_t TEntBuildOrder::PlantedDynamite() const {
+    if (mBuildPhase != 0 || mGraphicalStatus == 0 || mFloorPlan.empty()) return 0;
+    int32_t crates = 0, firstCrateCost = 0;
+    PriceInCrates(FloorPlanPrice(), crates, firstCrateCost);
+    return std::max(crates - mDynamiteNeeded, 0);
 }
 
 void TEntBuildOrder::ReconcileDeliveries() {

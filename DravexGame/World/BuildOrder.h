@@ -94,6 +94,8 @@ public:
     TPatternSet* GetRoomPatternSet() const;
     TPatternSet* GetRoomDescriptionPatternSet() const;
     void HoldOrder();
+    // Crates planted on the site before the blast.
+    int32_t PlantedDynamite() const;
     void ReleaseOrderHold();
 
     int32_t GetBuildPhase() const { return mBuildPhase; }
@@ -121,6 +123,8 @@ public:
     TTagIcon* GetTag() const { return mTag; }
 
 private:
+    void StartBlasting();
+    int32_t FloorPlanPrice() const;
     void UpdateTag();
     void DropTag();
     void ReleaseIndicatorSet();

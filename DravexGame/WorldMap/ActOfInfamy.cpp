@@ -442,12 +442,15 @@ void TEntActOfInfamy::CompleteAct() {
 void TEntActOfInfamy::TakeMinionsOnCompletion() {
     const TEntActOfInfamyDescription* description = GetActDescription();
     if (!description || description->mTakeMinionOnCompletion.empty()) return;
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
     for (const auto& taken : description->mTakeMinionOnCompletion) {
         int32_t left = taken.mCount;
         for (TEntCharacter* minion : mMinions) {
             if (left <= 0) break;
             if (DescriptionIDOf(minion) != taken.mID || minion->IsDestroyed()) continue;
             minion->Destroy();
+            // Gone for good, as a minion the attrition takes.
+            if (manager) manager->RemoveAway(taken.mID);
             --left;
         }
     }

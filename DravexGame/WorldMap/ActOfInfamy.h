@@ -161,6 +161,7 @@ public:
     static const std::vector<int32_t>& GetRunningExclusions();
 
 private:
+    float LoadedAttritionInterval() const;
     TEntWorldRegion* FindRegion();
     void ProcessRunning(float seconds);
     void JoinExclusions();

@@ -101,9 +101,24 @@ TError TEntActOfInfamy::PostLoad() {
         mMinions.push_back(minion);
     }
     mLoadedMinionIDs.clear();
-    mAttrition.SetInterval(mTimeRemaining / float(std::max(mRoundsRemaining, 1)));
+    mAttrition.SetInterval(LoadedAttritionInterval());
     if (mState == Running) JoinExclusions();
     return result;
+}
+
+// The record keeps the ticker's time left but not its interval. While an act
+// runs, its time remaining is the ticker's time left plus one interval for
+// each check after the next, which gives the interval back exactly; dividing
+// the time remaining by the rounds would drop the part of the current
+// interval already played, and each save and load would shorten the act.
+float TEntActOfInfamy::LoadedAttritionInterval() const {
+    const float timeLeft = mAttrition.GetTimeLeft();
+    if (mRoundsRemaining > 1) {
+        const float interval = (mTimeRemaining - timeLeft) / float(mRoundsRemaining - 1);
+        if (interval > 0.0f) return interval;
+    }
+    if (mRoundsRemaining == 1 && timeLeft > 0.0f) return timeLeft;
+    return mTimeRemaining / float(std::max(mRoundsRemaining, 1));
 }
 
 // --- Rewards in kind ---

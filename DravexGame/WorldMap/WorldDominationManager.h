@@ -170,6 +170,8 @@ public:
     // off the list, or null.
     TEntWorldRegion* TakeRequestForMinion(TEntCharacter* minion);
     void AddAway(uint32_t descriptionID) { ++mAwayCounts[descriptionID]; }
+    // A minion away from the base is gone for good.
+    void RemoveAway(uint32_t descriptionID) { --mAwayCounts[descriptionID]; }
     void SubtractCommitted(uint32_t descriptionID, int32_t n) { mCommittedCounts[descriptionID] -= n; }
     // The character, with a reference of the list's own, waits for a spawn
     // point to bring it in.

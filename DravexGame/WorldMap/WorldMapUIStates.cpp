@@ -326,8 +326,13 @@ TEntWorldAttrition* TWorldMapAttritionUIState::GetPiece() const { return mPiece.
 
 void TWorldMapAttritionUIState::Enter(int code) {
     CommonEnter(code, "attrition view");
-    if (Parts().mAttrition) Parts().mAttrition->Slide(false);
     TEntWorldAttrition* piece = GetPiece();
+    // Given again on every entry: leaving the view, also when another screen
+    // covers it, clears the dialog.
+    if (Parts().mAttrition) {
+        Parts().mAttrition->SetAttrition(piece);
+        Parts().mAttrition->Slide(false);
+    }
     FocusOnTable(piece);
     TEntWorldRegion* region = RegionOf(piece);
     HighlightOnTable(region);

@@ -321,6 +321,7 @@ public:
     void SetAttrition(TEntWorldAttrition* piece);
     TEntWorldAttrition* GetAttrition() const { return mPiece; }
     TStatic& GetName() { return mName; }
+    TSimpleButton& GetCloseButton() { return mClose; }
 
 private:
     TEntWorldAttrition* mPiece = nullptr;
