@@ -324,6 +324,44 @@ TEST_F(MinionReactionTest, ASaveInTheMiddleOfAFightLoadsOneCheerOrderOfTheSameID
     EXPECT_EQ(Manager().FindOrder(cheerID), nullptr);
 }
 
+// On open floor, where onlookers can stand to cheer.
+class FightOnFloorTest : public MinionReactionTest {
+protected:
+    void SetUp() override {
+        MinionReactionTest::SetUp();
+        agenttest::MakeCorridorFloor(500, 8, Player(1));
+    }
+    void TearDown() override {
+        agenttest::DestroyAllEntitiesAndEvents();
+        ReleaseWorldGrid();
+        MinionReactionTest::TearDown();
+    }
+};
+
+// The attacked fighter's behaviour is switched off and on (an object placed
+// where it stands, a dodge): no longer locked to the fight, it is offered
+// the fight's own cheer order, and leaving the conversation for it cancels
+// that very order. The manager's ticks never hand it the cancelled order,
+// which they would then free under it.
+TEST_F(FightOnFloorTest, AFighterFreedByABehaviourCycleIsNeverGivenItsFightsCancelledCheerOrder) {
+    TFight fight = StartFight();
+    ASSERT_NE(fight.mCheer, nullptr);
+    const int32_t cheerID = fight.mCheer->GetOrderID();
+    fight.mSecond->DisableBehaviour();
+    fight.mSecond->EnableBehaviour();
+    ASSERT_FALSE(fight.mSecond->IsOrderLocked());
+    for (int tick = 0; tick < 100; ++tick) {
+        mClock.Step(1.0 / 30.0);
+        Manager().Process();
+        for (TEntMinion* minion : {fight.mFirst, fight.mSecond, fight.mOnlooker}) {
+            TMinionOrder* order = minion->GetOrder();
+            ASSERT_TRUE(!order || (!order->IsDeleted() && Manager().FindOrder(order->GetOrderID()) == order))
+                << "tick " << tick << ", minion " << minion->GetEntityID();
+        }
+    }
+    EXPECT_EQ(Manager().FindOrder(cheerID), nullptr) << "the fight ended and its cheer order with it";
+}
+
 // The briefcase is shown across a corner of the visitor's tile when that
 // is the one free quad beside it: the order's meeting may stand diagonally.
 class BriefcaseMeetingTest : public MinionReactionTest {
