@@ -15,9 +15,11 @@
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
+#include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Characters/SuperAgent.h"
 #include "DravexGame/Entities/Briefcase.h"
+#include "DravexGame/Entities/Depot.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/EntVehicle.h"
 #include "DravexGame/Entities/Player.h"
@@ -282,6 +284,58 @@ TEST_F(TransportTest, AFlyingArrivalsSoundDiesAwayOverEightSecondsAsItLands) {
     ASSERT_NE(jet, 0u);
     ASSERT_EQ(sound.mFades.size(), 1u);
     EXPECT_EQ(sound.mFades[0], (std::pair<uint32_t, float>(jet, 8.0f)));
+    TElementClump::SetModelSource(nullptr);
+}
+
+// A depot burns down while its spawn point's boat brings an arrival in and a
+// leaver stands at the depot's point, taken out of the game to board. The
+// spawn point goes with the depot: the leaver is back in the game where it
+// stood, the arrival steps off at the spawn point into the world and the
+// game, and the boat goes too instead of staying frozen on its way.
+TEST_F(TransportTest, ASpawnPointThatGoesWithItsDepotLetsEveryoneItHeldStepOff) {
+    constexpr uint32_t kDepotWithBoat = 14540, kModelled = 14541;
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "walker.gr2") return false;
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    AddDescription(kDepotWithBoat, "Depot", "IsSpawnOfType=14510\n");
+    AddDescription(kModelled, "Character", "Filename=walker.gr2\n");
+    agenttest::AddAgentDescription(agenttest::kAgent, "Health=100\n");
+    agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
+    agenttest::MakeCorridorFloor(14542, 16, Player(0));
+    mMadeGrid = true;
+    auto* depot = dynamic_cast<TEntDepot*>(Make(kDepotWithBoat, TVector3(10.0f, 10.0f, 0.0f)));
+    ASSERT_NE(depot, nullptr);
+    depot->AddToGame(Player(0));
+    auto* spawn = dynamic_cast<TEntSpawn*>(depot->GetSpawnPoint());
+    ASSERT_NE(spawn, nullptr);
+
+    TEntAgent* leaver = agenttest::MakeAgent(TVector3(12.0f, 12.0f, 0.0f));
+    agenttest::MakeGroup()->AddMember(leaver);
+    spawn->AddWaitingCharacter(leaver);
+    leaver->MarkRemovedFromGame(); // at the depot's point, as its escape leaves it
+    auto* arrival = dynamic_cast<TEntCharacter*>(Make(kModelled));
+    ASSERT_NE(arrival, nullptr);
+    arrival->AddToGame(Player(0));
+    spawn->AddPassenger(arrival);
+    ASSERT_FALSE(arrival->IsInGame());
+    TGameTimeStepper steps;
+    steps.Step(0.1);
+    spawn->Process();
+    TEntVehicle* boat = spawn->GetTransport()->GetVehicle();
+    ASSERT_NE(boat, nullptr) << "on its way";
+    boat->AddRef();
+
+    depot->Destroy();
+    EXPECT_TRUE(leaver->IsInGame()) << "its escape looks for another way";
+    EXPECT_EQ(leaver->GetPosition(), TVector3(12.0f, 12.0f, 0.0f));
+    EXPECT_TRUE(arrival->IsInGame());
+    ASSERT_NE(arrival->GetClump(), nullptr);
+    EXPECT_TRUE(arrival->GetClump()->IsInWorld());
+    EXPECT_NE(WorldToTile(arrival->GetPosition()), nullptr) << "on the island";
+    EXPECT_TRUE(boat->IsDestroyed()) << "not left on its way, nor saved";
+    boat->Release();
     TElementClump::SetModelSource(nullptr);
 }
 
