@@ -556,6 +556,40 @@ TEST_F(RunningAgentActionTest, TheWaitAtADoorLastsFiveSecondsOfGameTime) {
     EXPECT_LE(frames, 7 * 30);
 }
 
+// A destructible object worth an assault is shot only when the agent sees
+// it: ahead of it and in range, not merely along a clear line behind it.
+TEST_F(RunningAgentActionTest, ABlockageIsShotOnlyWhenItIsInTheAgentsView) {
+    worldtest::AddDescriptionText(
+        "ObjType=Weapon\nObjName=Rifle\n---\nHealth=10\n---\nItemType=Weapon\n---\nRange=30\n", "65043_Rifle.desc");
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Crate\n---\nHealth=100\nDestructible=true\n",
+                                  "05044_Crate.desc");
+    const struct {
+        int row;
+        bool shot;
+    } rows[] = {{7, true}, {0, false}}; // four tiles ahead, three behind
+    MakeRoom(0, 11, 0, 11, kCatwalkRoom);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        TEntAgent* agent = AgentInGroup(At(5, 3)); // facing +y
+        agent->GetGroup()->SetThresholds(0.0f, 0.0f, 0.0f, 0.0f);
+        Arm(agent, 65043);
+        auto* crate =
+            dynamic_cast<TEntObject*>(CreateEntity(5044, At(5, row.row), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(crate, nullptr);
+        crate->AddToGame(nullptr);
+        crate->GetCoveredTiles().push_back(Tile(5, row.row));
+        ASSERT_NE(agent->GetGroupMemory()->AddObject(crate), nullptr);
+        ASSERT_TRUE(GetWorldGrid().CanSeeEntity(agent->GetPosition(), crate)) << "a clear line either way";
+        agent->SetCurrentBehaviour(kBehaviourStandard);
+        agent->GetCurrentBehaviour()->AddAction(new TAgentActionRemoveBlockage, 0.0f, 1.0f);
+        Frames(agent, 1, 1.0);
+        EXPECT_EQ(agent->GetStaticTarget() == crate, row.shot);
+        agent->SetStaticTarget(nullptr);
+        agent->SetCurrentBehaviour(kBehaviourNone);
+        crate->Destroy();
+    }
+}
+
 // A deserter reaching the depot is destroyed outright while an agent's
 // KillMinion still names it: the agent's save and its next frames read
 // nothing freed, and the save names no victim that has gone.

@@ -339,6 +339,27 @@ TEST_F(TransportTest, ASpawnPointThatGoesWithItsDepotLetsEveryoneItHeldStepOff) 
     TElementClump::SetModelSource(nullptr);
 }
 
+// A leaver captured while it waits for its personal vehicle no longer
+// leaves: it is dropped from the list, as the other kinds drop it, instead
+// of holding everyone behind it for good.
+TEST_F(TransportTest, APersonalVehicleDropsAWaitingCharacterThatIsNoLongerFree) {
+    constexpr uint32_t kJetPack = 14543;
+    AddDescription(kJetPack, "Spawn", "---\n---\nVehicleDescriptionID=14512\nSpawnType=2\nAcceptsEscapees=true\n");
+    TEntSpawn* spawn = MakeSpawn(kJetPack);
+    auto* captive = dynamic_cast<TEntCharacter*>(Make(kWalker, TVector3(4.0f, 4.0f, 0.0f)));
+    captive->AddToGame(Player(0));
+    auto* next = dynamic_cast<TEntCharacter*>(Make(kWalker, TVector3(4.0f, 6.0f, 0.0f)));
+    next->AddToGame(Player(0));
+    spawn->AddWaitingCharacter(captive);
+    spawn->AddWaitingCharacter(next);
+    captive->SetCaptured(true);
+    TGameTimeStepper steps;
+    steps.Step(0.1);
+    spawn->Process();
+    EXPECT_EQ(spawn->GetTransport()->GetWaitingCharacters(), std::vector<TEntCharacter*>{next});
+    EXPECT_TRUE(captive->IsInGame());
+}
+
 TEST_F(TransportTest, TheRecordRunsFromTheIDsToTheTimerAndReadsBack) {
     TEntSpawn* spawn = MakeSpawn(kSpawn);
     TEntCharacter* passenger = Passenger(spawn);
