@@ -33,6 +33,7 @@
 #include "DravexGame/Tests/EffectTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
+#include "DravexGame/Tests/LevelSaveTestSupport.h"
 #include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/ShadowObject.h"
@@ -303,39 +304,52 @@ TEST_F(TransportTest, ASpawnPointThatGoesWithItsDepotLetsEveryoneItHeldStepOff) 
     AddDescription(kModelled, "Character", "Filename=walker.gr2\n");
     agenttest::AddAgentDescription(agenttest::kAgent, "Health=100\n");
     agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
-    agenttest::MakeCorridorFloor(14542, 16, Player(0));
-    mMadeGrid = true;
-    auto* depot = dynamic_cast<TEntDepot*>(Make(kDepotWithBoat, TVector3(10.0f, 10.0f, 0.0f)));
-    ASSERT_NE(depot, nullptr);
-    depot->AddToGame(Player(0));
-    auto* spawn = dynamic_cast<TEntSpawn*>(depot->GetSpawnPoint());
-    ASSERT_NE(spawn, nullptr);
-
-    TEntAgent* leaver = agenttest::MakeAgent(TVector3(12.0f, 12.0f, 0.0f));
-    agenttest::MakeGroup()->AddMember(leaver);
-    spawn->AddWaitingCharacter(leaver);
-    leaver->MarkRemovedFromGame(); // at the depot's point, as its escape leaves it
-    auto* arrival = dynamic_cast<TEntCharacter*>(Make(kModelled));
-    ASSERT_NE(arrival, nullptr);
-    arrival->AddToGame(Player(0));
-    spawn->AddPassenger(arrival);
-    ASSERT_FALSE(arrival->IsInGame());
     TGameTimeStepper steps;
-    steps.Step(0.1);
-    spawn->Process();
-    TEntVehicle* boat = spawn->GetTransport()->GetVehicle();
-    ASSERT_NE(boat, nullptr) << "on its way";
-    boat->AddRef();
+    for (bool reloaded : {false, true}) {
+        SCOPED_TRACE(reloaded ? "saved and loaded before the fire" : "as it runs");
+        levelsave::TLevelFiles files;
+        ASSERT_EQ(files.LoadFloor(16, 16), 0) << files.Debug();
+        auto* depot = dynamic_cast<TEntDepot*>(Make(kDepotWithBoat, TVector3(10.0f, 10.0f, 0.0f)));
+        ASSERT_NE(depot, nullptr);
+        depot->AddToGame(Player(0));
+        auto* spawn = dynamic_cast<TEntSpawn*>(depot->GetSpawnPoint());
+        ASSERT_NE(spawn, nullptr);
+        TEntAgent* leaver = agenttest::MakeAgent(TVector3(12.0f, 12.0f, 0.0f));
+        agenttest::MakeGroup()->AddMember(leaver);
+        spawn->AddWaitingCharacter(leaver);
+        leaver->MarkRemovedFromGame(); // at the depot's point, as its escape leaves it
+        auto* arrival = dynamic_cast<TEntCharacter*>(Make(kModelled));
+        ASSERT_NE(arrival, nullptr);
+        arrival->AddToGame(Player(0));
+        spawn->AddPassenger(arrival);
+        steps.Step(0.1);
+        spawn->Process();
+        ASSERT_NE(spawn->GetTransport()->GetVehicle(), nullptr) << "on its way";
+        const uint32_t depotID = depot->GetEntityID(), leaverID = leaver->GetEntityID();
+        const uint32_t arrivalID = arrival->GetEntityID();
+        const uint32_t boatID = spawn->GetTransport()->GetVehicle()->GetEntityID();
+        if (reloaded) {
+            ASSERT_EQ(files.SaveAndLoad("Burnt"), 0) << files.Debug();
+        }
+        depot = dynamic_cast<TEntDepot*>(FindEntity(depotID));
+        leaver = dynamic_cast<TEntAgent*>(FindEntity(leaverID));
+        arrival = dynamic_cast<TEntCharacter*>(FindEntity(arrivalID));
+        TEntity* boat = FindEntity(boatID);
+        ASSERT_TRUE(depot && leaver && arrival && boat);
+        ASSERT_FALSE(leaver->IsInGame());
+        ASSERT_FALSE(arrival->IsInGame());
+        boat->AddRef();
 
-    depot->Destroy();
-    EXPECT_TRUE(leaver->IsInGame()) << "its escape looks for another way";
-    EXPECT_EQ(leaver->GetPosition(), TVector3(12.0f, 12.0f, 0.0f));
-    EXPECT_TRUE(arrival->IsInGame());
-    ASSERT_NE(arrival->GetClump(), nullptr);
-    EXPECT_TRUE(arrival->GetClump()->IsInWorld());
-    EXPECT_NE(WorldToTile(arrival->GetPosition()), nullptr) << "on the island";
-    EXPECT_TRUE(boat->IsDestroyed()) << "not left on its way, nor saved";
-    boat->Release();
+        depot->Destroy();
+        EXPECT_TRUE(leaver->IsInGame()) << "its escape looks for another way";
+        EXPECT_EQ(leaver->GetPosition(), TVector3(12.0f, 12.0f, 0.0f));
+        EXPECT_TRUE(arrival->IsInGame());
+        ASSERT_NE(arrival->GetClump(), nullptr);
+        EXPECT_TRUE(arrival->GetClump()->IsInWorld());
+        EXPECT_NE(WorldToTile(arrival->GetPosition()), nullptr) << "on the island";
+        EXPECT_TRUE(boat->IsDestroyed()) << "not left on its way, nor saved";
+        boat->Release();
+    }
     TElementClump::SetModelSource(nullptr);
 }
 
