@@ -502,7 +502,8 @@ protected:
 };
 
 // Whether the agent shoots at a door it means to assault depends on a
-// weapon that reaches: one with only a knife tries the lock instead.
+// weapon that reaches: one with only a knife tries the lock instead, also
+// when its check was saved shooting.
 TEST_F(RunningAgentActionTest, OnlyAnAgentWithALongRangeWeaponIsSentToShootTheDoor) {
     worldtest::AddDescriptionText(
         "ObjType=Weapon\nObjName=Rifle\n---\nHealth=10\n---\nItemType=Weapon\n---\nRange=30\n", "65041_Rifle.desc");
@@ -510,17 +511,21 @@ TEST_F(RunningAgentActionTest, OnlyAnAgentWithALongRangeWeaponIsSentToShootTheDo
                                   "65042_Knife.desc");
     TEntDoor* door = GuardedDoor();
     ASSERT_NE(door, nullptr);
+    using Check = TAgentActionCheckBehindDoor;
     const struct {
         uint32_t weapon;
-        int32_t state;
-    } rows[] = {{65041, TAgentActionCheckBehindDoor::kShoot}, {65042, TAgentActionCheckBehindDoor::kTryLock}};
+        int32_t from, state;
+    } rows[] = {{65041, Check::kNotice, Check::kShoot},
+                {65042, Check::kNotice, Check::kTryLock},
+                {65042, Check::kShoot, Check::kTryLock}};
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.weapon);
+        SCOPED_TRACE(std::to_string(row.weapon) + " from " + std::to_string(row.from));
         TEntAgent* agent = AgentInGroup(At(3, 4));
         agent->GetGroup()->SetThresholds(0.0f, 0.0f, 0.0f, 0.0f); // any door is worth an assault
         Arm(agent, row.weapon);
-        TAgentBehaviour* behaviour = RunSaved(agent, DoorCheck(agent, door, TAgentActionCheckBehindDoor::kNotice));
+        TAgentBehaviour* behaviour = RunSaved(agent, DoorCheck(agent, door, row.from));
         ASSERT_NE(behaviour, nullptr);
+        if (row.from == Check::kShoot) agent->SetStaticTarget(door); // as its record keeps it
         // The check's first draw is its one-in-ten wait: a seed that does
         // not wait.
         uint32_t seed = 1;
@@ -529,7 +534,7 @@ TEST_F(RunningAgentActionTest, OnlyAnAgentWithALongRangeWeaponIsSentToShootTheDo
         auto* check = dynamic_cast<TAgentActionCheckBehindDoor*>(behaviour->GetCurrentAction());
         ASSERT_NE(check, nullptr);
         EXPECT_EQ(check->GetDoorState(), row.state);
-        EXPECT_EQ(agent->GetStaticTarget() == door, row.state == TAgentActionCheckBehindDoor::kShoot);
+        EXPECT_EQ(agent->GetStaticTarget() == door, row.state == Check::kShoot);
         agent->SetStaticTarget(nullptr);
         agent->SetCurrentBehaviour(kBehaviourNone);
     }

@@ -321,8 +321,16 @@ void TAgentActionCheckBehindDoor::RunState(TEntAgent* agent, TEntDoor* door, Age
     case kShoot:
         if (agent->HasActions()) break;
         if (agent->GetCombatState() != kCombatAttacking) {
+            TEntItem* weapon = LongRangeWeaponOf(agent);
+            // Its rifle gone (a check loaded so, or the rifle dropped), the
+            // agent tries the lock instead of drawing nothing to shoot with.
+            if (!weapon) {
+                agent->SetStaticTarget(nullptr);
+                mDoorState = kTryLock;
+                break;
+            }
             if (agent->GetCurrentWeapon()) agent->PutAwayHeldItems(false, false, 23);
-            agent->QueueAction(new TCEntityActionSetWeapon(LongRangeWeaponOf(agent)), 0);
+            agent->QueueAction(new TCEntityActionSetWeapon(weapon), 0);
             agent->QueueAction(new TCEntityActionSetCombatState(kCombatAttacking), 0);
         } else if (door->IsActive()) {
             agent->AttackStaticTarget();
