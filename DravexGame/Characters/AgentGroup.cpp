@@ -547,6 +547,7 @@ void TEntAgentGroup::MergeMemoryFrom(TEntAgentGroup* other) {
 
 void TEntAgentGroup::RemoveFromAllGroupMemories(TEntRoom* room) {
     GetInstances().ForEach([room](TEntAgentGroup* group) {
-        if (group->IsActive() && group->mMemory && group->mMemory->KnowsRoom(room)) group->mMemory->ForgetRoom(room);
+        // Every group, in the game or not: none may keep the room's address.
+        if (group->mMemory && group->mMemory->KnowsRoom(room)) group->mMemory->ForgetRoom(room);
     });
 }

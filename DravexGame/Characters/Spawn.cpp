@@ -10,6 +10,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
@@ -153,6 +154,10 @@ TEntSpawn::~TEntSpawn() {
 }
 
 void TEntSpawn::Destroy() {
+    // Whoever the transport holds out of the game is let go first: nobody is
+    // stranded at a spawn point that has gone. A level torn down has no game
+    // left to let them into.
+    if (mTransport && !IsGameTearingDown()) mTransport->Abandon();
     delete mTransport;
     mTransport = nullptr;
     TEntBuildingBlock::Destroy();

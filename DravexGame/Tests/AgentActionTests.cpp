@@ -450,6 +450,176 @@ TEST_F(AgentActionTest, ASavedActionWithoutAClassFailsTheLoad) {
     }
 }
 
+// An agent whose standard behaviour is running the saved action, and the
+// frames that drive it, on a clock stepped by hand.
+class RunningAgentActionTest : public AgentActionTest {
+protected:
+    TAgentBehaviour* RunSaved(TEntAgent* agent, const std::string& text) {
+        agent->SetCurrentBehaviour(kBehaviourStandard);
+        TAgentBehaviour* behaviour = agent->GetCurrentBehaviour();
+        EXPECT_NE(behaviour, nullptr);
+        if (!behaviour) return nullptr;
+        ReadText(text, [&](TAsciiInFilter& in) { EXPECT_TRUE(behaviour->Load(in)); });
+        EXPECT_TRUE(behaviour->PostLoad());
+        return behaviour;
+    }
+    void Frames(TEntAgent* agent, int frames, double seconds) {
+        for (int frame = 0; frame < frames; ++frame) {
+            mClock.Step(seconds);
+            agent->Process();
+        }
+    }
+    TEntDoor* GuardedDoor() {
+        worldtest::AddDescriptionText("ObjType=Door\nObjName=Door\n---\nHealth=100\n---\n---\n---\n",
+                                      "04000_Door.desc");
+        MakeRoom(1, 9, 1, 9, kCatwalkRoom);
+        auto* door = dynamic_cast<TEntDoor*>(CreateEntity(kDoor, At(4, 4), kIdentityOrientation, NewEntityID()));
+        EXPECT_NE(door, nullptr);
+        if (!door) return nullptr;
+        door->AddToGame(nullptr);
+        door->SetAccessLevel(3);
+        return door;
+    }
+    // The door check at its notice step (2) or its wait (4), the agent at the
+    // stand position.
+    static std::string DoorCheck(TEntAgent* agent, TEntDoor* door, int state) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "StartAction=8,0,1\nDoorState=%d\nStandPos=%f, %f, 0\nWaitTimer=5\nDoor=%u\nCurrentBest=1\n",
+                      state, agent->GetPosition().x, agent->GetPosition().y, door->GetEntityID());
+        return text;
+    }
+    TEntItem* Arm(TEntAgent* agent, uint32_t weaponID) {
+        auto* weapon =
+            dynamic_cast<TEntItem*>(CreateEntity(weaponID, agent->GetPosition(), kIdentityOrientation, NewEntityID()));
+        EXPECT_NE(weapon, nullptr);
+        if (!weapon) return nullptr;
+        weapon->AddToGame(agent->GetPlayer());
+        agent->AddInventoryItem(weapon, 0, 3);
+        return weapon;
+    }
+    enttest::TGameTimeStepper mClock;
+};
+
+// Whether the agent shoots at a door it means to assault depends on a
+// weapon that reaches: one with only a knife tries the lock instead, also
+// when its check was saved shooting.
+TEST_F(RunningAgentActionTest, OnlyAnAgentWithALongRangeWeaponIsSentToShootTheDoor) {
+    worldtest::AddDescriptionText(
+        "ObjType=Weapon\nObjName=Rifle\n---\nHealth=10\n---\nItemType=Weapon\n---\nRange=30\n", "65041_Rifle.desc");
+    worldtest::AddDescriptionText("ObjType=Weapon\nObjName=Knife\n---\nHealth=10\n---\nItemType=Weapon\n---\nRange=1\n",
+                                  "65042_Knife.desc");
+    TEntDoor* door = GuardedDoor();
+    ASSERT_NE(door, nullptr);
+    using Check = TAgentActionCheckBehindDoor;
+    const struct {
+        uint32_t weapon;
+        int32_t from, state;
+    } rows[] = {{65041, Check::kNotice, Check::kShoot},
+                {65042, Check::kNotice, Check::kTryLock},
+                {65042, Check::kShoot, Check::kTryLock}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.weapon) + " from " + std::to_string(row.from));
+        TEntAgent* agent = AgentInGroup(At(3, 4));
+        agent->GetGroup()->SetThresholds(0.0f, 0.0f, 0.0f, 0.0f); // any door is worth an assault
+        Arm(agent, row.weapon);
+        TAgentBehaviour* behaviour = RunSaved(agent, DoorCheck(agent, door, row.from));
+        ASSERT_NE(behaviour, nullptr);
+        if (row.from == Check::kShoot) agent->SetStaticTarget(door); // as its record keeps it
+        // The check's first draw is its one-in-ten wait: a seed that does
+        // not wait.
+        uint32_t seed = 1;
+        while (minionstest::SeedGamePick(seed, 10) == 0) ++seed;
+        Frames(agent, 1, 1.0);
+        auto* check = dynamic_cast<TAgentActionCheckBehindDoor*>(behaviour->GetCurrentAction());
+        ASSERT_NE(check, nullptr);
+        EXPECT_EQ(check->GetDoorState(), row.state);
+        EXPECT_EQ(agent->GetStaticTarget() == door, row.state == Check::kShoot);
+        agent->SetStaticTarget(nullptr);
+        agent->SetCurrentBehaviour(kBehaviourNone);
+    }
+}
+
+// The behaviour steps the check once a second: the wait before the next try
+// still lasts its 5 seconds of game time.
+TEST_F(RunningAgentActionTest, TheWaitAtADoorLastsFiveSecondsOfGameTime) {
+    TEntDoor* door = GuardedDoor();
+    ASSERT_NE(door, nullptr);
+    TEntAgent* agent = AgentInGroup(At(3, 4));
+    TAgentBehaviour* behaviour = RunSaved(agent, DoorCheck(agent, door, TAgentActionCheckBehindDoor::kWait));
+    ASSERT_NE(behaviour, nullptr);
+    auto* check = dynamic_cast<TAgentActionCheckBehindDoor*>(behaviour->GetCurrentAction());
+    ASSERT_NE(check, nullptr);
+    int frames = 0;
+    while (frames < 300 && check->GetDoorState() == TAgentActionCheckBehindDoor::kWait) {
+        Frames(agent, 1, 1.0 / 30.0);
+        ++frames;
+    }
+    EXPECT_NE(check->GetDoorState(), TAgentActionCheckBehindDoor::kWait) << "still waiting after 10 s";
+    // The first step starts the count; each later one takes its second off.
+    EXPECT_GE(frames, 5 * 30);
+    EXPECT_LE(frames, 7 * 30);
+}
+
+// A destructible object worth an assault is shot only when the agent sees
+// it: ahead of it and in range, not merely along a clear line behind it.
+TEST_F(RunningAgentActionTest, ABlockageIsShotOnlyWhenItIsInTheAgentsView) {
+    worldtest::AddDescriptionText(
+        "ObjType=Weapon\nObjName=Rifle\n---\nHealth=10\n---\nItemType=Weapon\n---\nRange=30\n", "65043_Rifle.desc");
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Crate\n---\nHealth=100\nDestructible=true\n",
+                                  "05044_Crate.desc");
+    const struct {
+        int row;
+        bool shot;
+    } rows[] = {{7, true}, {0, false}}; // four tiles ahead, three behind
+    MakeRoom(0, 11, 0, 11, kCatwalkRoom);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        TEntAgent* agent = AgentInGroup(At(5, 3)); // facing +y
+        agent->GetGroup()->SetThresholds(0.0f, 0.0f, 0.0f, 0.0f);
+        Arm(agent, 65043);
+        auto* crate =
+            dynamic_cast<TEntObject*>(CreateEntity(5044, At(5, row.row), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(crate, nullptr);
+        crate->AddToGame(nullptr);
+        crate->GetCoveredTiles().push_back(Tile(5, row.row));
+        ASSERT_NE(agent->GetGroupMemory()->AddObject(crate), nullptr);
+        ASSERT_TRUE(GetWorldGrid().CanSeeEntity(agent->GetPosition(), crate)) << "a clear line either way";
+        agent->SetCurrentBehaviour(kBehaviourStandard);
+        agent->GetCurrentBehaviour()->AddAction(new TAgentActionRemoveBlockage, 0.0f, 1.0f);
+        Frames(agent, 1, 1.0);
+        EXPECT_EQ(agent->GetStaticTarget() == crate, row.shot);
+        agent->SetStaticTarget(nullptr);
+        agent->SetCurrentBehaviour(kBehaviourNone);
+        crate->Destroy();
+    }
+}
+
+// A deserter reaching the depot is destroyed outright while an agent's
+// KillMinion still names it: the agent's save and its next frames read
+// nothing freed, and the save names no victim that has gone.
+TEST_F(RunningAgentActionTest, AKillMinionsVictimDestroyedOutrightIsLetGoOfNotRead) {
+    TEntAgent* agent = AgentInGroup(At(1, 1));
+    TEntAgent* victim = MakeAgent(At(4, 1));
+    const uint32_t victimID = victim->GetEntityID();
+    TAgentBehaviour* behaviour =
+        RunSaved(agent, "StartAction=9,0,1\nVictim=" + std::to_string(victimID) + "\nCurrentBest=1\n");
+    ASSERT_NE(behaviour, nullptr);
+    ASSERT_NE(dynamic_cast<TAgentActionKillMinion*>(behaviour->GetCurrentAction()), nullptr);
+    TVector3 target;
+    behaviour->GetCurrentAction()->GetTargetPosition(target, agent);
+    EXPECT_EQ(target, victim->GetPosition()) << "the victim is named";
+
+    victim->Destroy();
+    const std::string victimKey = "Victim=" + std::to_string(victimID) + "\n";
+    std::string saved = WriteText([&](TAsciiOutFilter& out) { agent->Save(out); });
+    EXPECT_EQ(saved.find(victimKey), std::string::npos) << saved;
+    behaviour->GetCurrentAction()->GetTargetPosition(target, agent);
+    Frames(agent, 40, 1.0 / 30.0);
+    saved = WriteText([&](TAsciiOutFilter& out) { agent->Save(out); });
+    EXPECT_EQ(saved.find(victimKey), std::string::npos) << saved;
+}
+
 class AgentTheftTest : public minionstest::TMinionFixture {};
 
 TEST_F(AgentTheftTest, AGoldStackGivesUpItsRoomsCashUpToWhatTheAgentMaySteal) {

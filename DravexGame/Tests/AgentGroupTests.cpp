@@ -548,6 +548,29 @@ TEST_F(AgentGroupTest, ADemolishedRoomNoLongerKeepsAnAssaultGroupFromLeaving) {
     EXPECT_TRUE(group->ShouldLeave());
 }
 
+// A searched room in which the group then notices something is in both
+// room sets. Demolished or rebuilt, it leaves both: the group does not count
+// it as unsearched for ever, and a room built later at the same address is
+// not taken for it.
+TEST_F(AgentGroupTest, ASearchedRoomThatGoesLeavesBothSetsAndTheGroupLeaves) {
+    TEntRoom* room = MakeRoom(0, 2, 0, 2, kOrdinaryRoom);
+    TEntAgentGroup* group = GroupOf(1, At(8, 8));
+    group->AddOperation(kPurposeSabotage);
+    group->SetMissionTime(-1.0f);
+    TAgentMemory* memory = group->GetMemory();
+    memory->GetRoomEntry(room);
+    memory->MarkRoomSearched(room);
+    ASSERT_NE(memory->AddObject(MakeAgent(At(1, 1))), nullptr);
+    ASSERT_EQ(memory->GetKnownRooms().count(room), 1u) << "noticed again";
+    ASSERT_TRUE(memory->HasSearchedRoom(room));
+    ASSERT_TRUE(group->ShouldLeave()) << "all it knows is searched";
+    room->Destroy();
+    EXPECT_FALSE(memory->KnowsRoom(room));
+    EXPECT_TRUE(memory->GetKnownRooms().empty());
+    EXPECT_EQ(memory->CountUnsearchedRooms(), 0);
+    EXPECT_TRUE(group->ShouldLeave());
+}
+
 // A room that takes over explored tiles during play joins the memory of the
 // group that explored them, as the refresh after a load would add it; a group
 // that explored none of them does not learn it.

@@ -324,6 +324,63 @@ TEST_F(MinionReactionTest, ASaveInTheMiddleOfAFightLoadsOneCheerOrderOfTheSameID
     EXPECT_EQ(Manager().FindOrder(cheerID), nullptr);
 }
 
+// On open floor, where onlookers can stand to cheer.
+class FightOnFloorTest : public MinionReactionTest {
+protected:
+    void SetUp() override {
+        MinionReactionTest::SetUp();
+        agenttest::MakeCorridorFloor(500, 8, Player(1));
+        worldtest::AddDescriptionText(
+            "ObjType=Weapon\nObjName=Knife\n---\nHealth=10\n---\nItemType=Weapon\n---\nRange=1\n", "17052_Knife.desc");
+    }
+    // A knife in the hand: the fight goes on rather than ending for want of
+    // a weapon.
+    static void Arm(TEntMinion* minion) {
+        auto* knife =
+            dynamic_cast<TEntItem*>(CreateEntity(17052, minion->GetPosition(), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(knife, nullptr);
+        knife->AddToGame(minion->GetPlayer());
+        minion->AddInventoryItem(knife, 0, 3);
+        minion->SetCurrentWeapon(knife);
+    }
+    void TearDown() override {
+        agenttest::DestroyAllEntitiesAndEvents();
+        ReleaseWorldGrid();
+        MinionReactionTest::TearDown();
+    }
+};
+
+// The attacked fighter's behaviour is switched off and on (an object placed
+// where it stands, a dodge): no longer locked to the fight, and with the
+// patrol manned, it is offered the fight's own cheer order, and leaving the
+// conversation for it cancels that very order. The manager's ticks never
+// hand it the cancelled order, which they would then free under it.
+TEST_F(FightOnFloorTest, AFighterFreedByABehaviourCycleIsNeverGivenItsFightsCancelledCheerOrder) {
+    TFight fight = StartFight();
+    ASSERT_NE(fight.mCheer, nullptr);
+    const int32_t cheerID = fight.mCheer->GetOrderID();
+    Arm(fight.mFirst);
+    Arm(fight.mSecond);
+    // The base's patrol is manned: two of its five soldiers walk it.
+    TMinionOrder* patrol = Manager().FindOrderByType(12); // the patrol
+    ASSERT_NE(patrol, nullptr);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(Manager().AssignMinion(AddMinion(kGuard, Player(1), TVector3(8.0f, 8.0f, 0.0f)), patrol));
+    fight.mSecond->DisableBehaviour();
+    fight.mSecond->EnableBehaviour();
+    ASSERT_FALSE(fight.mSecond->IsOrderLocked());
+    for (int tick = 0; tick < 100; ++tick) {
+        mClock.Step(1.0 / 30.0);
+        Manager().Process();
+        for (TEntMinion* minion : {fight.mFirst, fight.mSecond, fight.mOnlooker}) {
+            TMinionOrder* order = minion->GetOrder();
+            ASSERT_TRUE(!order || (!order->IsDeleted() && Manager().FindOrder(order->GetOrderID()) == order))
+                << "tick " << tick << ", minion " << minion->GetEntityID();
+        }
+    }
+    EXPECT_EQ(Manager().FindOrder(cheerID), nullptr) << "the fight ended and its cheer order with it";
+}
+
 // The briefcase is shown across a corner of the visitor's tile when that
 // is the one free quad beside it: the order's meeting may stand diagonally.
 class BriefcaseMeetingTest : public MinionReactionTest {

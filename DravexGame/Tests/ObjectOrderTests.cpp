@@ -5,6 +5,7 @@
 #include "DravexGame/AI/Minion/Orders/MoveObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectInteractionOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectMaintenanceOrder.h"
+#include "DravexGame/AI/Minion/Orders/TheftOrder.h"
 #include "DravexGame/Characters/DepotActions.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/MoneyActions.h"
@@ -12,13 +13,18 @@
 #include "DravexGame/Entities/Briefcase.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/GoldStack.h"
 #include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/GUI/MoveObjectState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Scripts/ATNResources.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
+#include "DravexGame/World/MoveRoute.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "TarnBase/General/ConsoleVar.h"
+
+#include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -264,6 +270,159 @@ TEST_F(ObjectOrderTest, ATrainerOfTheTraineesOwnLevelIsNeverEligible) {
     }
     TScreen::Close3D();
     trainee->LeaveOrder();
+}
+
+// Frames in the game's order on a clock stepped by hand: the world grid,
+// every entity, the planning queue and the game's task pass (the minion
+// orders and the repairs), until done says so.
+class ObjectOrderFrameTest : public ObjectOrderTest {
+protected:
+    void PlayFrames(int frames, const std::function<bool()>& done) {
+        for (int frame = 0; frame < frames && !done(); ++frame) {
+            mClock.Step(1.0 / 30.0);
+            GetWorldGrid().Process();
+            ProcessEntities();
+            AdvancePlanningQueue();
+            GetGameTaskManager()->Process();
+        }
+    }
+    enttest::TGameTimeStepper mClock;
+};
+
+// A bench walled in on its four sides is reached only across a corner: the
+// object asks for its repair, the manager sends the technician, and he
+// repairs it from the corner tile.
+TEST_F(ObjectOrderFrameTest, AnObjectReachableOnlyFromACornerIsRepaired) {
+    Paint(5, 5, 6, 6, mWall);
+    Paint(7, 7, 6, 6, mWall);
+    Paint(6, 6, 5, 5, mWall);
+    Paint(6, 6, 7, 7, mWall);
+    TEntObject* bench = Bench(6, 6);
+    bench->AdjustAttribute(TEntBuildingBlock::AttributeHealth, -50.0f);
+    TEntMinion* technician = Minion(2, 2, kTechnician);
+    PlayFrames(1800, [&] { return bench->GetAttributeFraction(TEntBuildingBlock::AttributeHealth) >= 1.0f; });
+    EXPECT_FLOAT_EQ(bench->GetAttributeFraction(TEntBuildingBlock::AttributeHealth), 1.0f);
+    TGridTile* at = WorldToTile(technician->GetPosition());
+    ASSERT_NE(at, nullptr);
+    int column = 0, row = 0;
+    at->GetCoords(column, row);
+    EXPECT_TRUE(std::abs(column - 6) == 1 && std::abs(row - 6) == 1) << "on a corner of the bench";
+}
+
+// A thief takes a bar from a gold stack and carries it to the stash. Both
+// block their tiles, which then have no links: each is reached from the
+// free tile beside it found through the grid, a corner one included.
+TEST_F(ObjectOrderFrameTest, AThiefCarriesABarFromAStackToAStashThatBlockItsTiles) {
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Stash\n---\nHealth=100\nBlocksTiles=true\n",
+                                  "13002_Stash.desc");
+    worldtest::AddDescriptionText("ObjType=GoldStack\nObjName=Gold\n---\nHealth=100\nBlocksTiles=true\n",
+                                  "13007_Gold.desc");
+    worldtest::AddDescriptionText("ObjType=Item\nObjName=Bar\n---\n---\n---\nItemType=GoldBar\n---\n",
+                                  "10032_Bar.desc");
+    auto blocking = [&](uint32_t id, int x, int y) {
+        auto* object =
+            dynamic_cast<TEntObject*>(CreateEntity(id, Tile(x, y)->mCentre, kIdentityOrientation, NewEntityID()));
+        object->AddToGame(Player());
+        object->GetCoveredTiles().push_back(Tile(x, y));
+        Tile(x, y)->mOccupant = object;
+        Tile(x, y)->mFlags |= TileFlagFinishedObject;
+        GetWorldGrid().UpdateNeighbourLinks(0, 11, 0, 11);
+        return object;
+    };
+    auto* stack = dynamic_cast<TEntGoldStack*>(blocking(TTheftOrder::kGoldStackDescription, 8, 3));
+    ASSERT_NE(stack, nullptr);
+    stack->SetNumGoldBars(3);
+    TEntObject* stash = blocking(TTheftOrder::kStashDescription, 4, 8);
+    ASSERT_TRUE(Tile(8, 3)->IsSolid() && Tile(4, 8)->IsSolid());
+    TEntMinion* thief = Minion(2, 2);
+    TMinionOrder* theft = GetMinionOrderManager()->FindOrderByType(29);
+    ASSERT_NE(theft, nullptr);
+    Assign(theft, thief);
+    bool carried = false;
+    PlayFrames(1800, [&] {
+        carried = carried || thief->FindInventoryItem(ItemGoldBar);
+        return carried && thief->GetOrder() != theft;
+    });
+    EXPECT_EQ(stack->GetNumGoldBars(), 2) << "one bar taken";
+    EXPECT_TRUE(carried);
+    EXPECT_EQ(thief->FindInventoryItem(ItemGoldBar), nullptr) << "left at the stash";
+    EXPECT_NE(thief->GetOrder(), theft) << "done";
+    for (TEntity* object : {static_cast<TEntity*>(stack), static_cast<TEntity*>(stash)}) {
+        TGridTile* tile = WorldToTile(object->GetPosition());
+        tile->mOccupant = nullptr;
+        tile->mFlags &= ~uint32_t(TileFlagFinishedObject);
+    }
+}
+
+// A repair under way is saved with the level's dynamic tasks and comes back
+// bound to its object; a repair whose object is destroyed ends.
+TEST_F(ObjectOrderTest, ARepairUnderWayIsSavedAndEndsWithItsObject) {
+    TEntObject* bench = Bench(6, 6);
+    bench->AdjustAttribute(TEntBuildingBlock::AttributeHealth, -80.0f);
+    enttest::TGameTimeStepper clock;
+    auto* task = new TRepairContineously;
+    task->Start(bench, 2.0f, 40.0f);
+    clock.Step(0.5);
+    GetGameTaskManager()->Process();
+    enttest::TTextSink sink;
+    SaveDynamicSerialisation(&sink.Filter());
+    const std::string saved = sink.Text();
+    EXPECT_NE(saved.find("TRepairContineously:"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("m_uObjectID=" + std::to_string(bench->GetEntityID())), std::string::npos) << saved;
+
+    task->SetFinished();
+    GetGameTaskManager()->Process();
+    const float health = bench->GetScale(TEntBuildingBlock::AttributeHealth);
+    enttest::TTextSource source(saved.substr(saved.find('\n') + 1));
+    EXPECT_TRUE(ReadDynamicSerialisation(&source.Filter()));
+    CreateDynamicSerialisedTasks();
+    TRepairContineously* loaded = nullptr;
+    for (TDynamicSerialise* each : TDynamicSerialise::GetRegistry())
+        if (auto* repair = dynamic_cast<TRepairContineously*>(each)) loaded = repair;
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetObject(), bench);
+    EXPECT_FLOAT_EQ(loaded->GetTimeLeft(), 1.5f);
+    clock.Step(0.5);
+    GetGameTaskManager()->Process();
+    EXPECT_NEAR(bench->GetScale(TEntBuildingBlock::AttributeHealth), health + 10.0f, 0.01f) << "it goes on";
+
+    loaded->AddRef();
+    bench->Destroy();
+    clock.Step(0.5);
+    GetGameTaskManager()->Process();
+    EXPECT_TRUE(loaded->IsFinished()) << "nothing left to repair";
+    loaded->Release();
+}
+
+// A trainer slot's order cancelled (its slot unreachable for a while) goes
+// from its pair for good: the trainee's order pairs again with the order the
+// slot gets next, at the manager's next ranking.
+TEST_F(ObjectOrderTest, ATrainingOrderWhosePartnerIsCancelledPairsAgain) {
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Dojo\nHotspot\nHotspotName=A\nHotspotPosition=0,2,0\n"
+                                  "Hotspot\nHotspotName=B\nHotspotPosition=0,-2,0\n---\n---\n---\n---\nHealth=100\n"
+                                  "NumInteractionSlots=2\nInteractionReason=Training\nHotspotName=A\n"
+                                  "StartPriority=100\nInteractionReason=Trainer\nHotspotName=B\nStartPriority=100\n",
+                                  "05004_Dojo.desc");
+    auto* dojo =
+        dynamic_cast<TEntObject*>(CreateEntity(5004, Tile(6, 6)->mCentre, kIdentityOrientation, NewEntityID()));
+    dojo->AddToGame(Player());
+    dojo->GetCoveredTiles().push_back(Tile(6, 6));
+    dojo->UpdateOrders();
+    auto* training = dynamic_cast<TTrainingOrder*>(FindSlotOrder(dojo, 0));
+    auto* trainer = dynamic_cast<TTrainingOrder*>(FindSlotOrder(dojo, 1));
+    ASSERT_TRUE(training && trainer);
+    GetMinionOrderManager()->Process();
+    ASSERT_EQ(training->GetPartnerOrder(), trainer);
+
+    const int32_t trainerID = trainer->GetOrderID();
+    dojo->GetInteractionSlot(1)->CancelOrder();
+    ASSERT_EQ(GetMinionOrderManager()->FindOrder(trainerID), nullptr) << "nobody holds the cancelled order";
+    dojo->UpdateOrders();
+    auto* next = dynamic_cast<TTrainingOrder*>(FindSlotOrder(dojo, 1));
+    ASSERT_NE(next, nullptr);
+    GetMinionOrderManager()->Process();
+    EXPECT_EQ(training->GetPartnerOrder(), next);
+    EXPECT_EQ(next->GetPartnerOrder(), training);
 }
 
 TEST_F(ObjectOrderTest, BuildObjectWaitsForTheBlueprintAndOnlyWorkersAndValetsBuild) {

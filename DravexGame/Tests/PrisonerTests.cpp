@@ -608,13 +608,14 @@ TEST_F(TortureTest, AnAgentThatTrainsTorturersAdvancesTheFirstBasicTorturerAndIt
     EXPECT_FLOAT_EQ(trainer->GetScale(0), 0.0f) << "the trainer does not live through it";
     EXPECT_EQ(mPlayer->GetObjectives()->GetStatus(objective), 2) << "the information is had";
 
-    // An agent that trains nobody takes any torturer and keeps its Health.
+    // An agent that trains nobody takes any torturer and keeps its Health
+    // (on the rack the first torture has let go of).
+    order->Cancel();
     auto* plain = new TTortureOrder(mVictim, mRack);
     EXPECT_GE(plain->GetSuitability(guard), 0.0f);
     plain->Succeed();
     EXPECT_FLOAT_EQ(mVictim->GetScale(0), 100.0f);
     plain->Cancel();
-    order->Cancel();
 }
 
 TEST_F(TortureTest, TheTortureGathersCheeringOnlookersUntilItEnds) {
@@ -633,6 +634,83 @@ TEST_F(TortureTest, TheTortureGathersCheeringOnlookersUntilItEnds) {
     EXPECT_TRUE(cheer->IsDeleted()) << "the onlookers are sent back to work";
     cheer->Release();
     order->Cancel();
+}
+
+// Two prisoners sent to one rack. The second's torture waits for the
+// slots the first has booked: it takes no minion meanwhile, not even the one
+// its prisoner's collect order hands on, and books nothing. When the first
+// torture is called off the second books the rack and its torturers get to
+// work; it fails (its prisoner knocked out), tells of it once however many
+// torturers ask and when it is replaced, and leaves the rack free.
+TEST_F(TortureTest, ATortureWaitingForABookedRackTakesTheRackInTurnAndFailsOnce) {
+    AddMinionDescription(kMilitary, "Military");
+    const TVector3 rack = mRack->GetPosition();
+    // One torturer stands at its place; the other has a walk to make.
+    TEntMinion* left = AddMinion(kMilitary, mPlayer, TVector3(rack.x - 1.0f, rack.y, rack.z));
+    TEntMinion* right = AddMinion(kMilitary, mPlayer, TVector3(rack.x + 3.0f, rack.y, rack.z));
+    auto tick = [&] {
+        mClock.Step(0.1);
+        Manager().Process();
+    };
+    auto orderOf = [&](TEntCharacter* prisoner) {
+        return Manager().FindOrder(int32_t(prisoner->GetIncapacitatedOrderID()));
+    };
+    // The first prisoner's torture books the rack.
+    mVictim->SetPosition(At(2, 2));
+    mVictim->SetCaptured(true);
+    mVictim->RequestIncapacitatedOrderReset();
+    mVictim->Process();
+    auto* first = dynamic_cast<TTortureOrder*>(orderOf(mVictim));
+    ASSERT_NE(first, nullptr);
+    ASSERT_FALSE(first->IsWaitingForBooking());
+
+    // The second, on the rack's prisoner place, is being collected by a
+    // minion when it is sent to the rack.
+    TEntAgent* second = agenttest::MakeAgent(rack);
+    second->SetTag(kTagCapture, true);
+    second->SetCaptured(true);
+    second->RequestIncapacitatedOrderReset();
+    second->Process();
+    TMinionOrder* collect = orderOf(second);
+    ASSERT_NE(dynamic_cast<TCollectIncapacitatedOrder*>(collect), nullptr);
+    ASSERT_TRUE(Manager().AssignMinion(left, collect));
+    second->SetTortureObject(mRack);
+    second->SetTag(kTagSendTo, true);
+    second->RequestIncapacitatedOrderReset();
+    second->Process();
+    auto* waiting = dynamic_cast<TTortureOrder*>(orderOf(second));
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_TRUE(waiting->IsWaitingForBooking());
+    EXPECT_EQ(waiting->GetAssignedCount(), 0) << "the collector is not handed over";
+    EXPECT_EQ(left->GetOrder(), nullptr);
+    for (int i = 0; i < 20; ++i) tick();
+    EXPECT_EQ(waiting->GetAssignedCount(), 0);
+    EXPECT_TRUE(waiting->IsWaitingForBooking());
+
+    // The first torture is called off: its prisoner goes back to its cell.
+    mVictim->SetTag(kTagCapture, true);
+    mVictim->RequestIncapacitatedOrderReset();
+    mVictim->Process();
+    ASSERT_EQ(Manager().FindOrder(waiting->GetOrderID()), waiting);
+    tick();
+    EXPECT_FALSE(waiting->IsWaitingForBooking()) << "the rack is booked in turn";
+    EXPECT_TRUE(TTortureOrder::IsSlotBooked(mRack, waiting->GetVictimSlot()));
+    ASSERT_TRUE(Manager().AssignMinion(left, waiting));
+    ASSERT_TRUE(Manager().AssignMinion(right, waiting));
+    tick();
+    EXPECT_EQ(waiting->GetPhase(), TTortureOrder::kPlace) << "its torturers take their places";
+
+    TakeEvents();
+    const int32_t waitingID = waiting->GetOrderID();
+    second->Incapacitate(kIncapacitatedForced);
+    tick();
+    tick();
+    second->Process();
+    EXPECT_NE(int32_t(second->GetIncapacitatedOrderID()), waitingID) << "replaced";
+    const std::vector<std::string> events = TakeEvents();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "EVENT_TORTURE_FAILED"), 1);
+    for (int32_t slot = 0; slot < mRack->GetSlotCount(); ++slot)
+        EXPECT_FALSE(TTortureOrder::IsSlotBooked(mRack, slot)) << slot;
 }
 
 TEST_F(TortureTest, ASuperAgentsTortureIsPutOnTheAvatarsListToWitness) {

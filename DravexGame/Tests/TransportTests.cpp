@@ -15,9 +15,11 @@
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
+#include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Characters/SuperAgent.h"
 #include "DravexGame/Entities/Briefcase.h"
+#include "DravexGame/Entities/Depot.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/EntVehicle.h"
 #include "DravexGame/Entities/Player.h"
@@ -31,6 +33,7 @@
 #include "DravexGame/Tests/EffectTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
+#include "DravexGame/Tests/LevelSaveTestSupport.h"
 #include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/ShadowObject.h"
@@ -283,6 +286,92 @@ TEST_F(TransportTest, AFlyingArrivalsSoundDiesAwayOverEightSecondsAsItLands) {
     ASSERT_EQ(sound.mFades.size(), 1u);
     EXPECT_EQ(sound.mFades[0], (std::pair<uint32_t, float>(jet, 8.0f)));
     TElementClump::SetModelSource(nullptr);
+}
+
+// A depot burns down while its spawn point's boat brings an arrival in and a
+// leaver stands at the depot's point, taken out of the game to board. The
+// spawn point goes with the depot: the leaver is back in the game where it
+// stood, the arrival steps off at the spawn point into the world and the
+// game, and the boat goes too instead of staying frozen on its way.
+TEST_F(TransportTest, ASpawnPointThatGoesWithItsDepotLetsEveryoneItHeldStepOff) {
+    constexpr uint32_t kDepotWithBoat = 14540, kModelled = 14541;
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "walker.gr2") return false;
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    AddDescription(kDepotWithBoat, "Depot", "IsSpawnOfType=14510\n");
+    AddDescription(kModelled, "Character", "Filename=walker.gr2\n");
+    agenttest::AddAgentDescription(agenttest::kAgent, "Health=100\n");
+    agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
+    TGameTimeStepper steps;
+    for (bool reloaded : {false, true}) {
+        SCOPED_TRACE(reloaded ? "saved and loaded before the fire" : "as it runs");
+        levelsave::TLevelFiles files;
+        ASSERT_EQ(files.LoadFloor(16, 16), 0) << files.Debug();
+        auto* depot = dynamic_cast<TEntDepot*>(Make(kDepotWithBoat, TVector3(10.0f, 10.0f, 0.0f)));
+        ASSERT_NE(depot, nullptr);
+        depot->AddToGame(Player(0));
+        auto* spawn = dynamic_cast<TEntSpawn*>(depot->GetSpawnPoint());
+        ASSERT_NE(spawn, nullptr);
+        TEntAgent* leaver = agenttest::MakeAgent(TVector3(12.0f, 12.0f, 0.0f));
+        agenttest::MakeGroup()->AddMember(leaver);
+        spawn->AddWaitingCharacter(leaver);
+        leaver->MarkRemovedFromGame(); // at the depot's point, as its escape leaves it
+        auto* arrival = dynamic_cast<TEntCharacter*>(Make(kModelled));
+        ASSERT_NE(arrival, nullptr);
+        arrival->AddToGame(Player(0));
+        spawn->AddPassenger(arrival);
+        steps.Step(0.1);
+        spawn->Process();
+        ASSERT_NE(spawn->GetTransport()->GetVehicle(), nullptr) << "on its way";
+        const uint32_t depotID = depot->GetEntityID(), leaverID = leaver->GetEntityID();
+        const uint32_t arrivalID = arrival->GetEntityID();
+        const uint32_t boatID = spawn->GetTransport()->GetVehicle()->GetEntityID();
+        if (reloaded) {
+            ASSERT_EQ(files.SaveAndLoad("Burnt"), 0) << files.Debug();
+        }
+        depot = dynamic_cast<TEntDepot*>(FindEntity(depotID));
+        leaver = dynamic_cast<TEntAgent*>(FindEntity(leaverID));
+        arrival = dynamic_cast<TEntCharacter*>(FindEntity(arrivalID));
+        TEntity* boat = FindEntity(boatID);
+        ASSERT_TRUE(depot && leaver && arrival && boat);
+        ASSERT_FALSE(leaver->IsInGame());
+        ASSERT_FALSE(arrival->IsInGame());
+        boat->AddRef();
+
+        depot->Destroy();
+        EXPECT_TRUE(leaver->IsInGame()) << "its escape looks for another way";
+        EXPECT_EQ(leaver->GetPosition(), TVector3(12.0f, 12.0f, 0.0f));
+        EXPECT_TRUE(arrival->IsInGame());
+        ASSERT_NE(arrival->GetClump(), nullptr);
+        EXPECT_TRUE(arrival->GetClump()->IsInWorld());
+        EXPECT_NE(WorldToTile(arrival->GetPosition()), nullptr) << "on the island";
+        EXPECT_TRUE(boat->IsDestroyed()) << "not left on its way, nor saved";
+        boat->Release();
+    }
+    TElementClump::SetModelSource(nullptr);
+}
+
+// A leaver captured while it waits for its personal vehicle no longer
+// leaves: it is dropped from the list, as the other kinds drop it, instead
+// of holding everyone behind it for good.
+TEST_F(TransportTest, APersonalVehicleDropsAWaitingCharacterThatIsNoLongerFree) {
+    constexpr uint32_t kJetPack = 14543;
+    AddDescription(kJetPack, "Spawn", "---\n---\nVehicleDescriptionID=14512\nSpawnType=2\nAcceptsEscapees=true\n");
+    TEntSpawn* spawn = MakeSpawn(kJetPack);
+    auto* captive = dynamic_cast<TEntCharacter*>(Make(kWalker, TVector3(4.0f, 4.0f, 0.0f)));
+    captive->AddToGame(Player(0));
+    auto* next = dynamic_cast<TEntCharacter*>(Make(kWalker, TVector3(4.0f, 6.0f, 0.0f)));
+    next->AddToGame(Player(0));
+    spawn->AddWaitingCharacter(captive);
+    spawn->AddWaitingCharacter(next);
+    captive->SetCaptured(true);
+    TGameTimeStepper steps;
+    steps.Step(0.1);
+    spawn->Process();
+    EXPECT_EQ(spawn->GetTransport()->GetWaitingCharacters(), std::vector<TEntCharacter*>{next});
+    EXPECT_TRUE(captive->IsInGame());
 }
 
 TEST_F(TransportTest, TheRecordRunsFromTheIDsToTheTimerAndReadsBack) {

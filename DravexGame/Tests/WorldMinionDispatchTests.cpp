@@ -8,6 +8,7 @@
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
+#include "DravexGame/AI/Agent/ArrivalTransport.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -194,10 +195,7 @@ TEST_F(WorldMinionDispatchTest, MinionsAnActTakesOnCompletionAreNoLongerAway) {
     TEntCharacter* sent[2] = {InBase(kGrunt), InBase(kGrunt)};
     InBase(kGrunt);
     TEntWorldDominationManager* manager = Manager();
-    for (TEntCharacter* grunt : sent) {
-        (void)grunt;
-        manager->RequestMinion(kGrunt, Region(0));
-    }
+    for (int i = 0; i < 2; ++i) manager->RequestMinion(kGrunt, Region(0));
     Frame(manager, 0.1);
     TMissionOrder* order = manager->GetMissionOrder();
     ASSERT_NE(order, nullptr);
@@ -215,9 +213,9 @@ TEST_F(WorldMinionDispatchTest, MinionsAnActTakesOnCompletionAreNoLongerAway) {
     ASSERT_EQ(manager->GetAwayCount(kGrunt), 2);
     EXPECT_EQ(manager->GetAvailableCount(kGrunt), 1);
 
-    AddDescription(60520, "ActOfInfamy",
+    AddDescription(60530, "ActOfInfamy",
                    "RegionID=50000\nDuration=10\nNumberOfPerishChecks=0\nTakeMinionOnCompletion=60500,2\n");
-    auto* act = dynamic_cast<TEntActOfInfamy*>(Make(60520));
+    auto* act = dynamic_cast<TEntActOfInfamy*>(Make(60530));
     ASSERT_NE(act, nullptr);
     act->AddToGame(GetGameSession()->GetLocalPlayer());
     act->BeginAct();
@@ -262,6 +260,46 @@ TEST_F(WorldMinionDispatchTest, AMissionsDepartureWaitIsKeptAsTheTimeItHasLeft) 
         EXPECT_TRUE(loaded->IsReadyToDepart()) << loadedAt << ": 3 s after the load";
         loaded->Cancel();
     }
+}
+
+// The spawn point the gathered minions wait at goes (its depot burns down)
+// before its transport takes them: the helicopter that flies them out takes
+// them off the island, rather than leaving their models standing at the
+// point for the whole mission.
+TEST_F(WorldMinionDispatchTest, MinionsWaitingAtASpawnPointThatGoesLeaveWithTheHelicopter) {
+    constexpr uint32_t kModelledGrunt = 60520;
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "grunt.gr2") return false;
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    AddMinion(kModelledGrunt, "Filename=grunt.gr2\n");
+    TEntSpawn* spawn = MakeSpawn();
+    TEntCharacter* minion = InBase(kModelledGrunt);
+    ASSERT_NE(minion->GetClump(), nullptr);
+    minion->AddToWorld();
+    TEntWorldDominationManager* manager = Manager();
+    manager->RequestMinion(kModelledGrunt, Region(0));
+    Frame(manager, 0.1);
+    TMissionOrder* order = manager->GetMissionOrder();
+    ASSERT_NE(order, nullptr);
+    order->SetSpawnPoint(spawn);
+    GetMinionOrderManager()->AssignMinion(dynamic_cast<TEntMinion*>(minion), order);
+    minion->MarkRemovedFromGame();
+    Frame(manager, 6.0);
+    ASSERT_EQ(manager->GetWaitingForSpawn(), spawn);
+    ASSERT_EQ(spawn->GetTransport()->GetWaitingCharacters(), std::vector<TEntCharacter*>{minion});
+    ASSERT_TRUE(minion->GetClump()->IsInWorld()) << "standing at the point";
+
+    spawn->Destroy();
+    EXPECT_FALSE(minion->IsInGame()) << "the world map's minion stays out for its helicopter";
+    Frame(manager, 0.1);
+    TEntWorldHelicopter* helicopter = FindHelicopter();
+    ASSERT_NE(helicopter, nullptr);
+    EXPECT_EQ(helicopter->GetStops().size(), 1u);
+    EXPECT_FALSE(minion->IsInGame());
+    EXPECT_FALSE(minion->GetClump()->IsInWorld()) << "gone from the base";
+    TElementClump::SetModelSource(nullptr);
 }
 
 TEST_F(WorldMinionDispatchTest, AReturnerFliesHomeAndComesInThroughASpawnPoint) {

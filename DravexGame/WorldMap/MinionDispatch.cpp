@@ -151,6 +151,21 @@ void TEntWorldDominationManager::CollectReturnRequests(TEntWorldHelicopter* heli
 
 // --- Helicopters ---
 
+namespace {
+
+// A minion flown out leaves the base. One that boarded its spawn point's
+// transport has left already; one still waiting there when the transport
+// went (its depot burnt down) is taken off the island here, or its model
+// would stand at the point for the whole mission.
+void TakeOffIsland(TEntCharacter* minion) {
+    minion->StopMoving();
+    minion->ClearActions(0);
+    if (minion->IsInGame()) minion->MarkRemovedFromGame();
+    minion->RemoveFromWorld();
+}
+
+} // namespace
+
 TEntWorldHelicopter* TEntWorldDominationManager::LaunchHelicopter() {
     TEntity* entity = CreateEntity(kHelicopterDescriptionID, GetPlaneSpawnWest(), kIdentityOrientation, NewEntityID());
     auto* helicopter = dynamic_cast<TEntWorldHelicopter*>(entity);
@@ -166,6 +181,7 @@ TEntWorldHelicopter* TEntWorldDominationManager::LaunchHelicopter() {
             ++it;
             continue;
         }
+        TakeOffIsland(it->mFilledBy);
         helicopter->AddPassenger(it->mFilledBy, it->mRegion);
         it->mFilledBy->Release();
         it = mRequests.erase(it);

@@ -197,20 +197,21 @@ void TAgentActionTarget::Set(TEntity* entity) {
     if (entity == mEntity) return;
     Clear();
     mEntity = entity;
-    if (mEntity && mCounted) mEntity->AddRef();
+    if (mEntity) mEntity->AddRef();
 }
 
 void TAgentActionTarget::Clear() {
     TEntity* entity = mEntity;
     mEntity = nullptr;
     mLoadedID = 0;
-    if (entity && mCounted) entity->Release();
+    if (entity) entity->Release();
 }
 
 bool TAgentActionTarget::IsActive() const { return mEntity && mEntity->IsActive(); }
 
 void TAgentActionTarget::Save(TAsciiOutFilter& out, const char* key) const {
-    if (mEntity) mEntity->WriteIDKey(out, key);
+    // A target destroyed meanwhile is not named: it left the game.
+    if (mEntity && !mEntity->IsDestroyed()) mEntity->WriteIDKey(out, key);
 }
 
 void TAgentActionTarget::LoadID() { mLoadedID = ReadRecordUnsigned(); }

@@ -17,10 +17,11 @@ class TEntAgent;
 class TEntity;
 class TGridTile;
 
-// A target entity; counted while set unless the action keeps a plain one.
+// A target entity, counted while set: a target destroyed outright stays
+// readable until the action lets it go.
 class TAgentActionTarget {
 public:
-    explicit TAgentActionTarget(int32_t entityType, bool counted = true) : mEntityType(entityType), mCounted(counted) {}
+    explicit TAgentActionTarget(int32_t entityType) : mEntityType(entityType) {}
     ~TAgentActionTarget() { Clear(); }
     TAgentActionTarget(const TAgentActionTarget&) = delete;
     TAgentActionTarget& operator=(const TAgentActionTarget&) = delete;
@@ -52,7 +53,6 @@ public:
 
 private:
     int32_t mEntityType;
-    bool mCounted;
     TEntity* mEntity = nullptr;
     uint32_t mLoadedID = 0;
 };

@@ -33,7 +33,8 @@ namespace {
 
 constexpr uint32_t kRunFlag = kMoveHighPriorityCommand;
 
-bool CanSee(TEntAgent* agent, TEntity* entity) { return GetWorldGrid().CanSeeEntity(agent->GetPosition(), entity); }
+// What the agent sees: within its view range and cone, and in sight.
+bool CanSee(TEntAgent* agent, TEntity* entity) { return agent->CanSee(entity); }
 
 // The point one unit behind the character.
 TVector3 PointBehind(TEntCharacter* character) {

@@ -11,7 +11,7 @@ bool IsAgentArmed(TEntAgent* agent);
 
 class TAgentActionKillMinion : public TAgentActionOfType<9> {
 public:
-    TAgentActionKillMinion() : mVictim(ET_Character, false) {}
+    TAgentActionKillMinion() : mVictim(ET_Character) {}
     float Evaluate(TEntAgent* agent) override;
     void Start(TEntAgent* agent) override;
     void Finish(TEntAgent* agent) override;

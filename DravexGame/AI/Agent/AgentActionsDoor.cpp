@@ -13,6 +13,7 @@
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/EntDoor.h"
+#include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridArea.h"
@@ -38,6 +39,14 @@ constexpr float kAtPosition = 0.01f;
 constexpr float kHighlightDistance = 6.0f;
 
 int32_t RandomBelow(int32_t n) { return PickGameRandomIndex(n); }
+
+// The agent's first weapon that shoots from afar; a melee weapon cannot
+// shoot a door down.
+TEntItem* LongRangeWeaponOf(TEntAgent* agent) {
+    for (TEntItem* item : agent->GetInventory())
+        if (IsLongRangeWeapon(item)) return item;
+    return nullptr;
+}
 
 void QueueAnim(TEntAgent* agent, const char* name, int32_t state = 0) {
     agent->QueueAction(new TCEntityActionAnim(TResource::StrToID(name), 0), state);
@@ -269,8 +278,8 @@ void TAgentActionCheckBehindDoor::RunState(TEntAgent* agent, TEntDoor* door, Age
         if (RandomBelow(10) == 0) {
             mDoorState = kWait;
             mWaitTimer = 5.0f;
-        } else if (group && group->LeaderMeetsThreshold(door, kPurposeAssault) &&
-                   agent->ChooseWeaponForRange(9999.9f, nullptr)) {
+            mWaitPolled = GetGameTimer().GetFrameTime();
+        } else if (group && group->LeaderMeetsThreshold(door, kPurposeAssault) && LongRangeWeaponOf(agent)) {
             agent->SetStaticTarget(door);
             mDoorState = kShoot;
         } else {
@@ -297,7 +306,12 @@ void TAgentActionCheckBehindDoor::RunState(TEntAgent* agent, TEntDoor* door, Age
     }
     case kWait: {
         static const char* const kLoiter[] = {"loitering1", "loitering2"};
-        mWaitTimer -= GetGameTimer().GetFrameStepSeconds();
+        // The machine is stepped when the behaviour asks, not every frame:
+        // the wait runs on the game time gone by since the last step.
+        TTime now = GetGameTimer().GetFrameTime();
+        if (mWaitPolled == TTime::Max) mWaitPolled = now;
+        mWaitTimer -= (now - mWaitPolled).GetFloatSeconds();
+        mWaitPolled = now;
         if (mWaitTimer <= 0.0f)
             mDoorState = kNotice;
         else if (!agent->HasActions())
@@ -307,8 +321,16 @@ void TAgentActionCheckBehindDoor::RunState(TEntAgent* agent, TEntDoor* door, Age
     case kShoot:
         if (agent->HasActions()) break;
         if (agent->GetCombatState() != kCombatAttacking) {
+            TEntItem* weapon = LongRangeWeaponOf(agent);
+            // Its rifle gone (a check loaded so, or the rifle dropped), the
+            // agent tries the lock instead of drawing nothing to shoot with.
+            if (!weapon) {
+                agent->SetStaticTarget(nullptr);
+                mDoorState = kTryLock;
+                break;
+            }
             if (agent->GetCurrentWeapon()) agent->PutAwayHeldItems(false, false, 23);
-            agent->QueueAction(new TCEntityActionSetWeapon(agent->ChooseWeaponForRange(9999.9f, nullptr)), 0);
+            agent->QueueAction(new TCEntityActionSetWeapon(weapon), 0);
             agent->QueueAction(new TCEntityActionSetCombatState(kCombatAttacking), 0);
         } else if (door->IsActive()) {
             agent->AttackStaticTarget();

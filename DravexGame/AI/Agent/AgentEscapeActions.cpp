@@ -139,9 +139,13 @@ void TAgentActionEscapeToSpawn::Walking(TEntAgent* agent, TEntSpawn* spawn) {
 
 void TAgentActionEscapeToSpawn::Abort(TEntAgent* agent) {
     // An agent the transport has taken out of the game is boarding: its
-    // behaviour stops, but it stays listed until the vehicle takes it.
+    // behaviour stops, but it stays listed until the vehicle takes it. One
+    // still in the game, waiting or on its way through the depot, is not
+    // leaving any more and leaves the list, or the transport would take it
+    // from whatever it does next.
     TEntSpawn* spawn = GetSpawn();
-    if (mState == StateWaiting && spawn && agent->IsInGame()) spawn->RemoveWaitingCharacter(agent);
+    if ((mState == StateWaiting || mState == StateToDepot) && spawn && agent->IsInGame())
+        spawn->RemoveWaitingCharacter(agent);
     agent->ClearMovementFlags(kMoveFlagScripted);
 }
 

@@ -92,7 +92,12 @@ AgentRoomMemoryEntry* TAgentMemory::GetRoomEntry(TEntRoom* room) {
 }
 
 void TAgentMemory::ForgetRoom(TEntRoom* room) {
-    if (!mSearchedRooms.erase(room)) mKnownRooms.erase(room);
+    // A searched room that was asked for its entry again sits in both sets:
+    // it leaves both, or the known set would keep a pointer to a room that
+    // is gone, count it unsearched for ever and take a new room at the same
+    // address for it.
+    mSearchedRooms.erase(room);
+    mKnownRooms.erase(room);
     for (auto it = mRoomEntries.begin(); it != mRoomEntries.end();) {
         if ((*it)->mRoom != room) {
             ++it;

@@ -562,6 +562,74 @@ void TArrivalTransport::RemoveCharacterFromIsland(TEntCharacter* character) {
     character->Release();
 }
 
+// --- The spawn point going ---
+
+namespace {
+
+// Minions of the local player wait at a spawn point only to leave for the
+// world map.
+bool LeavesForWorldMap(TEntCharacter* character) {
+    return IsLocalPlayer(character) && dynamic_cast<TEntMinion*>(character) != nullptr;
+}
+
+constexpr int kStepOffRadius = 3;
+
+// A free tile at the position, or the nearest one within a few tiles.
+TGridTile* FreeTileAt(const TVector3& position) {
+    TGridTile* tile = WorldToTile(position);
+    if (tile && !tile->IsSolid()) return tile;
+    return GetWorldGrid().FindNearestFreeTile(position, position, kStepOffRadius);
+}
+
+} // namespace
+
+void TArrivalTransport::StepOff(TEntCharacter* character, const TVector3& position) {
+    if (character->IsDestroyed()) return;
+    TGridTile* tile = FreeTileAt(position);
+    if (!tile) tile = FreeTileAt(mSpawn->GetPosition());
+    TVector3 at = tile ? tile->mCentre : mSpawn->GetPosition();
+    character->ClearActions(0);
+    character->StopMoving();
+    // Standing where it already is (a leaver at the depot's point) it keeps
+    // its place; anyone else is set down on the tile found.
+    if (!tile || WorldToTile(character->GetPosition()) != tile)
+        character->SetPosOrient(at, character->GetOrientation());
+    SetClumpFlag(character, false);
+    character->AddToWorld();
+    if (!character->IsInGame()) character->MarkAddedToGame();
+    if (auto* minion = dynamic_cast<TEntMinion*>(character)) minion->SetOrderLocked(false);
+}
+
+void TArrivalTransport::Abandon() {
+    std::vector<TEntCharacter*> waiting;
+    waiting.swap(mWaiting);
+    for (TEntCharacter* character : waiting) {
+        // One still walking to the point is in the game: its escape ends with
+        // the spawn point and looks for another way.
+        if (!character->IsInGame() && !LeavesForWorldMap(character)) StepOff(character, character->GetPosition());
+        character->Release();
+    }
+    TVector3 vehicleAt = mVehicle ? mVehicle->GetPosition() : mSpawn->GetPosition();
+    std::vector<TEntCharacter*> passengers;
+    passengers.swap(mPassengers);
+    for (TEntCharacter* character : passengers) {
+        StepOff(character, vehicleAt);
+        character->Release();
+    }
+    std::vector<TEntCharacter*> disembarkers;
+    disembarkers.swap(mDisembarkers);
+    for (TEntCharacter* character : disembarkers) {
+        StepOff(character, character->GetPosition());
+        character->Release();
+    }
+    FinishVehicle();
+    if (TEntity* hook = mGrapplingHook) {
+        mGrapplingHook = nullptr;
+        if (!hook->IsDestroyed()) hook->Destroy();
+        hook->Release();
+    }
+}
+
 // --- Record ---
 
 namespace {

@@ -79,6 +79,12 @@ public:
     void AddWaitingCharacter(TEntCharacter* character);
     void RemoveWaitingCharacter(TEntCharacter* character);
     void AddPassenger(TEntCharacter* character);
+    // The spawn point goes (its depot burnt down) while the transport may
+    // hold characters out of the game: leavers waiting for it come back into
+    // the game (the world map's minions stay out for the helicopter that
+    // takes them when the transport has gone), passengers and characters
+    // getting off step off where they are, and the vehicle goes too.
+    void Abandon();
     int32_t GetStatus() const { return mStatus; }
     bool IsWaitingForPassengers() const { return mStatus == StatusAtSpawn; }
     TEntVehicle* GetVehicle() const { return mVehicle; }
@@ -118,6 +124,9 @@ protected:
     void BoardWaitingCharacters();
     void FinishDisembarkers();
     void RemoveCharacterFromIsland(TEntCharacter* character);
+    // Puts the character on a free tile at or near the position (the spawn
+    // point's when none is found there) and back into the world and game.
+    void StepOff(TEntCharacter* character, const TVector3& position);
     // The running sound fades out over the spawn's SoundFadeTime and is
     // forgotten; a sound that has stopped by itself is forgotten too.
     void FadeOutSound();

@@ -420,6 +420,12 @@ void TPersonalVehicleArrival::FlyInLastPassenger(float dt) {
 
 void TPersonalVehicleArrival::TakeAwayFirstWaiting() {
     TEntCharacter* character = mWaiting.front();
+    // Knocked out or captured on the way: it no longer leaves, as at the
+    // other kinds.
+    if (!character->IsFree()) {
+        RemoveWaitingCharacter(character);
+        return;
+    }
     if (character->IsInGame()) {
         if (TVector3::GetDist2d(character->GetPosition(), GetSpawnPosition()) > 0.01f) return;
         character->MarkRemovedFromGame();

@@ -105,12 +105,22 @@ TMinionOrder* TMinionOrderManager::FindOrderByType(int32_t type) const {
 
 // --- Assignment ---
 
-void TMinionOrderManager::AssignMinion(TEntMinion* minion, TMinionOrder* order) {
-    order->mAssignedMinions.push_back(minion);
-    minion->SetOrder(order);
-    order->OnMinionAssigned(minion);
-    minion->SetOrderPreconditionsSatisfied(false);
-    minion->SetOrderLocked(false);
+bool TMinionOrderManager::AssignMinion(TEntMinion* minion, TMinionOrder* order) {
+    // Leaving the old order may cancel the new one (a fighter leaving its
+    // conversation drops its fight's cheer order): the order is held across
+    // the leave, and a minion is never handed to an order deleted meanwhile.
+    order->AddRef();
+    if (minion->GetOrder() != order) minion->LeaveOrder();
+    bool assigned = !order->IsDeleted();
+    if (assigned) {
+        order->mAssignedMinions.push_back(minion);
+        minion->SetOrder(order);
+        order->OnMinionAssigned(minion);
+        minion->SetOrderPreconditionsSatisfied(false);
+        minion->SetOrderLocked(false);
+    }
+    order->Release();
+    return assigned;
 }
 
 void TMinionOrderManager::ProcessSightings(TEntMinion* minion) { ChooseThreatResponse(minion); }
@@ -193,8 +203,7 @@ void TMinionOrderManager::Gather(int32_t group) {
                 candidate = true;
                 continue;
             }
-            AssignMinion(minion, order);
-            minion->SetAssignedThisTick(true);
+            if (AssignMinion(minion, order)) minion->SetAssignedThisTick(true);
             break;
         }
     }
@@ -213,11 +222,11 @@ void TMinionOrderManager::Pick(int32_t group) {
                              [](const TMinionOrder::TCandidate& a, const TMinionOrder::TCandidate& b) {
                                  return a.mSuitability < b.mSuitability;
                              });
-            for (size_t i = 0; i < candidates.size() && wanted > 0; ++i) {
+            for (size_t i = 0; i < candidates.size() && wanted > 0 && !order->IsDeleted(); ++i) {
                 TEntMinion* minion = candidates[i].mMinion;
                 if (!IsAvailable(minion) || minion->IsAssignedThisTick()) continue;
                 if (minion->GetCurrentOrderPriority() >= entry.mPriority) continue;
-                AssignMinion(minion, order);
+                if (!AssignMinion(minion, order)) break;
                 minion->SetAssignedThisTick(true);
                 --wanted;
             }

@@ -50,7 +50,9 @@ public:
     int32_t GetNextOrderID() const { return mNextOrderID; }
     void AddDeletedOrder(TMinionOrder* order) { mDeletedOrders.push_back(order); }
 
-    void AssignMinion(TEntMinion* minion, TMinionOrder* order);
+    // False when the order is deleted, before or while the minion leaves its
+    // old order: the minion is then left without an order.
+    bool AssignMinion(TEntMinion* minion, TMinionOrder* order);
     void UnassignMinion(TEntMinion* minion, TMinionOrder* order);
     // Boosting the boosted order un-boosts it; at most one is boosted.
     void BoostOrder(TMinionOrder* order);

@@ -164,13 +164,29 @@ void TTrainingOrder::DropNominee() {
 void TTrainingOrder::Cancel() {
     AddRef();
     TObjectInteractionOrder::Cancel();
-    if (mPartner) mPartner->Release();
-    mPartner = nullptr;
+    LeavePartner();
     DropNominee();
     Release();
 }
 
+// Both halves of the pairing go: the partner forgets this order (dropping
+// its reference on it) and this order drops its reference on the partner.
+void TTrainingOrder::LeavePartner() {
+    TTrainingOrder* partner = mPartner;
+    if (!partner) return;
+    mPartner = nullptr;
+    if (partner->mPartner == this) {
+        partner->mPartner = nullptr;
+        Release();
+    }
+    partner->Release();
+}
+
 TTrainingOrder* TTrainingOrder::GetPartnerOrder() {
+    // A partner cancelled meanwhile is forgotten, and the order pairs again.
+    // (A live order holds its own reference, so letting go of the partner's
+    // reference on it never destroys it here.)
+    if (mPartner && mPartner->IsDeleted() && !IsDeleted()) LeavePartner();
     if (mPartner) return mPartner;
     if (!mTargetObject) return nullptr;
     int32_t wanted = IsTrainerSlot() ? Training : Trainer;

@@ -72,6 +72,7 @@ protected:
 private:
     bool IsTrainerSlot() const;
     void DropNominee();
+    void LeavePartner();
 
     TTrainingOrder* mPartner = nullptr; // counted
     TEntMinion* mNominee = nullptr;     // counted

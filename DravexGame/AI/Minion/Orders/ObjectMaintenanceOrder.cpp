@@ -20,8 +20,11 @@
 
 #include <algorithm>
 
-IMPLEMENT_CLASS_ID(TRepairContineously)
-IMPLEMENT_CLASS_DERIVATION_1(TRepairContineously, TGameTask, "AI/Minion/Orders/ObjectMaintenanceOrder")
+// Made from saved text only while a game's task manager exists.
+TARN_IMPLEMENT_CLASS_STATICS(TRepairContineously, return GetGameTaskManager() ? new TRepairContineously : nullptr;
+                             , &TRepairContineously::CreateClassInstance)
+IMPLEMENT_CLASS_DERIVATION_2(TRepairContineously, TGameTask, TDynamicSerialise,
+                             "AI/Minion/Orders/ObjectMaintenanceOrder")
 
 TCVar<float> Repair_MinSmartsPercent(
     "Repair_MinSmartsPercent",
@@ -47,6 +50,16 @@ bool HasSmartsToRepair(TEntMinion* minion) {
 
 // --- The order ---
 
+TObjectMaintenanceOrder::TObjectMaintenanceOrder(TEntObject* object) { SetObject(object); }
+
+TObjectMaintenanceOrder::~TObjectMaintenanceOrder() { SetObject(nullptr); }
+
+void TObjectMaintenanceOrder::SetObject(TEntObject* object) {
+    if (object) object->AddRef();
+    if (mObjectToMaintain) mObjectToMaintain->Release();
+    mObjectToMaintain = object;
+}
+
 int32_t TObjectMaintenanceOrder::GetPriority() {
     TEntObject* object = mObjectToMaintain;
     if (!object || !object->IsActive() || object->IsBurning()) return kPriorityNone;
@@ -55,7 +68,7 @@ int32_t TObjectMaintenanceOrder::GetPriority() {
 
 float TObjectMaintenanceOrder::GetSuitability(TEntMinion* minion) {
     if (!mObjectToMaintain || !IsMinionOfType(minion, {3}) || !HasSmartsToRepair(minion)) return -1.0f;
-    if (!mObjectToMaintain->FindApproachTile(minion->GetPosition(), minion->GetAccessLevel())) return -1.0f;
+    if (!mObjectToMaintain->FindWorkTile(minion->GetPosition(), minion->GetAccessLevel())) return -1.0f;
     return GroundDistanceSquared(minion->GetPosition(), mObjectToMaintain->GetPosition());
 }
 
@@ -64,7 +77,9 @@ bool TObjectMaintenanceOrder::Process(TEntMinion* minion) {
     if (!object || object->IsBurning() || !object->IsActive()) return true;
     switch (mMaintenanceState) {
     case 0: {
-        TGridTile* work = object->FindApproachTile(minion->GetPosition(), minion->GetAccessLevel());
+        // The nearest free tile round the object, corners included: an
+        // object that only a corner tile reaches is repaired from there.
+        TGridTile* work = object->FindWorkTile(minion->GetPosition(), minion->GetAccessLevel());
         if (!work) return true;
         TGridTile* under = WorldToTile(minion->GetPosition());
         if (under && under->IsSolid()) {
@@ -134,38 +149,55 @@ TError TObjectMaintenanceOrder::Load(TAsciiInFilter& filter) {
 
 TError TObjectMaintenanceOrder::PostLoad() {
     TError result = TMinionOrder::PostLoad();
-    if (mObjectID) mObjectToMaintain = dynamic_cast<TEntObject*>(FindEntity(mObjectID));
+    if (mObjectID) SetObject(dynamic_cast<TEntObject*>(FindEntity(mObjectID)));
     mObjectID = 0;
     return result;
 }
 
 // --- The repair task ---
 
+void TRepairContineously::SetObject(TEntBuildingBlock* object) {
+    if (object) object->AddRef();
+    if (mObject) mObject->Release();
+    mObject = object;
+    m_uObjectID = object ? object->GetEntityID() : 0;
+}
+
 void TRepairContineously::Start(TEntBuildingBlock* object, float duration, float amount) {
     mTimeLeft = duration;
     // A repetition without length (no animation) repairs at once.
     mRate = duration > 0.0f ? amount / duration : 0.0f;
     if (duration <= 0.0f && object) object->AdjustAttribute(TEntBuildingBlock::AttributeHealth, amount);
-    if (mObject) mObject->Release();
-    mObject = object;
-    if (mObject) mObject->AddRef();
+    SetObject(object);
     if (duration <= 0.0f) SetFinished();
 }
 
+void TRepairContineously::RegisterParameters() {
+    RegisterParameter("m_uObjectID", m_uObjectID);
+    RegisterParameter("m_fTimeLeft", mTimeLeft);
+    RegisterParameter("m_fRate", mRate);
+}
+
+void TRepairContineously::ParametersUpdated() {
+    if (!mObject) SetObject(dynamic_cast<TEntBuildingBlock*>(FindEntity(m_uObjectID)));
+    if (!mObject || !mObject->IsActive()) SetFinished();
+}
+
 void TRepairContineously::Process() {
-    if (!mObject) {
+    // A repair of an object that was destroyed (or never found) ends.
+    if (!mObject || !mObject->IsActive()) {
         SetFinished();
         return;
     }
     float step = std::min(GetGameTimer().GetFrameStepSeconds(), mTimeLeft);
     mTimeLeft -= step;
     mObject->AdjustAttribute(TEntBuildingBlock::AttributeHealth, mRate * step);
-    if (mTimeLeft <= 0.0f && mObject->IsActive()) SetFinished();
+    if (mTimeLeft <= 0.0f) SetFinished();
 }
 
 TRepairContineously::~TRepairContineously() {
     if (!mObject) return;
     if (mTimeLeft > 0.0f && mObject->IsActive())
         mObject->AdjustAttribute(TEntBuildingBlock::AttributeHealth, mTimeLeft * mRate);
-    mObject->Release();
+    SetObject(nullptr);
 }

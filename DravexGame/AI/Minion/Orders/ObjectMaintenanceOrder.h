@@ -23,7 +23,8 @@ class TObjectMaintenanceOrder : public TMinionOrder {
 public:
     static constexpr uint32_t kDoubleRepairDescription = 13111;
 
-    explicit TObjectMaintenanceOrder(TEntObject* object = nullptr) : mObjectToMaintain(object) {}
+    explicit TObjectMaintenanceOrder(TEntObject* object = nullptr);
+    ~TObjectMaintenanceOrder() override;
 
     int32_t GetOrderType() const override { return 31; }
     TString GetName() const override { return "Object Maintenance"; }
@@ -47,7 +48,10 @@ private:
 
     int32_t mMaintenanceState = 0;
     TVector3 mBuildPoint{0.0f, 0.0f, 0.0f};
-    TEntObject* mObjectToMaintain;
+    void SetObject(TEntObject* object);
+
+    // Counted: a deleted order is still saved, and the object may be gone.
+    TEntObject* mObjectToMaintain = nullptr;
     uint32_t mObjectID = 0; // between Load and PostLoad
 };
 
@@ -55,8 +59,10 @@ private:
 bool HasSmartsToRepair(TEntMinion* minion);
 
 // Adds an amount of Health to an object evenly over a duration; destroyed
-// early, it adds what is left at once.
-class TRepairContineously : public TGameTask {
+// early, it adds what is left at once. It ends with its object. A repair
+// under way is saved with the level as parameter text ("TRepairContineously:
+// m_uObjectID=...") and re-bound to its object by ID after loading.
+class TRepairContineously : public TGameTask, public TDynamicSerialise {
     DECLARE_CLASS_ID(TRepairContineously)
 
 public:
@@ -66,12 +72,19 @@ public:
 
     float GetTimeLeft() const { return mTimeLeft; }
     float GetRate() const { return mRate; }
+    TEntBuildingBlock* GetObject() const { return mObject; }
 
 protected:
     ~TRepairContineously() override;
+    void RegisterParameters() override;
+    // A loaded repair whose object is gone ends.
+    void ParametersUpdated() override;
 
 private:
+    void SetObject(TEntBuildingBlock* object);
+
     float mTimeLeft = 0.0f;
     float mRate = 0.0f;
     TEntBuildingBlock* mObject = nullptr; // counted
+    uint32_t m_uObjectID = 0;
 };

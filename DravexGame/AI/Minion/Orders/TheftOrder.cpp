@@ -21,17 +21,11 @@ constexpr int32_t kPassesPerOpening = 4;
 const TTime kOpeningInterval = TTime::MakeSecondsFromInt(29);
 constexpr double kJoinChance = 0.05;
 
-// The tile beside the object from which a minion can work at it.
+// The free tile round the object's footprint from which a minion can work
+// at it: found through the grid, as the object's own tile, which a stash or
+// a stack blocks, has no links to follow.
 TGridTile* WorkTileOf(TEntObject* object, TEntMinion* minion) {
-    TGridTile* tile = WorldToTile(object->GetPosition());
-    TGridTile* from = WorldToTile(minion->GetPosition());
-    if (!tile || !from) return nullptr;
-    for (int direction = 0; direction < 8; direction += 2) {
-        TGridTile* side = tile->GetNeighbour(direction);
-        if (side && !side->IsSolid() && GetWorldGrid().AreTilesConnected(from, side, minion->GetAccessLevel()))
-            return side;
-    }
-    return nullptr;
+    return object->FindWorkTile(minion->GetPosition(), minion->GetAccessLevel());
 }
 
 bool Usable(TEntObject* object, uint32_t descriptionID) {
@@ -66,7 +60,9 @@ float TTheftOrder::GetSuitability(TEntMinion* minion) {
 TEntObject* TTheftOrder::FindAdjacentObject(const TEntMinion* minion, uint32_t descriptionID) {
     TWorldLayout& grid = GetWorldGrid();
     int column = grid.WorldXToColumn(minion->GetPosition().x), row = grid.WorldYToRow(minion->GetPosition().y);
-    const int steps[4][2] = {{1, 0}, {-1, 0}, {0, -1}, {0, 1}};
+    // The straight sides first, then the corners: a work tile may be a corner
+    // of the footprint, and a thief sent there must find the object from it.
+    const int steps[8][2] = {{1, 0}, {-1, 0}, {0, -1}, {0, 1}, {1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
     for (const auto& step : steps) {
         TGridTile* tile = grid.GetTile(column + step[0], row + step[1]);
         if (!tile || !(tile->mFlags & TileFlagFinishedObject)) continue;

@@ -33,8 +33,8 @@ public:
     TError Save(TAsciiOutFilter& out) override;
     TError PostLoad() override;
 
-    // The object of the description on the tile beside the minion (+x, -x,
-    // -y, +y), or null.
+    // The object of the description on a tile beside the minion (+x, -x,
+    // -y, +y, then the four corners), or null.
     static TEntObject* FindAdjacentObject(const TEntMinion* minion, uint32_t descriptionID);
     // The first usable object of the description anywhere with a work tile
     // the minion can reach, or null.

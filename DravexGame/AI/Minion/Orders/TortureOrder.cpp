@@ -112,7 +112,7 @@ TTortureOrder::TTortureOrder(TEntCharacter* victim, TEntObject* object) : TIncap
 }
 
 TTortureOrder::~TTortureOrder() {
-    if (!mWaitingForBooking) MarkBooked(false);
+    MarkBooked(false);
     mBookedSlots.clear();
     mTorturerSlots.clear();
     mVictimSlot = -1;
@@ -129,8 +129,12 @@ void TTortureOrder::SetObject(TEntObject* object) { Hold(mTortureObject, object)
 
 void TTortureOrder::SetCell(TEntHoldingCell* cell) { Hold(mStartingCell, cell); }
 
+// The marks are shared by every torture of the object and say nothing of
+// whose they are: an order unmarks only what it marked itself, once, so that
+// an order that waited or has ended never frees another torture's slots.
 void TTortureOrder::MarkBooked(bool booked) {
-    if (!mTortureObject) return;
+    if (!mTortureObject || booked == mHoldsBooking) return;
+    mHoldsBooking = booked;
     for (int32_t slot : mBookedSlots) {
         if (booked)
             BookedSlots().insert({mTortureObject->GetEntityID(), slot});
@@ -140,6 +144,7 @@ void TTortureOrder::MarkBooked(bool booked) {
 }
 
 void TTortureOrder::BookSlots(bool wait) {
+    MarkBooked(false);
     mVictimSlot = -1;
     mTorturerSlots.clear();
     mBookedSlots.clear();
@@ -198,7 +203,7 @@ bool TTortureOrder::IsSlotReachable(int32_t slot) const {
 
 int32_t TTortureOrder::GetPriority() {
     if (GetAssignedCount() > 0) return kPriority;
-    if (!mTortureObject || !GetIncapacitated()) return kPriorityNone;
+    if (!mTortureObject || !GetIncapacitated() || mEnded) return kPriorityNone;
     for (int32_t slot : mBookedSlots) {
         if (mWaitingForBooking && IsSlotBooked(mTortureObject, slot)) return kPriorityNone;
         if (!IsSlotReachable(slot)) return kPriorityNone;
@@ -213,7 +218,9 @@ int32_t TTortureOrder::GetPriority() {
 float TTortureOrder::GetSuitability(TEntMinion* minion) {
     TEntCharacter* victim = GetIncapacitated();
     size_t next = size_t(GetAssignedCount());
-    if (!victim || !mTortureObject || next >= mTorturerSlots.size()) return -1.0f;
+    // No minion before the slots are the order's own: not even the ones the
+    // victim's previous order hands on.
+    if (!victim || !mTortureObject || mWaitingForBooking || mEnded || next >= mTorturerSlots.size()) return -1.0f;
     TInteractionSlot* slot = mTortureObject->GetInteractionSlot(mTorturerSlots[next]);
     if (!slot || !slot->CanBeUsedBy(minion, false)) return -1.0f;
     // Only a basic minion learns from an agent that trains torturers.
@@ -242,7 +249,7 @@ bool TTortureOrder::ClaimSlots(TEntMinion* minion) {
         if (user && user != victim && !IsAssigned(dynamic_cast<TEntMinion*>(user))) {
             user->RaiseInteractionTermReq(1);
             free = false;
-        } else if (!user && !IsSlotBooked(mTortureObject, i)) {
+        } else if (!user && mHoldsBooking && !IsSlotBooked(mTortureObject, i)) {
             BookedSlots().insert({mTortureObject->GetEntityID(), i});
         }
     }
@@ -251,7 +258,9 @@ bool TTortureOrder::ClaimSlots(TEntMinion* minion) {
 
 bool TTortureOrder::Process(TEntMinion* minion) {
     TEntCharacter* victim = GetIncapacitated();
-    if (!victim || !mTortureObject) return true;
+    // A minion that came to an order still waiting for its slots (one saved
+    // so) leaves it: the order books them once it has none.
+    if (!victim || !mTortureObject || mWaitingForBooking) return true;
     if (!victim->IsConscious() || !mTortureObject->IsActive()) {
         mPhase = kFinished;
         Finish();
@@ -409,6 +418,11 @@ void TTortureOrder::Succeed() {
 }
 
 void TTortureOrder::Finish() {
+    // Every idle torturer, and the replacement of the order, ask again: the
+    // torture ends, and its failure is told, once.
+    if (mEnded) return;
+    mEnded = true;
+    MarkBooked(false);
     TEntCharacter* victim = GetIncapacitated();
     if (mTortureObject) {
         for (int rating = 0; rating < TEntBuildingBlock::kLevelCount; ++rating) mTortureObject->ResetRating(rating);
@@ -489,8 +503,10 @@ TError TTortureOrder::PostLoad() {
     if (mLoadedObjectID) {
         SetObject(dynamic_cast<TEntObject*>(FindEntity(mLoadedObjectID)));
         // An order saved waiting goes on waiting: it holds no slot until its
-        // priority finds them all free, whichever order is read first.
-        if (mTortureObject) BookSlots(mWaitingForBooking);
+        // priority finds them all free, whichever order is read first. One
+        // saved after its end has ended: it books nothing and says nothing.
+        if (mTortureObject) BookSlots(mWaitingForBooking || mPhase == kFinished);
+        if (mPhase == kFinished) mEnded = true;
     }
     if (mLoadedCellID) SetCell(dynamic_cast<TEntHoldingCell*>(FindEntity(mLoadedCellID)));
     mLoadedObjectID = mLoadedCellID = 0;

@@ -98,6 +98,8 @@ private:
     int32_t mLoadedCheerOrderID = 0;
     TAreaEffect* mAreaEffect = nullptr; // counted
     bool mWaitingForBooking = false;
+    bool mHoldsBooking = false; // the order marked its booked slots
+    bool mEnded = false;        // Finish has run
     int32_t mVictimSlot = -1;
     std::vector<int32_t> mTorturerSlots;
     std::vector<int32_t> mBookedSlots;
