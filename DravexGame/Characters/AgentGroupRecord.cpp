@@ -193,16 +193,19 @@ TError TEntAgentGroup::PostLoad() {
         agent->AddRef();
         agent->SetBehaviour(kBehaviourStandard, description ? description->mStandardBehaviour.GetData() : "", false);
         agent->SetBehaviour(kBehaviourEscape, description ? description->mEscapeBehaviour.GetData() : "", false);
-        if (agent->GetCurrentBehaviourKind() != kBehaviourOverride) continue;
+        // A forced override is put back by the order that forced it. The
+        // others get their behaviour's actions around the loaded one, which
+        // goes on where it was saved.
+        if (agent->GetCurrentBehaviourKind() != kBehaviourOverride || agent->IsOverrideForced()) continue;
         bool applied = false;
         if (description)
             for (const auto& entry : description->mOverrideBehaviours) {
                 if (MeanAttributeFraction(entry.mAttribute) >= entry.mFraction) continue;
-                agent->SetBehaviour(kBehaviourOverride, entry.mBehaviour.GetData(), true);
+                agent->SetBehaviour(kBehaviourOverride, entry.mBehaviour.GetData(), false);
                 applied = true;
                 break;
             }
-        if (!applied && !agent->IsOverrideForced()) agent->SetBehaviour(kBehaviourOverride, "Relax", true);
+        if (!applied) agent->SetBehaviour(kBehaviourOverride, "Relax", false);
     }
     mMemberIDs.clear();
     if (mLeaderID) {

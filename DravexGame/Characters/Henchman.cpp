@@ -312,7 +312,9 @@ bool TEntHenchman::UseSpecialAbility(int32_t slotIndex) {
     auto creator = Creators().find(slot.mAbility);
     if (creator != Creators().end())
         if (TSpecialAbilityOrder* order = creator->second(this)) {
-            order->SetRewardEP(GetAbilityReward(slot.mAbility));
+            // The order starts without a reward: it sets one only once the
+            // ability has done what it is for, so a use that fails or is
+            // called off pays nothing.
             if (TMinionOrderManager* manager = GetMinionOrderManager()) manager->AssignMinion(this, order);
             mOrderLocked = true;
             ShowAbilityIndicator(order);
@@ -382,6 +384,11 @@ void TEntHenchman::SetRechargeQuad(const TVector3& position) {
     mRechargeQuad = position;
     mHasRechargeQuad = true;
     if (TGridTile* tile = WorldToTile(position)) tile->ReserveQuadAt(position);
+}
+
+void TEntHenchman::SetLastRechargeTime(float seconds) {
+    mLastRechargeTime = seconds;
+    mHasLastRechargeTime = true;
 }
 
 void TEntHenchman::ReleaseRechargeQuad() {
@@ -518,6 +525,7 @@ TError TEntHenchman::Save(TAsciiOutFilter& out) {
             out.SPrintf("InCoolDownPeriod\n");
             out.SPrintf("CoolDownPeriodLeft=%d\n", mCoolDownPeriodLeft.GetIntMilliSeconds());
         }
+        if (mHasLastRechargeTime) WriteGameTimeAge(&out, "LastRechargeTime", mLastRechargeTime);
     }
     for (const THenchmanAbilitySlot& slot : mSlots) {
         if (!ValidAbility(slot.mAbility)) break;
@@ -563,10 +571,10 @@ TError TEntHenchman::Load(TAsciiInFilter& filter) {
     // A transferred record holds only the henchman part (see Save).
     TError result = GetIslandTransfer().IsTransferring() ? TError(kErrOk) : TEntMinion::Load(filter);
     for (;;) {
-        int key = MatchKeyword(&filter, 14, "---", "DirectControlOrderIssued", "InCoolDownPeriod", "CoolDownPeriodLeft",
+        int key = MatchKeyword(&filter, 15, "---", "DirectControlOrderIssued", "InCoolDownPeriod", "CoolDownPeriodLeft",
                                "HenchmanSpecialAbility", "EvilPoints", "PromotionAbility", "RechargeBoostDuration",
                                "RechargeBoostFactor", "NumLives", "DamageInflicted", "SADamageInflicted",
-                               "IncapacitatedTimer", "RechargeQuad");
+                               "IncapacitatedTimer", "RechargeQuad", "LastRechargeTime");
         if (key < 0) break;
         switch (key) {
         case 1: mDirectControlOrderIssued = true; break;
@@ -591,6 +599,7 @@ TError TEntHenchman::Load(TAsciiInFilter& filter) {
             if (ReadKeywordVector(&quad)) SetRechargeQuad(quad);
             break;
         }
+        case 14: SetLastRechargeTime(ReadGameTimeAge()); break;
         default: break;
         }
         if (key == 0) break;

@@ -6,7 +6,7 @@
 // followed by a cool-down.
 //
 // Record (after the minion's): "DirectControlOrderIssued", "InCoolDownPeriod",
-// "CoolDownPeriodLeft=<ms>"; per slot "HenchmanSpecialAbility" with
+// "CoolDownPeriodLeft=<ms>", "LastRechargeTime" (its age); per slot "HenchmanSpecialAbility" with
 // "SpecialAbility=", "TrainingComplete=", "TimeUntilNextUse="; "EvilPoints=",
 // "PromotionAbility=", the boost, "NumLives=", the damage counters,
 // "IncapacitatedTimer=", "RechargeQuad=x,y,z", then "-----".
@@ -122,6 +122,12 @@ public:
     void SetDirectControlOrderIssued() { mDirectControlOrderIssued = true; }
     bool IsDirectControlOrderIssued() const { return mDirectControlOrderIssued; }
     void ResetDamageCounters() { mDamageInflicted = mSADamageInflicted = 0.0f; }
+    // The game time (seconds) up to which rejuvenation on the recharge
+    // order has refilled the scales; kept only while he is on that order.
+    void SetLastRechargeTime(float seconds);
+    void ClearLastRechargeTime() { mHasLastRechargeTime = false; }
+    bool HasLastRechargeTime() const { return mHasLastRechargeTime; }
+    float GetLastRechargeTime() const { return mLastRechargeTime; }
     void TriggerSpecialAbility();
 
     const THenchmanAbilitySlot& GetSlot(int32_t slot) const { return mSlots[slot]; }
@@ -158,6 +164,8 @@ protected:
     float mSADamageInflicted = 0.0f;
     TVector3 mRechargeQuad{0.0f, 0.0f, 0.0f};
     bool mHasRechargeQuad = false;
+    float mLastRechargeTime = 0.0f;
+    bool mHasLastRechargeTime = false;
 };
 
 // Every henchman and every henchman description, in creation order (read by

@@ -102,12 +102,11 @@ TEST_F(RechargeScalesOrderTest, WithoutAFreeTileOnlyTheAnimationsAreQueuedAndTen
 
 namespace {
 
-// Henchmen come, take the order and go, one after another: the order keeps
-// a recharge time only for those on it, never for one that is gone.
-TEST_F(RechargeScalesOrderTest, TheOrderKeepsNoRechargeTimeOfHenchmenThatWentAway) {
-    auto* order = dynamic_cast<TRechargeScalesOrder*>(Recharge());
-    ASSERT_NE(order, nullptr);
+// Henchmen come, take the order and go, one after another: a henchman keeps
+// a recharge time only while he is on it.
+TEST_F(RechargeScalesOrderTest, OnlyHenchmenOnTheOrderKeepARechargeTime) {
     TEntHenchman* stays = Henchman(3, 3);
+    EXPECT_FALSE(stays->HasLastRechargeTime());
     GetMinionOrderManager()->AssignMinion(stays, Recharge());
     for (int i = 0; i < 5; ++i) {
         // Of the description the first one entered.
@@ -118,12 +117,14 @@ TEST_F(RechargeScalesOrderTest, TheOrderKeepsNoRechargeTimeOfHenchmenThatWentAwa
         passing->SetScale(0, 0.0f);
         GetMinionOrderManager()->AssignMinion(passing, Recharge());
         Recharge()->Process(passing);
-        EXPECT_EQ(order->CountRechargeTimes(), 2u);
+        EXPECT_TRUE(passing->HasLastRechargeTime());
+        passing->LeaveOrder();
+        EXPECT_FALSE(passing->HasLastRechargeTime()) << "left, he keeps none";
         passing->Destroy();
-        EXPECT_LE(order->CountRechargeTimes(), 1u) << "no more than the henchmen alive on it";
+        EXPECT_TRUE(stays->HasLastRechargeTime());
     }
     stays->LeaveOrder();
-    EXPECT_EQ(order->CountRechargeTimes(), 0u);
+    EXPECT_FALSE(stays->HasLastRechargeTime());
 }
 
 } // namespace

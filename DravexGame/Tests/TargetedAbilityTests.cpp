@@ -7,6 +7,7 @@
 #include "DravexGame/Visuals/EmitterEffects/Lightning.h"
 #include "DravexGame/Visuals/SpecialEffects/BladeTrail.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Tests/AbilityTestSupport.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 
@@ -44,13 +45,9 @@ protected:
         agenttest::AddAgentDescription(agenttest::kAgent,
                                        "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
         AddMinionDescription(kBasic, "Basic");
-        SetGameGuiController(&mGui);
-        mGui.PushUIState(&GetDefaultUIState(), -1);
     }
     void TearDown() override {
-        mGui.PopToUIState(nullptr);
-        GetEntityDispatchState().SetDispatchHandler(nullptr);
-        SetGameGuiController(nullptr);
+        mTargeting.End();
         agenttest::DestroyAllEntitiesAndEvents();
         TMinionFixture::TearDown();
     }
@@ -62,14 +59,10 @@ protected:
         return order;
     }
     // The state's click with a button; false when its action is disabled.
-    bool Click(int button) {
-        TClickActionChoice choice = GetEntityDispatchState().GetClickAction(button);
-        if (!choice.mEnabled || !choice.mAction) return false;
-        choice.mAction->Execute(&mGui);
-        return true;
-    }
+    bool Click(int button) { return mTargeting.Click(button); }
     TDispatchTarget* Handler() { return GetEntityDispatchState().GetDispatchHandler(); }
-    TWorldGuiController mGui;
+    abilitytest::TTargetingGui mTargeting;
+    TWorldGuiController& mGui = mTargeting.mGui;
     TPlayer* mPlayer = nullptr;
 };
 

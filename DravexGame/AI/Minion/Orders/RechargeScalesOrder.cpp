@@ -78,7 +78,7 @@ void TRechargeScalesOrder::OnMinionAssigned(TEntMinion* minion) {
     TMinionOrder::OnMinionAssigned(minion);
     if (TEntHenchman* henchman = AsHenchman(minion)) {
         henchman->ResetDamageCounters();
-        mLastRecharge[henchman->GetEntityID()] = GetGameTimer().GetFrameTime();
+        henchman->SetLastRechargeTime(GetGameTimer().GetFrameTimeSeconds());
     }
 }
 
@@ -88,7 +88,7 @@ void TRechargeScalesOrder::OnMinionUnassigned(TEntMinion* minion) {
         henchman->ReleaseRechargeQuad();
         // The time is set again on the next assignment: only henchmen on the
         // order keep one.
-        mLastRecharge.erase(henchman->GetEntityID());
+        henchman->ClearLastRechargeTime();
     }
 }
 
@@ -141,13 +141,11 @@ bool TRechargeScalesOrder::ProcessHenchman(TEntHenchman* henchman) {
         henchman->QueueAction(new TCEntityActionAnim(kIntoRejuvenate, 2), 0);
     }
     henchman->QueueAction(new TCEntityActionAnim(kRejuvenate, 2), 0);
-    TTime now = GetGameTimer().GetFrameTime();
-    auto found = mLastRecharge.find(henchman->GetEntityID());
-    TTime last = found != mLastRecharge.end() ? found->second : now;
-    float elapsed = (now - last).GetFloatSeconds();
+    float now = GetGameTimer().GetFrameTimeSeconds();
+    float elapsed = henchman->HasLastRechargeTime() ? now - henchman->GetLastRechargeTime() : 0.0f;
     if (elapsed < 0.0f) elapsed = 0.0f;
     for (int32_t scale = 0; scale < kScaleCount; ++scale)
         henchman->AdjustAttribute(scale, henchman->GetAttributeMax(scale) * elapsed / kRejuvenateSeconds);
-    mLastRecharge[henchman->GetEntityID()] = now;
+    henchman->SetLastRechargeTime(now);
     return false;
 }

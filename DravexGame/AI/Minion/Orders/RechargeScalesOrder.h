@@ -4,8 +4,6 @@
 // henchmen stand still and rejuvenate on the spot.
 #include "DravexGame/AI/Minion/MinionOrder.h"
 
-#include <map>
-
 class TEntHenchman;
 
 class TRechargeScalesOrder : public TMinionOrder {
@@ -28,8 +26,6 @@ public:
     void OnMinionUnassigned(TEntMinion* minion) override;
 
     float GetThreshold() const { return mThreshold; }
-    // The henchmen whose last recharge time the order keeps.
-    size_t CountRechargeTimes() const { return mLastRecharge.size(); }
 
 private:
     bool ProcessMinion(TEntMinion* minion);
@@ -38,8 +34,6 @@ private:
     float mThreshold;
     int32_t mPriority;
     int32_t mAssignedPriority;
-    // The henchmen's last recharge times, by entity ID.
-    std::map<uint32_t, TTime> mLastRecharge;
 };
 
 class TRechargeScalesUrgentOrder : public TRechargeScalesOrder {

@@ -99,15 +99,19 @@ bool TGatherRetinueAbility::Process(TEntMinion* minion) {
 TError TGatherRetinueAbility::Load(TAsciiInFilter& filter) {
     TError result = TSpecialAbilityOrder::Load(filter);
     int32_t milliseconds = 0;
-    while (MatchKeyword(&filter, 1, "TimeToFinishOrder") == 0)
-        if (ReadKeywordInteger(milliseconds))
+    // Without a "GatherEnd" (an older record) the gathering starts afresh.
+    for (int key; (key = MatchKeyword(&filter, 2, "TimeToFinishOrder", "GatherEnd")) >= 0;) {
+        if (key == 0 && ReadKeywordInteger(milliseconds))
             mTimeToFinishOrder = FrameTime() + TTime::MakeMilliSecondsFromInt(milliseconds);
+        if (key == 1) mGatherEnd = TTime::MakeSecondsFromFloat(ReadGameTimeAge());
+    }
     return result;
 }
 
 TError TGatherRetinueAbility::Save(TAsciiOutFilter& out) {
     TError result = TSpecialAbilityOrder::Save(out);
     out.SPrintf("TimeToFinishOrder=%d\n", int((mTimeToFinishOrder - FrameTime()).GetIntMilliSeconds()));
+    WriteGameTimeAge(&out, "GatherEnd", mGatherEnd.GetFloatSeconds());
     return result;
 }
 

@@ -2,8 +2,9 @@
 // Gather Retinue (ability 5, order type 40): for one second the order
 // recruits up to RetinueSize nearby minions of the kinds the henchman's
 // description lists as followers; for 90 s they keep within
-// RetinueFollowRadius of him. Record line after the special-ability keys:
-// "TimeToFinishOrder=" (whole milliseconds still to run).
+// RetinueFollowRadius of him. Record lines after the special-ability keys:
+// "TimeToFinishOrder=" (whole milliseconds still to run), "GatherEnd" (the
+// end of the recruiting as its age).
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/General/Time.h"

@@ -424,9 +424,13 @@ bool TVoodooPuppetryAbility::Process(TEntMinion* minion) {
     if (!mTargetedShotTarget) return false;
     switch (mVoodooState) {
     case 0:
+        // A target gone before the doll is out ends the ability, as the
+        // other abilities' checks do.
+        if (finished) return true;
         if (Approach(minion, mTargetedShotTarget, 5.0f)) mVoodooState = 1;
         return false;
     case 1:
+        if (finished) return true;
         SettleOnFreeQuad(minion);
         mVoodooState = 2;
         return false;

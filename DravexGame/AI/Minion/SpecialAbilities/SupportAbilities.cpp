@@ -31,7 +31,7 @@ const uint32_t kTerror = TResource::StrToID("terror_tactics");
 const uint32_t kTerrorOutOf = TResource::StrToID("terror_tactics_out_of");
 const uint32_t kReceiveMothering = TResource::StrToID("receive_mothering");
 
-float GameSeconds() { return GetGameTimer().GetTime().GetFloatSeconds(); }
+float GameSeconds() { return GetGameTimer().GetFrameTimeSeconds(); }
 
 void PlayPose(TEntMinion* minion, uint32_t anim) {
     PlayAbilityAnim(minion, anim, 0, TTerrorTacticsAbility::kHeldObjectDescription);
@@ -160,13 +160,19 @@ bool TTerrorTacticsAbility::MoveOwnerTo(const TVector3& position) {
 
 TError TTerrorTacticsAbility::Load(TAsciiInFilter& filter) {
     TError result = TSpecialAbilityOrder::Load(filter);
-    while (MatchKeyword(&filter, 1, "InTerrorStance") == 0) mInTerrorStance = true;
+    // Without an "EndTime" (an older record) the pose lasts its full time
+    // from the load.
+    for (int key; (key = MatchKeyword(&filter, 2, "InTerrorStance", "EndTime")) >= 0;) {
+        if (key == 0) mInTerrorStance = true;
+        if (key == 1) mEndTime = ReadGameTimeAge();
+    }
     return result;
 }
 
 TError TTerrorTacticsAbility::Save(TAsciiOutFilter& out) {
     TError result = TSpecialAbilityOrder::Save(out);
     if (mInTerrorStance) out.SPrintf("InTerrorStance\n");
+    WriteGameTimeAge(&out, "EndTime", mEndTime);
     return result;
 }
 

@@ -4,8 +4,9 @@
 // Terror Tactics (23, order type 62): the henchman holds a pose for four
 // minutes; a companion game task protects every minion within 8 units of it
 // from losing attribute values, frame by frame, and shows the covered disc
-// while the henchman is selected. Record line after the special-ability
-// keys: "InTerrorStance" (the name alone) while in the pose.
+// while the henchman is selected. Record lines after the special-ability
+// keys: "InTerrorStance" (the name alone) while in the pose, "EndTime" (the
+// end of the pose as its age).
 //
 // Motherly Love (22, order type 61): the henchman meets another henchman
 // face to face, plays a mothering scene and then triples that henchman's

@@ -36,6 +36,12 @@ uint32_t& SharedEffectID() {
 
 TTime FrameTime() { return GetGameTimer().GetFrameTime(); }
 
+// The saved finish time, to the millisecond (its age is written in float
+// seconds, which hold no finer time).
+TTime ReadFinishTime() {
+    return TTime::MakeMicroSecondsFromInt64(std::llround(double(ReadGameTimeAge()) * 1e3) * 1000);
+}
+
 // Whether the block keeps an effect under the identifier (also one whose
 // visual could not be made).
 bool HasEffectRecord(const TEntBuildingBlock* block, uint32_t id) {
@@ -153,24 +159,22 @@ TError TTargetedAbility::Load(TAsciiInFilter& filter) {
         if (key < 0) break;
         switch (key) {
         case 0: mLoadedTargetID = ReadRecordUnsigned(); break;
-        case 1: {
-            float stored = 0.0f;
-            if (ReadKeywordFloat(stored)) mTimeWhenAttackFinishes = TTime(int64_t(std::llround(-double(stored) * 1e6)));
-            break;
-        }
+        case 1: mTimeWhenAttackFinishes = ReadFinishTime(); break;
         case 2: mAttackOver = KeywordValueIsTrue(); break;
         case 3: ReadKeywordVector(&mTargetPos); break;
         case 4: mLoadedVictimIDs.push_back(ReadRecordUnsigned()); break;
         default: break;
         }
     }
+    // Before the attack the order has no finish time of its own.
+    if (!mAttackOver) mTimeWhenAttackFinishes = kNever;
     return result;
 }
 
 TError TTargetedAbility::Save(TAsciiOutFilter& out) {
     TError result = TSpecialAbilityOrder::Save(out);
     if (mTargetedShotTarget) mTargetedShotTarget->WriteIDKey(out, "TargetedShotTarget");
-    out.SPrintf("TimeWhenAttackFinishes=%f\n", -mTimeWhenAttackFinishes.GetDoubleSeconds());
+    WriteGameTimeAge(&out, "TimeWhenAttackFinishes", mTimeWhenAttackFinishes.GetFloatSeconds());
     out.SPrintf("AttackOver=%s\n", mAttackOver ? "true" : "false");
     out.SPrintf("TargetPos=%f, %f, %f\n", double(mTargetPos.x), double(mTargetPos.y), double(mTargetPos.z));
     for (TEntCharacter* victim : mVictims) victim->WriteIDKey(out, "Victim");
@@ -208,7 +212,9 @@ TGroupTargetedAbility::TGroupTargetedAbility(const char* overrideBehaviour, bool
 TGroupTargetedAbility::~TGroupTargetedAbility() {
     auto* agent = dynamic_cast<TEntAgent*>(mTargetedShotTarget);
     TGameConfig* config = GetGameConfig();
-    if (!agent || (config && config->QuitRequested)) return;
+    // A behaviour another order forced (a refused or failed attempt) is not
+    // this order's to end.
+    if (!agent || !mOverrideApplied || (config && config->QuitRequested)) return;
     if (mAffectWholeGroup) {
         if (TEntAgentGroup* group = agent->GetGroup()) group->CancelOverrideForAll();
     } else {
@@ -226,16 +232,34 @@ bool TGroupTargetedAbility::ApplyOverride(TEntAgent* target) {
         group->ChooseLeaderExcept(target);
         target->SetOverrideBehaviour(mOverrideBehaviour.GetData(), false);
     }
+    mOverrideApplied = true;
     return true;
+}
+
+void TGroupTargetedAbility::RestoreOverride(TEntAgent* target) {
+    TEntAgentGroup* group = target ? target->GetGroup() : nullptr;
+    if (!target || !target->IsOverrideForced()) {
+        mOverrideApplied = false;
+        ApplyOverride(target);
+        return;
+    }
+    if (mAffectWholeGroup && group)
+        group->SetOverrideForAll(mOverrideBehaviour.GetData(), false);
+    else
+        target->SetOverrideBehaviour(mOverrideBehaviour.GetData(), false);
 }
 
 TError TGroupTargetedAbility::Load(TAsciiInFilter& filter) {
     TError result = TTargetedAbility::Load(filter);
     for (;;) {
-        int key = MatchKeyword(&filter, 2, "OverrideBehaviour", "AffectWholeGroup");
+        int key = MatchKeyword(&filter, 3, "OverrideBehaviour", "AffectWholeGroup", "OverrideApplied");
         if (key < 0) break;
         if (key == 0) mOverrideBehaviour = KeywordValue().GetData();
         if (key == 1) mAffectWholeGroup = KeywordValueIsTrue();
+        if (key == 2) {
+            mOverrideApplied = KeywordValueIsTrue();
+            mOverrideAppliedLoaded = true;
+        }
     }
     return result;
 }
@@ -244,12 +268,16 @@ TError TGroupTargetedAbility::Save(TAsciiOutFilter& out) {
     TError result = TTargetedAbility::Save(out);
     out.SPrintf("OverrideBehaviour=%s\n", mOverrideBehaviour.GetData());
     out.SPrintf("AffectWholeGroup=%s\n", mAffectWholeGroup ? "true" : "false");
+    out.SPrintf("OverrideApplied=%s\n", mOverrideApplied ? "true" : "false");
     return result;
 }
 
 TError TGroupTargetedAbility::PostLoad() {
     TError result = TTargetedAbility::PostLoad();
-    if (mAttackOver) ApplyOverride(dynamic_cast<TEntAgent*>(mTargetedShotTarget));
+    // An older record without the flag: the running attack had applied it.
+    if (!mOverrideAppliedLoaded) mOverrideApplied = mAttackOver;
+    mOverrideAppliedLoaded = false;
+    if (mAttackOver && mOverrideApplied) RestoreOverride(dynamic_cast<TEntAgent*>(mTargetedShotTarget));
     return result;
 }
 

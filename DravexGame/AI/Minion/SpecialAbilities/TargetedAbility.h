@@ -12,9 +12,10 @@
 // started targeting are shared by all targeted abilities.
 //
 // Record lines after the special-ability keys: "TargetedShotTarget",
-// "TimeWhenAttackFinishes" (minus the finish time in seconds), "AttackOver",
-// "TargetPos", one "Victim" per victim; the group form adds
-// "OverrideBehaviour" and "AffectWholeGroup".
+// "TimeWhenAttackFinishes" (the finish time as its age, negative while it
+// is ahead), "AttackOver", "TargetPos", one "Victim" per victim; the group
+// form adds "OverrideBehaviour", "AffectWholeGroup" and "OverrideApplied"
+// (the order itself forced the behaviour on its agents).
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/GUI/EntityDispatchState.h"
 #include "TarnBase/Maths/Vector.h"
@@ -40,6 +41,8 @@ public:
     TError Save(TAsciiOutFilter& out) override;
     TError PostLoad() override;
     bool IsTargetedAbility() const override { return true; }
+    // The henchman's animation reached its contact point.
+    void OnAbilityTrigger() override { OnContactPoint(); }
 
     virtual void OnContactPoint();
     virtual void SetTargetPos(const TVector3& position);
@@ -101,10 +104,20 @@ public:
 
     const TString& GetOverrideBehaviour() const { return mOverrideBehaviour; }
     bool AffectsWholeGroup() const { return mAffectWholeGroup; }
+    // This order forced the behaviour on its agents (and so ends it).
+    bool IsOverrideApplied() const { return mOverrideApplied; }
 
 protected:
+    // A loaded order puts its behaviour back on the agents that ran it: the
+    // agents' records bring back the forced flag and the running action,
+    // not the behaviour's other actions.
+    void RestoreOverride(TEntAgent* target);
+
     TString mOverrideBehaviour;
     bool mAffectWholeGroup;
+    bool mOverrideApplied = false;
+    // Records saved before the order kept the flag had none.
+    bool mOverrideAppliedLoaded = false;
 };
 
 // The targeting object handed to the "EntityDispatch" state: the player's

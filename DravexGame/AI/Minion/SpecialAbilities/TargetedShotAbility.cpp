@@ -137,6 +137,12 @@ bool TTargetedShotAbility::CanTargetCharacter(TEntCharacter* character) {
 }
 
 void TTargetedShotAbility::OnContactPoint() {
+    // The shot lands once: a later contact point of the same attack only
+    // ends the order when its time is up.
+    if (mAttackOver) {
+        TTargetedAbility::OnContactPoint();
+        return;
+    }
     mRewardEP = GetAbilityReward(mAbility);
     TEntMinion* owner = mAssignedMinions.empty() ? nullptr : mAssignedMinions.front();
     if (mAbility == kElectroShock)

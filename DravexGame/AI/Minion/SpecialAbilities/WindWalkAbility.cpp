@@ -3,10 +3,12 @@
 #include "DravexGame/AI/Minion/SpecialAbilities/AbilityMoves.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/Henchman.h"
+#include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
+#include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <cmath>
@@ -77,6 +79,25 @@ bool TWindWalkAbility::Process(TEntMinion* minion) {
     case 3: return true;
     default: return false;
     }
+}
+
+TError TWindWalkAbility::Load(TAsciiInFilter& filter) {
+    TError result = TTargetedAbility::Load(filter);
+    // A record without the step comes from a save made after the position
+    // was picked (the targeting allows no saving): it starts at the jump.
+    mWindWalkState = 1;
+    while (MatchKeyword(&filter, 1, "WindWalkState") == 0)
+        if (ReadKeywordInteger(mWindWalkState) && (mWindWalkState < 0 || mWindWalkState > 3)) {
+            ReportKeywordError("\"WindWalkState\" %d is no step of the walk (0 to 3); the walk ends", mWindWalkState);
+            mWindWalkState = 3;
+        }
+    return result;
+}
+
+TError TWindWalkAbility::Save(TAsciiOutFilter& out) {
+    TError result = TTargetedAbility::Save(out);
+    out.SPrintf("WindWalkState=%d\n", mWindWalkState);
+    return result;
 }
 
 void TWindWalkAbility::OnMinionUnassigned(TEntMinion* minion) {

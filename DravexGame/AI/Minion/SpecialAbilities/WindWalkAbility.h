@@ -20,6 +20,9 @@ public:
     void OnMinionUnassigned(TEntMinion* minion) override;
     void SetTargetPos(const TVector3& position) override;
     bool CanTargetPosition(const TVector3& position) override;
+    // Then "WindWalkState=": a loaded walk goes on from its step.
+    TError Load(TAsciiInFilter& filter) override;
+    TError Save(TAsciiOutFilter& out) override;
 
     int32_t GetWindWalkState() const { return mWindWalkState; }
     TEntityFadeEffect* GetFadeEffect() const { return mFadeEffect; }
