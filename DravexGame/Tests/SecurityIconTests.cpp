@@ -5,6 +5,8 @@
 #include "DravexGame/GUI/ContextMenuStates.h"
 #include "DravexGame/GUI/SecurityIDState.h"
 #include "DravexGame/GUI/SecurityIcon.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "PlayerTestSupport.h"
 #include "TarnBase/Resources/Resource.h"
@@ -130,6 +132,28 @@ TEST_F(SecurityIconTest, OnlyTheIconOfACameraOrTannoyOpensTheSecurityIDState) {
     cameraIcon->Release();
     EXPECT_EQ(GetSecurityIDState().GetIcon(), nullptr) << "an icon that goes is forgotten";
     deskIcon->Release();
+}
+
+// A second icon clicked while the strip is open: the open strip leaves and
+// comes back for the second icon's camera (it is not emptied).
+TEST_F(SecurityIconTest, ASecondIconClickedWhileTheStripIsOpenTakesItOver) {
+    TEntObject* first = Linked(30, 1);
+    TEntObject* second = Linked(30, 2);
+    TWorldGuiController controller;
+    SetGameGuiController(&controller);
+    controller.PushUIState(&GetDefaultUIState(), -1);
+    auto* firstIcon = new TSecurityIcon(first);
+    auto* secondIcon = new TSecurityIcon(second);
+    firstIcon->OnClick();
+    ASSERT_EQ(GetSecurityIDState().GetIcon(), firstIcon);
+    secondIcon->OnClick();
+    EXPECT_EQ(GetSecurityIDState().GetIcon(), secondIcon);
+    EXPECT_EQ(controller.GetUIState(-1), &GetSecurityIDState());
+    EXPECT_EQ(controller.GetTopUIStateIndex(), 1) << "one strip on the stack, over the default state";
+    controller.PopToUIState(nullptr);
+    SetGameGuiController(nullptr);
+    firstIcon->Release();
+    secondIcon->Release();
 }
 
 TEST(SecurityIDStateTest, TheDialogGoesLeftOfTheMouseAndStaysOnTheScreenButForItsPane) {
