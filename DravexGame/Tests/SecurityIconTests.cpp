@@ -3,6 +3,7 @@
 // icon that lets go of itself, and where the state puts its dialog.
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/GUI/ContextMenuStates.h"
+#include "DravexGame/GUI/Dialogs/ContextDialogs.h"
 #include "DravexGame/GUI/SecurityIDState.h"
 #include "DravexGame/GUI/SecurityIcon.h"
 #include "DravexGame/GUI/UIState.h"
@@ -151,6 +152,7 @@ TEST_F(SecurityIconTest, ASecondIconClickedWhileTheStripIsOpenTakesItOver) {
     EXPECT_EQ(controller.GetUIState(-1), &GetSecurityIDState());
     EXPECT_EQ(controller.GetTopUIStateIndex(), 1) << "one strip on the stack, over the default state";
     controller.PopToUIState(nullptr);
+    DestroyContextDialogs(); // the strip's dialog was made on this controller
     SetGameGuiController(nullptr);
     firstIcon->Release();
     secondIcon->Release();
