@@ -1,5 +1,6 @@
 // What lies under the mouse: the ray pick of the frame, the hover leeway
 // around the ray, the cursor record and the grid square at a height.
+#include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Characters/ContextAction.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
@@ -9,7 +10,6 @@
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
-#include "DravexGame/Entities/LiveEntities.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/SelectionManager.h"
@@ -168,13 +168,13 @@ bool TWorldGuiController::IsPickCached() {
 
 const TVector3* TWorldGuiController::UpdateCursorPick() {
     if (!mPickRuns) return mCursorOnWorld ? &mCursorPoint : nullptr;
-    if (mPickedHit && mPickedHit->IsDestroyed()) {
+    if ((mPickedHit && mPickedHit->IsDestroyed()) || (mPickedHover && mPickedHover->IsDestroyed())) {
         HoldPick(nullptr, nullptr);
         mCursorPick = TCursorPickResult();
     }
-    // The record holds no reference on what a marker tags: once that is
-    // gone, a still cursor picks anew rather than keep its address.
-    if (TEntity* tagged = mCursorPick.mTaggedEntity; tagged && (!IsLiveEntity(tagged) || tagged->IsDestroyed())) {
+    // What a marker tags is held counted: once it is destroyed, a still
+    // cursor picks anew rather than keep it.
+    if (TEntity* tagged = mCursorPick.mTaggedEntity; tagged && tagged->IsDestroyed()) {
         DropPick();
         mLastPickFrame = -1;
     }
@@ -264,6 +264,11 @@ TEntity* TWorldGuiController::GetEntityUnderCursor() {
 TEntity* TWorldGuiController::GetHoverEntity() {
     UpdateCursorPick();
     return mHoverEntity;
+}
+
+const TCursorPickResult& TWorldGuiController::GetCursorPickResult() {
+    UpdateCursorPick();
+    return mCursorPick;
 }
 
 // Over a dialog (not the console) the record holds the pointer's position

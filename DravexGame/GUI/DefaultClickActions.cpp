@@ -52,7 +52,7 @@ TEntity* UnderCursor() {
 
 // The entity tagged by the marker under the cursor, or null.
 TEntity* PickedEntity(TWorldGuiController* controller) {
-    return controller ? controller->GetCursorPickResult().mTaggedEntity : nullptr;
+    return controller ? controller->GetCursorPickResult().mTaggedEntity.Get() : nullptr;
 }
 
 // The entity under the cursor, a tag marker standing for the entity it tags.

@@ -1,5 +1,6 @@
 #include "DravexGame/GUI/LinkIconOverlay.h"
 
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/GUI/GameCamera.h"
@@ -220,6 +221,15 @@ void TLinkIconOverlay::IssueScreenQuad(const TQuad& quad) {
     mBatch->IssueQuad(vertices);
 }
 
+void TLinkIconOverlay::SetFocusEntity(TTrapNetworkNode* node) {
+    mFocus = node ? dynamic_cast<TEntObject*>(node->GetOwner()) : nullptr;
+}
+
+TTrapNetworkNode* TLinkIconOverlay::GetFocusEntity() const {
+    TEntObject* device = mFocus.Get();
+    return device ? device->GetTrapNetworkNode() : nullptr;
+}
+
 void TLinkIconOverlay::HighlightNear(TTrapNetworkNode* node, const TVector3& position) {
     if (mHasMousePoint && Near(mMousePoint, position)) g_highlight = node;
 }
@@ -234,14 +244,13 @@ void TLinkIconOverlay::Draw() {
         auto known = [&nodes](TTrapNetworkNode* node) {
             return node && std::find(nodes.begin(), nodes.end(), node) != nodes.end();
         };
-        if (!known(mFocus)) mFocus = nullptr;
         if (!known(mTarget)) mTarget = nullptr;
         if (!known(g_highlight)) g_highlight = nullptr;
         Rebuild();
     }
     if (g_mode == ModePassive) {
         if (!g_highlight) {
-            mFocus = nullptr;
+            mFocus.Clear();
             return;
         }
         for (const TTrapNetworkNodeList& network : mNetworks)
@@ -273,9 +282,10 @@ void TLinkIconOverlay::LogIssued() {
 
 void TLinkIconOverlay::DrawNetwork(const TTrapNetworkNodeList& network) {
     const bool passive = g_mode == ModePassive;
-    const int32_t index = TrapNetworkContains(network, mFocus) ? 0 : network.size() == 1 ? 2 : 1;
+    TTrapNetworkNode* focus = GetFocusEntity();
+    const int32_t index = TrapNetworkContains(network, focus) ? 0 : network.size() == 1 ? 2 : 1;
     for (TTrapNetworkNode* member : network) {
-        const int32_t own = member == mFocus || member == mTarget ? 3 : member->IsTriggered() ? 4 : index;
+        const int32_t own = member == focus || member == mTarget ? 3 : member->IsTriggered() ? 4 : index;
         const uint32_t colour = Colour(own, passive);
         DrawMarker(member, colour);
         DrawRoutes(member, TLinkBitmap(member->GetRegion()), colour, -1, -1);
@@ -343,7 +353,8 @@ void TLinkIconOverlay::DrawRoutes(TTrapNetworkNode* node, const TLinkBitmap& bit
 }
 
 void TLinkIconOverlay::UpdateRubberBand() {
-    if (!mFocus) {
+    TTrapNetworkNode* focus = GetFocusEntity();
+    if (!focus) {
         mTarget = nullptr;
         return;
     }
@@ -355,13 +366,13 @@ void TLinkIconOverlay::UpdateRubberBand() {
             break;
         }
     }
-    if (mHasMousePoint && !AreLinkNodesLinked(mFocus, mTarget)) {
+    if (mHasMousePoint && !AreLinkNodesLinked(focus, mTarget)) {
         int32_t ex = int32_t(std::lround(mMousePoint.x * 0.5f)) * 2;
         int32_t ey = int32_t(std::lround(mMousePoint.y * 0.5f)) * 2;
         ex = std::clamp(ex, mArrows.GetMinX(), std::max(mArrows.GetMinX(), mArrows.GetMaxX())) / 2;
         ey = std::clamp(ey, mArrows.GetMinY(), std::max(mArrows.GetMinY(), mArrows.GetMaxY())) / 2;
         int32_t fx = 0, fy = 0;
-        LinkNodeTile(mFocus, fx, fy);
+        LinkNodeTile(focus, fx, fy);
         // The arrow bitmap's rectangle, starting at the focused node's tile.
         TLinkRegion& band = mRubberBandBits.GetRegion();
         band.mFactor = 2;
@@ -372,9 +383,9 @@ void TLinkIconOverlay::UpdateRubberBand() {
         TLinkRouter router(mObjects, mArrows);
         router.SetRubberBand(true);
         router.FindRoute(mRubberBandBits, fx, fy, ex, ey);
-        DrawRoutes(mFocus, mRubberBandBits, Colour(5, false), ex, ey);
+        DrawRoutes(focus, mRubberBandBits, Colour(5, false), ex, ey);
     }
-    g_highlight = mFocus;
+    g_highlight = focus;
 }
 
 // --- Shared state ---

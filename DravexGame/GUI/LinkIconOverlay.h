@@ -6,6 +6,7 @@
 // network of the local player and runs a rubber band from the link source
 // to the mouse. Its quads go into a batch of its own in the effects' sprite
 // layer; the overlay also keeps those of its last frame as a view.
+#include "DravexGame/Entities/EntityByID.h"
 #include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/GUI/LinkRouting.h"
 #include "TarnBase/Maths/Rectangle.h"
@@ -14,6 +15,7 @@
 #include <vector>
 
 class T2DWorld;
+class TEntObject;
 class TEffectSpriteBatch;
 class TImageSet;
 class TRenderState;
@@ -50,8 +52,11 @@ public:
     TLinkIconOverlay(const TLinkIconOverlay&) = delete;
     TLinkIconOverlay& operator=(const TLinkIconOverlay&) = delete;
 
-    void SetFocusEntity(TTrapNetworkNode* node) { mFocus = node; }
-    TTrapNetworkNode* GetFocusEntity() const { return mFocus; }
+    // The focused node is kept by its device's entity ID: a device that
+    // goes takes its node along, and the next read (the mouse pass's, before
+    // the overlay draws) finds none.
+    void SetFocusEntity(TTrapNetworkNode* node);
+    TTrapNetworkNode* GetFocusEntity() const;
     TTrapNetworkNode* GetRubberBandTarget() const { return mTarget; }
 
     // Once a frame while links are shown.
@@ -95,7 +100,7 @@ private:
     std::vector<TQuad> mQuads;
     std::vector<TTrapNetworkNodeList> mNetworks;
     TLinkBitmap mArrows, mObjects, mRubberBandBits;
-    TTrapNetworkNode* mFocus = nullptr;
+    TEntityByID<TEntObject> mFocus;
     TTrapNetworkNode* mTarget = nullptr;
     TVector3 mMousePoint{0.0f, 0.0f, 0.0f};
     bool mHasMousePoint = false;

@@ -201,8 +201,13 @@ void TSecurityIcon::Render() {
 
 void TSecurityIcon::OnClick() {
     if (!IsSecurityCameraOrTannoyType(mObject->GetDescription())) return;
+    TWorldGuiController* controller = GetGameGuiController();
+    // A click while the strip is open replaces it: the open one leaves (and
+    // forgets its icon) before this icon is given to the state, so that the
+    // strip comes back with this icon's network.
+    if (controller && controller->GetUIState(-1) == &GetSecurityIDState()) controller->PopUIState();
     GetSecurityIDState().SetIcon(this);
-    if (TWorldGuiController* controller = GetGameGuiController()) controller->PushUIState(&GetSecurityIDState(), -1);
+    if (controller) controller->PushUIState(&GetSecurityIDState(), -1);
 }
 
 bool TSecurityIcon::HitTest(const TVector2& point) const {

@@ -128,6 +128,10 @@ void DestroySelectionManager() {
 TSelectionManager* GetSelectionManager() { return g_Manager; }
 
 void StartSelectionForPlay() {
+    // The level's layout has been read by now: the tile indicator sets take
+    // its grid's size (at the manager's creation the grid may have had
+    // none, or the last level's).
+    if (g_Manager) g_Manager->Initialise();
     TWorldGuiController* controller = GetGameGuiController();
     if (controller && !controller->IsDefaultStateOnTop())
         controller->PushUIState(&GetDefaultUIState(), -1);
@@ -270,6 +274,10 @@ bool TSelectionManager::IsStale(const TSelectionEntry& entry) const {
     TEntity* entity = entry.mEntity;
     // A model that left its scene is on no screen any more.
     if (!entity) return !entry.mElement || !entry.mElement->GetScene();
+    return IsStaleEntity(entity);
+}
+
+bool TSelectionManager::IsStaleEntity(const TEntity* entity) {
     if (!entity->IsActive() || !GetWorldGrid().IsInScene(entity->GetClump())) return true;
     return Is(entity, ET_Character) && !entity->IsInGame();
 }
@@ -284,10 +292,13 @@ void TSelectionManager::SyncAttachedSelection() {
             if (user) attachedNow.push_back(user);
         }
     }
+    // A user whose entry the walk would drop at once (behaviour off, out of
+    // the scene or the game) is left out: selected, it would be dropped and
+    // selected again on every pass, with an event each time.
     for (TEntity* character : attachedNow) {
-        if (IsSelected(character)) continue;
+        if (IsSelected(character) || IsStaleEntity(character)) continue;
         Select(character, false);
-        mAttached.push_back(character);
+        if (std::find(mAttached.begin(), mAttached.end(), character) == mAttached.end()) mAttached.push_back(character);
     }
     const std::vector<TEntity*> before = mAttached;
     for (TEntity* character : before)

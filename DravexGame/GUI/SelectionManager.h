@@ -88,6 +88,7 @@ private:
     static void ReleaseEntry(const TSelectionEntry& entry);
     void SyncAttachedSelection();
     bool IsStale(const TSelectionEntry& entry) const;
+    static bool IsStaleEntity(const TEntity* entity);
     int32_t Image(int which) const { return mImageIndices[which]; }
     // Ends the order feedback (of that character only, when given).
     void StopOrderFeedback(const TEntity* character = nullptr);

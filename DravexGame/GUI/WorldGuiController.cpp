@@ -1,5 +1,6 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 
+#include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/GUI/DebugCommands.h"
 #include "DravexGame/GUI/DescriptionList.h"
@@ -410,9 +411,14 @@ TControl* TWorldGuiController::GetElementAt(const TVector2& position) const {
     return mGuiRoot ? FindControlAt(mGuiRoot, position) : nullptr;
 }
 
+TCursorPickResult::TCursorPickResult() = default;
+TCursorPickResult::TCursorPickResult(const TCursorPickResult& other) = default;
+TCursorPickResult& TCursorPickResult::operator=(const TCursorPickResult& other) = default;
+TCursorPickResult::~TCursorPickResult() = default;
+
 TGridTile* TCursorPickResult::GetApproachTile(const TVector3& from) const {
     if (!mTaggedEntity || !HasWorldGrid()) return nullptr;
-    if (auto* scenery = dynamic_cast<TEntScenery*>(mTaggedEntity)) return scenery->FindApproachTile(from, 2);
+    if (auto* scenery = dynamic_cast<TEntScenery*>(mTaggedEntity.Get())) return scenery->FindApproachTile(from, 2);
     return WorldToTile(mTaggedEntity->GetPosition());
 }
 

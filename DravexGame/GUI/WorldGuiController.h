@@ -6,6 +6,7 @@
 // player input and the lists of controls that a tutorial allows or blocks.
 #include "DravexGame/GUI/ConsoleGuiController.h"
 #include "DravexGame/GUI/MouseButtonTracker.h"
+#include "DravexGame/System/CountedRef.h"
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/Maths/Matrix4.h"
 
@@ -34,11 +35,18 @@ class TUIState;
 
 // What lies under the cursor when the pointer is on an entity's order tag
 // (the tag manager draws the tags): the tagged entity, the world point and
-// the tagged entity's minion order.
+// the tagged entity's minion order. The entity and the order are held
+// counted: a site that finishes destroys itself between two frames, and the
+// next frame's mouse pass reads the record before anything else looks.
 struct TCursorPickResult {
-    TEntity* mTaggedEntity = nullptr;
+    TCursorPickResult();
+    TCursorPickResult(const TCursorPickResult& other);
+    TCursorPickResult& operator=(const TCursorPickResult& other);
+    ~TCursorPickResult();
+
+    TCountedRef<TEntity> mTaggedEntity;
     TVector3 mWorldPoint{0.0f, 0.0f, 0.0f};
-    TMinionOrder* mOrder = nullptr;
+    TCountedRef<TMinionOrder> mOrder;
     // The tile from which a character coming from the position serves the
     // tagged entity; null when there is none.
     TGridTile* GetApproachTile(const TVector3& from) const;
@@ -209,7 +217,9 @@ public:
     TVector3 mCursorPoint{0.0f, 0.0f, 0.0f};
     TEntity* mEntityUnderCursor = nullptr;
     TEntity* mHoverEntity = nullptr;
-    const TCursorPickResult& GetCursorPickResult() const { return mCursorPick; }
+    // The tag record of the pick, refreshed first (a destroyed tagged entity
+    // is dropped).
+    const TCursorPickResult& GetCursorPickResult();
     TCursorPickResult mCursorPick;
 
     // The mouse as the tutorial cursor drives it while it stands in for the

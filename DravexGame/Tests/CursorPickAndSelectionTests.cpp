@@ -1,6 +1,8 @@
 // What lies under the cursor, whether a pattern fits where the player puts
 // it, the selection and its floor marks.
 #include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
@@ -186,6 +188,42 @@ TEST_F(SelectionTest, AnEntityOutOfTheSceneDropsOutSilently) {
     EXPECT_TRUE(selection.GetEntries().empty());
     EXPECT_EQ(mCrate->GetRefCount(), references - 2);
     EXPECT_EQ(CountEvents("EVENT_ALL_ENTITIES_DESELECTED"), 0u);
+}
+
+// A character using the selected object is selected with it. One whose
+// entry the next walk drops at once (its model shown nowhere) is left out:
+// it is not selected again on every pass, with an event each time.
+TEST_F(SelectionTest, AUserOfTheSelectedObjectThatIsShownNowhereIsNotSelectedEveryPass) {
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Bench\nHotspot\nHotspotName=Front\n"
+                                  "HotspotPosition=0,2,0\n---\nHealth=10\n---\n---\nNumInteractionSlots=1\n"
+                                  "InteractionReason=UsingObject\nHotspotName=Front\n",
+                                  "61032_Bench.desc");
+    worldtest::AddDescription(61033, "Character", "Walker");
+    auto* bench = dynamic_cast<TEntObject*>(
+        CreateEntity(61032, TVector3(2.0f, 2.0f, 0.0f), TQuaternion(1, 0, 0, 0), NewEntityID()));
+    ASSERT_NE(bench, nullptr);
+    bench->AddToGame(Player());
+    mouseframetest::PutInScene(bench, "bench.gr2");
+    ASSERT_GT(bench->GetSlotCount(), 0);
+    TEntity* walker = CreateEntity(61033, TVector3(2.0f, 4.0f, 0.0f), TQuaternion(1, 0, 0, 0), NewEntityID());
+    walker->AddToGame(Player());
+    bench->GetInteractionSlot(0)->StartInteraction(walker, bench);
+    mController.SetFrontEndMode(false); // the world shows
+    TSelectionManager& selection = *GetSelectionManager();
+    selection.Select(bench, false);
+    for (int pass = 0; pass < 3; ++pass) selection.Process();
+    EXPECT_FALSE(selection.IsSelected(walker));
+    EXPECT_EQ(CountEvents("EVENT_ENTITY_SELECTED"), 1u) << "the bench only";
+
+    mouseframetest::PutInScene(walker, "walker.gr2");
+    selection.Process();
+    selection.Process();
+    EXPECT_TRUE(selection.IsSelected(walker)) << "shown, the user is selected with the bench";
+    EXPECT_EQ(CountEvents("EVENT_ENTITY_SELECTED"), 2u);
+    bench->GetInteractionSlot(0)->EndInteraction();
+    selection.Process();
+    EXPECT_FALSE(selection.IsSelected(walker)) << "done with the bench, it is let go";
+    for (TEntity* shown : {static_cast<TEntity*>(bench), walker}) GetWorldGrid().RemoveFromScene(shown->GetClump());
 }
 
 // Stepping through the player's characters of a type wraps at both ends and
@@ -516,6 +554,28 @@ TEST_F(CursorPickTest, APickRestingOnAMarkerLetsGoOfTheTaggedEntityOnceItIsGone)
     agent->Destroy();
     EXPECT_EQ(mController.GetEntityUnderCursor(), mGround);
     EXPECT_EQ(mController.GetCursorPickResult().mTaggedEntity, nullptr);
+}
+
+// The pick holds what a marker tags: an entity destroyed between two frames
+// (a finished site destroys itself) stays allocated for whatever reads the
+// record next, and the record's getter, which the click actions and the
+// avatar's boost command read, drops it and picks anew.
+TEST_F(CursorPickTest, AMarkersEntityDestroyedBeforeTheNextReadIsDroppedNotRead) {
+    worldtest::AddDescription(TEntTagManager::kDescriptionID, "TagManager", "Tags");
+    TEntAgent* agent = agenttest::MakeAgent(TVector3(6.0f, 6.0f, 0.0f));
+    auto* tag = new TTagIcon(agent, 7);
+    MoveMouse(0.01f);
+    NextFrame();
+    ASSERT_EQ(mController.GetEntityUnderCursor(), TEntTagManager::GetCurrent());
+    ASSERT_EQ(mController.GetCursorPickResult().mTaggedEntity, agent);
+    tag->Release();
+    agent->Destroy();
+    NextFrame();
+    ASSERT_NE(mController.mCursorPick.mTaggedEntity, nullptr);
+    EXPECT_TRUE(mController.mCursorPick.mTaggedEntity->IsDestroyed()) << "still held, flagged destroyed";
+    EXPECT_EQ(mController.GetCursorPickResult().mTaggedEntity, nullptr);
+    EXPECT_EQ(mController.GetCursorPickResult().mOrder, nullptr);
+    EXPECT_EQ(mController.GetEntityUnderCursor(), mGround);
 }
 
 // --- The "Default" state's clicks and a player-controlled agent's commands ---

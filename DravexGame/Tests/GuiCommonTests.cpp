@@ -412,6 +412,40 @@ TEST(ControlGroup, TakesItsSizeAndItsChildrensRecordsFromItsLayout) {
     record.RemoveChild(&child);
 }
 
+// Counts how often it is drawn, and with what blend colour.
+class TDrawCounter : public TControl {
+public:
+    void Render(const TLightingBase* lighting) override {
+        ++mDrawn;
+        mColour = TControl::CurrentBlendColour.GetWord();
+        TControl::Render(lighting);
+    }
+    int mDrawn = 0;
+    uint32_t mColour = 0;
+};
+
+// A group draws each child once a frame, groups nested three deep too (an
+// objective row's picture sits so), and the child takes the groups' blend
+// colour once: a translucent group's shading is not laid on again.
+TEST(ControlGroup, DrawsEachChildOnceThroughNestedGroupsWithTheirBlendColour) {
+    TControlGroup outer;
+    outer.Initialize(nullptr, nullptr, "Outer", false);
+    auto* middle = new TControlGroup;
+    middle->Initialize(&outer, nullptr, "Middle", true);
+    auto* inner = new TControlGroup;
+    inner->Initialize(middle, nullptr, "Inner", true);
+    auto* picture = new TDrawCounter;
+    picture->Initialize(inner, nullptr, "Picture", true);
+    outer.ShowControl(true);
+    inner->SetBlendColour(TPackColour(0x40FFFFFFu));
+    const TPackColour saved = TControl::CurrentBlendColour;
+    TControl::CurrentBlendColour = TPackColour(0xFFFFFFFFu);
+    outer.Render(nullptr);
+    TControl::CurrentBlendColour = saved;
+    EXPECT_EQ(picture->mDrawn, 1);
+    EXPECT_EQ(picture->mColour >> 24, 0x40u) << "a quarter shading stays a quarter";
+}
+
 // The wheel reaches a region the mouse is over through the controller: the
 // region asks for the scroll focus when the mouse enters it.
 TEST(ScrollRegion, TheWheelOverItMovesItsTargetThroughTheController) {

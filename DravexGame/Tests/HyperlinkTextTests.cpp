@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,11 +28,14 @@ public:
         if (message->GetMessageID() == TGuiHyperlinkMessage::Type) {
             mTargets.push_back(
                 static_cast<TString*>(static_cast<TGuiHyperlinkMessage*>(message)->GetData())->GetData());
+            if (mOnLink) mOnLink();
             return false;
         }
         return TGuiController::EventHandler(message);
     }
     std::vector<std::string> mTargets;
+    // What the page's owner does on a link (the glossary shows the target).
+    std::function<void()> mOnLink;
 };
 
 class HyperlinkTextTest : public testing::Test {
@@ -146,6 +151,39 @@ TEST_F(HyperlinkTextTest, HeadingsFontsAndRowsMakeTheirOwnParagraphs) {
 // colour, the pressed link's rectangles the highlight, drawn right after
 // the text in the control's own turn; they are cut to the control's clip
 // rectangle as the text is, and an empty one draws nothing at all.
+// The press on a link makes the paragraph the mouse state's press owner (not
+// the holder of the left button's focus); the release, through the
+// controller's mouse pass, follows the link, and the page's owner may show
+// the target there, which deletes the paragraph whose release runs. Nothing
+// holds the mouse afterwards.
+TEST_F(HyperlinkTextTest, TheReleaseInTheMousePassFollowsTheLinkAlsoWhenThePageIsReplaced) {
+    Show("<p>Hello <a href=\"Next\">world</a></p>");
+    THyperlinkText* text = Paragraphs()[0];
+    text->GetRenderer()->HitTest(TVector2(-1.0f, -1.0f)); // lays the text out
+    mController.mOnLink = [this] { Show("<p>The next page</p>"); };
+    TMouseState& state = mController.GetMouseState();
+    mMouse.ScriptButton(0, true);
+    mMouse.Poll();
+    state.StartFrame(&mMouse);
+    const TVector3& at = text->GetControlTrans();
+    TGuiMouseClickMessage press(text, TVector2(at.x + 40.0f, at.y + 5.0f));
+    text->EventHandler(&press);
+    EXPECT_EQ(state.mVirtualMouseControl, text);
+    EXPECT_EQ(mController.GetMouseButtonFocus(0), nullptr);
+    state.EndFrame();
+
+    mMouse.ScriptButton(0, false);
+    mMouse.Poll();
+    state.StartFrame(&mMouse);
+    mController.ProcessGuiMouse();
+    state.EndFrame();
+    EXPECT_EQ(mController.mTargets, std::vector<std::string>{"Next"});
+    EXPECT_EQ(state.mVirtualMouseControl, nullptr);
+    ASSERT_EQ(Paragraphs().size(), 1u);
+    EXPECT_NE(Paragraphs()[0], text) << "the page was replaced";
+    mController.mOnLink = nullptr;
+}
+
 TEST_F(HyperlinkTextTest, APressedLinkDrawsItsUnderlinesAndHighlightWithinItsClip) {
     Show("<p>Go to <a href=\"Far\">the far away place</a></p>", 80.0f);
     THyperlinkText* text = Paragraphs()[0];

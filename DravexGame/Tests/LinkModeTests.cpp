@@ -7,6 +7,7 @@
 #include "DravexGame/GUI/LinkIconOverlay.h"
 #include "DravexGame/GUI/LinkModeState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/Tests/MouseFrameTestSupport.h"
 #include "DravexGame/Tests/SpriteLayerTestSupport.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
 #include "DravexGame/World/GridTile.h"
@@ -103,6 +104,32 @@ TEST_F(LinkModeTest, ATrapThenASensorLinksTheSensorToTheTrap) {
     Click(other);
     LookAt(sensor);
     EXPECT_FALSE(GetLinkModeState().GetClickAction(0).mEnabled) << "two members of one network: the no-go cursor";
+}
+
+// The mouse pass reads the link source before the overlay draws: a source
+// destroyed after it was chosen is forgotten by the next click, which
+// chooses the device under it as the new source.
+TEST_F(LinkModeTest, ASourceDestroyedWhileChosenIsForgottenBeforeTheNextClick) {
+    TEntObject* trap = Device(kTrap, 3, 3);
+    TEntObject* sensor = Device(kSensor, 6, 3);
+    mouseframetest::TGameMouse mouse(mController);
+    ASSERT_TRUE(mouse.IsStarted());
+    mController.PushUIState(&GetLinkModeState(), -1);
+    mouse.LookDownAt(9.0f, 6.0f);
+    TakeEvents();
+    const auto at = [](int column, int row) {
+        return mouseframetest::DeviceOfSquare(column, row, TLinkIconOverlay::kPlaneHeight);
+    };
+    mouse.Click(at(3, 3), 0);
+    ASSERT_EQ(Focus(), trap->GetTrapNetworkNode());
+
+    GetWorldGrid().GetTile(3, 3)->mOccupant = nullptr;
+    trap->Destroy();
+    TakeEvents();
+    mouse.Click(at(6, 3), 0);
+    EXPECT_EQ(Focus(), sensor->GetTrapNetworkNode()) << "the sensor is the new source";
+    for (const std::string& event : TakeEvents()) EXPECT_NE(event, "EVENT_COMPONENTS_LINKED") << "nothing was linked";
+    EXPECT_EQ(mController.GetUIState(-1), &GetLinkModeState());
 }
 
 TEST_F(LinkModeTest, EventsFollowTheKindsAndTheBuildState) {

@@ -279,4 +279,33 @@ TEST_F(MessageBarTest, AClickOnAMessageWithAContextFollowsItAndMarksItRead) {
     EXPECT_EQ(mBar->GetState(), TMessageBar::StateSummary);
 }
 
+// As the game holds it, the bar sits in the interface bar's dialog: the
+// history claims the modal focus for that dialog, and closing it (to the
+// summary, or live for the next message) gives that same focus back.
+TEST_F(MessageBarTest, InItsDialogTheHistoryGivesBackTheModalFocusItClaimed) {
+    FillHistory(3);
+    TControl dialog, pane;
+    dialog.Initialize(&mController, &mController, "MainInterfaceBarDialog", true);
+    pane.Initialize(&dialog, &mController, "Panes", true);
+    mBar = std::make_unique<TMessageBar>();
+    mBar->Initialize(&pane, &mController, "MessageLog", true);
+    mBar->SetSize(TVector2(300.0f, 22.0f));
+    mBar->PopulateFromLog();
+    for (bool live : {false, true}) {
+        SCOPED_TRACE(live ? "live" : "summary");
+        mBar->ShowHistory(true);
+        EXPECT_EQ(mController.GetModalFocus(), &dialog);
+        if (live)
+            mBar->ShowLive();
+        else
+            mBar->ShowSummary();
+        EXPECT_EQ(mController.GetModalFocus(), nullptr);
+        EXPECT_TRUE(mController.GetModalStack().empty());
+    }
+    pane.RemoveControl(mBar.get());
+    mBar.reset();
+    dialog.RemoveControl(&pane);
+    mController.RemoveControl(&dialog);
+}
+
 } // namespace

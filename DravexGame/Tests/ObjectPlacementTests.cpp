@@ -28,6 +28,7 @@
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/MouseFrameTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
+#include "DravexGame/Tests/SelectionTestSupport.h"
 #include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/PatternSet.h"
 
@@ -108,6 +109,36 @@ TEST_F(ObjectPlacementTest, InTheBaseTheBenchStandsInTheCorridorAndItsCrateAtThe
     EXPECT_EQ(crate->GetPosition(), delivery);
     EXPECT_EQ(crate->GetPlayer(), GetGameSession()->GetNeutralPlayer());
     EXPECT_EQ(crate->GetDescription()->GetDescriptionID(), kCrate);
+}
+
+// The level sequence makes the selection manager before the level's layout
+// is read (in a run's first level the grid has no squares yet) and readies
+// its tile indicator sets as play starts: placing an object then marks its
+// footprint on the square under the pointer.
+TEST_F(ObjectPlacementTest, InARunsFirstLevelThePlacementFootprintIsMarkedUnderThePointer) {
+    selectiontest::UseSelectionManager();
+    MakeIsland();
+    MakeRoom(0, 7, 0, 7);
+    StartSelectionForPlay();
+    ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
+    {
+        mouseframetest::TGameMouse mouse(mController);
+        ASSERT_TRUE(mouse.IsStarted());
+        mController.PushUIState(&GetPlacingObjectState(), -1);
+        mController.GetDescriptionList().SetPreset(FindEntityDescription(kBench));
+        mController.GetDescriptionList().SetPlacementActive(true);
+        mouse.LookDownAt(6.0f, 4.0f);
+        mouse.Frame(mouseframetest::DeviceOfSquare(3, 2));
+        TSelectionManager& selection = *GetSelectionManager();
+        std::vector<int32_t> marked;
+        for (int set : {4, 5})
+            for (int32_t square : selection.GetIndicatorSet(set).GetTiles()) marked.push_back(square);
+        EXPECT_EQ(marked, (std::vector<int32_t>{3 + 2 * GetWorldGrid().GetWidth()})) << "the bench's one square";
+        mController.GetDescriptionList().SetPlacementActive(false);
+        mController.GetDescriptionList().SetPreset(nullptr);
+    }
+    TScreen::Close3D();
+    selectiontest::EndSelectionManager();
 }
 
 // Of the room's two squares one would face the object's only hotspot into

@@ -20,6 +20,7 @@
 #include "Middleware/TarnInput/Mouse.h"
 #include "PlayerTestSupport.h"
 #include "TarnBase/Resources/Resource.h"
+#include "TarnGUI/Controls/ListMessages.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +230,45 @@ TEST_F(RadioAndHintVideoTest, AnUnwatchedVideoPlaysOnItsScreenUntilTheScreenIsLe
     mController.PopUIState();
     EXPECT_EQ(screen->GetMovieWindow(), nullptr);
     EXPECT_FALSE(GetGameTimer().IsGamePaused());
+}
+
+// The icon's click opens the newest video and so empties the strip, and a
+// row of the video list plays its video and so rebuilds the list: each
+// control whose click runs outlives it, marked or rebuilt at the next
+// update of the controller.
+TEST_F(RadioAndHintVideoTest, TheAlertIconAndAVideoRowOutliveTheirOwnClicks) {
+    TGlossaryManager* glossary = mController.GetGlossary();
+    THintVideoAlertContainer* strip = mController.GetHintVideoAlerts();
+    ASSERT_NE(glossary, nullptr);
+    ASSERT_NE(strip, nullptr);
+    glossary->ReadLines(TLibVector<const char*>{",,Video A,VideoA.md", "EV_HINT_A,Tips,Page A,a.xml,VideoA.md",
+                                                ",,Video B,VideoB.md", "EV_HINT_B,Tips,Page B,b.xml,VideoB.md"});
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    AddHintVideoAlert(TResource::StrToID("EV_HINT_A"));
+    TVideoAlertIcon* icon = strip->GetIcon();
+    ASSERT_NE(icon, nullptr);
+    TGuiButtonClickMessage click(&icon->GetIcon());
+    EXPECT_FALSE(icon->EventHandler(&click)) << "consumed";
+    EXPECT_TRUE(icon->IsMarkedForDeletion()) << "still there at the end of its click";
+    EXPECT_EQ(strip->GetIcon(), nullptr);
+    EXPECT_EQ(mController.GetUIState(-1), &GetHintVideoUIState());
+    mController.Update();
+    EXPECT_TRUE(strip->GetChildren()->empty()) << "the strip's update deleted it";
+
+    HintVideoDialog* screen = glossary->GetVideoDialog();
+    ASSERT_NE(screen, nullptr);
+    glossary->FindVideoEntry(glossary->FindEntryIDByLink(TResource::StrToID("EV_HINT_B")))->MakeKnown();
+    screen->RefreshList();
+    TListBox& list = screen->GetVideoList();
+    ASSERT_EQ(list.GetNumRows(), 2);
+    TControl* row = list.GetRow(1);
+    TGuiListRowMessage chosen(row, &list, 1, 0, true, false);
+    EXPECT_FALSE(screen->EventHandler(&chosen));
+    EXPECT_EQ(list.GetRow(1), row) << "the clicked row stays until the update";
+    EXPECT_EQ(screen->GetCurrentVideo(), TResource::StrToID("VideoB.md"));
+    mController.Update();
+    EXPECT_EQ(list.GetNumRows(), 2) << "rebuilt, the current video marked";
+    mController.PopToUIState(nullptr);
 }
 
 // --- The movie window ---

@@ -9,11 +9,14 @@
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/GUI/Dialogs/InformationDialogs.h"
+#include "DravexGame/GUI/Dialogs/ItemListPane.h"
 #include "DravexGame/GUI/Dialogs/ResearchDialog.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
+#include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnGUI/Framework/MouseState.h"
 
 #include <gtest/gtest.h>
 
@@ -285,6 +288,43 @@ TEST_F(ResearchDialogTest, TheCardViewShowsItsMachinesShadedByTheResearchLeftAnd
     card->Destroy();
     view.Update();
     EXPECT_EQ(view.GetCard(), nullptr);
+}
+
+// An item list with nothing to show, asking for the wheel as the pointer
+// comes over it.
+class TEmptyItemList : public TItemListPane {
+public:
+    int GetItemCount() override { return 0; }
+    void SetupItem(int, TItemButton*) override {}
+    void ItemClicked(int, TItemButton*) override {}
+};
+
+// Shown, the screen takes the wheel; another control that asks for it in
+// the controller's mouse pass gets it, and the screen hidden lets it go, so
+// that the item list, the room pane or the camera have it again.
+TEST_F(ResearchDialogTest, TheScreenGivesUpTheWheelWhenAnotherControlAsksAndWhenItHides) {
+    TGuiController controller;
+    ResearchDialog screen;
+    screen.Initialize(&controller, &controller, "m_pResearchDialog", true);
+    TEmptyItemList items;
+    items.Initialize(&controller, &controller, "m_pFixtureTypesDialog", true);
+    auto ask = [&controller](TControl* control) {
+        controller.GetMouseState().mScrollFocusRequest = control;
+        controller.PostProcessGuiMouse();
+        controller.GetMouseState().mScrollFocusRequest = nullptr;
+    };
+    screen.SetHidden(false);
+    ASSERT_EQ(controller.GetScrollFocus(), &screen);
+    ask(&items);
+    EXPECT_EQ(controller.GetScrollFocus(), &items) << "the item list asked for it";
+    ask(&screen);
+    ASSERT_EQ(controller.GetScrollFocus(), &screen);
+    screen.SetHidden(true);
+    EXPECT_EQ(controller.GetScrollFocus(), nullptr) << "the hidden screen let it go";
+    ask(&items);
+    EXPECT_EQ(controller.GetScrollFocus(), &items);
+    controller.RemoveControl(&items);
+    controller.RemoveControl(&screen);
 }
 
 } // namespace

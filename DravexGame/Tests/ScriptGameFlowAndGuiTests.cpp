@@ -548,6 +548,32 @@ TEST_F(GameFlowAndGuiEffectsTest, AHighlightFollowsItsControlAndIsSavedByItsTwoN
     EXPECT_EQ(loaded->GetControl(), &mButton);
 }
 
+// A saved highlight read back before the in-game dialogs exist finds no
+// control; once its control exists, the effects' frame gives the frame that
+// control's size (twice it, for a highlight that does not wait).
+TEST_F(GameFlowAndGuiEffectsTest, AHighlightReadBeforeItsDialogExistsTakesItsControlsSizeOnceItDoes) {
+    *mButton.GetWorldClipRegion() = TGuiClipRegion(TRectangle(100.0f, 200.0f, 50.0f, 90.0f));
+    auto* saved = new TGuiHighlightEffect(ID("HUD"), ID("BuildButton"), false);
+    TString line;
+    saved->SaveString(line);
+    saved->SetFinished();
+    GetSpecialEffectsGlobals()->Process();
+    ASSERT_TRUE(TGuiHighlightEffect::GetAll().empty());
+
+    mController.RemoveControl(&mHud); // the level's dialogs are not made yet
+    void* made = TClassIDFactory::CreateClassAs("TGuiHighlightEffect", TDynamicSerialise::CLASS_ID);
+    ASSERT_NE(made, nullptr);
+    static_cast<TDynamicSerialise*>(made)->LoadStringA(line);
+    TGuiHighlightEffect* loaded = TGuiHighlightEffect::Find(ID("HUD"), ID("BuildButton"));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetControl(), nullptr);
+    mController.AddControl(&mHud);
+    GetSpecialEffectsGlobals()->Process();
+    ASSERT_EQ(loaded->GetControl(), &mButton);
+    EXPECT_FLOAT_EQ(loaded->GetSprite().GetHalfWidth(), 100.0f) << "twice the width of 100";
+    EXPECT_TRUE(loaded->IsShown());
+}
+
 TEST_F(GameFlowAndGuiEffectsTest, OneScriptedBoxAtATimeWithItsYesButtonHighlightedUntilItCloses) {
     const int32_t none = ID("MB_NONE");
     EXPECT_EQ(Run("Dismiss"), kEffectDone) << "nothing open";

@@ -3,8 +3,11 @@
 // icon that lets go of itself, and where the state puts its dialog.
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/GUI/ContextMenuStates.h"
+#include "DravexGame/GUI/Dialogs/ContextDialogs.h"
 #include "DravexGame/GUI/SecurityIDState.h"
 #include "DravexGame/GUI/SecurityIcon.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "PlayerTestSupport.h"
 #include "TarnBase/Resources/Resource.h"
@@ -130,6 +133,29 @@ TEST_F(SecurityIconTest, OnlyTheIconOfACameraOrTannoyOpensTheSecurityIDState) {
     cameraIcon->Release();
     EXPECT_EQ(GetSecurityIDState().GetIcon(), nullptr) << "an icon that goes is forgotten";
     deskIcon->Release();
+}
+
+// A second icon clicked while the strip is open: the open strip leaves and
+// comes back for the second icon's camera (it is not emptied).
+TEST_F(SecurityIconTest, ASecondIconClickedWhileTheStripIsOpenTakesItOver) {
+    TEntObject* first = Linked(30, 1);
+    TEntObject* second = Linked(30, 2);
+    TWorldGuiController controller;
+    SetGameGuiController(&controller);
+    controller.PushUIState(&GetDefaultUIState(), -1);
+    auto* firstIcon = new TSecurityIcon(first);
+    auto* secondIcon = new TSecurityIcon(second);
+    firstIcon->OnClick();
+    ASSERT_EQ(GetSecurityIDState().GetIcon(), firstIcon);
+    secondIcon->OnClick();
+    EXPECT_EQ(GetSecurityIDState().GetIcon(), secondIcon);
+    EXPECT_EQ(controller.GetUIState(-1), &GetSecurityIDState());
+    EXPECT_EQ(controller.GetTopUIStateIndex(), 1) << "one strip on the stack, over the default state";
+    controller.PopToUIState(nullptr);
+    DestroyContextDialogs(); // the strip's dialog was made on this controller
+    SetGameGuiController(nullptr);
+    firstIcon->Release();
+    secondIcon->Release();
 }
 
 TEST(SecurityIDStateTest, TheDialogGoesLeftOfTheMouseAndStaysOnTheScreenButForItsPane) {

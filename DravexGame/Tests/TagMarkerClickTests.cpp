@@ -28,6 +28,8 @@ protected:
     void TearDown() override {
         df_AllowTagPausing = true;
         SetGameGuiController(nullptr);
+        // The pick holds what it names: it lets go before the entities go.
+        mController.mCursorPick = TCursorPickResult();
         DestroyAllEntities();
         selectiontest::EndSelectionManager();
         TSiteFixture::TearDown();

@@ -51,9 +51,14 @@ void TComboBox::ApplySettings(TControlSettings* settings) {
     mList.SetClipped(false);
 }
 
+// Hidden with its screen, an open combo closes and gives up the modal focus
+// it took when it opened: the rest of the screen takes clicks again.
 void TComboBox::ShowControl(bool show) {
+    const bool wasOpen = !mList.IsHidden();
     TControl::ShowControl(show);
-    if (!show) mList.SetHidden(true);
+    if (show) return;
+    mList.SetHidden(true);
+    if (wasOpen && mParentGC) mParentGC->ReleaseModalFocus(this);
 }
 
 TControl* TComboBox::GetPointOver(TVector2& point) {

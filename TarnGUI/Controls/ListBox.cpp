@@ -201,7 +201,13 @@ void TListBox::ApplySettings(TControlSettings* settings) {
     mScrollInfo.SetScroll(offset, false);
     mScrollInfo.SetExtent(lower, mSize, true);
     mTextColour = list->mTextColour;
-    if (list->mListFlags & TCSListBox::eHeaders) AddHeader(mColumns, list->mHeaders.data());
+    if (list->mListFlags & TCSListBox::eHeaders) {
+        // A "Headers" line may name fewer columns than "Columns" gives (read
+        // before it, or brought in by a style): the rest are empty.
+        TLibVector<TText> headers(list->mHeaders);
+        headers.resize(static_cast<size_t>(std::max(mColumns, 0)));
+        AddHeader(mColumns, headers.data());
+    }
     if (!list->mColumnWidths.empty())
         SetSomeColumnWidths(list->mColumnWidths.data(), 0,
                             std::min(mColumns, static_cast<int>(list->mColumnWidths.size())));

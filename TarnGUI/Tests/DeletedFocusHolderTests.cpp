@@ -106,6 +106,57 @@ TEST_F(DeletedFocusHolderTest, AnOpenComboOrMenuDeletedGivesUpTheModalFocus) {
     }
 }
 
+// Counts the mouse clicks that reach it over its 100 x 100 area.
+class TClickedPanel : public TControl {
+public:
+    TControl* GetPointOver(TVector2& point) override {
+        return IsVisible() && mWorldClipRegion.IntersectI(point) ? this : nullptr;
+    }
+    bool EventHandler(TGuiMessage* message) override {
+        if (message->GetMessageID() == TGuiMouseClickMessage::Type) ++mClicks;
+        return TControl::EventHandler(message);
+    }
+    int mClicks = 0;
+};
+
+// An open combo box hidden with its screen (as the attract movie's states
+// hide an options screen) closes and gives up the modal focus: a control
+// of the next screen takes the click, through the controller's mouse pass.
+TEST_F(DeletedFocusHolderTest, AnOpenComboHiddenWithItsScreenLetsTheNextScreenTakeClicks) {
+    TControl screen;
+    screen.Initialize(&gc, &gc, "Screen", true);
+    screen.ShowControl(true);
+    auto* combo = new TComboBox;
+    combo->Initialize(&screen, &gc, "Combo", true);
+    combo->ShowControl(true);
+    combo->ShowList(false);
+    TGuiButtonClickMessage open(&combo->GetButton());
+    combo->EventHandler(&open);
+    gc.PostProcessGuiMouse();
+    ASSERT_EQ(gc.GetModalFocus(), combo);
+
+    screen.SetHidden(true);
+    EXPECT_FALSE(combo->IsListOpen());
+    EXPECT_EQ(gc.GetModalFocus(), nullptr);
+    TClickedPanel panel;
+    panel.Initialize(&gc, &gc, "Panel", true);
+    panel.GetClipRegion()->SetCorners(TVector2(0, 0), TVector2(100, 100));
+    panel.SetControlTrans(TVector2(450, 350), true);
+    panel.ShowControl(true);
+    panel.UpdateControlTrans(true);
+    TVector2 at(500.0f, 400.0f);
+    ASSERT_EQ(gc.GetPointOver(at), &panel) << "nothing modal: the hit test reaches the panel";
+    mMouse.ScriptButton(0, true);
+    Frame();
+    mMouse.ScriptButton(0, false);
+    Frame();
+    EXPECT_GT(panel.mClicks, 0) << "the press reaches the panel";
+    gc.RemoveControl(&panel);
+    screen.RemoveControl(combo);
+    delete combo;
+    gc.RemoveControl(&screen);
+}
+
 // A menu opened under an open combo box waits on the modal stack; deleted
 // there, it leaves the stack, and the combo's deletion then leaves no modal
 // control at all.

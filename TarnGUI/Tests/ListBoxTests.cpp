@@ -2,6 +2,7 @@
 // and clicks, in-place editing accepted by the owner, sorting and filling
 // from a directory; the combo box and the console built on it.
 #include "TarnGUI/Tests/ControlTestSupport.h"
+#include "TarnGUI/Tests/SettingsTestSupport.h"
 
 #include <algorithm>
 
@@ -14,6 +15,7 @@
 #include "TarnGUI/Controls/ListBox.h"
 #include "TarnGUI/Controls/ListMessages.h"
 #include "TarnGUI/Controls/TextEdit.h"
+#include "TarnGUI/Framework/Settings/ListBoxSettings.h"
 
 namespace {
 
@@ -335,6 +337,34 @@ TEST_F(ListBoxTest, FillFromDirectoryListsMatchesOnlyInThatFolder) {
 }
 
 // --- Combo box ---
+
+// A "Headers" line naming fewer columns than the list has (read before a
+// larger "Columns") heads the first columns and leaves the rest empty; the
+// header is never read past the texts the line gave.
+TEST_F(ListBoxTest, HeadersShorterThanTheColumnsLeaveTheLastOnesEmpty) {
+    struct TCase {
+        const char* mLines;
+        std::vector<std::string> mHeaders;
+    };
+    const TCase cases[] = {
+        {"Headers=Name\nColumns=3\n", {"Name", "", ""}},
+        {"Columns=2\nHeaders=Name,Size\n", {"Name", "Size"}},
+    };
+    for (const TCase& c : cases) {
+        auto settings = settingstest::Fresh<TCSListBox>();
+        ASSERT_TRUE(settingstest::ReadText(*settings, std::string(settingstest::kCommon) + c.mLines + "---\n"));
+        TListBox headed;
+        headed.Initialize(&owner, &gc, "Headed", true);
+        headed.ApplySettings(settings.get());
+        auto* header = dynamic_cast<TListEntry*>(headed.GetHeader());
+        ASSERT_NE(header, nullptr) << c.mLines;
+        std::vector<std::string> texts;
+        for (int column = 0; column < header->GetNumEntries(); ++column)
+            texts.push_back(static_cast<const char*>(header->GetString(column)));
+        EXPECT_EQ(texts, c.mHeaders) << c.mLines;
+        owner.RemoveControl(&headed);
+    }
+}
 
 class ComboTest : public ListBoxTest {
 protected:

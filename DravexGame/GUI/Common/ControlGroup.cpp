@@ -55,11 +55,6 @@ TControl* TControlGroup::GetPointOver(TVector2& point) {
     return this;
 }
 
-void TControlGroup::Render(const TLightingBase* lighting) {
-    TControl::Render(lighting);
-    for (TControl* child : mChildren) child->Render(lighting);
-}
-
 void TControlGroup::ApplySettings(TControlSettings* settings) {
     TControl::ApplySettings(settings);
     if (!settings) return;

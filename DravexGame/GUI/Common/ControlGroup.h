@@ -1,6 +1,7 @@
 #pragma once
 // TControlGroup: a control that owns its children (deleted with it), draws
-// them after itself and hit-tests them front to back. TScrollRegion: a group
+// them once after itself (the control's own drawing, with its blend colour)
+// and hit-tests them front to back. TScrollRegion: a group
 // whose children scroll inside it by whole pixels, the scroll position
 // easing towards a target that the mouse wheel moves.
 #include "TarnGUI/Framework/Control.h"
@@ -15,7 +16,6 @@ public:
     // Null while invisible or outside the clip rectangle (edges inside);
     // else the last child that answers, else the group.
     TControl* GetPointOver(TVector2& point) override;
-    void Render(const TLightingBase* lighting) override;
     // The control's own settings, the size the record gives (if any), then
     // the children's records from the same one.
     void ApplySettings(TControlSettings* settings) override;

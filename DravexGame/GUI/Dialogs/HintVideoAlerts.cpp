@@ -91,7 +91,17 @@ void TVideoAlertIcon::GetToolTip(TText& out) {
 
 // --- The strip ---
 
-THintVideoAlertContainer::~THintVideoAlertContainer() { DeleteIcon(); }
+// The icons the strip made and marked are still its children until its next
+// update: they go with it.
+THintVideoAlertContainer::~THintVideoAlertContainer() {
+    const TChildren children = mChildren;
+    for (TControl* child : children)
+        if (auto* icon = dynamic_cast<TVideoAlertIcon*>(child)) {
+            RemoveControl(icon);
+            delete icon;
+        }
+    mIcon = nullptr;
+}
 
 void THintVideoAlertContainer::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
                                           bool addToParent) {
@@ -100,10 +110,11 @@ void THintVideoAlertContainer::Initialize(TGuiElement* parent, TGuiController* c
     Refresh();
 }
 
+// The icon may be the one whose click or closing runs now: it is marked, and
+// the strip's next update deletes it.
 void THintVideoAlertContainer::DeleteIcon() {
     if (!mIcon) return;
-    RemoveControl(mIcon);
-    delete mIcon;
+    mIcon->Delete();
     mIcon = nullptr;
 }
 

@@ -81,10 +81,16 @@ void HintVideoDialog::PlayVideo(uint32_t videoID) {
     if (TGlossaryEntry* video = mManager.FindVideoEntry(videoID)) video->SetVisited(true);
     if (auto* controller = dynamic_cast<TGameGuiController*>(GetGameGuiController()))
         if (THintVideoAlertContainer* strip = controller->GetHintVideoAlerts()) strip->Refresh();
-    RefreshList();
+    mListStale = true;
+}
+
+void HintVideoDialog::Update() {
+    SlidingDialog::Update();
+    if (mListStale) RefreshList();
 }
 
 void HintVideoDialog::RefreshList() {
+    mListStale = false;
     mVideoList.Clear();
     const auto& entries = mManager.GetEntries();
     for (int32_t index : mManager.GetHintVideos().mEntries) {

@@ -23,6 +23,9 @@ public:
     ~HintVideoDialog() override;
 
     bool EventHandler(TGuiMessage* message) override;
+    // Rebuilds the list when a video was played since: the row clicked to
+    // play it must outlive its click.
+    void Update() override;
     using TDialog::Initialize;
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
     // Shown while hidden: without a movie window no video is current; the
@@ -30,7 +33,8 @@ public:
     void SetHidden(bool hidden) override;
 
     // Plays the video (the ID of its movie description) in a new window,
-    // which replaces the one before; the video becomes current and watched.
+    // which replaces the one before; the video becomes current and watched,
+    // and the list shows it from the next update.
     void PlayVideo(uint32_t videoID);
     void CloseMovie();
     void RefreshList();
@@ -49,6 +53,7 @@ private:
     uint32_t mCurrentVideo = 0;
     int32_t mScrollRow = 0;
     TMovieWindowDialog* mMovieWindow = nullptr;
+    bool mListStale = false;
     TSimpleIcon mScreen;
     TSimpleIcon mFrame;
     TListBox mVideoList;

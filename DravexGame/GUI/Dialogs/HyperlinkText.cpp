@@ -168,8 +168,11 @@ bool THyperlinkText::EventHandler(TGuiMessage* message) {
             auto* click = static_cast<TGuiMouseClickMessage*>(message);
             const int32_t link = mRenderer->HitTest(click->GetMouseCoord(this));
             if (link != -1) {
+                // The control takes the press, as a button does: the
+                // controller gives it the release and then lets it go.
                 mPressedLink = link;
-                if (mParentGC) mParentGC->ClaimMouseButtonFocus(0, this);
+                mouse->mVirtualMouseControl = this;
+                mouse->mVirtualMouseButton = 0;
             }
         }
     }
@@ -180,7 +183,11 @@ void THyperlinkText::VirtualMouseUp(int) {
     if (mPressedLink == -1 || !mRenderer) return;
     const int32_t link = mPressedLink;
     mPressedLink = -1;
-    TGuiHyperlinkMessage message(this, const_cast<TString*>(mRenderer->GetLinks()[size_t(link)].first));
+    // Following the link may replace the page, which deletes this paragraph
+    // and lets go of the document the target points into: the message
+    // carries a copy, and nothing of the control is touched once it is sent.
+    TString target(*mRenderer->GetLinks()[size_t(link)].first);
+    TGuiHyperlinkMessage message(this, &target);
     EventHandler(&message);
 }
 

@@ -250,24 +250,36 @@ void TMessageBar::ShowRows(bool rows) {
     mSummaryParent.ShowControl(IsVisible());
 }
 
+// The history holds the modal focus for the interface bar dialog the bar
+// sits in (the bar itself when it stands alone): claim and release name the
+// same control.
+TControl* TMessageBar::HistoryModalControl() {
+    auto* owner = dynamic_cast<TControl*>(GetParent() ? GetParent()->GetParent() : nullptr);
+    return owner ? owner : this;
+}
+
+void TMessageBar::LeaveHistory() {
+    if (mState == StateHistory && mParentGC) mParentGC->ReleaseModalFocus(HistoryModalControl());
+}
+
 void TMessageBar::ShowLive() {
+    LeaveHistory();
     mState = StateLive;
     const int rows = GetNumRows();
     const float height = rows > 0 ? GetRow(rows - 1)->GetSize().y : kRowHeight;
     ShowRows(true);
     mScrollUp.SetHidden(true);
     mScrollDown.SetHidden(true);
-    if (mParentGC) mParentGC->ReleaseModalFocus(this);
     ScrollTo(height, GetRowCoord(rows));
 }
 
 void TMessageBar::ShowSummary() {
+    LeaveHistory();
     mState = StateSummary;
     HideOverlay();
     ShowRows(false);
     mScrollUp.SetHidden(true);
     mScrollDown.SetHidden(true);
-    if (mParentGC) mParentGC->ReleaseModalFocus(this);
     ScrollTo(kRowHeight, GetNumRows() > 0 ? GetRowCoord(GetNumRows()) : 0.0f);
 }
 
@@ -291,10 +303,7 @@ void TMessageBar::ShowHistory(bool reset) {
     mScrollUp.ShowControl(IsVisible());
     mScrollDown.ShowControl(IsVisible());
     ScrollTo(height, GetRowCoord(newest));
-    if (mParentGC) {
-        auto* owner = dynamic_cast<TControl*>(GetParent() ? GetParent()->GetParent() : nullptr);
-        mParentGC->ClaimModalFocus(owner ? owner : this);
-    }
+    if (mParentGC) mParentGC->ClaimModalFocus(HistoryModalControl());
 }
 
 bool TMessageBar::IsOverBar(TControl* control) {

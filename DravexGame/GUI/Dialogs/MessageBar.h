@@ -100,6 +100,10 @@ private:
     void HideOverlay();
     void ShowRows(bool rows);
     bool IsOverBar(TControl* control);
+    // The control the history claims the modal focus for, and its release
+    // when the history closes.
+    TControl* HistoryModalControl();
+    void LeaveHistory();
     void TrimOldestRow();
     void StepHistoryScroll();
     TMessageBarRow* NewRow(TAlertHistoryEntry* entry);

@@ -225,7 +225,11 @@ void ResearchDialog::ResetChoice(uint32_t subject) {
 
 void ResearchDialog::SetHidden(bool hidden) {
     SlidingDialog::SetHidden(hidden);
-    if (hidden) return;
+    if (hidden) {
+        // The wheel goes back to the item list, the room pane or the camera.
+        if (mParentGC && mParentGC->GetScrollFocus() == this) mParentGC->SetScrollFocus(nullptr);
+        return;
+    }
     ResetChoice(0);
     RefreshSubjects();
     RefreshChosenSubject();
@@ -525,7 +529,10 @@ bool ResearchDialog::EventHandler(TGuiMessage* message) {
     case TGuiButtonClickMessage::Type:
         if (HandleClick(message->GetFrom())) return false;
         break;
-    case TGuiLoseScrollFocusMessage::Type: return TControl::EventHandler(message);
+    case TGuiLoseScrollFocusMessage::Type:
+        // Another control asked for the wheel: it gets it.
+        if (message->GetFrom() == this) return HandleLoseScrollFocus(static_cast<TGuiLoseScrollFocusMessage*>(message));
+        return TControl::EventHandler(message);
     case TGuiWheelScrollMessage::Type:
         if (!IsPointerOverStarted()) break;
         ScrollStarted(static_cast<TGuiWheelScrollMessage*>(message)->GetMovedUp());

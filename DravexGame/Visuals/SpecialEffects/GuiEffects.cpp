@@ -151,9 +151,16 @@ void TGuiHighlightEffect::FindTheControl() {
     TWorldGuiController* controller = GetGameGuiController();
     mControl = controller ? controller->FindControl(uint32_t(mDialogName), uint32_t(mControlName)) : nullptr;
     if (!mControl) return;
-    mBaseSize = mControl->GetWorldClipRegion()->GetSize();
+    TakeBaseSize();
     Frame(Scaled(mBaseSize, mWaitForControl ? 1.0f : 2.0f));
     mSprite->AddToWorld(controller);
+}
+
+// The frame's size follows the control's as it was first found; a highlight
+// read back before its dialog existed takes it once the control does.
+void TGuiHighlightEffect::TakeBaseSize() {
+    mBaseSize = mControl->GetWorldClipRegion()->GetSize();
+    mHasBaseSize = true;
 }
 
 void TGuiHighlightEffect::Frame(const TVector2& size) {
@@ -171,6 +178,7 @@ bool TGuiHighlightEffect::Update(float) {
     TWorldGuiController* controller = GetGameGuiController();
     mControl = controller ? controller->FindControl(uint32_t(mDialogName), uint32_t(mControlName)) : nullptr;
     if (!mControl) return false;
+    if (!mHasBaseSize) TakeBaseSize();
     const bool show = !mWaitForControl || (mControl->IsVisible() && !GetGameAudio().IsSpeechPlaying());
     if (!show) {
         mSprite->RemoveFromWorld();

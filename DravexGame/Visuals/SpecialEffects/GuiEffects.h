@@ -97,6 +97,7 @@ protected:
 
 private:
     void FindTheControl();
+    void TakeBaseSize();
     // Centred on the control, sized as given.
     void Frame(const TVector2& size);
 
@@ -106,4 +107,5 @@ private:
     TControl* mControl = nullptr;
     TSprite* mSprite = nullptr; // owned
     TVector2 mBaseSize{0.0f, 0.0f};
+    bool mHasBaseSize = false;
 };
