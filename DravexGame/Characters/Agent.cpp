@@ -179,10 +179,6 @@ bool TEntAgent::ShouldEndInteraction() {
 
 bool TEntAgent::CanAct() const { return (mAgentFlags & kAgentPlayerControlled) && IsInGame() && !IsIncapacitated(); }
 
-void TEntAgent::TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) {
-    TakeDamageFrom(amount, scale, attacker, ignite);
-}
-
 void TEntAgent::TakeDamageFrom(float amount, int32_t scale, TEntity* source, bool ignite) {
     auto* attacker = dynamic_cast<TEntCharacter*>(source);
     TEntity* object = source && source->IsKindOf(ET_Object) ? source : nullptr;
@@ -213,7 +209,7 @@ void TEntAgent::TakeDamageFrom(float amount, int32_t scale, TEntity* source, boo
     RaiseInteractionTermReq(2);
     if (scale >= 0 && scale < kScaleCount) PostGameEvent(TGameEvent(*kDamageEvents[scale], this, nullptr));
     bool wasUp = GetScale(kScaleHealth) > 0.0f && GetScale(kScaleEndurance) > 0.0f;
-    TEntCharacter::TakeDamage(amount, scale, attacker, ignite);
+    TEntCharacter::TakeDamageFrom(amount, scale, source, ignite);
     // The henchman who brings the agent down earns its evil points, once.
     auto* henchman = dynamic_cast<TEntHenchman*>(attacker);
     bool down = GetScale(kScaleHealth) <= 0.0f || (GetScale(kScaleEndurance) <= 0.0f && IsKindOf(ET_SuperAgent));

@@ -64,10 +64,9 @@ public:
     // character's.
     TString GetStatusText() override;
     void AdjustAttribute(int index, float delta) override;
-    void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) override;
     // Damage from a source of any kind: a character is noticed, an object
     // goes back into the group's memory to be investigated.
-    void TakeDamageFrom(float amount, int32_t scale, TEntity* source, bool ignite);
+    void TakeDamageFrom(float amount, int32_t scale, TEntity* source, bool ignite) override;
     bool CanAct() const override;
     // Both stop the running behaviour: the group picks one again once the
     // agent acts and is in the game.

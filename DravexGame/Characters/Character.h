@@ -146,7 +146,12 @@ public:
     // --- Scales, damage and incapacitation ---
     float GetMaxScale(int32_t scale) const;
     void AddMaxScaleMod(int32_t scale, float delta) { mMaxScaleMod[scale] += delta; }
-    virtual void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite);
+    // Damage from a source of any kind (a character, a trap, a gun): the
+    // most derived class's rules see every hit, whatever its path.
+    virtual void TakeDamageFrom(float amount, int32_t scale, TEntity* source, bool ignite);
+    void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) {
+        TakeDamageFrom(amount, scale, attacker, ignite);
+    }
     // The difficulty's armour factor for this kind of character.
     float GetArmourDifficultyFactor() const;
     bool HasDepletedScale() const;

@@ -67,7 +67,8 @@ float TEntCharacter::GetArmourDifficultyFactor() const {
     return 1.0f;
 }
 
-void TEntCharacter::TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) {
+void TEntCharacter::TakeDamageFrom(float amount, int32_t scale, TEntity* source, bool ignite) {
+    auto* attacker = dynamic_cast<TEntCharacter*>(source);
     if (!IsActive() || scale < 0 || scale >= kScaleCount || mScales[scale] <= 0.0f) return;
     if (attacker) {
         // Out of the attacker's sight behind cover, a blow is softened.

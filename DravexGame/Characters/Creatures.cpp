@@ -89,8 +89,8 @@ void TEntTestDummy::Process() {
     if (mLifeLeft <= 0.0f) ApplyDamage(FLT_MAX, kScaleHealth, 0, false);
 }
 
-void TEntTestDummy::TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) {
-    TEntCharacter::TakeDamage(amount, scale, attacker, ignite);
+void TEntTestDummy::TakeDamageFrom(float amount, int32_t scale, TEntity* source, bool ignite) {
+    TEntCharacter::TakeDamageFrom(amount, scale, source, ignite);
     if (scale >= 0 && scale < kScaleCount && GetScale(scale) <= 0.0f) SetScale(kScaleHealth, 0.0f);
 }
 
@@ -312,8 +312,8 @@ void TEntAnimal::Process() {
     UpdateMode();
 }
 
-void TEntAnimal::TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) {
-    TEntCharacter::TakeDamage(amount, scale, attacker, ignite);
+void TEntAnimal::TakeDamageFrom(float amount, int32_t scale, TEntity* source, bool ignite) {
+    TEntCharacter::TakeDamageFrom(amount, scale, source, ignite);
     if (mAnimalMode != kAnimalWandering) return;
     ClearActions(0);
     SetHome(FindTree());
@@ -442,9 +442,9 @@ void TEntPlaything::Process() {
         Wander();
 }
 
-void TEntPlaything::TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) {
-    if (attacker && !mTarget) SetTarget(attacker);
-    TEntCharacter::TakeDamage(amount, scale, attacker, ignite);
+void TEntPlaything::TakeDamageFrom(float amount, int32_t scale, TEntity* source, bool ignite) {
+    if (auto* attacker = dynamic_cast<TEntCharacter*>(source); attacker && !mTarget) SetTarget(attacker);
+    TEntCharacter::TakeDamageFrom(amount, scale, source, ignite);
 }
 
 void TEntPlaything::ApplyDamage(float amount, int attribute, uint32_t unused, bool ignite) {

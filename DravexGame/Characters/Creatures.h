@@ -29,7 +29,7 @@ public:
     TError Save(TAsciiOutFilter& out) override;
     void Process() override;
     // Every hit, whatever its path: an emptied scale empties Health.
-    void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) override;
+    void TakeDamageFrom(float amount, int32_t scale, TEntity* source, bool ignite) override;
     float GetLifeLeft() const { return mLifeLeft; }
 
 private:
@@ -66,7 +66,7 @@ public:
     void AddToGame(TPlayer* player) override;
     void Process() override;
     // Every hit, whatever its path: a wandering animal climbs a tree or flees.
-    void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) override;
+    void TakeDamageFrom(float amount, int32_t scale, TEntity* source, bool ignite) override;
     bool ShouldEndInteraction() override { return HasDepletedScale(); }
     bool CanNoticeSensor(TEntity*) override { return false; }
     bool CanDetectTrap(TEntity*) override { return true; }
@@ -115,7 +115,7 @@ public:
     void Process() override;
     void ApplyDamage(float amount, int attribute, uint32_t unused, bool ignite) override;
     // The attacker of the damage; ApplyDamage gets none.
-    void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) override;
+    void TakeDamageFrom(float amount, int32_t scale, TEntity* source, bool ignite) override;
 
     static TIDHashTable<TEntPlaything>& GetInstances();
 

@@ -447,13 +447,11 @@ void TEntHenchman::Process() {
 
 // --- Damage and lives ---
 
-void TEntHenchman::TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) {
-    float before = scale == kScaleHealth ? GetScale(kScaleHealth) : 0.0f;
-    TEntMinion::TakeDamage(amount, scale, attacker, ignite);
+void TEntHenchman::TakeDamageFrom(float amount, int32_t scale, TEntity* source, bool ignite) {
+    TEntMinion::TakeDamageFrom(amount, scale, source, ignite);
     if (scale == kScaleHealth) {
-        (void)before;
         mDamageInflicted += amount;
-        if (attacker && attacker->IsKindOf(ET_SuperAgent)) mSADamageInflicted += amount;
+        if (source && source->IsKindOf(ET_SuperAgent)) mSADamageInflicted += amount;
     }
     TSpecialAbilityOrder* order = GetSpecialAbilityOrder();
     if (order && !order->ContinuesWhenDamaged()) LeaveOrder();

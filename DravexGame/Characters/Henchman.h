@@ -91,7 +91,7 @@ public:
     TError Save(TAsciiOutFilter& out) override;
     void AddToGame(TPlayer* player) override;
     void Process() override;
-    void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) override;
+    void TakeDamageFrom(float amount, int32_t scale, TEntity* source, bool ignite) override;
     // The super head shot's rifle shows its sights on the target.
     void OnWeaponFired() override;
     bool IsMortal() const override;

@@ -174,7 +174,7 @@ TString TEntMinion::GetStatusText() {
 void TEntMinion::TakeDamageFrom(float amount, int32_t scale, TEntity* attacker, bool ignite) {
     bool protectedByTerror = mTerrorTacticsProtection;
     mTerrorTacticsProtection = false;
-    TEntCharacter::TakeDamage(amount, scale, dynamic_cast<TEntCharacter*>(attacker), ignite);
+    TEntCharacter::TakeDamageFrom(amount, scale, attacker, ignite);
     mTerrorTacticsProtection = protectedByTerror;
     if (mOrderLocked || IsIncapacitated() || !IsInGame() || !attacker) return;
     if (auto* character = dynamic_cast<TEntCharacter*>(attacker)) {

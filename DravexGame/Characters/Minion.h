@@ -81,12 +81,9 @@ public:
     void Incapacitate(int32_t reason) override;
     void OnRouteFailed() override;
     bool CanNoticeSensor(TEntity* sensor) override;
-    void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) override {
-        TakeDamageFrom(amount, scale, attacker, ignite);
-    }
     // Damage from an attacker of any kind (a trap, a gun, a character); the
     // answer to the attack follows.
-    void TakeDamageFrom(float amount, int32_t scale, TEntity* attacker, bool ignite);
+    void TakeDamageFrom(float amount, int32_t scale, TEntity* attacker, bool ignite) override;
     void DisableBehaviour() override;
     void EnableBehaviour() override;
     // A training slot that can no longer train the minion ends its use.

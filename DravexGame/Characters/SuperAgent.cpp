@@ -117,12 +117,13 @@ void TEntSuperAgent::Incapacitate(int32_t reason) {
 
 bool TEntSuperAgent::IsAbilityRunning(int32_t kind) const { return mEffect && mEffect->GetType() == kind; }
 
-void TEntSuperAgent::TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) {
+void TEntSuperAgent::TakeDamageFrom(float amount, int32_t scale, TEntity* source, bool ignite) {
     if (IsAbilityRunning(TSpecialAbilityEffect::KindPreternaturalSpeed)) {
+        auto* attacker = dynamic_cast<TEntCharacter*>(source);
         if (!attacker || attacker->IsCurrentWeaponLongRange()) return;
         amount *= 0.5f;
     }
-    TEntAgent::TakeDamage(amount, scale, attacker, ignite);
+    TEntAgent::TakeDamageFrom(amount, scale, source, ignite);
 }
 
 bool TEntSuperAgent::CanDetectTrap(TEntity* trap) {

@@ -50,7 +50,7 @@ public:
     void Incapacitate(int32_t reason) override;
     // PreternaturalSpeed: damage without a character behind it or from a
     // long-range weapon misses, any other is halved.
-    void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) override;
+    void TakeDamageFrom(float amount, int32_t scale, TEntity* source, bool ignite) override;
     // BaseMayhem: every trap and sensor is seen.
     bool CanDetectTrap(TEntity* trap) override;
     bool CanNoticeSensor(TEntity* sensor) override;

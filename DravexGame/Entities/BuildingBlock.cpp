@@ -277,7 +277,9 @@ TGameSFXInterface* TEntBuildingBlock::StartEffect(const char* parameters) {
 }
 
 void TEntBuildingBlock::AttachSpecialEffect(uint32_t id, const char* parameters) {
-    mSpecialEffects.push_back({id, StartEffect(parameters)});
+    TString own(parameters ? parameters : "");
+    if (own.Compare(GetBlockDescription()->GetSpecialEffectParameters(id).GetData(), true) == 0) own = TString();
+    mSpecialEffects.push_back({id, StartEffect(parameters), own});
 }
 
 void TEntBuildingBlock::RemoveSpecialEffect(uint32_t id) {
@@ -397,7 +399,11 @@ TError TEntBuildingBlock::Save(TAsciiOutFilter& filter) {
         if (mLevels[0] != block->mEvidenceRating || mLevels[1] != block->mValueRating ||
             mLevels[2] != block->mThreatRating)
             text << "Levels=" << mLevels[0] << ',' << mLevels[1] << ',' << mLevels[2] << '\n';
-        for (const TSpecialEffectRecord& record : mSpecialEffects) text << "SpecialEffect=" << record.mID << '\n';
+        for (const TSpecialEffectRecord& record : mSpecialEffects) {
+            text << "SpecialEffect=" << record.mID << '\n';
+            if (!record.mParameters.IsEmpty())
+                text << "SpecialEffectParameters=" << record.mParameters.GetData() << '\n';
+        }
         if (mHeatGenerated != block->mHeatGenerated) text << "HeatGenerated=" << mHeatGenerated << '\n';
     }
     SavePlayingAnimations(this, filter);
@@ -408,8 +414,10 @@ TError TEntBuildingBlock::Save(TAsciiOutFilter& filter) {
 TError TEntBuildingBlock::Load(TAsciiInFilter& filter) {
     TError result = TEntBaseEntity::Load(filter);
     for (;;) {
-        int key = MatchKeyword(&filter, 10, "---", "Attribute", "Scale", "IsOnFire", "AreaEffect", "ReservedForMission",
-                               "Levels", "HeatGenerated", "SpecialEffect", "PlayingAnimationData");
+        // "SpecialEffectParameters" before the keyword it begins with.
+        int key =
+            MatchKeyword(&filter, 11, "---", "Attribute", "Scale", "IsOnFire", "AreaEffect", "ReservedForMission",
+                         "Levels", "HeatGenerated", "SpecialEffectParameters", "SpecialEffect", "PlayingAnimationData");
         if (key < 0) break;
         const TKeywordString& line = GetKeywordLine();
         switch (key) {
@@ -442,15 +450,21 @@ TError TEntBuildingBlock::Load(TAsciiInFilter& filter) {
             break;
         }
         case 7: mHeatGenerated = line.ReadValue().GetFloat(); break;
-        case 8: {
+        case 8:
+            if (!mSpecialEffects.empty())
+                mSpecialEffects.back().mParameters = TString(line.ReadValue().GetData());
+            else
+                ReportKeywordError("effect parameters without an effect");
+            break;
+        case 9: {
             uint32_t id = 0;
             if (line.ReadNextNumber(&id, nullptr, 0))
-                mSpecialEffects.push_back({id, nullptr});
+                mSpecialEffects.push_back({id, nullptr, TString()});
             else
                 ReportKeywordError("an effect ID was expected");
             break;
         }
-        case 9: LoadPlayingAnimation(this, filter); break;
+        case 10: LoadPlayingAnimation(this, filter); break;
         default: // "---", "Attribute", "ReservedForMission"
             break;
         }
@@ -466,8 +480,12 @@ TError TEntBuildingBlock::PostLoad() {
     }
     UpdateTransform();
     RestorePlayingAnimations(this);
-    for (TSpecialEffectRecord& record : mSpecialEffects)
-        if (!record.mHandle)
-            record.mHandle = StartEffect(GetBlockDescription()->GetSpecialEffectParameters(record.mID).GetData());
+    for (TSpecialEffectRecord& record : mSpecialEffects) {
+        if (record.mHandle) continue;
+        TString parameters = record.mParameters.IsEmpty()
+                                 ? GetBlockDescription()->GetSpecialEffectParameters(record.mID)
+                                 : record.mParameters;
+        record.mHandle = StartEffect(parameters.GetData());
+    }
     return result;
 }

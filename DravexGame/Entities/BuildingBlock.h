@@ -42,6 +42,10 @@ public:
     struct TSpecialEffectRecord {
         uint32_t mID;
         TGameSFXInterface* mHandle; // counted; null when no effect could be made
+        // The parameters it was attached with when they are its own; empty
+        // when they are the description's for the ID. Saved, so that a load
+        // starts it again as it was.
+        TString mParameters;
     };
 
     static const TEventID& EventSetOnFire();

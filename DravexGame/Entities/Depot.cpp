@@ -297,6 +297,10 @@ void TEntDepot::Destroy() {
         spawn->Destroy();
         spawn->Release();
     }
+    // Held on by its own events or the alert history, a destroyed depot
+    // would stay first in the list and keep the next one from sweeping the
+    // dead purchases: it leaves the list now.
+    GetDepotTable().Remove(this);
     TEntObject::Destroy();
 }
 

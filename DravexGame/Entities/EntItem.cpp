@@ -13,6 +13,7 @@
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
+#include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Entities/StrongRoom.h"
@@ -285,6 +286,10 @@ void TEntItem::ProcessRefundCheck(float step) {
     bool fine;
     if (type == ItemDynamite) {
         fine = target != nullptr;
+    } else if (auto* structure = dynamic_cast<TEntLargeScenery*>(target)) {
+        // A structure's crate lying about (its carrier interrupted or
+        // knocked out) is carried on while the structure waits for it.
+        fine = structure->AwaitsCrates();
     } else {
         auto* object = dynamic_cast<TEntObject*>(target);
         fine = object && object->GetStatus() == 8;

@@ -736,9 +736,59 @@ void TEntObject::Process() {
     }
 }
 
+// Destroy ends a pairing without putting this object back in service: a
+// status change now would give back the world-domination modifiers just
+// taken away (or never given) and announce trap networks for good.
+void TEntObject::ReleaseMovePartnerOnDestroy() {
+    if (mStatus == 3) return;
+    if (mStatus != 2) {
+        ReleaseMovePartner();
+        return;
+    }
+    // The partner is told first that the pairing is over, so that its own
+    // Destroy does not put this object back in service either.
+    TEntity* partner = mMovePartner;
+    if (!partner) return;
+    partner->AddRef();
+    SetMovePartner(nullptr);
+    if (auto* object = dynamic_cast<TEntObject*>(partner); object && object->mMovePartner == this)
+        object->SetMovePartner(nullptr);
+    partner->Destroy();
+    partner->Release();
+}
+
+void TEntObject::EndEveryInteraction() {
+    for (TInteractionSlot* slot : mSlots) {
+        if (slot->IsInUse()) {
+            // The character using the slot lets go of this object as well;
+            // the object's own ending takes back a fully worked bonus.
+            auto* user = dynamic_cast<TEntCharacter*>(slot->GetCharacter());
+            EndInteraction(slot->GetCharacter(), slot->GetIndex());
+            if (user) user->ForgetInteraction(this);
+        }
+        slot->CancelOrder();
+    }
+    mFreeInteractionSlots = mSlotCount;
+    mInteractionSlotsInUse = 0;
+    mBlockedInteractionSlots = 0;
+}
+
+// The tiles a blocking object kept solid are linked again once it has gone:
+// when it was the building block of its first tile, or that tile is solid.
+bool TEntObject::TilesToRetileWhenGone(int& x0, int& x1, int& y0, int& y1) {
+    std::vector<TGridTile*>& covered = GetCoveredTiles();
+    if (covered.empty() || IsGameTearingDown() || !HasWorldGrid() || GetWorldGrid().IsLoading()) return false;
+    TGridTile* first = covered.front();
+    if (first->mBuildingBlock != this && !first->IsSolid()) return false;
+    return GetTileBounds(x0, x1, y0, y1);
+}
+
 void TEntObject::Destroy() {
     if (IsDestroyed()) return;
     AddRef();
+    // Destroying the node unlinks it, so no sensor keeps a link to a dead trap.
+    delete mTrapNetworkNode;
+    mTrapNetworkNode = nullptr;
     MiniMapAddBlip(kBlipDestroyedObject, GetPosition());
     RemovePopulationBonus();
     RegisterPower(false);
@@ -747,37 +797,26 @@ void TEntObject::Destroy() {
         AddWorldDominationModifier(1, -d->mWorldDominationLootingModifier);
         AddWorldDominationModifier(4, -d->mWorldDominationGoldEnhancement);
     }
-    ReleaseMovePartner();
+    ReleaseMovePartnerOnDestroy();
     LeaveGridBuckets();
     SetSecurityID(-1);
-    for (TInteractionSlot* slot : mSlots) {
-        if (slot->IsInUse()) {
-            // The character using the slot lets go of this object as well.
-            auto* user = dynamic_cast<TEntCharacter*>(slot->GetCharacter());
-            slot->EndInteraction();
-            if (user) user->ForgetInteraction(this);
-        }
-        slot->CancelOrder();
-    }
-    mFreeInteractionSlots = mSlotCount;
-    mInteractionSlotsInUse = 0;
-    mBlockedInteractionSlots = 0;
+    EndEveryInteraction();
     CancelOrder(mManipulationOrder);
     CancelOrder(mMaintenanceOrder);
     TGameConfig* config = GetGameConfig();
     bool announce = IsActive() && !IsBlueprint() && !(config && config->GameTeardown);
     mSecurityID = -1;
     if (announce) PostGameEvent(TGameEvent(EVENT_OBJECT_DESTROYED, this, nullptr));
-    // Destroying the node unlinks it, so no sensor keeps a link to a dead trap.
-    delete mTrapNetworkNode;
-    mTrapNetworkNode = nullptr;
     // The neighbours may no longer close a path once this object is gone.
     std::vector<TEntObject*> neighbours;
     CollectAdjacentObjects(neighbours);
     for (TEntObject* neighbour : neighbours) neighbour->AddRef();
+    int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+    bool retile = TilesToRetileWhenGone(x0, x1, y0, y1);
     TEntScenery::Destroy();
     RecountPlayerCapabilities();
     ClearExpressLane();
+    if (retile) GetWorldGrid().RetileArea(x0, x1, y0, y1, false);
     for (TEntObject* neighbour : neighbours) {
         if (neighbour->IsActive()) neighbour->UpdateBlockingPaths();
         neighbour->Release();

@@ -244,6 +244,12 @@ protected:
     // The Working-slot bonuses of the world-domination plan (by sign).
     void ApplyWorkingBonuses(int32_t sign);
     bool AllWorkingSlotsTaken() const;
+    // Parts of Destroy: the pairing ends with the status kept, every slot's
+    // use ends as its character's would, and the tile rectangle to link
+    // again once the tiles are released (whether there is one).
+    void ReleaseMovePartnerOnDestroy();
+    void EndEveryInteraction();
+    bool TilesToRetileWhenGone(int& x0, int& x1, int& y0, int& y1);
 
     std::vector<TInteractionSlot*> mSlots; // owned
     int32_t mSlotCount;

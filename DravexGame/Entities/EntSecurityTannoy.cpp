@@ -50,9 +50,11 @@ void TEntSecurityTannoy::Process() {
 }
 
 void TEntSecurityTannoy::Destroy() {
-    TEntObject::Destroy();
+    // The object's Destroy may drop the last reference and run the
+    // destructor: the fan goes first, once.
     delete mAlarmFan;
     mAlarmFan = nullptr;
+    TEntObject::Destroy();
 }
 
 void TEntSecurityTannoy::UpdateAlarmFan() {

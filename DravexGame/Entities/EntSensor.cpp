@@ -7,6 +7,7 @@
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/EntSecurityObject.h"
+#include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/World/GridPlacement.h"
@@ -171,6 +172,8 @@ void TSensorShape::ApplyEffect(TEntCharacter* character) {
         explosion->SetDamage(0, 30.0f);
         explosion->Start();
     }
+    // Used up: the linked traps go off first, while the link still stands.
+    mSensor->SetOffLinkedTraps();
     mSensor->Destroy();
 }
 
@@ -497,7 +500,18 @@ bool TEntSensor::TestTriggerShape(const T2DLineSegment& segment) {
 void TEntSensor::Trigger(TEntCharacter* character) {
     TracewellDebugPrintf("Sensor %u: triggered by %u\n", GetEntityID(), character->GetEntityID());
     if (mTrapNetworkNode) mTrapNetworkNode->SetTriggered();
+    // The effect may use the sensor up: it is held until the call is over.
+    AddRef();
     if (mShape) mShape->ApplyEffect(character);
+    Release();
+}
+
+void TEntSensor::SetOffLinkedTraps() {
+    if (!mTrapNetworkNode) return;
+    for (TTrapNetworkNode* link : mTrapNetworkNode->GetOutgoingLinks()) {
+        auto* trap = dynamic_cast<TEntTrap*>(link ? link->GetOwner() : nullptr);
+        if (trap && trap->IsActive() && trap->IsInGame() && !trap->IsBlueprint()) trap->SetOffByNetwork();
+    }
 }
 
 int32_t TEntSensor::GetCamouflage() const {

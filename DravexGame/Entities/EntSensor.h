@@ -190,6 +190,9 @@ public:
     // TSensorShape::MayTrigger); true without a shape.
     bool MayTriggerShape(const T2DLineSegment& segment) const { return !mShape || mShape->MayTrigger(segment); }
     void Trigger(TEntCharacter* character);
+    // The traps this sensor triggers are set off now (a sensor used up by
+    // its trigger takes its network link with it before they look).
+    void SetOffLinkedTraps();
     void Suppress() { mCooldown = 5.0f; }
     int32_t GetCamouflage() const;
     TGridTile* GetLineEndTile();

@@ -130,12 +130,8 @@ void TEntSentryGun::Fire(TEntCharacter* character) {
     const TEntSentryGunDescription* d = GetSentryGunDescription();
     float damage = d ? d->mAttackDamage : 5.0f;
     int32_t scale = d ? d->mAttackScale : 0;
-    if (auto* minion = dynamic_cast<TEntMinion*>(character))
-        minion->TakeDamageFrom(damage, scale, this, false);
-    else if (auto* agent = dynamic_cast<TEntAgent*>(character))
-        agent->TakeDamageFrom(damage, scale, this, false);
-    else
-        character->TakeDamage(damage, scale, nullptr, false);
+    // The gun is the source: every class's own rules for such a hit apply.
+    character->TakeDamageFrom(damage, scale, this, false);
 }
 
 void TEntSentryGun::OnIntruderDetected(TEntCharacter* character) {

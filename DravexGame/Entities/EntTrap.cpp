@@ -131,16 +131,18 @@ void TEntTrap::Process() {
         }
         mBehaviour->Update();
         // The node is asked on every frame that gets here.
-        bool fired = mTrapNetworkNode && mTrapNetworkNode->Update();
-        const TEntTrapDescription* d = GetTrapDescription();
-        bool unpowered = d && d->mPowerConsumer >= 1 && IsPowerCut();
-        if (fired && !unpowered && mTrapPhase == TrapPhaseIdle && mStatus == 0) {
-            EnterPhase(TrapPhaseWindUp);
-            mTimeUntilNextPhase = d->mWindUpTime;
-            mAttackRequired = true;
-        }
+        if (mTrapNetworkNode && mTrapNetworkNode->Update()) SetOffByNetwork();
     }
     if (IsActive()) UpdateDangerState();
+}
+
+void TEntTrap::SetOffByNetwork() {
+    const TEntTrapDescription* d = GetTrapDescription();
+    bool unpowered = d && d->mPowerConsumer >= 1 && IsPowerCut();
+    if (!d || unpowered || mTrapPhase != TrapPhaseIdle || mStatus != 0) return;
+    EnterPhase(TrapPhaseWindUp);
+    mTimeUntilNextPhase = d->mWindUpTime;
+    mAttackRequired = true;
 }
 
 void TEntTrap::UpdateLook() {

@@ -130,6 +130,9 @@ public:
     void WarnCharacters();
     // The facing: the unit y vector turned by the orientation.
     TVector3 GetFacing() const;
+    // Set off through the trap network: an idle trap in service and
+    // powered winds up to an attack.
+    void SetOffByNetwork();
 
 private:
     void EnterPhase(int32_t phase);

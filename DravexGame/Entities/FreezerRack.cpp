@@ -271,6 +271,10 @@ void TEntFreezerRack::DropBagsIntoWorld() {
 }
 
 void TEntFreezerRack::Destroy() {
+    if (IsDestroyed()) return;
+    // Held until its hooks and orders are let go: the object's Destroy may
+    // drop the last reference.
+    AddRef();
     TEntObject::Destroy();
     if (!IsGameTearingDown()) DropBagsIntoWorld();
     for (THook& hook : mHooks) {
@@ -283,6 +287,7 @@ void TEntFreezerRack::Destroy() {
         order->Cancel();
         order->Release();
     }
+    Release();
 }
 
 // --- Record ---

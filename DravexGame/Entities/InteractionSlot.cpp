@@ -310,7 +310,10 @@ void TInteractionSlot::EndInteraction() {
 }
 
 bool TInteractionSlot::IsAgentTerminated() const {
-    if (!mAgent || mAgent->IsDeleted() || mAgent->IsTerminated()) return true;
+    // A slot of a group interaction that holds its character while the
+    // partners come has no agent yet: its use has not even begun.
+    if (!mAgent) return !(mCharacter && mDescription && mDescription->mNumCharactersRequired >= 2);
+    if (mAgent->IsDeleted() || mAgent->IsTerminated()) return true;
     return mStandInRunning && GetGameTimer().GetFrameTime() >= mStandInNetworkEnd;
 }
 

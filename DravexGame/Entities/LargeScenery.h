@@ -107,6 +107,10 @@ public:
     TEntLargeSceneryDescription* GetLargeSceneryDescription() const;
     int32_t GetNumCratesDelivered() const { return mNumCratesDelivered; }
     int32_t GetNumCratesRequired() const;
+    // Waiting to be built (status 8) or being built (4) with crates still to come.
+    bool AwaitsCrates() const {
+        return !IsDestroyed() && (mStatus == 8 || mStatus == 4) && mNumCratesDelivered < GetNumCratesRequired();
+    }
     const std::vector<TGridTile*>& GetUsedTiles() const { return mUsedTiles; }
     const TOverwrittenSceneryList& GetOverwrittenScenery() const { return mOverwritten; }
     TMinionOrder* GetBuildOrder() const;

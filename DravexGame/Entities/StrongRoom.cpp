@@ -155,9 +155,24 @@ TGridTile* TEntStrongRoom::PickupTile(TEntObject* pickup) {
     return tile;
 }
 
+TEntGoldStack* TEntStrongRoom::GetCurrentStack() const { return mCurrentStack.Get(); }
+
+std::vector<TEntObject*> TEntStrongRoom::GetPickupObjects() const {
+    std::vector<TEntObject*> pickups;
+    for (const TEntityByID<TEntObject>& held : mPickupObjects)
+        if (TEntObject* pickup = held.Get()) pickups.push_back(pickup);
+    return pickups;
+}
+
+void TEntStrongRoom::AddPickupObject(TEntObject* pickup) {
+    for (const TEntityByID<TEntObject>& held : mPickupObjects)
+        if (held.GetID() == pickup->GetEntityID()) return;
+    mPickupObjects.emplace_back(pickup);
+}
+
 void TEntStrongRoom::RemovePathsToPickups() {
     TWorldLayout& grid = GetWorldGrid();
-    for (TEntObject* pickup : mPickupObjects) {
+    for (TEntObject* pickup : GetPickupObjects()) {
         TGridTile* start = PickupTile(pickup);
         if (!start) continue;
         Erase(mFreeTiles, start);
@@ -177,18 +192,20 @@ void TEntStrongRoom::OnObjectRemoved(TEntity* object) {
     mRecount = true;
     auto* leaving = dynamic_cast<TEntObject*>(object);
     if (!leaving) return;
-    Erase(mPickupObjects, leaving);
-    if (mCurrentStack == leaving) mCurrentStack = nullptr;
+    std::erase_if(mPickupObjects,
+                  [leaving](const TEntityByID<TEntObject>& held) { return held.GetID() == leaving->GetEntityID(); });
+    if (mCurrentStack.GetID() == leaving->GetEntityID()) mCurrentStack.Clear();
 }
 
 void TEntStrongRoom::UpdateContents() {
     mGold = 0;
-    mCurrentStack = nullptr;
+    mCurrentStack.Clear();
     if (IsTearingDown() || GetWorldGrid().IsLoading()) return;
+    mCountedTiles = GetTiles().size();
     std::vector<TEntGoldStack*> stacks = CollectStacks();
     for (TEntGoldStack* stack : stacks) mGold += kGoldBarValue * stack->GetNumGoldBars();
     mCurrentStack = FewestBarsStack();
-    if (mCurrentStack && mCurrentStack->GetNumGoldBars() >= kMaxBarsPerStack) {
+    if (GetCurrentStack() && GetCurrentStack()->GetNumGoldBars() >= kMaxBarsPerStack) {
         float best = 0.0f;
         for (TEntGoldStack* stack : stacks) {
             float distance = DistanceToNeighbours(WorldToTile(stack->GetPosition()));
@@ -204,9 +221,7 @@ void TEntStrongRoom::UpdateContents() {
     for (TGridTile* tile : GetTiles()) {
         if (tile->mOccupant && tile->mOccupant->GetDescription() &&
             tile->mOccupant->GetDescription()->GetDescriptionID() == kPickupDescription) {
-            auto* pickup = dynamic_cast<TEntObject*>(tile->mOccupant);
-            if (pickup && std::find(mPickupObjects.begin(), mPickupObjects.end(), pickup) == mPickupObjects.end())
-                mPickupObjects.push_back(pickup);
+            if (auto* pickup = dynamic_cast<TEntObject*>(tile->mOccupant)) AddPickupObject(pickup);
         }
         if (!tile->IsSolid() && !tile->mOccupant && !StackOn(tile)) mFreeTiles.push_back(tile);
     }
@@ -217,8 +232,7 @@ void TEntStrongRoom::UpdateContents() {
             return;
         TGridTile* tile = WorldToTile(object->GetPosition());
         if (!tile || tile->mRoom != this) return;
-        if (std::find(mPickupObjects.begin(), mPickupObjects.end(), object) == mPickupObjects.end())
-            mPickupObjects.push_back(object);
+        AddPickupObject(object);
         Erase(mFreeTiles, tile);
     });
     RemovePathsToPickups();
@@ -283,10 +297,11 @@ void TEntStrongRoom::DepositMoney(int32_t account, int32_t amount) {
     int64_t bars = sum / kGoldBarValue;
     int32_t remainder = int32_t(sum % kGoldBarValue);
     while (bars > 0) {
-        if (mCurrentStack && mCurrentStack->GetNumGoldBars() < kMaxBarsPerStack) {
-            int32_t room = kMaxBarsPerStack - mCurrentStack->GetNumGoldBars();
+        TEntGoldStack* current = GetCurrentStack();
+        if (current && current->GetNumGoldBars() < kMaxBarsPerStack) {
+            int32_t room = kMaxBarsPerStack - current->GetNumGoldBars();
             int32_t placed = int32_t(std::min<int64_t>(bars, room));
-            mCurrentStack->SetNumGoldBars(mCurrentStack->GetNumGoldBars() + placed);
+            current->SetNumGoldBars(current->GetNumGoldBars() + placed);
             mGold += placed * kGoldBarValue;
             bars -= placed;
             continue;
@@ -338,18 +353,18 @@ void TEntStrongRoom::WithdrawMoney(int32_t account, int32_t amount) {
             int32_t bars = (rest + kGoldBarValue - 1) / kGoldBarValue;
             if (rest % kGoldBarValue != 0) mSmallChange = kGoldBarValue - rest % kGoldBarValue;
             int32_t taken = 0;
-            if (!mCurrentStack) mCurrentStack = FewestBarsStack();
-            while (bars > 0 && mCurrentStack) {
-                int32_t held = mCurrentStack->GetNumGoldBars();
+            if (!GetCurrentStack()) mCurrentStack = FewestBarsStack();
+            while (bars > 0 && GetCurrentStack()) {
+                int32_t held = GetCurrentStack()->GetNumGoldBars();
                 if (held > bars) {
-                    mCurrentStack->SetNumGoldBars(held - bars);
+                    GetCurrentStack()->SetNumGoldBars(held - bars);
                     taken += bars;
                     bars = 0;
                     break;
                 }
                 taken += held;
                 bars -= held;
-                TEntGoldStack* empty = mCurrentStack;
+                TEntGoldStack* empty = GetCurrentStack();
                 mFreeTiles.push_back(WorldToTile(empty->GetPosition()));
                 empty->SetNumGoldBars(0);
                 empty->Destroy();
@@ -369,7 +384,7 @@ void TEntStrongRoom::WithdrawMoney(int32_t account, int32_t amount) {
 
 int32_t TEntStrongRoom::GetFreeCapacity() const {
     int64_t bars = int64_t(kMaxBarsPerStack) * int64_t(mFreeTiles.size());
-    if (mCurrentStack) bars += kMaxBarsPerStack - mCurrentStack->GetNumGoldBars();
+    if (TEntGoldStack* current = GetCurrentStack()) bars += kMaxBarsPerStack - current->GetNumGoldBars();
     int64_t capacity = bars * kGoldBarValue + kMaxSmallChange - mSmallChange - mMoneyPendingAsGold;
     return int32_t(std::clamp<int64_t>(capacity, 0, INT32_MAX));
 }
@@ -382,7 +397,7 @@ TEntObject* TEntStrongRoom::ChoosePickupObject(const TEntCharacter* character) c
         if (from && from->IsSolid())
             from = GetWorldGrid().FindNearestFreeTile(character->GetPosition(), character->GetPosition(), 2);
     }
-    for (TEntObject* pickup : mPickupObjects) {
+    for (TEntObject* pickup : GetPickupObjects()) {
         if (pickup->IsBlueprint()) continue;
         TGridTile* tile = PickupTile(pickup);
         if (!tile) continue;
@@ -397,7 +412,7 @@ TEntObject* TEntStrongRoom::ChoosePickupObject(const TEntCharacter* character) c
 // --- Frame and end ---
 
 void TEntStrongRoom::Process() {
-    if (mRecount) {
+    if (mRecount || mCountedTiles != GetTiles().size()) {
         mRecount = false;
         UpdateContents();
     }
@@ -424,11 +439,26 @@ void TEntStrongRoom::HandMoneyToPlayer() {
     int32_t money = GetMoney();
     if (!GetPlayer() || money <= 0) return;
     mGold = mMoneyPendingAsGold = mSmallChange = 0;
-    mCurrentStack = nullptr;
+    mCurrentStack.Clear();
     GetPlayer()->AddMoney(2, money);
     // With no other strong room to take it the money is gone; the player's
     // cash must not go on counting it.
     UpdateCash();
+}
+
+void TEntStrongRoom::OnAbsorbedInto(TEntRoom* survivor) {
+    auto* keeper = dynamic_cast<TEntStrongRoom*>(survivor);
+    // Absorbed by another kind of room, the money goes to the player as
+    // when the room is destroyed.
+    if (!keeper || keeper == this) return;
+    keeper->mGold += mGold;
+    // Loose money waits as gold in the survivor until a stack takes it.
+    keeper->mMoneyPendingAsGold += mSmallChange + mMoneyPendingAsGold;
+    keeper->mRecount = true;
+    mGold = mMoneyPendingAsGold = mSmallChange = 0;
+    mCurrentStack.Clear();
+    mPickupObjects.clear();
+    keeper->UpdateCash();
 }
 
 void TEntStrongRoom::Destroy() {

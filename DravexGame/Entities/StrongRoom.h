@@ -9,6 +9,7 @@
 //
 // Record block (after the room's): "SmallChange" and "MoneyPendingAsGold"
 // when not 0, then "-----". Gold is not saved: it is recounted from the stacks.
+#include "DravexGame/Entities/EntityByID.h"
 #include "DravexGame/Entities/IDHashTable.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/RoomDescription.h"
@@ -47,6 +48,9 @@ public:
     void Destroy() override;
     void Demolish() override;
     void OnObjectPlaced(TEntity*) override { mRecount = true; }
+    // Merged into the survivor: the gold stacks stand on its tiles now and
+    // are counted there; the small change and pending money go with them.
+    void OnAbsorbedInto(TEntRoom* survivor) override;
     // The object leaves the lists at once (a destroyed shelf or stack must
     // not be chosen before the recount).
     void OnObjectRemoved(TEntity* object) override;
@@ -66,10 +70,11 @@ public:
     int32_t GetMoneyPendingAsGold() const { return mMoneyPendingAsGold; }
     // Gold, pending money and small change together.
     int32_t GetMoney() const { return mGold + mMoneyPendingAsGold + mSmallChange; }
-    TEntGoldStack* GetCurrentStack() const { return mCurrentStack; }
+    TEntGoldStack* GetCurrentStack() const;
     const std::vector<TGridTile*>& GetFreeTiles() const { return mFreeTiles; }
     const std::vector<TGridTile*>& GetPendingTiles() const { return mPendingTiles; }
-    const std::vector<TEntObject*>& GetPickupObjects() const { return mPickupObjects; }
+    // The pickup objects still standing, in the order they were found.
+    std::vector<TEntObject*> GetPickupObjects() const;
     // The tile a minion hands money over at for the pickup object (the
     // nearest free tile when it is solid), or null.
     static TGridTile* PickupTile(TEntObject* pickup);
@@ -83,6 +88,7 @@ protected:
     TGridTile* ChooseNewStackTile() const;
     TEntGoldStack* PlaceStack(TGridTile* tile);
     void RemovePathsToPickups();
+    void AddPickupObject(TEntObject* pickup);
     void UpdateCash();
     void BookOnAccount(int32_t account, int32_t amount);
     // Gives the money to the player's strong rooms before the room goes.
@@ -92,8 +98,13 @@ protected:
     int32_t mGold = 0;
     int32_t mMoneyPendingAsGold = 0;
     int32_t mSmallChange = 0;
-    TEntGoldStack* mCurrentStack = nullptr;
-    std::vector<TEntObject*> mPickupObjects;
+    // Kept by ID: a stack or shelf destroyed while it stands in another room
+    // (after a split or a merge) reads as gone here.
+    TEntityByID<TEntGoldStack> mCurrentStack;
+    std::vector<TEntityByID<TEntObject>> mPickupObjects;
+    // The room's tile count at the last recount: a split or a merge changes
+    // it, and the contents are counted again.
+    size_t mCountedTiles = 0;
     std::vector<TGridTile*> mFreeTiles;
     std::vector<TGridTile*> mPendingTiles;
     float mPendingTimer = 3.0f;

@@ -103,6 +103,7 @@ TEntTouristAttraction::~TEntTouristAttraction() {
     Instances().Remove(this);
     for (TAttractionBooking* booking : mBookings) DropBooking(booking, false);
     for (TAttractionBooking* guest : mGuests) DropBooking(guest, false);
+    ClearPassengers();
 }
 
 TEntTouristAttractionDescription* TEntTouristAttraction::GetAttractionDescription() const {
@@ -115,6 +116,36 @@ void TEntTouristAttraction::DropBooking(TAttractionBooking* booking, bool backIn
         booking->mCharacter->Release();
     }
     delete booking;
+}
+
+void TEntTouristAttraction::AddPassengerEntry(TEntCharacter* character) {
+    character->AddRef();
+    mPassengers.push_back(character);
+}
+
+void TEntTouristAttraction::ClearPassengers() {
+    for (TEntCharacter* passenger : mPassengers) passenger->Release();
+    mPassengers.clear();
+}
+
+void TEntTouristAttraction::DropDestroyedVisitors() {
+    for (auto it = mPassengers.begin(); it != mPassengers.end();) {
+        if (!(*it)->IsDestroyed()) {
+            ++it;
+            continue;
+        }
+        (*it)->Release();
+        it = mPassengers.erase(it);
+    }
+    for (std::vector<TAttractionBooking*>* list : {&mBookings, &mGuests})
+        for (auto it = list->begin(); it != list->end();) {
+            if (!(*it)->mCharacter || !(*it)->mCharacter->IsDestroyed()) {
+                ++it;
+                continue;
+            }
+            DropBooking(*it, false);
+            it = list->erase(it);
+        }
 }
 
 TString TEntTouristAttraction::StandingDummyName(int place) {
@@ -240,6 +271,7 @@ bool TEntTouristAttraction::IsGuestDue(const TAttractionBooking& guest) const {
 
 void TEntTouristAttraction::Process() {
     TEntObject::Process();
+    DropDestroyedVisitors();
     if (!IsActive()) return;
     if (IsOutOfService()) {
         for (auto it = mBookings.begin(); it != mBookings.end();) {
@@ -309,7 +341,7 @@ void TEntTouristAttraction::ProcessBoarding() {
             CheckIn(booking->mCharacter, booking->mFacilityType);
             DropBooking(booking, false);
         }
-        mPassengers.clear();
+        ClearPassengers();
         mAttractionState = 0;
     }
 }
@@ -325,7 +357,7 @@ void TEntTouristAttraction::ProcessReleasing() {
             TAttractionBooking* guest = *it;
             it = mGuests.erase(it);
             CheckOut(guest);
-            mPassengers.push_back(guest->mCharacter);
+            AddPassengerEntry(guest->mCharacter);
             DropBooking(guest, false);
         }
         SetDesired(0, 0);
@@ -342,7 +374,7 @@ void TEntTouristAttraction::ProcessReleasing() {
             passenger->QueueAction(new TCEntityActionChangeMetaStatus(true, true), 0);
         }
         mLiftTransitionTimer += float(mPassengers.size()) + 2.0f;
-        mPassengers.clear();
+        ClearPassengers();
         mAttractionState = 0;
     }
 }
@@ -355,7 +387,7 @@ void TEntTouristAttraction::AddPassenger(TEntCharacter* character) {
         new TCEntityActionMoveNoChecks(DummyPosition(StandingDummyName(int(mPassengers.size()) + 1).GetData()), 0.0f),
         0);
     character->QueueAction(new TCEntityActionTurnToFace(enter), 0);
-    mPassengers.push_back(character);
+    AddPassengerEntry(character);
 }
 
 void TEntTouristAttraction::CheckIn(TEntCharacter* character, int32_t facilityType) {
@@ -396,7 +428,7 @@ void TEntTouristAttraction::Destroy() {
         DropBooking(mGuests.back(), false);
         mGuests.pop_back();
     }
-    mPassengers.clear();
+    ClearPassengers();
     TEntObject::Destroy();
 }
 
@@ -513,7 +545,7 @@ TError TEntTouristAttraction::PostLoad() {
         }
     }
     for (uint32_t id : mPassengerIDs)
-        if (auto* passenger = dynamic_cast<TEntCharacter*>(FindEntity(id))) mPassengers.push_back(passenger);
+        if (auto* passenger = dynamic_cast<TEntCharacter*>(FindEntity(id))) AddPassengerEntry(passenger);
     mPassengerIDs.clear();
     if (IsActive()) {
         uint32_t animation = mLiftFloor == 1 ? kUpAnimation : mLiftDoors == 0 ? kOpenAnimation : 0;

@@ -98,6 +98,12 @@ private:
     void ProcessBoarding();
     void ProcessReleasing();
     static void DropBooking(TAttractionBooking* booking, bool backIntoGame);
+    // Passengers are held counted while they ride.
+    void AddPassengerEntry(TEntCharacter* character);
+    void ClearPassengers();
+    // A visitor destroyed meanwhile (a script, its group going) leaves every
+    // list at once: the lift neither waits for it nor lets it out.
+    void DropDestroyedVisitors();
 
     int32_t mAttractionState = 0;
     int32_t mDesiredLiftDoors = 1;
@@ -105,8 +111,8 @@ private:
     int32_t mLiftDoors = 1;
     int32_t mLiftFloor = 0;
     float mLiftTransitionTimer = 0.0f;
-    std::vector<TEntCharacter*> mPassengers;
-    std::vector<uint32_t> mPassengerIDs; // between Load and PostLoad
+    std::vector<TEntCharacter*> mPassengers; // counted
+    std::vector<uint32_t> mPassengerIDs;     // between Load and PostLoad
     std::vector<TAttractionBooking*> mBookings;
     std::vector<TAttractionBooking*> mGuests;
 };

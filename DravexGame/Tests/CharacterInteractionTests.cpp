@@ -1,6 +1,8 @@
 // Object interaction from the character's side: approaching a slot, the
 // Interact action's slot reservation, stay durations at the hotspot, and
 // the Interact and UseItem actions.
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/Tests/CharacterActionTestSupport.h"
 
 using namespace acttest;
@@ -99,6 +101,60 @@ TEST_F(CharacterInteractionTest, InteractWithAGoneObjectOrSlotDoesNothing) {
     walker->Process();
     EXPECT_FALSE(walker->IsInteracting());
     EXPECT_FALSE(walker->HasActions());
+}
+
+// Two walkers sent to the two slots of an interaction for two: the first to
+// arrive waits at its slot for the other, the interaction begins once both
+// are there, and each leaves it once when it ends.
+TEST_F(CharacterInteractionTest, AnInteractionForTwoWaitsForTheSecondAndEndsOnceForEach) {
+    AddDescription(kBench + 20, "Object",
+                   "Hotspot\nHotspotName=Near\nHotspotPosition=0,2,0\n"
+                   "Hotspot\nHotspotName=Far\nHotspotPosition=0,-2,0\n"
+                   "---\nHealth=10\n---\n---\nNumInteractionSlots=2\n"
+                   "InteractionReason=Working\nHotspotName=Near\nNumCharactersRequired=2\n"
+                   "InteractionReason=Working\nHotspotName=Far\nNumCharactersRequired=2\n");
+    TEntObject* table = Bench(TVector3(10.0f, 10.0f, 0.0f), "", kBench + 20);
+    // Each stands by its hotspot; the late one is sent a second later.
+    TEntCharacter* early = Walker(TVector3(10.1f, 12.1f, 0.0f));
+    TEntCharacter* late = Walker(TVector3(10.1f, 8.1f, 0.0f));
+    ASSERT_TRUE(early->QueueInteract(table, 0));
+    auto count = [](const TEventID& event, TEntCharacter* who) {
+        size_t found = 0;
+        for (const TGameEvent& queued : GetATNManager()->GetPendingEvents())
+            found += queued.GetEvent() == event && (!who || queued.GetContextEntity(0) == who);
+        return found;
+    };
+    auto frame = [&] {
+        mClock.Step(1.0 / 30.0);
+        early->Process();
+        late->Process();
+    };
+    int waited = 0;
+    for (int i = 0; i < 600 && !late->IsInteracting(); ++i) {
+        if (i == 30) {
+            ASSERT_TRUE(late->QueueInteract(table, 1));
+        }
+        frame();
+        if (!early->IsInteracting() || late->IsInteracting()) continue;
+        // The early walker got there first: it waits at its slot.
+        ++waited;
+        EXPECT_EQ(count(EVENT_INTERACTION_ENDS, nullptr), 0u) << "frame " << i;
+    }
+    EXPECT_GT(waited, 10);
+    ASSERT_TRUE(early->IsInteracting());
+    ASSERT_TRUE(late->IsInteracting());
+    ASSERT_NE(table->GetInteractionSlot(0)->GetAgent(), nullptr);
+    EXPECT_EQ(table->GetInteractionSlot(0)->GetAgent(), table->GetInteractionSlot(1)->GetAgent());
+    EXPECT_EQ(count(EVENT_INTERACTION_BEGINS, nullptr), 1u);
+
+    // No network runs the interaction here: its stand-in ends it.
+    for (int i = 0; i < 150 && (early->IsInteracting() || late->IsInteracting()); ++i) frame();
+    EXPECT_FALSE(early->IsInteracting());
+    EXPECT_FALSE(late->IsInteracting());
+    EXPECT_EQ(count(EVENT_INTERACTION_BEGINS, nullptr), 1u);
+    EXPECT_EQ(count(EVENT_INTERACTION_ENDS, early), 1u);
+    EXPECT_EQ(count(EVENT_INTERACTION_ENDS, late), 1u);
+    EXPECT_EQ(table->GetFreeInteractionSlots(), 2);
 }
 
 } // namespace

@@ -490,6 +490,32 @@ TEST_F(LayoutFileTest, ALevelWithAnEntityIDUsedTwiceIsRefused) {
     EXPECT_FALSE(GetWorldGrid().IsLoading());
 }
 
+// A tannoy whose record cannot be read, or whose file ends inside it, goes
+// with the refused level: its alarm fan is freed once.
+TEST_F(LayoutFileTest, ALevelWithABrokenTannoyRecordIsRefusedAndTheTannoyGoesCleanly) {
+    worldtest::AddDescriptionText("ObjType=SecurityTannoy\nObjName=Tannoy\n---\nHealth=100\n---\n---\n---\n"
+                                  "AlarmRange=30\n",
+                                  "04002_Tannoy.desc");
+    const std::string start = "GridDimensions=1,1\n20000A\nStartEntityList\nEntityDescriptionID=4002\nEntityID=5\n"
+                              "Position=1.000000,1.000000,0.000000\n";
+    struct Case {
+        const char* name;
+        std::string rest;
+        const char* failure;
+    } cases[] = {
+        {"cut short", "", "the file ends inside the entity list"},
+        {"a damaged slot count", "NumInteractionSlots=5000\n", "the record of entity 5 could not be read"},
+    };
+    for (const Case& c : cases) {
+        WriteLayout("Tannoy.lay", start + c.rest);
+        EXPECT_EQ(Load("Tannoy"), 0x10000) << c.name;
+        EXPECT_NE(std::string(GetLayoutLoadFailure()).find(c.failure), std::string::npos)
+            << c.name << " -> " << GetLayoutLoadFailure();
+        EXPECT_EQ(FindEntity(5), nullptr) << c.name;
+        EXPECT_FALSE(GetWorldGrid().HasGrid()) << c.name;
+    }
+}
+
 TEST_F(LayoutFileTest, TooLittleSpaceKeepsThePreviousSave) {
     WriteLayout("Base.lay", "GridDimensions=2,2\n20000A,20000A\n20000A,21500A\n");
     ASSERT_EQ(Load("Base"), 0);

@@ -222,6 +222,30 @@ TEST_F(MoneyTest, TheSweepMovesTheMoneyOfAGonePurchaseToTheFirstDepot) {
     EXPECT_EQ(depot->GetCancelledMoney(), 150);
 }
 
+// The first depot is destroyed while something still holds it (its own
+// events, the alert history): the next depot becomes the first at once and
+// its frames sweep the purchases of the gone depot's object.
+TEST_F(MoneyTest, ADestroyedDepotStillHeldLeavesTheSweepToTheNext) {
+    TEntDepot* one = MakeDepot();
+    TEntDepot* two = MakeDepot(TVector3(4.0f, 0.0f, 0.0f));
+    TEntDepot* first = TEntDepot::GetFirstDepot();
+    TEntDepot* next = first == one ? two : one;
+    TEntity* site = Make(kObject);
+    TEntDepot::GetPurchases().push_back({int32_t(kObject), int32_t(site->GetEntityID()), 120, 300, 300});
+    first->AddRef();
+    first->Destroy();
+    site->Destroy();
+    EXPECT_EQ(TEntDepot::GetFirstDepot(), next);
+    enttest::TGameTimeStepper clock;
+    for (int frame = 0; frame < 90; ++frame) {
+        clock.Step(1.0 / 30.0);
+        ProcessEntities();
+    }
+    EXPECT_TRUE(TEntDepot::GetPurchases().empty());
+    EXPECT_EQ(next->GetCancelledMoney(), 120) << "its money waits to be carried home";
+    first->Release();
+}
+
 // --- Strong rooms and gold ---
 
 TEST_F(MoneyTest, DepositsMakeBarsAndChangeAndWithdrawalsBreakABar) {

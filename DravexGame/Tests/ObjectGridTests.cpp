@@ -158,6 +158,24 @@ TEST_F(ObjectGridTest, AClusterClosingTheCorridorBlocksUntilOneGoes) {
     EXPECT_FALSE(west->IsBlockingPaths());
 }
 
+// A blocking object standing in the corridor's room keeps its tile solid
+// and unlinked; destroyed, it leaves the corridor passable again at once.
+TEST_F(ObjectGridTest, ADestroyedBlockingObjectOpensItsCorridorAgain) {
+    TEntObject* block = Place(kBlock, 5, 5);
+    TEntRoom* room = Corridor();
+    room->AddTile(Tile(5, 5));
+    GetWorldGrid().UpdateNeighbourLinks(0, 11, 0, 11);
+    room->Refresh(true);
+    ASSERT_TRUE(Tile(5, 5)->IsSolid());
+    ASSERT_FALSE(GetWorldGrid().AreTilesConnected(Tile(4, 5), Tile(6, 5), 2)) << "the object cuts the corridor";
+    block->Destroy();
+    EXPECT_FALSE(Tile(5, 5)->IsSolid());
+    bool linked = false;
+    for (TGridTile* neighbour : Tile(5, 5)->mNeighbours) linked = linked || neighbour;
+    EXPECT_TRUE(linked);
+    EXPECT_TRUE(GetWorldGrid().AreTilesConnected(Tile(4, 5), Tile(6, 5), 2));
+}
+
 // The flood joins a diagonal neighbour only when one of the two ring tiles
 // beside that corner is open. A 1 x 2 object shows which two those are: for
 // the corner before its first column and row, the tile above its first row

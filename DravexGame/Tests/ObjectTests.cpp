@@ -20,6 +20,9 @@
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "Middleware/TarnGraphics/HWLine.h"
 
+#include <functional>
+#include <vector>
+
 using namespace enttest;
 
 namespace {
@@ -477,6 +480,66 @@ TEST_F(ObjectTest, AnObjectInServiceFeedsTheLootingAndGoldModifiersUntilItIsDest
     object->Destroy();
     EXPECT_EQ(manager->GetWorldModifier(1), looting);
     EXPECT_EQ(manager->GetWorldModifier(4), gold);
+}
+
+// What an object gives the world map it takes back when it goes, whatever
+// it was doing: held while its new place is built (its blueprint waiting
+// with it), marked for deletion, or fully worked.
+TEST_F(ObjectTest, ADestroyedObjectLeavesTheWorldMapAsItWasBeforeItCame) {
+    AddDescription(50021, "WorldDominationManager");
+    ObjectDescription(5000, "NumInteractionSlots=2\n"
+                            "InteractionReason=Working\nHotspotName=A\n"
+                            "InteractionReason=Working\nHotspotName=B\n"
+                            "IsControlConsole\nWorldDominationEffect=4\nWorldDominationHeatBonus=2\n"
+                            "WorldDominationPlottingBonus=3\nWorldDominationHenchmanReturnBonus=5\n"
+                            "WorldDominationLootingModifier=10\nWorldDominationGoldEnhancement=25\n");
+    TEntWorldDominationManager* manager = GetWorldDominationManager();
+    ASSERT_NE(manager, nullptr);
+    auto figures = [manager] {
+        std::vector<int32_t> values{manager->GetActualInfoLevel()};
+        for (int32_t i = 0; i < 5; ++i) values.push_back(manager->GetWorldModifier(i));
+        return values;
+    };
+    auto placed = [this] {
+        // Placed, an object waits to be built: it gives nothing yet.
+        TEntObject* object = Object(5000);
+        object->AddToGame(Player(1001));
+        object->SetStatus(8);
+        return object;
+    };
+    TEntObject* blueprint = nullptr;
+    const struct {
+        const char* name;
+        std::function<void(TEntObject*)> before;
+    } cases[] = {
+        {"waiting to be moved",
+         [&blueprint](TEntObject* held) {
+             blueprint->SetMovePartner(held);
+             held->SetMovePartner(blueprint);
+             held->SetStatus(2);
+         }},
+        {"marked for deletion", [](TEntObject* object) { object->SetStatus(3); }},
+        {"fully worked",
+         [](TEntObject* object) {
+             ASSERT_TRUE(object->StartInteraction(object, 0));
+             ASSERT_TRUE(object->StartInteraction(object, 1));
+         }},
+    };
+    for (const auto& c : cases) {
+        TEntObject* object = placed();
+        // The new place of a moved object is a blueprint waiting for it.
+        blueprint = placed();
+        blueprint->AddRef();
+        blueprint->SetStatus(7);
+        const std::vector<int32_t> before = figures();
+        object->SetStatus(0);
+        EXPECT_NE(figures(), before) << c.name;
+        c.before(object);
+        object->Destroy();
+        blueprint->Destroy();
+        blueprint->Release();
+        EXPECT_EQ(figures(), before) << c.name;
+    }
 }
 
 TEST_F(ObjectTest, ThePlayersCapabilityCountsFollowTheDescriptionsBits) {

@@ -4,12 +4,14 @@
 #include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/Entities/BuildingBlock.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "TarnBase/Files/MemoryFile.h"
 
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,6 +55,37 @@ protected:
         vault->Refresh(true);
         vault->UpdateContents();
         return vault;
+    }
+
+    // A strong room of the room tile set over a row of tiles, made as a
+    // built room is (so that it merges with its kind), with a pickup shelf
+    // on the given tiles, holding the money.
+    TEntStrongRoom* TiledVault(int x0, int x1, int row, std::vector<int> shelves, int32_t money) {
+        worldtest::AddDescription(60700, "StrongRoom", "Vault");
+        worldtest::AddDescription(TEntStrongRoom::kGoldStackDescription, "GoldStack");
+        worldtest::AddDescription(TEntStrongRoom::kPickupDescription, "Object");
+        auto* vault =
+            dynamic_cast<TEntStrongRoom*>(CreateRoomFromTiles(Rect(x0, x1, row, row), 60700, Player(), nullptr));
+        if (!vault) return nullptr;
+        for (int column : shelves) {
+            TGridTile* tile = Tile(column, row);
+            auto* shelf = static_cast<TEntScenery*>(CreateEntity(TEntStrongRoom::kPickupDescription, tile->mCentre,
+                                                                 TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID()));
+            shelf->AddToGame(Player());
+            shelf->GetCoveredTiles().push_back(tile);
+            tile->mOccupant = shelf;
+        }
+        vault->UpdateContents();
+        vault->DepositMoney(0, money);
+        return vault;
+    }
+    // Frames of the entities' processing over the seconds.
+    static void PlayFrames(float seconds) {
+        for (int frame = 0; frame < int(seconds * 30.0f); ++frame) {
+            Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30));
+            GetGameTimer().Update();
+            ProcessEntities();
+        }
     }
 
     // An active depot on the tile, its entry point there.
@@ -185,6 +218,76 @@ TEST_F(RoomTest, ACutRoomKeepsItsLastPartAndTheOtherBecomesARoom) {
     EXPECT_EQ(other->GetPlayer(), room->GetPlayer());
     EXPECT_EQ(other->GetTileSet(), room->GetTileSet());
     EXPECT_EQ(Tile(3, 0)->mRoom, nullptr);
+}
+
+// Two strong rooms joined by a third: the rooms merge into one, whose gold
+// is the gold on its tiles. The player's money stays what it was, also
+// once the rooms have counted their contents again and the loose change
+// has become gold.
+TEST_F(RoomTest, StrongRoomsMergedKeepThePlayersMoneyAsItWas) {
+    MakeGrid(6, 3);
+    UseTileSet(false);
+    Paint(0, 5, 1, 1, mWall);
+    enttest::TGameTimeStepper clock;
+    TEntStrongRoom* first = TiledVault(0, 5, 0, {0}, 1250);
+    TEntStrongRoom* second = TiledVault(0, 5, 2, {0}, 1000);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(Player()->GetCash(), 2250);
+    Paint(0, 5, 1, 1, mFloor);
+    TEntStrongRoom* merged = TiledVault(0, 5, 1, {}, 0);
+    ASSERT_NE(merged, nullptr);
+    ASSERT_EQ(CountRooms(), 1);
+    EXPECT_EQ(merged->GetTiles().size(), 18u);
+    EXPECT_EQ(Player()->GetCash(), 2250);
+    PlayFrames(4.0f);
+    EXPECT_EQ(merged->GetMoney(), 2250);
+    EXPECT_EQ(merged->GetMoneyPendingAsGold(), 0) << "the change went into gold";
+    EXPECT_EQ(Player()->GetCash(), 2250);
+    EXPECT_EQ(merged->GetPickupObjects().size(), 2u);
+}
+
+// A retile cuts a strong room in two: each part counts what stands on its
+// own tiles. A shelf and a stack of the part cut off then go, and the
+// money searches and orders of the first room run without reading them.
+TEST_F(RoomTest, AStrongRoomCutInTwoCountsItsOwnTilesAndForgetsWhatWentElsewhere) {
+    MakeGrid(7, 1);
+    UseTileSet(false);
+    enttest::TGameTimeStepper clock;
+    TEntStrongRoom* vault = TiledVault(0, 6, 0, {0, 6}, 2 * 500 * TEntStrongRoom::kMaxBarsPerStack);
+    ASSERT_NE(vault, nullptr);
+    RemoveTileFromRoom(vault, Tile(3, 0));
+    Paint(3, 3, 0, 0, mWall);
+    GetWorldGrid().RefreshRoomsInArea(0, 6, 0, 0);
+    ASSERT_EQ(CountRooms(), 2);
+    TEntRoom* other = Tile(0, 0)->mRoom == vault ? Tile(6, 0)->mRoom : Tile(0, 0)->mRoom;
+    ASSERT_TRUE(other && other != vault);
+    auto onOther = [other](TEntity* entity) {
+        TGridTile* tile = WorldToTile(entity->GetPosition());
+        return tile && tile->mRoom == other;
+    };
+    std::vector<TEntity*> gone;
+    EntityHashTable.ForEach([&](TEntity* entity) {
+        uint32_t id = entity->GetDescription() ? entity->GetDescription()->GetDescriptionID() : 0;
+        if ((id == TEntStrongRoom::kPickupDescription || id == TEntStrongRoom::kGoldStackDescription) &&
+            onOther(entity))
+            gone.push_back(entity);
+    });
+    ASSERT_GE(gone.size(), 2u) << "a shelf and a stack stand on the part cut off";
+    for (TEntity* entity : gone) entity->Destroy();
+    EXPECT_EQ(vault->GetPickupObjects().size(), 1u);
+    ASSERT_NE(vault->ChoosePickupObject(nullptr), nullptr);
+    EXPECT_FALSE(onOther(vault->ChoosePickupObject(nullptr)));
+    EXPECT_GE(vault->GetFreeCapacity(), 0);
+    EXPECT_NE(FindStrongRoomForDeposit(1, nullptr, 0, nullptr), nullptr);
+    vault->DepositMoney(0, 700);
+    vault->WithdrawMoney(0, 300);
+    PlayFrames(1.0f);
+    int32_t counted = 0;
+    for (TEntRoom* room : GetAllRooms())
+        if (auto* strong = dynamic_cast<TEntStrongRoom*>(room); strong && !strong->IsDestroyed())
+            counted += strong->GetMoney();
+    EXPECT_EQ(Player()->GetCash(), counted) << "no gold counted twice";
+    EXPECT_LT(Player()->GetCash(), 1000) << "the gold of the stacks that went is gone";
 }
 
 TEST_F(RoomTest, DemolishingRefundsAndUnminesTheTiles) {

@@ -96,6 +96,7 @@
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/RoomDescription.h"
 #include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/LinkModeState.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
@@ -1812,6 +1813,39 @@ TEST_F(SampleIslandTest, OldSamFallsAndFadesAwayAndTheSaveSavesAgain) {
 // Pip the monkey walks along the east beach onto the grenade mine and waits
 // on its square: the mine goes off under him, and its blast's first square
 // (the mine's own) finds him standing in it.
+// The grenade mine linked to the pit as the player links them: used up by
+// Pip's step, it sets the pit off before its link goes with it. The pad is
+// taken away, so that only the mine can set the pit off.
+TEST_F(SampleIslandTest, TheGrenadeMineLinkedToThePitSetsItOffAsItGoes) {
+    ASSERT_EQ(Load("Island"), 0);
+    auto* pit = dynamic_cast<TEntTrap*>(FindEntity(531));
+    auto* mine = dynamic_cast<TEntSensor*>(FindEntity(74001));
+    TEntity* pad = FindEntity(530);
+    ASSERT_TRUE(pit && mine && pad);
+    pad->Destroy();
+    ASSERT_TRUE(pit->GetTrapNetworkNode()->GetIncomingLinks().empty());
+    ASSERT_TRUE(MayLinkDevices(mine, pit));
+    LinkDevices(mine, pit);
+    ASSERT_EQ(pit->GetTrapNetworkNode()->GetIncomingLinks().size(), 1u);
+    mine->AddRef();
+    std::vector<int32_t> phases{pit->GetTrapPhase()};
+    PlayFramesWithOrders(900, [&] {
+        if (pit->GetTrapPhase() != phases.back()) phases.push_back(pit->GetTrapPhase());
+        return mine->IsDestroyed();
+    });
+    ASSERT_TRUE(mine->IsDestroyed());
+    PlayFramesWithOrders(30, [&] {
+        if (pit->GetTrapPhase() != phases.back()) phases.push_back(pit->GetTrapPhase());
+        return false;
+    });
+    ASSERT_GE(phases.size(), 2u);
+    EXPECT_EQ(phases.front(), 0);
+    EXPECT_EQ(phases[1], 1) << "the pit winds up";
+    EXPECT_TRUE(pit->GetTrapNetworkNode()->GetIncomingLinks().empty()) << "the mine's link went with it";
+    mine->Release();
+    DestroyAllEntities();
+}
+
 TEST_F(SampleIslandTest, PipWalksOntoTheGrenadeMineAndWaitsInItsSquare) {
     ASSERT_EQ(Load("Island"), 0);
     auto* pip = dynamic_cast<TEntCharacter*>(FindEntity(1903));
@@ -1876,6 +1910,48 @@ TEST_F(SampleIslandTest, TheWorkerBuysTheThreeCratesOfTheCrateStackAndBuildsIt) 
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Crates.lay");
     EXPECT_NE(first.find("NumCratesDelivered=3\n"), std::string::npos) << first;
     ExpectReloadSavesTheSame("Saves/Crates", first);
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
+// A crate of the stack put down on the way (its carrier interrupted) is
+// still wanted: it is never refunded, and a minion carries it on to the
+// stack, which counts it.
+TEST_F(SampleIslandTest, ACrateOfTheStackPutDownOnTheWayIsCarriedOnAndNeverRefunded) {
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    KeepTheDepotSurplus();
+    PauseTheRoomSite();
+    UntagTheAgents();
+    auto* stack = dynamic_cast<TEntLargeScenery*>(FindEntity(kCrateStackID));
+    ASSERT_NE(stack, nullptr);
+    std::vector<TEntMinion*> minions;
+    for (uint32_t id : {600u, kValetID})
+        if (auto* minion = dynamic_cast<TEntMinion*>(FindEntity(id))) minions.push_back(minion);
+    TEntItem* crate = nullptr;
+    PlayFramesWithOrders(4000, [&] {
+        for (TEntMinion* minion : minions) {
+            TEntItem* carried = minion->FindInventoryItem(ItemLargeSceneryCrate);
+            if (carried && carried->GetEarmarkedForEntityID() == kCrateStackID) {
+                crate = carried;
+                minion->DropInventoryItem(crate);
+                return true;
+            }
+        }
+        return false;
+    });
+    ASSERT_NE(crate, nullptr) << "a crate was bought and carried";
+    ASSERT_EQ(crate->GetCarrier(), nullptr);
+    crate->AddRef();
+    bool refunded = false;
+    PlayFramesWithOrders(4000, [&] {
+        refunded = refunded || crate->HasRefundOrder();
+        return crate->IsDestroyed();
+    });
+    EXPECT_FALSE(refunded);
+    EXPECT_TRUE(crate->IsDestroyed()) << "delivered";
+    EXPECT_GE(stack->GetNumCratesDelivered(), 1);
+    crate->Release();
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }

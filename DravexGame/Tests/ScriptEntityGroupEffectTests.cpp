@@ -272,6 +272,22 @@ TEST_F(ScriptEntityGroupEffectTest, DestroyEntityDropsABuildingBlocksHealthFirst
     EXPECT_EQ(block->GetScale(TEntBuildingBlock::AttributeHealth), 0.0f);
 }
 
+// Objects that free parts of their own when they go (a tannoy's alarm fan,
+// a freezer rack's hooks) go cleanly, also once the script lets them go.
+TEST_F(ScriptEntityGroupEffectTest, DestroyEntityTakesATannoyAndARackCleanly) {
+    AddText(kCrate + 40, "SecurityTannoy", "---\nHealth=100\n---\n---\n---\nAlarmRange=30\n");
+    AddText(kCrate + 41, "FreezerRack", "---\nHealth=100\n---\n---\n---\n");
+    for (uint32_t description : {kCrate + 40, kCrate + 41}) {
+        TEntity* object = InGame(description);
+        ASSERT_TRUE(object->IsKindOf(ET_Object)) << description;
+        TATNAgent* agent = mRunner.Start("Group", {nullptr, Held(object)});
+        EXPECT_EQ(TScriptRunner::Execute(agent, 4), kEffectDone) << description;
+        EXPECT_TRUE(object->IsDestroyed()) << description;
+        mRunner.Stop();
+        ProcessEntities();
+    }
+}
+
 // Destroying either side of an interaction ends it for the other: a user
 // whose object goes lets go of it, an object whose user goes frees the slot.
 TEST_F(ScriptEntityGroupEffectTest, DestroyEntityEndsAnInteractionOnEitherSide) {

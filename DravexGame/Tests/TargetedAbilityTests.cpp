@@ -96,6 +96,37 @@ TEST_F(TargetedAbilityTest, AClickOnAnAcceptedCharacterSetsTheTargetAndMarksIt) 
     minion->LeaveOrder();
 }
 
+// The marker is attached with the ability's own parameters: the target's
+// record keeps them, and the target read back from it shows the marker
+// again (and is saved the same), where the description knows none.
+TEST_F(TargetedAbilityTest, AMarkedTargetReadBackFromItsRecordIsMarkedAgain) {
+    TEntMinion* minion = AddMinion(kBasic, mPlayer);
+    TEntAgent* target = agenttest::MakeAgent(TVector3(6.0f, 4.0f, 0.0f));
+    TTestTargetedAbility* order = StartAbility(minion);
+    order->mAllowed = target;
+    mGui.mEntityUnderCursor = target;
+    ASSERT_TRUE(Click(1));
+    const uint32_t marker = TTargetedAbility::GetTargetingEffectID();
+    ASSERT_TRUE(target->HasSpecialEffect(marker));
+    enttest::TTextSink sink;
+    target->Save(sink.Filter());
+    const std::string saved = sink.Text();
+    EXPECT_NE(saved.find("SpecialEffect=" + std::to_string(marker) +
+                         "\nSpecialEffectParameters=TSFXAttractor:,Attach=1,sName=HenchmanAbility_TestShot,"),
+              std::string::npos)
+        << saved;
+
+    TEntAgent* loaded = agenttest::MakeAgent(TVector3(8.0f, 4.0f, 0.0f));
+    enttest::TTextSource source(saved);
+    loaded->Load(source.Filter());
+    loaded->PostLoad();
+    EXPECT_TRUE(loaded->HasSpecialEffect(marker)) << "started again with its parameters";
+    enttest::TTextSink again;
+    loaded->Save(again.Filter());
+    EXPECT_NE(again.Text().find("SpecialEffectParameters=TSFXAttractor:"), std::string::npos);
+    minion->LeaveOrder();
+}
+
 TEST_F(TargetedAbilityTest, LeavingTheTargetingWithoutAClickEndsTheOrder) {
     TEntMinion* minion = AddMinion(kBasic, mPlayer);
     TTestTargetedAbility* order = StartAbility(minion, TTargetedAbility::kTargetPosition);

@@ -2,6 +2,7 @@
 // lift, guests let out and sent down, and what a destroyed attraction gives
 // back.
 #include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/TouristAttraction.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/CharacterAnimTestSupport.h"
@@ -143,6 +144,53 @@ TEST_F(TouristAttractionTest, DestroyingPutsBookedTouristsBackButNotGuests) {
     mHotel->Destroy();
     EXPECT_TRUE(booked->IsInGame());
     EXPECT_FALSE(guest->IsInGame());
+}
+
+// A visitor destroyed while it stays (a script's DestroyEntity, its group
+// gone) or while it is booked leaves the attraction's lists at once: the
+// lift neither lets out a guest that is gone nor waits for a tourist that
+// will never board.
+TEST_F(TouristAttractionTest, AVisitorDestroyedMeanwhileLeavesTheListsAndTheLiftGoesOn) {
+    enttest::TGameTimeStepper clock;
+    auto frames = [&clock](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            clock.Step(1.0 / 30.0);
+            ProcessEntities();
+        }
+    };
+    // Guests: the hotel lets them out at night; one is destroyed first.
+    std::vector<TEntMinion*> guests = {Minion(2, 2), Minion(2, 3), Minion(2, 4)};
+    for (TEntMinion* guest : guests) mHotel->CheckIn(guest, FacilitySleep);
+    frames(2);
+    guests[1]->Destroy();
+    GetGameClock().SetDate(MakeGameClockDate(2004, 120, 23 * 3600)); // night
+    frames(10);
+    EXPECT_TRUE(mHotel->GetGuests().empty());
+    for (TEntCharacter* passenger : mHotel->GetPassengers()) EXPECT_NE(passenger, guests[1]);
+    frames(200);
+    EXPECT_EQ(mHotel->GetAttractionState(), 0);
+
+    // Bookings: two tourists wait at the entrance, one is destroyed.
+    GetGameClock().SetDate(MakeGameClockDate(2004, 120, 10 * 3600)); // morning
+    TGridTile* entry = mHotel->GetEntryTile();
+    ASSERT_NE(entry, nullptr);
+    std::vector<TEntMinion*> booked;
+    for (int i = 0; i < 2; ++i) {
+        TEntMinion* tourist = Minion(2, 6 + i);
+        tourist->SetPosition(entry->mCentre);
+        tourist->GetActionQueue().Clear(2);
+        mHotel->AddBooking(tourist, FacilitySleep);
+        booked.push_back(tourist);
+    }
+    booked[0]->Destroy();
+    // The stay lasts no time: the guest is let out as soon as it is in.
+    bool wentUp = false;
+    for (int frame = 0; frame < 200 && !wentUp; ++frame) {
+        frames(1);
+        for (const TAttractionBooking* guest : mHotel->GetGuests()) wentUp = wentUp || guest->mCharacter == booked[1];
+    }
+    EXPECT_TRUE(wentUp) << "the tourist left went up";
+    EXPECT_TRUE(mHotel->GetBookings().empty());
 }
 
 // A guest's stay goes on through a save and a load whatever the game timer

@@ -18,6 +18,7 @@
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Characters/SuperAgent.h"
+#include "DravexGame/Entities/EntSentryGun.h"
 #include "DravexGame/Entities/Briefcase.h"
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/WorldMap/LawAgency.h"
@@ -806,6 +807,28 @@ TEST_F(AbilityEffectTest, AReloadedSpeedEffectKeepsItsTimerAndWeaponAndGetsItsTr
     mAgent->Process();
     EXPECT_FALSE(mAgent->IsWeaponLocked());
     EXPECT_TRUE(weapon->IsDestroyed());
+}
+
+// A sentry gun's shot has no character behind it: a super agent running
+// PreternaturalSpeed takes nothing from it, one without takes the full shot.
+TEST_F(AbilityEffectTest, ASpeedingSuperAgentTakesNoDamageFromASentryGun) {
+    AddDescription(kSuperAgent + 200, "SentryGun", "ObjName=Gun\n---\nHealth=100\n---\n---\n---\nAttackDamage=7\n");
+    for (bool speeding : {true, false}) {
+        auto* gun = dynamic_cast<TEntSentryGun*>(Make(kSuperAgent + 200, TVector3(0.0f, 4.0f, 0.0f)));
+        ASSERT_NE(gun, nullptr);
+        gun->AddToGame(Player(2));
+        gun->SetStatus(0);
+        if (speeding) mAgent->StartAbilityEffect(CreateSpecialAbilityEffect(46));
+        float before = mAgent->GetScale(kScaleHealth);
+        gun->OnIntruderDetected(mAgent);
+        EXPECT_EQ(gun->GetTarget(), mAgent) << "it fired";
+        EXPECT_EQ(before - mAgent->GetScale(kScaleHealth) > 0.0f, !speeding) << speeding;
+        if (speeding) {
+            mAgent->EndAbilityEffect();
+            mAgent->Process();
+        }
+        gun->Destroy();
+    }
 }
 
 TEST_F(AbilityEffectTest, SpeedHalvesCloseBlowsAndMissesTheRestMayhemSeesEveryTrapAndSensor) {

@@ -321,7 +321,10 @@ void TEntRoom::MergeWithNeighbours() {
             for (TGridTile* n : tile->mNeighbours)
                 if (n) n->DestroyUnfittingScenery();
         }
-        for (auto it = absorbed.rbegin(); it != absorbed.rend(); ++it) (*it)->Destroy();
+        for (auto it = absorbed.rbegin(); it != absorbed.rend(); ++it) {
+            (*it)->OnAbsorbedInto(this);
+            (*it)->Destroy();
+        }
         for (TGridTile* tile : mTiles) tile->SetRoom(this);
         Refresh(false);
     }

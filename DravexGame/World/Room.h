@@ -61,6 +61,9 @@ public:
     virtual void Refresh(bool rebuildAccess);
     virtual void OnObjectPlaced(TEntity*) {}
     virtual void OnObjectRemoved(TEntity*) {}
+    // The room's tiles were taken over by the survivor of a merge, just
+    // before this room is destroyed.
+    virtual void OnAbsorbedInto(TEntRoom*) {}
     // Carries out a finished demolition: refund, clear, unmine, retile.
     virtual void Demolish();
 
