@@ -238,6 +238,9 @@ protected:
     // The effects of the old level end with it, before its entities go (a
     // damaged object removed with its level leaves no scorch mark).
     int Load(const char* name) {
+        // The clock holds still through the load: a running action's age
+        // (a wait's) is saved again as it was read.
+        Win32FreezePerformanceCounter();
         if (GetSpecialEffectsGlobals()) {
             DestroySpecialEffectsGlobals();
             CreateSpecialEffectsGlobals(nullptr);
