@@ -292,6 +292,8 @@ TEST_F(CharacterActionRecordTest, ValuesOfTheKeysComeBack) {
     EXPECT_EQ(static_cast<TCEntityActionDamageEntity*>(mQueue.FindActionOfType(28))->GetScale(), 2);
     std::string expected = block;
     expected.replace(expected.find("EntityActionCreationInfo=ignored\n"), 33, "");
+    // An escort read without the captive's own level saves it as none.
+    expected.insert(expected.find("EntityActionType=28"), "SavedAccessLevel=-1\n");
     EXPECT_EQ(Save(), expected);
 }
 
