@@ -35,6 +35,9 @@ TCVar<bool> DF_CoolingInfo("DF_CoolingInfo", "", false);
 
 namespace {
 
+// The rating that stands for how much of a threat an entity looks.
+constexpr int kThreatRating = 2;
+
 const TEventID* const kDamageEvents[kScaleCount] = {&EVENT_AGENT_DAMAGED_HEALTH, &EVENT_AGENT_DAMAGED_LOYALTY,
                                                     &EVENT_AGENT_DAMAGED_SMARTS, &EVENT_AGENT_DAMAGED_ATTENTION,
                                                     &EVENT_AGENT_DAMAGED_ENDURANCE};
@@ -132,6 +135,10 @@ void TEntAgent::Destroy() {
     if (IsDestroyed()) return;
     MiniMapAddBlip(8, GetPosition());
     if (mGroup && GetScale(kScaleHealth) <= 0.0f) mGroup->RemoveMember(this);
+    // What the behaviours' actions hold (a booking, a charmed minion, a
+    // hatch, a place on a spawn point's list) is given back before they go.
+    for (auto& slot : mBehaviourSlots)
+        if (slot) slot->StopCurrent(this);
     mCurrentBehaviour = nullptr;
     mCurrentBehaviourKind = kBehaviourNone;
     for (auto& slot : mBehaviourSlots) slot.reset();
@@ -184,7 +191,7 @@ void TEntAgent::TakeDamageFrom(float amount, int32_t scale, TEntity* source, boo
     TEntity* object = source && source->IsKindOf(ET_Object) ? source : nullptr;
     if (mGroup && attacker) {
         auto* agent = dynamic_cast<TEntAgent*>(attacker);
-        bool hostile = attacker->IsKindOf(ET_Minion) || attacker->GetModifier(2) != 0.0f ||
+        bool hostile = attacker->IsKindOf(ET_Minion) || attacker->GetRating(kThreatRating) != 0.0f ||
                        (agent && ((agent->mAgentFlags & kAgentPlayerControlled) ||
                                   agent->IsRunningAgentAction(kAgentActionAttackFriends)));
         if (hostile) mGroup->NoticeCharacter(attacker);
@@ -219,8 +226,9 @@ void TEntAgent::TakeDamageFrom(float amount, int32_t scale, TEntity* source, boo
 
 void TEntAgent::Incapacitate(int32_t reason) {
     if (IsInCover()) LeaveCover();
-    mCurrentBehaviourKind = kBehaviourNone;
-    mCurrentBehaviour = nullptr;
+    // Knocked out, the agent lets go of what its behaviour was doing, as when
+    // the behaviour is switched off.
+    SetCurrentBehaviour(kBehaviourNone);
     TEntCharacter::Incapacitate(reason);
     mAgentFlags &= ~(kAgentEscapeRunning | kAgentEscapeSucceeded);
     mAgentFlags |= kAgentIncapacitated;

@@ -219,6 +219,8 @@ public:
     bool LeaderMeetsThreshold(TEntity* entity, int32_t purpose);
     void PanicMembers(TEntity* source, bool breakOverride);
     void UpdateCharacterMemory();
+    // Drops the destroyed characters from the memory and the target list.
+    void ForgetDestroyedCharacters();
     void UpdateRoomSearch();
     void UpdateTargets();
     // DF_AgentLOS and DF_AgentTargets, for the console's active group.

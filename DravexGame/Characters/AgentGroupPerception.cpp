@@ -315,6 +315,7 @@ void TEntAgentGroup::ConsiderCharacter(TEntCharacter* character, bool noticed) {
     if (!mMemory) return;
     AgentCharacterMemoryEntry* entry = mMemory->FindCharacterEntry(character);
     if (!character->IsActive()) {
+        RemoveTarget(character);
         if (entry) mMemory->RemoveCharacterEntry(character);
         return;
     }
@@ -438,7 +439,13 @@ void TEntAgentGroup::UpdateCharacterMemory() {
                 entry->mInSight = false;
         }
     }
-    mMemory->DropLostCharacters();
+    mMemory->DropLostCharacters([this](TEntCharacter* character) { RemoveTarget(character); });
+}
+
+// The members read the target list until its next update: a character the
+// memory lets go of leaves the list first, while the memory still holds it.
+void TEntAgentGroup::ForgetDestroyedCharacters() {
+    if (mMemory) mMemory->DropDestroyedCharacters([this](TEntCharacter* character) { RemoveTarget(character); });
 }
 
 void TEntAgentGroup::UpdateRoomSearch() {
@@ -457,7 +464,12 @@ void TEntAgentGroup::UpdateRoomSearch() {
 // --- Targets ---
 
 void TEntAgentGroup::UpdateTargets() {
-    if (!mLeader || !mLeader->IsActive() || !mMemory) return;
+    // Without a leader to weigh them the targets are not kept up to date:
+    // the list is emptied rather than left to hold characters that may go.
+    if (!mLeader || !mLeader->IsActive() || !mMemory) {
+        mTargets.clear();
+        return;
+    }
     float threat = mLeader->GetModifier(2);
     if (threat == 0.0f) threat = 0.1f;
     mTargets.clear();

@@ -74,6 +74,10 @@ void TCEntityActionEscortCharacter::VisitFields(TActionFieldVisitor& v) {
     v.Entity("EscortedCharacter", mEscortedCharacter);
     v.Tile("LastTileEntered", mLastTileEntered);
     v.VectorList("Waypoint", mWaypoints);
+    // The captive's own level, given back when the escort stops: without it
+    // a reloaded escort would leave the escorter's level on it for good. A
+    // record written before the key was kept reads as none (-1).
+    v.Int("SavedAccessLevel", mSavedAccessLevel);
 }
 
 TEntCharacter* TCEntityActionEscortCharacter::GetEscorted() const {

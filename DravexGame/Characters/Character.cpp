@@ -548,7 +548,7 @@ bool TEntCharacter::CanReach(const TVector3& point) const {
 bool TEntCharacter::CanReachDepot(int accessLevel) const {
     TGridTile* tile = HasWorldGrid() ? WorldToTile(mPosition) : nullptr;
     if (!tile) return true;
-    if (tile->IsSolid()) tile = GetWorldGrid().FindNearestFreeTile(mPosition, mPosition, 0);
+    if (tile->IsSolid()) tile = GetWorldGrid().FindNearestFreeTile(mPosition, mPosition, kFreeTileAroundRadius);
     return !tile || GetWorldGrid().IsAnyDepotReachable(tile->mCentre, accessLevel);
 }
 

@@ -64,9 +64,15 @@ TCharacterIdleAnimation::TCharacterIdleAnimation(TCharacterAnimation* set)
         mWaitVariants.push_back(NumberedID("wait", i));
 }
 
+TAnimationControl* TCharacterIdleAnimation::GetControl() const {
+    return mModel ? mModel->FindControl(mControlSerial) : nullptr;
+}
+
+void TCharacterIdleAnimation::Keep(TAnimationControl* control) { mControlSerial = control ? control->mSerial : 0; }
+
 void TCharacterIdleAnimation::FadeOutControl() {
-    if (mModel && mModel->IsPlaying(mControl)) mModel->FadeAnimationOut(mControl, 0.2f);
-    mControl = nullptr;
+    if (TAnimationControl* control = GetControl()) mModel->FadeAnimationOut(control, 0.2f);
+    mControlSerial = 0;
 }
 
 void TCharacterIdleAnimation::SetEnabled(bool enabled) {
@@ -88,17 +94,18 @@ void TCharacterIdleAnimation::Update() {
         if (!mCharacter->IsMovingDirectly() && !mOverrideSet && mCharacter->IsConscious() && !mWaitVariants.empty()) {
             FadeOutControl();
             uint32_t wait = mWaitVariants[size_t(PickGameRandomIndex(int(mWaitVariants.size())))];
-            mControl = mModel->PlayAnimation(now, wait, 0);
-            if (mControl) {
-                mModel->FadeAnimationIn(mControl, 0.2f, 0);
-                GrannySetControlWeight(mControl->mControl, kIdleWeight);
+            TAnimationControl* control = mModel->PlayAnimation(now, wait, 0);
+            Keep(control);
+            if (control) {
+                mModel->FadeAnimationIn(control, 0.2f, 0);
+                GrannySetControlWeight(control->mControl, kIdleWeight);
             }
         }
     }
-    if (!mModel->IsPlaying(mControl)) mControl = nullptr;
-    if (mIdleAnimation && !mControl && mCharacter->IsConscious()) {
-        mControl = mModel->PlayAnimation(now, mIdleAnimation, AnimationLoop);
-        if (mControl) GrannySetControlWeight(mControl->mControl, kIdleWeight);
+    if (mIdleAnimation && !GetControl() && mCharacter->IsConscious()) {
+        TAnimationControl* control = mModel->PlayAnimation(now, mIdleAnimation, AnimationLoop);
+        Keep(control);
+        if (control) GrannySetControlWeight(control->mControl, kIdleWeight);
     }
 }
 
@@ -124,6 +131,8 @@ TCharacterLocomotion::TCharacterLocomotion(TCharacterAnimation* set)
     BuildLocomotionTable();
     BuildAvoidanceTables();
 }
+
+TAnimationControl* TCharacterLocomotion::GetControl() const { return mControl; }
 
 void TCharacterLocomotion::Stop() {
     mAnimator->StopAnimation(mControl);

@@ -36,19 +36,23 @@ public:
     const TStoredAnimation* ResetOverride();
 
     const TStoredAnimation* GetIdleAnimation() const { return mIdleAnimation; }
-    TAnimationControl* GetControl() const { return mControl; }
+    // The layer's own control while it plays, else null.
+    TAnimationControl* GetControl() const;
     TTime GetNextVariantTime() const { return mNextVariantTime; }
     const std::vector<uint32_t>& GetWaitVariants() const { return mWaitVariants; }
 
 private:
     void FadeOutControl();
+    void Keep(TAnimationControl* control);
 
     TAnimationModel* mModel;
     TEntCharacter* mCharacter;
     TCharacterAnimator* mAnimator;
     const TStoredAnimation* mIdleAnimation = nullptr;
     bool mOverrideSet = false;
-    TAnimationControl* mControl = nullptr;
+    // The layer's control by its serial number (0 for none): the model frees
+    // controls that end, and may make another at the same address.
+    uint32_t mControlSerial = 0;
     bool mEnabled = true;
     TTime mNextVariantTime;
     std::vector<uint32_t> mWaitVariants;
@@ -93,7 +97,8 @@ public:
     const std::vector<TEntry>& GetTable() const { return mTable; }
     const std::vector<TAvoidance>& GetAvoidanceTable() const { return mAvoidance; }
     const std::vector<TSensorAvoidance>& GetSensorAvoidanceTable() const { return mSensorAvoidance; }
-    TAnimationControl* GetControl() const { return mControl; }
+    // The layer's own control while it plays, else null.
+    TAnimationControl* GetControl() const;
     TTime GetNextGreetingTime() const { return mNextGreetingTime; }
     // The entry the speed and move mode choose, or null for an empty table.
     const TEntry* ChooseEntry(float speed) const;

@@ -50,11 +50,12 @@ void TEntCharacter::UpdateChase() {
     switch (mChaseSubPhase) {
     case kChaseIdle: StartChase(); break;
     case kChaseStartWait: {
-        TGridTile* tile = WorldToTile(mPosition);
-        if (!tile || tile->IsSolid() || tile->IsQuadReserved(tile->GetQuadAt(mPosition))) {
+        // The quad it reserved itself while it waited before is its own.
+        if (!IsOwnQuadFree()) {
             SetTarget(nullptr);
             break;
         }
+        TGridTile* tile = WorldToTile(mPosition);
         TVector3 spot = tile->GetQuadCentre(tile->GetQuadAt(mPosition));
         ReserveQuadAt(spot);
         QueueAction(new TCEntityActionMoveTo(spot, 0.0f), 0);

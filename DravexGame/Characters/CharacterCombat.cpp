@@ -13,6 +13,7 @@
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/ObjectAccessTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "TarnBase/Resources/Resource.h"
@@ -371,11 +372,16 @@ void TEntCharacter::AttackStaticTarget() {
     }
     if (HasActions()) return;
     if (distance >= GetWeaponRange()) {
-        if (TGridTile* tile = GetWorldGrid().FindFreeNeighbourTile(mPosition, at, 1.0f)) {
+        // The target names the tile it is approached from: the centre of an
+        // object three or more tiles across lies beyond any tile beside it,
+        // so from there the blow lands whatever the distance to the centre.
+        TGridTile* tile = GetAccessTileNear(mStaticTarget, mPosition, GetAccessLevel());
+        if (!tile) return;
+        if (tile != WorldToTile(mPosition)) {
             ReserveQuadAt(tile->mCentre);
             QueueAction(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);
+            return;
         }
-        return;
     }
     TGridTile* own = WorldToTile(mPosition);
     int quad = own && !own->IsSolid() ? own->PickFreeQuad(GetFacingOctant()) : -1;

@@ -201,7 +201,8 @@ TError TEntCharacter::Load(TAsciiInFilter& filter) {
                 int key = MatchKeyword(&filter, 4, "Item", "AssociatedAnimID", "State", "IsCurrentWeapon");
                 if (key < 0) break;
                 if (key == 0) record.mItemID = ReadRecordUnsigned();
-                if (key == 1) record.mAnimationID = uint32_t(ReadInteger());
+                // An animation ID is a name hash: all 32 bits, written unsigned.
+                if (key == 1) record.mAnimationID = ReadRecordUnsigned();
                 if (key == 2) record.mState = ReadRecordUnsigned();
                 if (key == 3) record.mIsCurrentWeapon = true;
             }

@@ -75,7 +75,9 @@ void TEntCharacter::CheckSensors() {
     ForgetSensorWhenDue();
     if (knewSensor && !mLastSensorID) ShowNoticedSensorMarker(this, false);
     if (mMovingDirectly && !mIsIncapacitated) LookAheadForSensor();
-    CheckSensorUnderFoot(mLastPosition, mPosition);
+    // Only a step sets off what lies under foot: standing on a pad neither
+    // sets it off again once it is forgotten nor keeps it suspended.
+    if (!(mLastPosition == mPosition)) CheckSensorUnderFoot(mLastPosition, mPosition);
 }
 
 bool TEntCharacter::NoticesSensorNow(TEntity* sensor) {

@@ -47,6 +47,10 @@ void TCEntityActionPromotion::Start() {
     mOwner->PlayAnimation(GetActionAnimIDs().Promotion, 0);
 }
 
+void TCEntityActionPromotion::ResumeAfterLoad() {
+    if (mOwner) mOwner->PlayAnimation(GetActionAnimIDs().Promotion, 0);
+}
+
 bool TCEntityActionPromotion::Update() { return !mOwner || mOwner->IsAnimationFinished(GetActionAnimIDs().Promotion); }
 
 void TCEntityActionPromotion::Stop() {

@@ -10,6 +10,10 @@ class TCEntityActionPromotion : public TCEntityActionNamed<kActionPromotion> {
 public:
     explicit TCEntityActionPromotion(bool fadeIn = false) : TCEntityActionNamed("PromotionAction"), mFadeIn(fadeIn) {}
     bool RestartAfterLoad() override { return true; }
+    // The fade is saved with the level's effects and carries on from there:
+    // a loaded promotion only plays its animation again, so that each figure
+    // fades once.
+    void ResumeAfterLoad() override;
     void Start() override;
     bool Update() override;
     void Stop() override;

@@ -22,7 +22,14 @@ void TCEntityActionDepot::Stop() {
 
 bool TCEntityActionDepot::Update() {
     auto* depot = dynamic_cast<TEntDepot*>(mDepot.Get());
-    if (!mOwner || !depot) return true;
+    if (!mOwner) return true;
+    // Coming back into the game needs no depot: one destroyed meanwhile (or
+    // gone from a saved game) must not keep the character out for good.
+    if (mDepotState == kOutside || (mDepotState == kInside && !depot)) {
+        mOwner->MarkAddedToGame();
+        return true;
+    }
+    if (!depot) return true;
     switch (mDepotState) {
     case kApproach:
         mOwner->QueueActionNext(new TCEntityActionDepot(depot, kGoIn), mEntityActionState);
@@ -45,7 +52,6 @@ bool TCEntityActionDepot::Update() {
         mOwner->QueueActionNext(new TCEntityActionDepot(depot, kOutside), 2);
         mOwner->QueueActionNext(new TCEntityActionMoveToScriptedWaypoint(depot->GetExitPoint()), 1);
         return true;
-    case kOutside: mOwner->MarkAddedToGame(); return true;
     default: return true;
     }
 }

@@ -9,6 +9,7 @@
 #include "DravexGame/System/RecordText.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
+#include <algorithm>
 #include <array>
 #include <cinttypes>
 #include <forward_list>
@@ -243,42 +244,88 @@ void TCEntityActionQueue::Enter(TCEntityAction* action, int32_t state) {
     action->SetEntityActionState(state);
 }
 
+TCEntityActionQueue::~TCEntityActionQueue() {
+    Clear(2);
+    mRunDepth = 0;
+    DestroyDiscarded();
+}
+
+void TCEntityActionQueue::Start(TCEntityAction* action) {
+    ++mRunDepth;
+    action->Start();
+    --mRunDepth;
+    DestroyDiscarded();
+}
+
 void TCEntityActionQueue::StartHead() {
-    if (!mActions.empty()) mActions.front()->Start();
+    if (!mActions.empty()) Start(mActions.front());
+}
+
+void TCEntityActionQueue::Discard(TCEntityAction* action) {
+    if (mRunDepth > 0)
+        mDiscarded.push_back(action);
+    else
+        delete action;
+}
+
+bool TCEntityActionQueue::IsDiscarded(const TCEntityAction* action) const {
+    return std::find(mDiscarded.begin(), mDiscarded.end(), action) != mDiscarded.end();
+}
+
+void TCEntityActionQueue::DestroyDiscarded() {
+    if (mRunDepth > 0) return;
+    std::vector<TCEntityAction*> discarded;
+    discarded.swap(mDiscarded);
+    for (TCEntityAction* action : discarded) delete action;
 }
 
 void TCEntityActionQueue::Add(TCEntityAction* action, int32_t state) {
     Enter(action, state);
     mActions.push_back(action);
-    if (mActions.size() == 1) action->Start();
+    if (mActions.size() == 1) Start(action);
 }
 
 void TCEntityActionQueue::AddFirst(TCEntityAction* action, int32_t state) {
     Enter(action, state);
     if (!mActions.empty()) mActions.front()->Stop();
     mActions.push_front(action);
-    action->Start();
+    Start(action);
 }
 
 void TCEntityActionQueue::AddNext(TCEntityAction* action, int32_t state) {
     Enter(action, state);
     if (mActions.empty()) {
         mActions.push_back(action);
-        action->Start();
+        Start(action);
         return;
     }
     mActions.insert(std::next(mActions.begin()), action);
 }
 
+// What an action does in its Update may reach its own queue: another action
+// may be put first, or the queue cleared (an agent that leaves the game
+// lets go of what it was doing). The action that ran is taken out only when
+// it finished and is still in the queue; the queue's new head has been
+// started by whatever changed it.
 void TCEntityActionQueue::Process() {
     while (!mActions.empty()) {
         TCEntityAction* head = mActions.front();
+        ++mRunDepth;
         head->PreUpdate();
-        if (!head->Update()) return;
+        bool finished = head->Update();
+        --mRunDepth;
+        bool removed = IsDiscarded(head);
+        DestroyDiscarded();
+        if (removed || !finished) return;
+        if (mActions.front() != head) {
+            mActions.remove(head);
+            Discard(head);
+            return;
+        }
         // The finished action may have queued steps behind itself: it is the
         // head still, so it is the front that goes.
         mActions.pop_front();
-        delete head;
+        Discard(head);
         StartHead();
     }
 }
@@ -288,7 +335,7 @@ void TCEntityActionQueue::FinishCurrent() {
     TCEntityAction* head = mActions.front();
     head->Stop();
     mActions.pop_front();
-    delete head;
+    Discard(head);
     StartHead();
 }
 
@@ -302,12 +349,12 @@ void TCEntityActionQueue::Clear(int level) {
         TCEntityAction* head = *entry;
         head->Stop();
         entry = mActions.erase(entry);
-        delete head;
+        Discard(head);
         headRemoved = true;
     }
     while (entry != mActions.end()) {
         if ((*entry)->GetEntityActionState() < 2 || level == 2) {
-            delete *entry;
+            Discard(*entry);
             entry = mActions.erase(entry);
         } else {
             ++entry;

@@ -112,7 +112,7 @@ protected:
 class TCEntityActionQueue {
 public:
     explicit TCEntityActionQueue(TEntCharacter* owner) : mOwner(owner) {}
-    ~TCEntityActionQueue() { Clear(2); }
+    ~TCEntityActionQueue();
     TCEntityActionQueue(const TCEntityActionQueue&) = delete;
     TCEntityActionQueue& operator=(const TCEntityActionQueue&) = delete;
 
@@ -139,9 +139,18 @@ public:
 private:
     void Enter(TCEntityAction* action, int32_t state);
     void StartHead();
+    void Start(TCEntityAction* action);
+    // An action taken out while one of the queue's actions is being run may
+    // be that very action, still on the stack: it is destroyed when the run
+    // is over, not under its own feet.
+    void Discard(TCEntityAction* action);
+    bool IsDiscarded(const TCEntityAction* action) const;
+    void DestroyDiscarded();
 
     TEntCharacter* mOwner;
     std::list<TCEntityAction*> mActions;
+    int mRunDepth = 0;
+    std::vector<TCEntityAction*> mDiscarded;
 };
 
 class TCEntityActionFactory {

@@ -103,14 +103,34 @@ void TEntMinion::AddToGame(TPlayer* player) {
     if (!IsLoadingSavedGame()) SetHat(0);
     const TEntMinionDescription* description = GetMinionDescription();
     size_t routeLength = description ? description->mAdvancementRoute.size() : 0;
-    if (mAdvancementProgress.size() != routeLength) {
-        mAdvancementProgress.clear();
-        for (size_t i = 0; i < routeLength; ++i)
+    // One entry per route entry first; a training completed outside the
+    // route (a Basic minion's torture training) adds one behind them, so a
+    // saved array may be longer and is kept as it was read.
+    if (mAdvancementProgress.size() < routeLength) {
+        if (!IsLoadingSavedGame()) {
+            mAdvancementProgress.clear();
+            mCurrentAdvancementScheme = -1;
+        }
+        for (size_t i = mAdvancementProgress.size(); i < routeLength; ++i)
             mAdvancementProgress.push_back({description->mAdvancementRoute[i], 0.0f});
-        mCurrentAdvancementScheme = -1;
     }
     RequestMinionCountRefresh(this);
     mLastDesertionRoll = GetGameTimer().GetFrameTime();
+}
+
+void TEntMinion::MarkAddedToGame() {
+    TEntCharacter::MarkAddedToGame();
+    ReplanAdvancement();
+}
+
+void TEntMinion::MarkRemovedFromGame() {
+    TEntCharacter::MarkRemovedFromGame();
+    ReplanAdvancement();
+}
+
+void TEntMinion::ReplanAdvancement() {
+    TPlayer* player = GetPlayer();
+    if (player && HasWorldGrid()) player->BalanceMinionTypes();
 }
 
 void TEntMinion::Destroy() {

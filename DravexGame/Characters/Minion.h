@@ -77,6 +77,10 @@ public:
     void AddToGame(TPlayer* player) override;
     void Process() override;
     void Destroy() override;
+    // A minion in the game or out of it (in a depot, on a mission) changes
+    // what its player can train: the player plans its advancement again.
+    void MarkAddedToGame() override;
+    void MarkRemovedFromGame() override;
     void AdjustAttribute(int index, float amount) override;
     void Incapacitate(int32_t reason) override;
     void OnRouteFailed() override;
@@ -150,6 +154,7 @@ public:
     TEntItem* GetHat() const;
 
 protected:
+    void ReplanAdvancement();
     // Whether the sighting checks run although the order is locked.
     virtual bool RunsSightingsWhileLocked() const { return false; }
 

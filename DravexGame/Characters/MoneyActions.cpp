@@ -39,7 +39,8 @@ bool FindShelf(TEntStrongRoom* room, TEntCharacter* character, TShelfPlaces& pla
     THotspot* back = shelf->GetDescription()->FindHotspot(kStepBack);
     places.mStepBack = back ? EntityLocalToWorld(*back, *shelf) : places.mHandOver;
     TGridTile* tile = WorldToTile(places.mHandOver);
-    if (tile && tile->IsSolid()) tile = GetWorldGrid().FindNearestFreeTile(places.mHandOver, places.mHandOver, 0);
+    if (tile && tile->IsSolid())
+        tile = GetWorldGrid().FindNearestFreeTile(places.mHandOver, places.mHandOver, kFreeTileAroundRadius);
     places.mWalkTo = tile ? tile->mCentre : places.mHandOver;
     return true;
 }

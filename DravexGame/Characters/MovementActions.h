@@ -95,6 +95,11 @@ public:
     // queue re-saves to the same text however long ago the level was loaded.
     TError Save(TAsciiOutFilter& out) override;
     TError Load(TAsciiInFilter& filter) override;
+    // The head of a loaded queue was running when it was saved, even when
+    // it was saved in the frame it started (its age 0 reads as not started):
+    // it resumes with the start time it read.
+    bool RestartAfterLoad() override { return true; }
+    void ResumeAfterLoad() override { mStarted = true; }
     void Start() override;
     bool Update() override;
     TString GetDebugString() const override;

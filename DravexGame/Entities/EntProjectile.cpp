@@ -239,7 +239,7 @@ void TEntProjectile::BlowUp() {
                 actor->SetShadowOn(false);
                 actor->SetReflectionOn(false);
                 actor->QueueAction(new TCEntityActionAnim(d->mLandAnimation, 0), 0);
-                actor->QueueAction(new TCEntityActionDestroyEntity(), 0);
+                actor->QueueAction(new TCEntityActionDestroyEntity(actor), 0);
             }
         }
     }

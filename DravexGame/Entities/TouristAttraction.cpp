@@ -218,7 +218,7 @@ TGridTile* TEntTouristAttraction::GetEntryTile() {
     TVector3 enter = DummyPosition(kEnterDummy);
     TGridTile* tile = WorldToTile(enter);
     if (tile && !(tile->mFlags & TileFlagSolid)) return tile;
-    return GetWorldGrid().FindNearestFreeTile(enter, enter, 0);
+    return GetWorldGrid().FindNearestFreeTile(enter, enter, kFreeTileAroundRadius);
 }
 
 // --- Lift ---

@@ -490,6 +490,25 @@ TEST_F(AgentGroupTest, TouristsLeaveInTheEveningOnceTheirStayIsOver) {
     }
 }
 
+// A hit is noticed at once when the attacker looks a threat (its threat
+// rating), whatever the modifier the agents weight threats by.
+TEST_F(AgentGroupTest, AHitIsNoticedByTheAttackersThreatRating) {
+    MakeRoom(0, 5, 0, 5, kOrdinaryRoom);
+    const struct {
+        float mRating, mModifier;
+        bool mNoticed;
+    } cases[] = {{5.0f, 0.0f, true}, {0.0f, 1.0f, false}};
+    for (const auto& c : cases) {
+        TEntAgentGroup* group = GroupOf(1, At(1, 1));
+        auto* attacker = new roomtest::TTestWalker(At(3, 3), NewEntityID());
+        attacker->AddToGame(nullptr);
+        attacker->SetRating(2, c.mRating);
+        attacker->AddModifier(2, c.mModifier);
+        group->GetMembers()[0]->TakeDamage(1.0f, kScaleLoyalty, attacker, false);
+        EXPECT_EQ(group->GetMemory()->FindCharacterEntry(attacker) != nullptr, c.mNoticed) << c.mRating;
+    }
+}
+
 // Hits on a law agency's agent: Health and Endurance heat the group for a
 // while, every hit raises the agent's threat; a sentry gun's shot puts the
 // gun back in the group's memory to be looked at.

@@ -10,11 +10,13 @@
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/TouristAttraction.h"
 #include "DravexGame/Tests/AgentRoomTestSupport.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/World/CrawlSpaces.h"
 #include "DravexGame/World/GridArea.h"
+#include "DravexGame/World/MoveRoute.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <functional>
@@ -310,6 +312,45 @@ TEST_F(AgentLeisureTest, ACrawlSpaceLeadsOnlyToAnAreaThatCannotBeWalkedTo) {
                                                                        "CurrentBest=1.000000\n");
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetTarget(), beyond);
+}
+
+// The agent takes the crawl space by its own agent action: its group's
+// frames choose the action, the crawl walks it to the hatch, and as it
+// climbs in it leaves the game and lets go of the action without losing the
+// crawl's own steps, which bring it out beyond the wall.
+TEST_F(AgentLeisureTest, AnAgentCrawlsThroughACrawlSpaceByItsOwnAgentAction) {
+    DestroyAllEntitiesAndEvents();
+    Paint(5, 5, 0, 11, mWall);
+    MakeRoom(0, 4, 0, 11, kCatwalkRoom);
+    MakeRoom(6, 11, 0, 11, kCatwalkRoom);
+    TGridArea* beyond = Tile(8, 8)->mArea;
+    ASSERT_NE(beyond, nullptr);
+    for (const char* name : {"02100_CrawlSpaceHatch.desc", "02101_CrawlSpaceHatch.desc", "02102_HatchInner.desc"})
+        worldtest::AddDescriptionText("ObjType=Object\nObjName=Hatch\n---\n---\n---\nNumInteractionSlots=0\n", name);
+    Make<TEntObject>(kCrawlHatch, At(1, 1));
+    Make<TEntObject>(kCrawlHatch, At(8, 9));
+    GetAgentBehaviours().Reset();
+    ReadText("BehaviourEntry\nBehaviourName=Crawl\nStandardAction=AA_USECRAWLSPACEACTION 1.0 1.0\n"
+             "BackupAction=AA_USECRAWLSPACEACTION 1.0 1.0\n",
+             [](TAsciiInFilter& in) { GetAgentBehaviours().ReadFrom(in); });
+    TEntAgent* agent = AgentIn(MakeGroup(), At(2, 2));
+    ASSERT_FALSE(agent->CanReach(beyond->GetCentre()));
+    agent->SetOverrideBehaviour("Crawl", false);
+    bool hidden = false;
+    for (int frame = 0; frame < 3000; ++frame) {
+        mClock.Step(1.0 / 30.0);
+        ProcessEntities();
+        AdvancePlanningQueue();
+        hidden = hidden || !agent->IsInGame();
+        TGridTile* under = WorldToTile(agent->GetPosition());
+        if (hidden && agent->IsInGame() && under && under->mArea == beyond) break;
+    }
+    EXPECT_TRUE(hidden) << "it climbed in";
+    EXPECT_TRUE(agent->IsInGame());
+    TGridTile* end = WorldToTile(agent->GetPosition());
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->mArea, beyond) << "and out beyond the wall";
+    GetAgentBehaviours().Reset();
 }
 
 TEST_F(AgentLeisureTest, AreasAtTheFarEndScoreByTheirSizeAndWhetherTheGroupKnowsTheirRoom) {

@@ -841,6 +841,23 @@ protected:
 
 using Types = std::vector<int32_t>;
 
+// Standing on a solid tile, the avatar is judged by the free tile beside it:
+// shut in when that tile reaches no depot, not otherwise.
+TEST_F(AvatarBaseTest, OnASolidTileTheAvatarIsJudgedByTheFreeTileBesideIt) {
+    MakeRoom(1000, "Corridor", 0, 4, 0, 15);
+    AddDepot(At(1, 1));
+    const struct {
+        int mColumn, mRow;
+        bool mReaches;
+    } cases[] = {{3, 8, true}, {13, 13, false}};
+    for (const auto& c : cases) {
+        Tile(c.mColumn, c.mRow)->mFlags |= TileFlagSolid;
+        TEntDravex* avatar = AddAvatar(At(c.mColumn, c.mRow));
+        EXPECT_EQ(avatar->CanReachDepot(0x7fffffff), c.mReaches) << c.mColumn << "," << c.mRow;
+        avatar->Destroy();
+    }
+}
+
 TEST_F(AvatarBaseTest, TheIdleAvatarKeepsAQuadOfItsOwnAndWaits) {
     MakeRoom(1000, "Corridor", 0, 7, 0, 15);
     AddDepot(At(1, 1));

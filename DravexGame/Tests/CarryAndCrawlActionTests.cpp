@@ -13,6 +13,7 @@
 
 #include <iterator>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -90,7 +91,10 @@ TEST_F(CarryAndCrawlTest, TheEscortClosesUpWhenThePairDriftsAndRestoresTheLevelA
     EXPECT_EQ(escorted->GetAccessLevel(), 0) << "its own level back";
 }
 
-TEST_F(CarryAndCrawlTest, AReloadedEscortLeavesTheAccessLevelAsItFindsIt) {
+// The captive's own level is part of the record: a reloaded escort gives it
+// back when it stops. A record written before it was kept has none and
+// leaves the level as it finds it.
+TEST_F(CarryAndCrawlTest, AReloadedEscortGivesTheCaptiveItsOwnLevelBack) {
     TTestWalker* escorter = AddWalker(1, 1);
     TTestWalker* escorted = AddWalker(2, 1);
     escorted->SetAccessLevel(0);
@@ -99,21 +103,24 @@ TEST_F(CarryAndCrawlTest, AReloadedEscortLeavesTheAccessLevelAsItFindsIt) {
     EXPECT_EQ(original.GetSavedAccessLevel(), 0);
     enttest::TTextSink sink;
     original.Save(sink.Filter());
-    std::string text = sink.Text();
-    EXPECT_EQ(text.find("Access"), std::string::npos) << text;
+    const std::string saved = sink.Text();
+    EXPECT_NE(saved.find("SavedAccessLevel=0\n"), std::string::npos) << saved;
+    const std::string older = saved.substr(0, saved.find("SavedAccessLevel="));
 
-    auto* reloaded = static_cast<TCEntityActionEscortCharacter*>(CreateEntityAction(kActionEscortCharacter));
-    enttest::TTextSource source(text);
-    ASSERT_TRUE(bool(reloaded->Load(source.Filter())));
-    reloaded->ResolveReferences();
-    EXPECT_EQ(reloaded->GetSavedAccessLevel(), -1);
-    EXPECT_EQ(reloaded->GetLastTileEntered(), Tile(2, 1));
-    escorter->SetAccessLevel(1);
-    escorter->QueueAction(reloaded, 0);
-    escorted->SetAccessLevel(2);
-    escorter->ClearActions(2);
-    EXPECT_EQ(escorted->GetAccessLevel(), 2);
-    EXPECT_FALSE(escorted->GetMovementFlags() & 4);
+    for (const auto& [text, own, after] : {std::tuple{saved, 0, 0}, std::tuple{older, -1, 2}}) {
+        auto* reloaded = static_cast<TCEntityActionEscortCharacter*>(CreateEntityAction(kActionEscortCharacter));
+        enttest::TTextSource source(text);
+        ASSERT_TRUE(bool(reloaded->Load(source.Filter())));
+        reloaded->ResolveReferences();
+        EXPECT_EQ(reloaded->GetSavedAccessLevel(), own) << text;
+        EXPECT_EQ(reloaded->GetLastTileEntered(), Tile(2, 1));
+        escorter->SetAccessLevel(1);
+        escorter->QueueAction(reloaded, 0);
+        escorted->SetAccessLevel(2);
+        escorter->ClearActions(2);
+        EXPECT_EQ(escorted->GetAccessLevel(), after) << text;
+        EXPECT_FALSE(escorted->GetMovementFlags() & 4);
+    }
 }
 
 TEST_F(CarryAndCrawlTest, ClimbingInWhereTheRoomHasNoTileSetUsesThePlainHatchWithoutFade) {

@@ -6,6 +6,9 @@
 
 #include "DravexGame/World/WorldLayout.h"
 
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -118,6 +121,55 @@ TEST_F(CharacterActionQueueTest, FinishCurrentStopsAndStartsTheNext) {
 }
 
 // --- Factories ---
+
+// Runs a change of its own queue in its Update (or Start), then finishes.
+class TQueueChangingAction : public TLogAction {
+public:
+    TQueueChangingAction(std::vector<std::string>& log, const char* name, std::function<void()> change,
+                         bool inStart = false)
+        : TLogAction(log, name, 1), mChange(std::move(change)), mInStart(inStart) {}
+    void Start() override {
+        TLogAction::Start();
+        if (mInStart) mChange();
+    }
+    bool Update() override {
+        if (!mInStart) mChange();
+        return TLogAction::Update();
+    }
+
+private:
+    std::function<void()> mChange;
+    bool mInStart;
+};
+
+// What an action does may reach its own queue: the queue is cleared under it
+// (its owner left the game), or another action is put first. The action is
+// destroyed once it has returned, the queue takes out only an action that
+// finished and is still in it, and the new head runs as started.
+TEST_F(CharacterActionQueueTest, AnActionThatChangesItsOwnQueueIsTakenOutOnlyOnceItHasReturned) {
+    mQueue.Add(new TQueueChangingAction(mLog, "a", [this] { mQueue.Clear(0); }), 0);
+    mQueue.Add(Make("kept"), 2);
+    mQueue.Process();
+    EXPECT_EQ(mLog, (std::vector<std::string>{"a.start", "a.stop", "kept.start", "a.update", "a.gone"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"kept"}));
+
+    mQueue.Clear(2);
+    mLog.clear();
+    mQueue.Add(new TQueueChangingAction(mLog, "b", [this] { mQueue.AddFirst(Make("first"), 0); }), 0);
+    mQueue.Process();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"first"})) << "the finished action goes, the new head stays";
+    EXPECT_EQ(mLog, (std::vector<std::string>{"b.start", "b.stop", "first.start", "b.update", "b.gone"}));
+
+    mQueue.Clear(2);
+    mLog.clear();
+    mQueue.Add(Make("c", 1), 0);
+    mQueue.Add(new TQueueChangingAction(
+                   mLog, "d", [this] { mQueue.Clear(2); }, true),
+               0);
+    mQueue.Process();
+    EXPECT_EQ(Names(), (std::vector<std::string>{}));
+    EXPECT_EQ(mLog, (std::vector<std::string>{"c.start", "c.update", "c.gone", "d.start", "d.stop", "d.gone"}));
+}
 
 TEST(CharacterActionFactories, EveryTypeHasOneFactoryBuildingItsClass) {
     for (int32_t type = 0; type < kEntityActionTypeCount; ++type) {
@@ -240,6 +292,8 @@ TEST_F(CharacterActionRecordTest, ValuesOfTheKeysComeBack) {
     EXPECT_EQ(static_cast<TCEntityActionDamageEntity*>(mQueue.FindActionOfType(28))->GetScale(), 2);
     std::string expected = block;
     expected.replace(expected.find("EntityActionCreationInfo=ignored\n"), 33, "");
+    // An escort read without the captive's own level saves it as none.
+    expected.insert(expected.find("EntityActionType=28"), "SavedAccessLevel=-1\n");
     EXPECT_EQ(Save(), expected);
 }
 

@@ -113,6 +113,32 @@ TEST_F(CharacterAnimLayersTest, WaitVariantsPlayAfterARandomPause) {
     EXPECT_EQ(model->GetStoredAnim(idle.GetControl())->GetName(), "idle") << "the loop comes back after the wait";
 }
 
+// The model frees a wait variant that ends and may give its address to the
+// next control it makes: the layer knows its own control by its number, and
+// an animation started in the same update is not taken for its own.
+TEST_F(CharacterAnimLayersTest, TheIdleLayerKnowsItsControlByItsNumberNotItsAddress) {
+    mModels["walker.gr2"] = std::string(kWalkerModel) + "Animation=wait1,3\nAnimation=salute,3\n";
+    TEntCharacter* character = Added();
+    TCharacterIdleAnimation& idle = character->GetAnimation()->GetIdle();
+    double pause = (idle.GetNextVariantTime() - GetGameTimer().GetFrameTime()).GetDoubleSeconds();
+    Drive(character, 0.0f, pause + 0.01);
+    TAnimationModel* model = ModelOf(character);
+    ASSERT_NE(idle.GetControl(), nullptr);
+    ASSERT_EQ(model->GetStoredAnim(idle.GetControl())->GetName(), "wait1");
+    const uint32_t wait = idle.GetControl()->mSerial;
+
+    Frame(3.1);
+    model->Process(GetAnimationTime());
+    TAnimationControl* salute = model->PlayAnimation(GetAnimationTime(), ID("salute"), 0);
+    ASSERT_NE(salute, nullptr);
+    EXPECT_EQ(model->FindControl(wait), nullptr) << "the wait has ended";
+    EXPECT_NE(salute->mSerial, wait);
+    character->GetAnimation()->Update();
+    ASSERT_NE(idle.GetControl(), nullptr);
+    EXPECT_NE(idle.GetControl(), salute);
+    EXPECT_EQ(model->GetStoredAnim(idle.GetControl())->GetName(), "idle") << "the loop comes back";
+}
+
 TEST_F(CharacterAnimLayersTest, PassingMinionsAreGreetedNoMoreOftenThanEvery8Seconds) {
     TGameSession* session = GetGameSession();
     if (session->GetPlayers().empty()) {

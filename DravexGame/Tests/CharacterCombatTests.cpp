@@ -483,6 +483,66 @@ TEST_F(CombatGroundTest, ATargetComingAtTheCharacterIsAwaitedOnItsQuadWithJeers)
     EXPECT_FALSE(guard->HasActions());
 }
 
+// The quad the fighter reserved while it waited is its own: when the
+// attacker pauses and comes on again, the fighter waits there again instead
+// of dropping it.
+TEST_F(CombatGroundTest, AFighterWaitingOnItsQuadKeepsAnAttackerThatPauses) {
+    TEntCharacter* guard = Of(kMinion, At(5, 5));
+    TEntCharacter* attacker = Added(At(5, 9));
+    Fighter(attacker, kKnife, guard, kPhaseIdle);
+    Fighter(guard, kKnife, attacker, kPhaseMoveIntoMelee);
+    attacker->MoveDirectlyTo(At(5, 6));
+    guard->UpdateCombat();
+    guard->UpdateCombat();
+    ASSERT_EQ(guard->GetChaseSubPhase(), 2);
+    TVector3 quad = MoveTarget(guard);
+    guard->ClearActions(0);
+    guard->SetPosition(quad);
+    ASSERT_TRUE(guard->HasQuadReservation());
+
+    attacker->CancelDirectMove();
+    guard->UpdateCombat();
+    EXPECT_EQ(guard->GetChaseSubPhase(), 0) << "the pause starts the chase over";
+    attacker->MoveDirectlyTo(At(5, 6));
+    guard->UpdateCombat();
+    guard->UpdateCombat();
+    EXPECT_EQ(guard->GetTarget(), attacker);
+    EXPECT_EQ(guard->GetChaseSubPhase(), 2) << "awaited on its own quad again";
+    EXPECT_EQ(WorldToTile(guard->GetQuadReservationPosition()), Tile(5, 5));
+}
+
+// An object three tiles across: every tile next to its centre is its own,
+// so the attacker goes to the tile the object is approached from and
+// strikes from there, beyond its weapon's reach of the centre.
+TEST_F(CombatGroundTest, AnAttackerReachesAnObjectThreeTilesAcross) {
+    TEntCharacter* post = Added(At(6, 5));
+    for (int row = 4; row <= 6; ++row)
+        for (int column = 5; column <= 7; ++column) {
+            Tile(column, row)->mOccupant = post;
+            Tile(column, row)->mFlags |= TileFlagSolid;
+        }
+    TEntCharacter* guard = Added(At(1, 5));
+    guard->SetCurrentWeapon(Give(guard, kKnife));
+    guard->SetCombatState(kCombatAlert);
+    guard->SetStaticTarget(post);
+    guard->AttackStaticTarget();
+    ASSERT_EQ(Types(guard), (std::vector<int32_t>{kActionMoveTo}));
+    TGridTile* beside = WorldToTile(MoveTarget(guard));
+    ASSERT_NE(beside, nullptr);
+    EXPECT_EQ(beside->mOccupant, nullptr);
+    int column = 0, row = 0;
+    beside->GetCoords(column, row);
+    EXPECT_TRUE(column >= 4 && column <= 8 && row >= 3 && row <= 7) << column << "," << row << " is next to it";
+
+    const TVector3 there = MoveTarget(guard);
+    guard->ClearActions(0);
+    guard->SetPosition(there);
+    guard->AttackStaticTarget();
+    EXPECT_EQ(Types(guard), (std::vector<int32_t>{kActionSetCombatState})) << "into the attack stance there";
+    for (int row = 4; row <= 6; ++row)
+        for (int column = 5; column <= 7; ++column) Tile(column, row)->mOccupant = nullptr;
+}
+
 TEST_F(CombatGroundTest, ATargetRunningElsewhereIsHeadedOffWhereItGoes) {
     TEntCharacter* target = Added(At(5, 5));
     TEntCharacter* guard = Fighter(Added(At(1, 5)), kKnife, target, kPhaseMoveIntoMelee);

@@ -3,10 +3,12 @@
 #include "DravexGame/Characters/CarryAnimationSets.h"
 #include "DravexGame/Characters/CharacterAttachment.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Tests/CharacterAnimTestSupport.h"
 
 #include <cfloat>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -141,6 +143,44 @@ TEST_F(EntityActionAnimTest, TheObjectIsCreatedOnceEvenWhenTheAnimationStartsAga
     EXPECT_TRUE(character->GetItemAttachments().empty());
     EXPECT_TRUE(wrench->IsDestroyed());
     wrench->Release();
+}
+
+// An animation ID is a name hash over all 32 bits. The record of a character
+// that holds the object of an animation whose ID lies above 2^31 gives it
+// back as that animation's object, which goes when the animation ends.
+TEST_F(EntityActionAnimTest, AnObjectOfAnAnimationWithAHighIDIsReadBackAsThatAnimationsAndGoesAtItsEnd) {
+    std::string name;
+    for (int i = 0; name.empty() || ID(name.c_str()) < 0x80000000u; ++i) name = "writing" + std::to_string(i);
+    mModels["walker.gr2"] += "Animation=" + name + ",1,100,3100\n";
+    TEntCharacter* writer = Added();
+    writer->QueueAction(new TCEntityActionAnim(ID(name.c_str()), 0), 0);
+    ASSERT_EQ(writer->GetInventory().size(), 1u);
+    const std::string held = "Item=" + std::to_string(writer->GetInventory()[0]->GetEntityID()) + "\n";
+    std::string record = WriteText([&](TAsciiOutFilter& out) { writer->Save(out); });
+    ASSERT_NE(record.find(held), std::string::npos) << record;
+    ASSERT_NE(record.find("AssociatedAnimID=" + std::to_string(ID(name.c_str())) + "\n"), std::string::npos);
+
+    // The same record for another character, holding an object of its own.
+    auto* object = dynamic_cast<TEntItem*>(
+        CreateEntity(kWrenchDescription, TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(object, nullptr);
+    object->AddToGame(nullptr);
+    object->AddRef();
+    record.replace(record.find(held), held.size(), "Item=" + std::to_string(object->GetEntityID()) + "\n");
+    TEntCharacter* loaded = MakeCharacter();
+    ReadText(record, [&](TAsciiInFilter& in) { ASSERT_TRUE(bool(loaded->Load(in))); });
+    loaded->AddToGame(nullptr);
+    ASSERT_TRUE(bool(loaded->PostLoad()));
+    ASSERT_EQ(loaded->GetItemAttachments().size(), 1u);
+    auto* attachment = dynamic_cast<TAnimationAttachment*>(loaded->GetItemAttachments()[0]);
+    ASSERT_NE(attachment, nullptr) << "still the animation's object";
+    EXPECT_EQ(attachment->GetAnimationID(), ID(name.c_str()));
+
+    for (int frame = 0; frame < 40 && loaded->HasActions(); ++frame) Run(loaded, 0.05);
+    Run(loaded, 0.05);
+    EXPECT_TRUE(loaded->GetInventory().empty()) << "it goes with the animation";
+    EXPECT_TRUE(object->IsDestroyed());
+    object->Release();
 }
 
 TEST_F(EntityActionAnimTest, AnInterruptionAppliesTheEndPoseOnlyWhenAsked) {

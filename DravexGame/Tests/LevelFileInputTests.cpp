@@ -323,14 +323,16 @@ long long ValueAfter(const std::string& text, const std::string& key) {
 }
 
 // The sample island with its worker waiting for ten minutes, started a
-// quarter of a second before the save: a relative time in the file.
-void GiveTheWorkerAWait(const fs::path& level) {
+// quarter of a second (or the given age) before the save: a relative time in
+// the file.
+void GiveTheWorkerAWait(const fs::path& level, int age = -250) {
     std::string text = ReadWholeFile(level);
     size_t worker = text.find("Name=Ben Worker\n");
     ASSERT_NE(worker, std::string::npos);
     WriteFile(level, Replaced(text, "EntityActionQueue\n",
                               "EntityActionQueue\nEntityActionType=12\nEntityActionState=2\nDuration=600000\n"
-                              "StartTimeDiff=-250\n",
+                              "StartTimeDiff=" +
+                                  std::to_string(age) + "\n",
                               worker));
 }
 
@@ -384,6 +386,23 @@ TEST_F(LevelFileInputTest, WithTheRealClockARelativeTimeShiftsByAtMostTheLargest
     long long again = ValueAfter(ReadWholeFile(Layouts() / "Saves" / "Island_Again.lay"), "StartTimeDiff");
     EXPECT_LE(again, loaded);
     EXPECT_GE(again, loaded - largestStep);
+}
+
+// A wait saved in the frame it started has the age 0, as one not started
+// yet; at the head of its queue it was running, and goes on ageing after
+// the load instead of starting over at each one.
+TEST_F(LevelFileInputTest, AWaitSavedInTheFrameItStartedKeepsAgeingAfterTheLoad) {
+    GiveTheWorkerAWait(Layouts() / "Island.lay", 0);
+    Start();
+    TRunningClock clock(TTime::MakeMilliSecondsFromInt(1000));
+    Win32FreezePerformanceCounter();
+    ASSERT_EQ(Load("Island"), 0);
+    Win32AdvancePerformanceCounter(LONGLONG(500) * 1000000);
+    UpdateGameTimers();
+    ASSERT_EQ(Save("Saves/Island"), 0);
+    const long long age = ValueAfter(ReadWholeFile(Layouts() / "Saves" / "Island.lay"), "StartTimeDiff");
+    EXPECT_LE(age, -500);
+    EXPECT_GE(age, -1000);
 }
 
 } // namespace

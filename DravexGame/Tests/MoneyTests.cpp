@@ -499,6 +499,22 @@ TEST_F(MoneyTest, AtTheShelfMoneyLeavesTheStrongRoomInAnEarmarkedBriefcase) {
     EXPECT_EQ(valet->FindInventoryItem(ItemBriefcase), nullptr);
 }
 
+// A minion saved on its way inside a depot that is gone when the save is
+// read: the depot reference is empty, and the step back into the game
+// needs none.
+TEST_F(MoneyTest, AMinionInsideADepotThatIsGoneAfterALoadComesBackIntoTheGame) {
+    TEntMinion* worker = AddMinion(kWorker, mPlayer);
+    worker->MarkRemovedFromGame();
+    TCEntityAction* inside = CreateEntityAction(kActionDepot);
+    enttest::TTextSource record("EntityActionState=2\nDepotEntity=99999\nDepotState=2\n");
+    ASSERT_TRUE(bool(inside->Load(record.Filter())));
+    inside->ResolveReferences();
+    worker->QueueAction(inside, 2);
+    worker->GetActionQueue().Process();
+    EXPECT_TRUE(worker->IsInGame());
+    EXPECT_FALSE(worker->HasActions());
+}
+
 // A briefcase shelf burning down leaves the room's shelves at once: the room
 // hands out the one that stands, not the one that went.
 TEST_F(MoneyTest, ABriefcaseShelfThatBurnsDownIsNoLongerChosen) {

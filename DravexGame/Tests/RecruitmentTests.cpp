@@ -173,6 +173,21 @@ TEST_F(RecruitmentTest, LoweringADesiredCountCancelsTheLeastAdvancedFirst) {
     EXPECT_EQ(Target(minions[2]), 1) << "the most advanced keeps training";
 }
 
+// A minion out of the game (in a depot, away on a mission) does not count as
+// training: its player plans again as it leaves and as it comes back.
+TEST_F(RecruitmentTest, AMinionLeavingOrComingBackIntoTheGameReplansTheTraining) {
+    TEntMinion* leaving = Trainee(0.5f);
+    TEntMinion* other = Trainee(0.2f);
+    Want(101, 1);
+    ASSERT_EQ(Target(leaving), 1);
+    ASSERT_EQ(Target(other), -1);
+    leaving->MarkRemovedFromGame();
+    EXPECT_EQ(Target(other), 1) << "another trains in its place";
+    leaving->MarkAddedToGame();
+    EXPECT_EQ(Target(leaving), 1) << "the more advanced keeps its training";
+    EXPECT_EQ(Target(other), -1);
+}
+
 TEST_F(RecruitmentTest, TrainingGoesToTheTypeWithFewestAdvancingAndSkipsUntrainableTypes) {
     std::vector<TEntMinion*> minions;
     for (float progress : {0.1f, 0.3f}) minions.push_back(Trainee(progress));

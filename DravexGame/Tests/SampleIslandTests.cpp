@@ -239,6 +239,9 @@ protected:
     // The effects of the old level end with it, before its entities go (a
     // damaged object removed with its level leaves no scorch mark).
     int Load(const char* name) {
+        // The clock holds still through the load: a running action's age
+        // (a wait's) is saved again as it was read.
+        Win32FreezePerformanceCounter();
         if (GetSpecialEffectsGlobals()) {
             DestroySpecialEffectsGlobals();
             CreateSpecialEffectsGlobals(nullptr);
@@ -1003,6 +1006,40 @@ TEST_F(SampleIslandGameFrameTest, APromotedMinionsOldBodyHandedOverInTheTaskPass
     EXPECT_NE(FindEntity(successorID), nullptr);
 }
 
+// The fades of the level's effects that fade the figure.
+int CountFades(uint32_t entityID) {
+    TSpecialEffectsGlobals* effects = GetSpecialEffectsGlobals();
+    int count = 0;
+    for (int i = 0; effects && i < effects->GetNumChildren(); ++i) {
+        TTask* task = effects->GetChild(i);
+        auto* fade = task->GetClassID() == TEntityFadeEffect::CLASS_ID
+                         ? static_cast<TEntityFadeEffect*>(task->GetAPI(TEntityFadeEffect::CLASS_ID))
+                         : nullptr;
+        count += fade && fade->GetEntityID() == entityID ? 1 : 0;
+    }
+    return count;
+}
+
+// The fades are saved with the level's effects: a promotion under way at a
+// save plays its animation again after the load, and each figure fades once.
+TEST_F(SampleIslandGameFrameTest, APromotionUnderWayAtASaveFadesEachFigureOnceAfterTheLoad) {
+    auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
+    ASSERT_NE(worker, nullptr);
+    worker->AdvancementProgress()[0].mProgress = 100.0f;
+    auto* order = dynamic_cast<TPromotionOrder*>(GetMinionOrderManager()->FindOrderByType(kOrderPromotion));
+    ASSERT_NE(order, nullptr);
+    Frames(600, [&] { return CountFades(600) > 0; });
+    ASSERT_EQ(order->GetPromotionData().size(), 1u);
+    const uint32_t successorID = order->GetPromotionData()[0].mDest;
+    std::vector<uint32_t> fading;
+    for (uint32_t id : {600u, successorID})
+        if (CountFades(id) > 0) fading.push_back(id);
+    ASSERT_FALSE(fading.empty()) << "the promotion is under way";
+    ASSERT_EQ(Save("Saves/Promoting"), 0);
+    ASSERT_EQ(Load("Saves/Promoting"), 0);
+    for (uint32_t id : fading) EXPECT_EQ(CountFades(id), 1) << id;
+}
+
 TEST_F(SampleIslandTest, TheWalkerSetsOffThePadAndThePitRunsItsCycle) {
     ASSERT_EQ(Load("Island"), 0);
     auto* pit = dynamic_cast<TEntTrap*>(FindEntity(531));
@@ -1102,6 +1139,58 @@ TEST_F(SampleIslandTest, AnAgentCrawlsIntoAnotherAreaOfTheIslandAndItsSaveSavesA
     ASSERT_EQ(Save("Saves/Crawled_Again"), 0);
     std::string second = ReadWholeFile(Layouts() / "Saves" / "Crawled_Again.lay");
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+}
+
+// A character the group targets is destroyed; the save in the next frame
+// drops it from the group's memory, which held it last: the target list lets
+// go of it too, before the members choose their targets again.
+TEST_F(SampleIslandTest, AGroupTargetDestroyedBeforeASaveLeavesTheTargetListWithTheMemory) {
+    ASSERT_EQ(Load("Island"), 0);
+    auto* group = dynamic_cast<TEntAgentGroup*>(FindEntity(517));
+    ASSERT_NE(group, nullptr);
+    group->SetGroupState(kGroupAngry);
+    TEntCharacter* target = nullptr;
+    PlayFramesWithOrders(300, [&] {
+        for (const TEntAgentGroup::TTarget& each : group->GetTargets())
+            if (!target && !dynamic_cast<TEntAgent*>(each.mCharacter)) target = each.mCharacter;
+        return target != nullptr;
+    });
+    ASSERT_NE(target, nullptr) << "the angry group targets someone it sees";
+    // Destroyed after the group's update of its targets, saved before the
+    // next one; held by the test only until the list has been looked at.
+    target->AddRef();
+    target->Destroy();
+    ASSERT_EQ(Save("Saves/TargetGone"), 0);
+    const std::vector<TEntAgentGroup::TTarget>& targets = group->GetTargets();
+    EXPECT_TRUE(std::none_of(targets.begin(), targets.end(),
+                             [target](const TEntAgentGroup::TTarget& t) { return t.mCharacter == target; }));
+    target->Release();
+    PlayFramesWithOrders(30);
+}
+
+// A training finished outside the route (the torture order's) stands behind
+// the route's entries: the save keeps it and the route's progress.
+TEST_F(SampleIslandTest, ABasicMinionKeepsATrainingOutsideItsRouteAndItsProgressAcrossASave) {
+    ASSERT_EQ(Load("Island"), 0);
+    auto* digger = dynamic_cast<TEntMinion*>(FindEntity(600));
+    ASSERT_NE(digger, nullptr);
+    const std::vector<uint32_t> route = digger->GetMinionDescription()->mAdvancementRoute;
+    ASSERT_FALSE(route.empty());
+    uint32_t outside = 0;
+    for (uint32_t id = 101; id <= 112 && !outside; ++id)
+        if (std::find(route.begin(), route.end(), id) == route.end()) outside = id;
+    digger->AdvancementProgress()[0].mProgress = 42.0f;
+    digger->CompleteAdvancement(outside);
+    ASSERT_EQ(Save("Saves/Trained"), 0);
+    ASSERT_EQ(Load("Saves/Trained"), 0);
+    digger = dynamic_cast<TEntMinion*>(FindEntity(600));
+    ASSERT_NE(digger, nullptr);
+    const auto& progress = digger->GetAdvancementProgress();
+    ASSERT_EQ(progress.size(), route.size() + 1);
+    EXPECT_EQ(progress[0].mScheme, route[0]);
+    EXPECT_FLOAT_EQ(progress[0].mProgress, 42.0f);
+    EXPECT_EQ(progress.back().mScheme, outside);
+    EXPECT_FLOAT_EQ(progress.back().mProgress, 101.0f);
 }
 
 TEST_F(SampleIslandTest, ARedAlertSendsTheIslandsMinionsRunningAndItsSaveSavesAgainTheSame) {

@@ -19,6 +19,7 @@
 #include "DravexGame/Entities/EntSentryGun.h"
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/EntityFilter.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
 #include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
@@ -263,6 +264,38 @@ TEST_F(SecurityTest, AGrenadeBlastHurtsWhoStandsOnItsSquareOnTheScaleItNames) {
     EXPECT_FLOAT_EQ(target->GetScale(0), 100.0f) << "only the scale the shell names";
     ShutdownEffectInterface();
     DestroyParticleSystemManager();
+}
+
+// A shell with a landing animation leaves its landing figure to play it;
+// the figure's last step destroys the figure itself.
+TEST_F(SecurityTest, TheLandingFigureOfAShellGoesAfterItsAnimation) {
+    worldtest::AddDescriptionText("ObjType=Character\nObjName=Figure\n---\nHealth=10\n", "00200_Figure.desc");
+    worldtest::AddDescriptionText("ObjType=Projectile\nObjName=Shell\n---\n---\nItemType=Weapon\n---\n"
+                                  "Range=20\nSpeedRange=5 15\nLandAnimation=land\nDamage=1\n",
+                                  "04005_Shell.desc");
+    TEntMinion* gunner = AddMinion(kMilitary, mPlayer, At(2, 7));
+    TEntProjectile* shell = LaunchProjectile(gunner, kShell, At(7, 7));
+    ASSERT_NE(shell, nullptr);
+    shell->AddRef();
+    for (int i = 0; i < 500 && shell->IsActive(); ++i) {
+        mClock.Step(0.01);
+        shell->Process();
+    }
+    EXPECT_FALSE(shell->IsActive());
+    shell->Release();
+    TEntCharacter* figure = nullptr;
+    EntityHashTable.ForEach([&](TEntity* entity) {
+        if (entity->GetDescription()->GetDescriptionID() == TEntProjectile::kLandingFigureID && !entity->IsDestroyed())
+            figure = dynamic_cast<TEntCharacter*>(entity);
+    });
+    ASSERT_NE(figure, nullptr) << "the figure lands";
+    figure->AddRef();
+    for (int i = 0; i < 100 && !figure->IsDestroyed(); ++i) {
+        mClock.Step(0.05);
+        figure->Process();
+    }
+    EXPECT_TRUE(figure->IsDestroyed());
+    figure->Release();
 }
 
 TEST_F(SecurityTest, AShellWithoutRangeOrSpeedIsAimedWithoutDividingByZero) {

@@ -202,6 +202,31 @@ TEST_F(SensorTest, DuringASuperAgentsMayhemANoticedPadIsIgnoredAboutHalfTheTime)
     GetGameTaskManager()->DestroyAll();
 }
 
+// Only a step sets off what lies under foot. A character of the pad's own
+// side that stands still on it, noticing it, does not keep it suspended past
+// the five seconds: an enemy walking over it later sets it off. One that
+// would trip it does not set it off again and again where it stands.
+TEST_F(SensorTest, ACharacterStandingStillOnAPadNeitherKeepsItSuspendedNorSetsItOffAgain) {
+    for (bool alwaysTrip : {false, true}) {
+        TEntSensor* pad = Pad("TriggeredSound=click\n");
+        TEntCharacter* stander = Walker(TVector3(8.0f, 8.0f, 0.0f));
+        TAlwaysTrip trip(alwaysTrip);
+        for (int frame = 0; frame < 30 * 12; ++frame) Frame({stander, pad});
+        EXPECT_EQ(pad->GetCooldown(), 0.0f) << alwaysTrip;
+        EXPECT_EQ(Played("click"), 0) << alwaysTrip;
+        if (!alwaysTrip) {
+            TEntCharacter* enemy = Walker(TVector3(4.0f, 8.0f, 0.0f));
+            TAlwaysTrip enemyTrips;
+            enemy->CheckSensorUnderFoot(TVector3(4.0f, 8.0f, 0.0f), TVector3(8.5f, 8.0f, 0.0f));
+            EXPECT_EQ(Played("click"), 1) << "the enemy is seen";
+            enemy->Destroy();
+            mSound.mPlayed.clear();
+        }
+        stander->Destroy();
+        pad->Destroy();
+    }
+}
+
 TEST_F(SensorTest, ASensorForEnemiesIgnoresItsOwnPlayersCharacters) {
     TEntSensor* pad = Pad("DetectsEnemiesOnly\n");
     TEntCharacter* own = Walker(TVector3(4.0f, 8.0f, 0.0f));

@@ -215,6 +215,26 @@ TEST_F(SuperAgentActionTest, FeminineWilesCharmsAPlainMinionIntoDesertingButNeve
     EXPECT_EQ(wiles.GetTarget(), nullptr);
 }
 
+// Knocked out, the super agent lets go of its charm as when its behaviour is
+// switched off: the charmed minion is free to take orders again.
+TEST_F(SuperAgentActionTest, AKnockedOutSuperAgentLetsGoOfTheMinionItCharmed) {
+    TEntMinion* minion = AddMinion(kMinion, At(7, 5));
+    GetAgentBehaviours().Reset();
+    enttest::TTextSource behaviours(
+        "BehaviourEntry\nBehaviourName=Charm\nStandardAction=AA_SA_FEMININEWILES 0.9 0.9\n");
+    GetAgentBehaviours().ReadFrom(behaviours.Filter());
+    mAgent->SetBehaviour(kBehaviourStandard, "Charm", true);
+    mAgent->SetCurrentBehaviour(kBehaviourStandard);
+    mAgent->GetCurrentBehaviour()->Update(mAgent);
+    const int32_t wiles = FindAgentActionType("AA_SA_FEMININEWILES");
+    ASSERT_TRUE(mAgent->IsRunningAgentAction(wiles));
+    ASSERT_FALSE(minion->IsBehaviourEnabled()) << "charmed";
+    mAgent->Incapacitate(kScaleEndurance);
+    EXPECT_FALSE(mAgent->IsRunningAgentAction(wiles));
+    EXPECT_TRUE(minion->IsBehaviourEnabled());
+    GetAgentBehaviours().Reset();
+}
+
 TEST_F(SuperAgentActionTest, SuppressionFireAimsAtTheBusiestSideUntilFewerThanTwoAttack) {
     mAgent->SetHeading(0.0f); // facing +y
     TEntAgent* ahead = Attacker(At(5, 8));

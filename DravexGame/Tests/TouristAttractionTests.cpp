@@ -12,7 +12,9 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -93,6 +95,32 @@ TEST_F(TouristAttractionTest, DueGuestsComeDownAndLeaveOneSecondApartWhileTheLif
         ASSERT_NE(wait, nullptr);
         EXPECT_EQ(wait->GetDuration().GetInt64MicroSeconds(), int64_t(k) * 1000000);
     }
+}
+
+// The entrance over a solid tile (under the attraction itself): the way in
+// and out is the free tile nearest to it, so guests are still let out there.
+TEST_F(TouristAttractionTest, AnEntranceOverASolidTileLetsGuestsOutOnTheFreeTileBesideIt) {
+    Tile(6, 6)->mFlags |= TileFlagSolid;
+    TGridTile* entry = mHotel->GetEntryTile();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(entry->IsSolid());
+    int column = 0, row = 0;
+    entry->GetCoords(column, row);
+    EXPECT_TRUE(std::abs(column - 6) <= 1 && std::abs(row - 6) <= 1) << column << "," << row;
+
+    TEntMinion* guest = Minion(2, 2);
+    guest->GetActionQueue().Clear(2);
+    mHotel->CheckIn(guest, FacilitySleep);
+    guest->GetActionQueue().Clear(2);
+    for (int frame = 0; frame < 10 && !mHotel->GetGuests().empty() + mHotel->GetPassengers().size(); ++frame)
+        mHotel->Process();
+    EXPECT_TRUE(mHotel->GetGuests().empty());
+    EXPECT_TRUE(mHotel->GetPassengers().empty()) << "let out";
+    const auto& actions = guest->GetActionQueue().GetActions();
+    ASSERT_EQ(actions.size(), 4u);
+    auto* out = dynamic_cast<TCEntityActionMoveNoChecks*>(*std::next(actions.begin(), 2));
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(WorldToTile(out->GetTarget()), entry);
 }
 
 TEST_F(TouristAttractionTest, AGuestComesOutInEveningWearFromTheEveningOnAndRestedAfterSleep) {

@@ -21,7 +21,6 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/GUI/GameCamera.h"
-#include "DravexGame/AI/Agent/AgentMemory.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Scripts/ATNAgent.h"
 #include "DravexGame/Scripts/ATNManager.h"
@@ -450,9 +449,7 @@ TError TWorldLayout::SaveLayout(TError& error, const char* name) {
     if (TGameTaskManager* tasks = GetGameTaskManager()) tasks->Destroy(TSafeEntityDestroy::CLASS_ID);
     // The agents forget what was destroyed since their last look round, as
     // that look would: a memory must not keep a destroyed body in the file.
-    TEntAgentGroup::GetInstances().ForEach([](TEntAgentGroup* group) {
-        if (TAgentMemory* memory = group->GetMemory()) memory->DropDestroyedCharacters();
-    });
+    TEntAgentGroup::GetInstances().ForEach([](TEntAgentGroup* group) { group->ForgetDestroyedCharacters(); });
     // No character is saved hidden behind its skeleton.
     if (TSpecialEffectsGlobals* effects = GetSpecialEffectsGlobals()) StopSkeletonEffects(*effects);
     TLayoutString directory = GetLayoutDirectory();

@@ -49,6 +49,10 @@ const char* LayoutSkinName(int skin);
 constexpr int kTimeSlotsPerTile = 128;
 constexpr int kTimeSlotWordsPerTile = 4;
 constexpr float kTimeSlotLength = 0.5f;
+// The radius for the nearest free tile around the tile under a position: the
+// search looks at the tiles next to it (a radius of 0 or 1 only ever answers
+// the tile under the position itself).
+constexpr int kFreeTileAroundRadius = 2;
 
 // One bucket grid: cells of 4 x 4 world units (2 x 2 tiles).
 struct TBucketGrid {

@@ -118,6 +118,7 @@ TAnimationControl* TAnimationModel::Start(float now, const TStoredAnimation* ani
     control->mStored = animation;
     control->mMask = mask;
     control->mAsAttachment = asAttachment;
+    control->mSerial = ++mLastSerial;
     int32_t loops = (flags & AnimationLoop) ? 0 : 1;
     control->mControl = GrannyPlayControlledAnimationStandIn(now, animation->GetDuration(), loops, mInstance);
     // A held control is not checked for completion, so it is never freed at its end.
@@ -164,6 +165,13 @@ bool TAnimationModel::IsPlaying(const TAnimationControl* control) const {
 TAnimationControl* TAnimationModel::GetPlayingAnimation(uint32_t animationID) const {
     for (auto it = mControls.rbegin(); it != mControls.rend(); ++it)
         if ((*it)->mAnimationID == animationID) return *it;
+    return nullptr;
+}
+
+TAnimationControl* TAnimationModel::FindControl(uint32_t serial) const {
+    if (serial == 0) return nullptr;
+    for (TAnimationControl* control : mControls)
+        if (control->mSerial == serial) return control;
     return nullptr;
 }
 

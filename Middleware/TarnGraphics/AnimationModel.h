@@ -120,6 +120,10 @@ public:
     const TStoredAnimation* mStored = nullptr;
     granny_track_mask* mMask = nullptr;
     bool mAsAttachment = false;
+    // Numbers the model's controls in the order they were made, from 1: a
+    // holder knows its control by this, since a freed control's address may
+    // be given to the next one.
+    uint32_t mSerial = 0;
     // The local time at which the animation's events were last fired; a
     // control starts just before its time 0.
     float mLastEventTime = -1.0e-6f;
@@ -160,6 +164,8 @@ public:
     bool IsPlaying(uint32_t animationID) const { return GetPlayingAnimation(animationID) != nullptr; }
     // The newest control playing the animation, or null.
     TAnimationControl* GetPlayingAnimation(uint32_t animationID) const;
+    // The playing control of that serial number, or null.
+    TAnimationControl* FindControl(uint32_t serial) const;
     uint32_t GetAnimID(const TAnimationControl* control) const { return control ? control->mAnimationID : 0; }
     const TStoredAnimation* GetStoredAnim(const TAnimationControl* control) const {
         return control ? control->mStored : nullptr;
@@ -204,6 +210,7 @@ private:
     TAnimationSet* mAnimationSet = nullptr;
     TStoredAnimationBank mAnimations;
     std::vector<TAnimationControl*> mControls;
+    uint32_t mLastSerial = 0;
     std::vector<TBonePose> mPoses;
     float mLastTime = 0.0f;
     int mBoneUpdates = 0;

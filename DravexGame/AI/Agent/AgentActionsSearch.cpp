@@ -395,6 +395,10 @@ void TAgentActionUseCrawlSpace::Start(TEntAgent* agent) {
     if (tile) agent->QueueAction(new TCEntityActionCrawlTo(agent, tile->mCentre, TCEntityActionCrawlTo::kApproach), 0);
 }
 
+void TAgentActionUseCrawlSpace::Abort(TEntAgent* agent) {
+    if (agent->IsInGame()) TAgentAction::Abort(agent);
+}
+
 TError TAgentActionUseCrawlSpace::Save(TAsciiOutFilter& out) {
     if (mHasTarget) WriteActionPosition(out, "Position", mTargetCentre);
     return kErrOk;

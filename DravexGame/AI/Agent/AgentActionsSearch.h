@@ -115,6 +115,9 @@ public:
     float Evaluate(TEntAgent* agent) override;
     void Start(TEntAgent* agent) override;
     void Finish(TEntAgent*) override {}
+    // An agent that has climbed in has left the game: the crawl's own steps
+    // bring it out again, so they stay in its queue.
+    void Abort(TEntAgent* agent) override;
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
     // The area under the target's centre: rooms rebuild their areas, so the

@@ -202,12 +202,30 @@ void TAgentMemory::RemoveCharacterEntry(const TEntCharacter* character) {
     if (it != mCharacterEntries.end()) mCharacterEntries.erase(it);
 }
 
-void TAgentMemory::DropLostCharacters() {
-    std::erase_if(mCharacterEntries, [](const auto& e) { return !e->mInSight || !e->mCharacter->IsActive(); });
+namespace {
+
+template <class Test>
+void DropCharacterEntries(std::vector<std::unique_ptr<AgentCharacterMemoryEntry>>& entries, Test test,
+                          const TAgentMemory::TDroppedCharacter& dropped) {
+    std::erase_if(entries, [&](const auto& e) {
+        if (!test(*e)) return false;
+        if (dropped && e->mCharacter) dropped(e->mCharacter);
+        return true;
+    });
 }
 
-void TAgentMemory::DropDestroyedCharacters() {
-    std::erase_if(mCharacterEntries, [](const auto& e) { return e->mCharacter && e->mCharacter->IsDestroyed(); });
+} // namespace
+
+void TAgentMemory::DropLostCharacters(const TDroppedCharacter& dropped) {
+    DropCharacterEntries(
+        mCharacterEntries, [](const AgentCharacterMemoryEntry& e) { return !e.mInSight || !e.mCharacter->IsActive(); },
+        dropped);
+}
+
+void TAgentMemory::DropDestroyedCharacters(const TDroppedCharacter& dropped) {
+    DropCharacterEntries(
+        mCharacterEntries,
+        [](const AgentCharacterMemoryEntry& e) { return e.mCharacter && e.mCharacter->IsDestroyed(); }, dropped);
 }
 
 // --- Sensors ---

@@ -8,6 +8,7 @@
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -100,10 +101,13 @@ public:
     AgentCharacterMemoryEntry* FindCharacterEntry(const TEntCharacter* character) const;
     AgentCharacterMemoryEntry* AddCharacterEntry(TEntCharacter* character);
     void RemoveCharacterEntry(const TEntCharacter* character);
+    // Told of each character whose entry is dropped, while the entry still
+    // holds it.
+    typedef std::function<void(TEntCharacter*)> TDroppedCharacter;
     // Drops every entry that is out of sight or whose character is inactive.
-    void DropLostCharacters();
+    void DropLostCharacters(const TDroppedCharacter& dropped = nullptr);
     // Drops only the entries whose character was destroyed.
-    void DropDestroyedCharacters();
+    void DropDestroyedCharacters(const TDroppedCharacter& dropped = nullptr);
 
     // --- Sensors ---
     AgentSensorMemoryEntry* FindSensorEntry(const TEntity* sensor);
