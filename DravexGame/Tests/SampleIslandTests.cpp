@@ -1571,7 +1571,8 @@ TEST_F(SampleIslandTest, TheWorkerBuildsTheRoomThenUnpacksTheLatheAcrossASave) {
 // The level's room site planned over two rows of the rock, with blasted
 // rock turning to dirt: a save taken while the dynamite waits for the
 // detonation, and one taken between two excavation waves, each load and
-// blast the rest of the floor plan before the digging begins.
+// blast the rest of the floor plan before the digging begins; one taken
+// while the built room is finishing loads under its covers and finishes.
 TEST_F(SampleIslandTest, ARoomSiteSavedWhileBlastingDigsOutItsWholeFloorPlanAfterTheLoad) {
     std::ofstream(mRoot / "Resource" / "Patterns" / "dirt.pat")
         << "Name=Dirt\nIsIndoorTileSet\nFullRotationSymmetry\nTilePattern=1,1 for 21520\n*\n";
@@ -1625,6 +1626,23 @@ TEST_F(SampleIslandTest, ARoomSiteSavedWhileBlastingDigsOutItsWholeFloorPlanAfte
         EXPECT_EQ(site()->GetBuildPhase(), 3) << saved;
         EXPECT_EQ(dug(), 8) << saved << ": the whole floor plan is blasted before the digging";
     }
+
+    // Saved while it finishes, the built room is loaded under its covers and
+    // the site still fades its fixtures in before it goes.
+    PlayFramesWithOrders(3000, [&] { return !site() || site()->GetBuildPhase() == 5; });
+    ASSERT_TRUE(site() && site()->GetBuildPhase() == 5) << "finishing";
+    LetGoOfQueuedEvents();
+    ASSERT_EQ(Save("Saves/Finishing"), 0);
+    ASSERT_EQ(Load("Saves/Finishing"), 0);
+    ASSERT_NE(site(), nullptr);
+    int covered = 0;
+    for (const auto& entry : site()->GetFloorPlan()) covered += (entry.mTile->mFlags & TileFlagUnderConstruction) != 0;
+    EXPECT_EQ(covered, 8) << "the finished room is under its covers again";
+    PlayFramesWithOrders(300, [&] { return !site(); });
+    EXPECT_EQ(site(), nullptr) << "the site goes once finished";
+    EXPECT_EQ(GetWorldGrid().GetTile(9, 9)->mFlags & TileFlagUnderConstruction, 0u);
+    ASSERT_NE(GetWorldGrid().GetTile(12, 10)->mRoom, nullptr);
+    EXPECT_EQ(GetWorldGrid().GetTile(12, 10)->mRoom->GetDescription()->GetDescriptionID(), 1012u);
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }
