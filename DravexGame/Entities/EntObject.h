@@ -126,7 +126,7 @@ public:
     // The scenery's placement status when not 0; else 1 for a master or
     // slave object whose room is not ready (its staff switched off, or
     // being deleted); else 0.
-    virtual int32_t ComputeStatus();
+    int32_t ComputeStatus() override;
     virtual bool CanBeDeleted();
     virtual void ReceiveItem(TEntItem* item);
     // An item a character uses on the object (a crate unpacked into it).

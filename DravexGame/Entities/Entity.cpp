@@ -237,8 +237,10 @@ void TEntity::SetDescription(TEntityDescription* description) {
 }
 
 void TEntity::SetPosOrient(const TVector3& position, const TQuaternion& orientation) {
-    SetPosition(position);
+    // The new orientation first: what an entity works out from its position
+    // (a rack's entry point, its bags' turn) goes by the way it now faces.
     mOrientation = orientation;
+    SetPosition(position);
     UpdateTransform();
 }
 

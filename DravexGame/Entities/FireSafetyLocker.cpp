@@ -29,7 +29,9 @@ void TEntFireSafetyLocker::AddToGame(TPlayer* player) {
     if (!mModel && extinguisher && !extinguisher->GetModelFiles().empty())
         mModel = extinguisher->LoadModel(new TEntityRenderClump(this));
     UpdateTransform();
-    ShowModel(!mFireExtinguisher);
+    // A locker read from a level whose extinguisher is out knows it only by
+    // ID until PostLoad, which shows the model as the record says.
+    ShowModel(!mFireExtinguisher && !mFireExtinguisherID);
 }
 
 void TEntFireSafetyLocker::ShowModel(bool shown) {
@@ -168,7 +170,7 @@ TError TEntFireSafetyLocker::PostLoad() {
     }
     mFireExtinguisherID = 0;
     if (mLoadedFoamOn) SetFoamOn(true);
-    if (mLoadedShowStatusClump) ShowModel(true);
+    ShowModel(mLoadedShowStatusClump);
     mLoadedFoamOn = mLoadedShowStatusClump = false;
     UpdateTransform();
     return result;

@@ -207,6 +207,11 @@ void TEntLargeScenery::CollectAssignedMinions(std::vector<TEntMinion*>& minions)
         minions.insert(minions.end(), order->GetAssignedMinions().begin(), order->GetAssignedMinions().end());
 }
 
+int32_t TEntLargeScenery::ComputeStatus() {
+    TEntLargeSceneryDescription* d = GetLargeSceneryDescription();
+    return d && d->IsBuiltInstantly() ? 0 : 8;
+}
+
 bool TEntLargeScenery::CanPlayerDestroy() {
     if (!IsBlueprintStatus(mStatus)) return false;
     return TEntScenery::CanPlayerDestroy();

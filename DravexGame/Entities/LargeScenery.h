@@ -81,6 +81,9 @@ public:
     TGridTile* FindApproachTile(const TVector3& position, int accessLevel) override;
     bool CanPlayerDestroy() override;
     bool CanPlayerMove() override { return false; }
+    // A structure put on its tiles is a blueprint waiting for its crates
+    // (8), or built (0) when its description is built instantly.
+    int32_t ComputeStatus() override;
 
     // Placement: the records of what the footprint pattern at (column, row)
     // will overwrite (none for a description built at once); then, once the

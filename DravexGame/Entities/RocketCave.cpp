@@ -267,6 +267,17 @@ bool TEntRocketCave::IsItemEnRoute(const TEntItem* item) const {
     return false;
 }
 
+namespace {
+
+// Whether the item's own move order still stands: one cancelled from
+// elsewhere is over even while the item still names it.
+bool HasLiveMoveOrder(const TEntItem* item) {
+    const TMinionOrder* order = item->GetStoreOrder();
+    return item->HasStoreOrder() && !(order && order->IsDeleted());
+}
+
+} // namespace
+
 void TEntRocketCave::UpdateOrderedStructure(TOrderedCaveStructure& structure) {
     auto& enRoute = structure.mEnRoute;
     for (auto it = enRoute.begin(); it != enRoute.end();) {
@@ -275,12 +286,22 @@ void TEntRocketCave::UpdateOrderedStructure(TOrderedCaveStructure& structure) {
             it = enRoute.erase(it);
             continue;
         }
-        // Each item gets one move order towards an exit, made through the
+        // Each item gets a move order towards an exit, made through the
         // item, which ends it when it goes; the order carries it from then
         // on. An item already under its own move order (one read with the
-        // level) is left to it and counts as ordered: once that order has
-        // handed the item over, it is not ordered again.
-        if (it->mItem->HasStoreOrder()) it->mOrdered = true;
+        // level) is left to it and counts as ordered. The mark follows the
+        // order: once the order has handed the item to the minion who takes
+        // it in, it is carried and still on its way; an order that ended
+        // with the item lying anywhere else (its exit gone or cut off, the
+        // order cancelled) leaves it no longer on its way, to be gathered
+        // and ordered again.
+        const bool onItsWay = HasLiveMoveOrder(it->mItem) || it->mItem->IsCarried();
+        if (it->mOrdered && !onItsWay) {
+            it->mItem->Release();
+            it = enRoute.erase(it);
+            continue;
+        }
+        it->mOrdered = onItsWay;
         if (!it->mOrdered) {
             TEntObject* exit = nullptr;
             EntityHashTable.ForEach([&exit, &it](TEntity* entity) {
@@ -292,7 +313,7 @@ void TEntRocketCave::UpdateOrderedStructure(TOrderedCaveStructure& structure) {
             });
             if (exit) {
                 it->mItem->CreateMoveItemOrderTo(exit);
-                it->mOrdered = true;
+                it->mOrdered = HasLiveMoveOrder(it->mItem);
             }
         }
         ++it;

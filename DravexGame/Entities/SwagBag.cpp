@@ -85,8 +85,21 @@ uint32_t BriefcaseDescriptionID() {
 
 } // namespace
 
+void TEntSwagBag::FollowCarrier() {
+    TEntity* carrier = GetCarrier();
+    if (!carrier || carrier->GetPosition() == GetPosition()) return;
+    SetPosition(carrier->GetPosition());
+}
+
+void TEntSwagBag::Process() {
+    FollowCarrier();
+    TEntItem::Process();
+}
+
 void TEntSwagBag::Spill() {
     if (IsGameTearingDown()) return;
+    // The loot falls where the thief was stopped.
+    FollowCarrier();
     auto* agent = dynamic_cast<TEntAgent*>(GetCarrier());
     while (!mContents.empty()) {
         TSwagItem item = mContents.back();

@@ -38,6 +38,8 @@ public:
 
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& filter) override;
+    // A carried bag goes where its carrier goes.
+    void Process() override;
 
     void AddContent(TEntity* entity);
     // The descriptions of the contents, in order of stealing.
@@ -50,6 +52,9 @@ public:
     void SetCash(int32_t cash) { mCash = cash; }
 
 private:
+    // Stands where the character carrying it stands.
+    void FollowCarrier();
+
     std::vector<TSwagItem> mContents;
     int32_t mCash = 0;
 };

@@ -86,10 +86,17 @@ TEST_F(AgencyAgentActionTest, AStolenBriefcasesMoneyGoesIntoTheBagAndOutOfItAgai
     TEntity* gone = FindEntity(briefcaseID);
     EXPECT_TRUE(!gone || gone->IsDestroyed()) << "the briefcase is gone";
 
+    // The thief gets away some squares before he is stopped: the money is
+    // left where he falls, not where he stole it.
+    const TVector3 fell(14.0f, 10.0f, 0.0f);
+    mThief->SetPosition(fell);
     mThief->Incapacitate(kScaleEndurance);
     int32_t spilled = 0;
     TEntBriefcase::GetBriefcaseTable().ForEach([&](TEntBriefcase* left) {
-        if (left->GetEntityID() != briefcaseID && !left->IsDestroyed()) spilled += left->GetMoney();
+        if (left->GetEntityID() == briefcaseID || left->IsDestroyed()) return;
+        spilled += left->GetMoney();
+        EXPECT_FLOAT_EQ(left->GetPosition().x, fell.x);
+        EXPECT_FLOAT_EQ(left->GetPosition().y, fell.y);
     });
     EXPECT_EQ(spilled, 1000) << "the stopped thief leaves the money behind";
 }

@@ -8,6 +8,7 @@
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/GUI/TileIndicatorSet.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/WorldMap/TagManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Entities/StrongRoom.h"
@@ -89,6 +90,41 @@ TEST_F(BuildOrderTest, SitesHoldTheirTilesUntilTheyGo) {
     site->Destroy();
     EXPECT_EQ(FindBuildOrderForTile(Tile(3, 3)), nullptr);
     EXPECT_TRUE(TEntBuildOrder::GetSites().empty());
+}
+
+// A piece put on its tiles takes the status they call for: on a planned
+// site it is a blueprint waiting for the work, on a blocked site one that
+// shows the site blocked, anywhere else it is built. So it goes for a piece
+// placed through the game's placement and for a tile's building block.
+TEST_F(BuildOrderTest, APiecePutOnItsTilesTakesTheStatusTheyCallFor) {
+    TWorldGuiController controller{true};
+    SetGameGuiController(&controller);
+    AddScenery(510, true);
+    TPatternSet* set = ReadSet("IsTileSetIndifferent\nTilePattern=1,1 for 510\n*\n", "Plinth.pat");
+    Site(2, 3, 2, 2);
+    TEntBuildOrder* blocked = Site(6, 7, 6, 6);
+    TEntity* obstacle = CreateEntity(510, Tile(11, 11)->mCentre, kIdentityOrientation, NewEntityID());
+    obstacle->AddToGame(GetGameSession()->GetNeutralPlayer());
+    blocked->AddInvalidatedEntity(obstacle);
+    ASSERT_TRUE(Tile(2, 2)->mFlags & TileFlagPlannedSite);
+    ASSERT_TRUE(Tile(6, 6)->mFlags & TileFlagPlannedSite);
+    const struct {
+        int column;
+        int32_t placed;
+        int32_t rebuilt;
+    } cases[] = {{2, 8, 8}, {6, 9, 9}, {9, 0, 0}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(controller.TestPlacement(c.column, c.column, set, false, true)) << c.column;
+        auto* piece = dynamic_cast<TEntScenery*>(LastPlacedObject());
+        ASSERT_NE(piece, nullptr) << c.column;
+        EXPECT_EQ(piece->GetStatus(), c.placed) << "placed on column " << c.column;
+        TGridTile* next = Tile(c.column + 1, c.column);
+        next->SetBuildingBlock(FindSceneryDescription(510));
+        auto* block = dynamic_cast<TEntScenery*>(next->mBuildingBlock);
+        ASSERT_NE(block, nullptr) << c.column;
+        EXPECT_EQ(block->GetStatus(), c.rebuilt) << "building block beside column " << c.column;
+    }
+    SetGameGuiController(nullptr);
 }
 
 TEST_F(BuildOrderTest, CancellingBeforeTheWorkIsDonePostsAnEvent) {

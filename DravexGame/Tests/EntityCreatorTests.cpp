@@ -5,7 +5,9 @@
 #include "DravexGame/Entities/EntityCreators.h"
 #include "DravexGame/Entities/EntityTypeCounts.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/Tests/LevelSaveTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,36 @@ TEST_F(EntityCreatorTest, ACreatorMakesItsCountOnTheClockThenFadesAndOneWithoutC
     forever->Save(sink.Filter());
     std::string saved = sink.Text();
     EXPECT_NE(saved.find("TimeUntilNextEntityCreated=5\nEntitiesLeft=0\n"), std::string::npos) << saved;
+}
+
+// A creator saved while it fades out after its last entity goes after the
+// level is loaded again, as it would have without the save.
+TEST_F(EntityCreatorTest, ACreatorSavedInItsLastFadeGoesAfterTheLoad) {
+    levelsave::TLevelFiles files;
+    mSessionLocal = nullptr; // the loads make the players anew
+    ASSERT_EQ(files.LoadFloor(8, 8), 0) << files.Debug();
+    mSessionLocal = GetGameSession()->GetLocalPlayer();
+    CreateSpecialEffectsGlobals(nullptr);
+    auto* creator = dynamic_cast<TEntEntityCreator*>(Make(kCreator, TVector3(4.0f, 4.0f, 0.0f)));
+    creator->AddToGame(GetGameSession()->GetNeutralPlayer());
+    RunSeconds(creator, 15);
+    ASSERT_EQ(creator->GetEntitiesLeft(), 0);
+    ASSERT_TRUE(creator->IsActive()) << "fading out";
+    const uint32_t id = creator->GetEntityID();
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Creator"), 0) << files.Debug();
+    // A level load starts the effects afresh, as the game's does.
+    CreateSpecialEffectsGlobals(nullptr);
+    ASSERT_EQ(worldtest::LoadLayout("Saves/Creator"), 0) << files.Debug();
+    mSessionLocal = GetGameSession()->GetLocalPlayer(); // the load made the players anew
+    ASSERT_NE(FindEntity(id), nullptr);
+    for (int i = 0; i < 90; ++i) {
+        mClock.Step(1.0 / 30.0);
+        ProcessEntities();
+        GetSpecialEffectsGlobals()->Process();
+    }
+    TEntity* left = FindEntity(id);
+    EXPECT_TRUE(!left || left->IsDestroyed()) << "faded out and gone";
+    DestroySpecialEffectsGlobals();
 }
 
 } // namespace

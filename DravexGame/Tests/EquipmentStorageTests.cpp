@@ -10,6 +10,7 @@
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "TarnBase/Resources/Resource.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "DravexGame/Tests/LevelSaveTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,18 @@ protected:
             mClock.Step(0.25);
             for (TEntEquipmentStorage* storage : storages) storage->Process();
         }
+    }
+    // The locker 65040 with its extinguisher's hotspot, and the extinguisher
+    // with a model of its own (models are read while the test runs).
+    void AddLockerDescriptions() {
+        TElementClump::SetModelSource([](const char*, std::string& text) {
+            text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+            return true;
+        });
+        AddDescription(TEntFireSafetyLocker::kExtinguisherDescription, "Item",
+                       "ObjName=Extinguisher\nFilename=extinguisher.gr2\n---\n---\nItemType=FireExtinguisher\n");
+        AddDescription(65040, "FireSafetyLocker",
+                       "ObjName=Locker\nHotspot\nHotspotName=pos_dummy_extinguisher\nHotspotPosition=0.5,0,1\n");
     }
     TPlayer* mPlayer = nullptr;
 };
@@ -151,14 +164,7 @@ TEST_F(EquipmentStorageTest, TheShownItemModelsStandAtTheirDummiesAndTheDoorOpen
 }
 
 TEST_F(EquipmentStorageTest, TheLockerShowsItsExtinguisherModelAtItsHotspotWhileItIsInside) {
-    TElementClump::SetModelSource([](const char*, std::string& text) {
-        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
-        return true;
-    });
-    AddDescription(TEntFireSafetyLocker::kExtinguisherDescription, "Item",
-                   "ObjName=Extinguisher\nFilename=extinguisher.gr2\n---\n---\nItemType=FireExtinguisher\n");
-    AddDescription(65040, "FireSafetyLocker",
-                   "ObjName=Locker\nHotspot\nHotspotName=pos_dummy_extinguisher\nHotspotPosition=0.5,0,1\n");
+    AddLockerDescriptions();
     auto* locker = dynamic_cast<TEntFireSafetyLocker*>(Make(65040, TVector3(4.0f, 6.0f, 0.0f)));
     ASSERT_NE(locker, nullptr);
     locker->AddToGame(Player(1));
@@ -174,6 +180,41 @@ TEST_F(EquipmentStorageTest, TheLockerShowsItsExtinguisherModelAtItsHotspotWhile
     EXPECT_TRUE(GetWorldGrid().IsInScene(model));
     locker->Destroy();
     EXPECT_EQ(locker->GetExtinguisherModel(), nullptr);
+}
+
+// A locker saved while its extinguisher is out shows none inside after the
+// load, and saves again the record it was read from.
+TEST_F(EquipmentStorageTest, ALockerSavedWithItsExtinguisherOutLoadsWithoutItInside) {
+    AddLockerDescriptions();
+    levelsave::TLevelFiles files;
+    mSessionLocal = nullptr; // the loads make the players anew
+    ASSERT_EQ(files.LoadFloor(8, 8), 0) << files.Debug();
+    mSessionLocal = GetGameSession()->GetLocalPlayer();
+    auto* locker = dynamic_cast<TEntFireSafetyLocker*>(Make(65040, TVector3(4.0f, 6.0f, 0.0f)));
+    ASSERT_NE(locker, nullptr);
+    locker->AddToGame(GetGameSession()->GetNeutralPlayer());
+    locker->TakeExtinguisher();
+    ASSERT_NE(locker->GetFireExtinguisher(), nullptr);
+    const uint32_t id = locker->GetEntityID();
+    // The locker's record: from its ID line to the next entity.
+    auto record = [id](const std::string& level) {
+        size_t from = level.find("EntityID=" + std::to_string(id) + "\n");
+        return from == std::string::npos ? std::string()
+                                         : level.substr(from, level.find("EntityDescriptionID", from) - from);
+    };
+    ASSERT_EQ(files.SaveAndLoad("Locker"), 0) << files.Debug();
+    mSessionLocal = GetGameSession()->GetLocalPlayer();
+    locker = dynamic_cast<TEntFireSafetyLocker*>(FindEntity(id));
+    ASSERT_NE(locker, nullptr);
+    EXPECT_NE(locker->GetFireExtinguisher(), nullptr) << "still out";
+    ASSERT_NE(locker->GetExtinguisherModel(), nullptr);
+    EXPECT_FALSE(GetWorldGrid().IsInScene(locker->GetExtinguisherModel())) << "not shown inside";
+    ASSERT_EQ(files.SaveAndLoad("LockerAgain"), 0) << files.Debug();
+    mSessionLocal = GetGameSession()->GetLocalPlayer(); // the load made the players anew
+    const std::string first = record(files.Saved("Locker"));
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(record(files.Saved("LockerAgain")), first);
+    TElementClump::SetModelSource(nullptr);
 }
 
 } // namespace

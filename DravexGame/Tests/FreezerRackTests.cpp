@@ -157,6 +157,52 @@ TEST_F(FreezerRackTest, ARetrievedBagSlidesToTheEntryPointBeforeItLeaves) {
     EXPECT_EQ(rack->GetRetrieveOrders().size(), 2u);
 }
 
+// Moved and turned a quarter, as the move-object mode and a minion's move
+// put it down, a rack works out its entry point and its bags' turn from the
+// way it now faces: bags come and go there, as at a rack built that way.
+TEST_F(FreezerRackTest, ARackTurnedAQuarterTakesAndGivesBagsAtItsNewEntryPoint) {
+    // The entry hook one unit along x, so that a turn moves it.
+    std::string hooks;
+    for (int n = 1; n <= 6; ++n)
+        hooks += "Hotspot\nHotspotName=Pos_Dummy_BodybagHook_0" + std::to_string(n) +
+                 "\nHotspotPosition=" + std::to_string(n) + ",0,1\n";
+    worldtest::AddDescriptionText("ObjType=FreezerRack\nObjName=Turned\n" + hooks +
+                                      "---\nHealth=100\n---\n---\nNumInteractionSlots=1\n"
+                                      "InteractionReason=UsingObject\nHotspotName=Pos_Dummy_BodybagHook_01\n",
+                                  "14212_Turned.desc");
+    const TQuaternion quarter(0.70710677f, 0.0f, 0.0f, 0.70710677f);
+    auto make = [this](const TQuaternion& orientation) {
+        auto* rack =
+            dynamic_cast<TEntFreezerRack*>(CreateEntity(14212, Tile(2, 2)->mCentre, orientation, NewEntityID()));
+        rack->AddToGame(Player());
+        rack->SetStatus(0);
+        rack->SetPosition(rack->GetPosition());
+        return rack;
+    };
+    TEntFreezerRack* rack = make(kIdentityOrientation);
+    TEntItem* hung = Deliver(rack);
+    const TVector3 before = rack->GetEntryPoint();
+    rack->SetPosOrient(Tile(5, 5)->mCentre, quarter);
+    TEntFreezerRack* built = make(quarter);
+    built->SetPosOrient(Tile(5, 5)->mCentre, quarter);
+    const TVector3 entry = built->GetEntryPoint();
+    ASSERT_GT(Distance(entry, TVector3(before.x + 6.0f, before.y + 6.0f, before.z)), 0.5f) << "the turn moves it";
+    EXPECT_LT(Distance(rack->GetEntryPoint(), entry), 1e-4f);
+    EXPECT_NEAR(std::fabs(hung->GetOrientation().w), std::fabs(quarter.w), 1e-4f) << "the hung bag turned too";
+    EXPECT_NEAR(std::fabs(hung->GetOrientation().z), std::fabs(quarter.z), 1e-4f);
+
+    TEntItem* brought = Deliver(rack);
+    EXPECT_LT(Distance(brought->GetPosition(), entry), 1e-4f) << "a bag arrives at the new entry point";
+    EXPECT_NEAR(std::fabs(brought->GetOrientation().z), std::fabs(quarter.z), 1e-4f);
+    Run(rack, 60);
+    EXPECT_EQ(rack->TakeBodyBagForRetrieval(), nullptr);
+    Run(rack, 60);
+    TEntItem* taken = rack->TakeBodyBagForRetrieval();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_LT(Distance(taken->GetPosition(), entry), 0.25f) << "and leaves from it";
+    taken->Release();
+}
+
 TEST_F(FreezerRackTest, TheRecordNamesSlotsAndReservationsAndRefusesAHookBeyondSix) {
     TEntFreezerRack* rack = Rack();
     TEntItem* bag = Deliver(rack);

@@ -413,4 +413,62 @@ TEST_F(LargeSceneryTest, AStructureBuiltAtOncePutsUpItsSetPiecesForItsPlayerAndL
     stall->Release();
 }
 
+// Placed through the controller's placement, a structure counts as a
+// blueprint while its footprint is laid: it waits for its crate without its
+// set pieces, and removed so it leaves none standing; built by its crate it
+// puts them up. One built at once puts them up as it is placed.
+TEST_F(LargeSceneryTest, APlacedBlueprintPutsUpItsSetPiecesOnlyOnceBuilt) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        if (std::string(name) == "arch.gr2") text += "Dummy=stall,1,0,0,0,0,1\n";
+        return true;
+    });
+    worldtest::AddDescriptionText("ObjType=SetPiece\nObjName=Stall\n---\n---\n---\nPlacedAtPosDummyName=stall\n",
+                                  "14607_Stall.desc");
+    TWorldGuiController controller{true};
+    SetGameGuiController(&controller);
+    auto stalls = [] {
+        int count = 0;
+        EntityHashTable.ForEach([&count](TEntity* entity) {
+            count += !entity->IsDestroyed() && entity->GetDescription()->GetDescriptionID() == 14607;
+        });
+        return count;
+    };
+    auto place = [&](uint32_t id, const char* instantly, int row) {
+        const std::string name = "Arch" + std::to_string(id);
+        if (!FindEntityDescription(id))
+            worldtest::AddDescriptionText("ObjType=LargeScenery\nObjName=" + name +
+                                              "\nFilename=arch.gr2\nIsBuiltInstantly=" + instantly +
+                                              "\nNumCratesRequired=1\nAutoBuiltObject=14607,0,0,0\n",
+                                          std::to_string(id) + "_" + name + ".desc");
+        TPatternSet* set = ReadSet("IsTileSetIndifferent\nTilePattern=2,1 for " + std::to_string(id) + "\n*,*\n",
+                                   (name + ".pat").c_str());
+        EXPECT_TRUE(controller.TestPlacement(3, row, set, false, true)) << name;
+        return dynamic_cast<TEntLargeScenery*>(LastPlacedObject());
+    };
+
+    TEntLargeScenery* arch = place(14608, "false", 3);
+    ASSERT_NE(arch, nullptr);
+    EXPECT_EQ(arch->GetStatus(), 8) << "a blueprint as its footprint is laid";
+    arch->StartConstruction();
+    EXPECT_EQ(stalls(), 0) << "no set piece on the unbuilt blueprint";
+    arch->Destroy();
+    EXPECT_EQ(stalls(), 0) << "none stays when the blueprint is removed";
+
+    arch = place(14608, "false", 5);
+    ASSERT_NE(arch, nullptr);
+    arch->StartConstruction();
+    arch->ReceiveEntity(Item(kCrate, Minion(8, 8)));
+    EXPECT_EQ(arch->GetStatus(), 0);
+    EXPECT_EQ(stalls(), 1) << "built by its crate, it puts up its set piece";
+    arch->Destroy();
+
+    TEntLargeScenery* gate = place(14609, "true", 7);
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->GetStatus(), 0) << "built as it is placed";
+    EXPECT_NE(gate->FindAttachedSetPiece(14607), nullptr) << "with its set piece at once";
+    SetGameGuiController(nullptr);
+    TElementClump::SetModelSource(nullptr);
+}
+
 } // namespace

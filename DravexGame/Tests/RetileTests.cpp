@@ -47,6 +47,22 @@ TEST_F(RetileTest, RefreshingRoomsAfterACutSplitsThem) {
     EXPECT_EQ(CountRooms(), 2);
     EXPECT_NE(Tile(0, 0)->mRoom, Tile(9, 9)->mRoom);
     EXPECT_FALSE(GetWorldGrid().AreTilesConnected(Tile(0, 0), Tile(9, 9), 2));
+    // Each part, the one that stayed as much as the one that left, answers
+    // with its own side of the wall only: its areas, its position, its light.
+    for (TEntRoom* room : {Tile(0, 0)->mRoom, Tile(9, 9)->mRoom}) {
+        const bool left = room == Tile(0, 0)->mRoom;
+        auto onItsSide = [left](float x) { return left ? x < 8.0f : x > 8.0f; };
+        ASSERT_FALSE(room->GetSubRooms().empty());
+        for (TGridArea* area : room->GetSubRooms()) {
+            TVector3 low, high;
+            area->GetBounds(low, high);
+            EXPECT_TRUE(onItsSide(low.x) && onItsSide(high.x)) << (left ? "left" : "right") << " part's area";
+        }
+        EXPECT_TRUE(onItsSide(room->GetPosition().x)) << (left ? "left" : "right") << " part's position";
+        TGridTile* centre = WorldToTile(room->GetPosition());
+        ASSERT_NE(centre, nullptr);
+        EXPECT_EQ(centre->mRoom, room);
+    }
 }
 
 TEST_F(RetileTest, AnOccupantThatLostItsFootingIsHeldOrDestroyed) {

@@ -72,6 +72,17 @@ protected:
         item->AddToGame(Player());
         return item;
     }
+    // The exits become cave mouths with a slot, where a minion carries a
+    // crate in.
+    static void UseMouthWithASlot() {
+        TEntityDescription* mouth = FindEntityDescription(TEntRocketCave::kExitDescriptionID);
+        GetEntityDescriptions()->Remove(mouth);
+        delete mouth;
+        worldtest::AddDescriptionText("ObjType=CaveEntryObject\nObjName=Mouth\nHotspot\nHotspotName=A\n"
+                                      "HotspotPosition=0,2,0\n---\n---\n---\n---\nHealth=100\n"
+                                      "NumInteractionSlots=1\nInteractionReason=UsingObject\nHotspotName=A\n",
+                                      "13132_Mouth.desc");
+    }
     TEntSetPieceDescription* Pad() { return dynamic_cast<TEntSetPieceDescription*>(FindEntityDescription(kPad)); }
     TEntRocketCave* mCave = nullptr;
 };
@@ -357,13 +368,7 @@ TEST_F(RocketCaveTest, ABuiltCaveStructureGoesToTheLocalPlayerAndTellsTheGameGui
 // The frames after run on with nothing reading a destroyed crate.
 TEST_F(RocketCaveTest, CratesGatheredInTheFrameOfASaveAreCarriedInAfterTheLoad) {
     levelsave::TLevelFiles files;
-    TEntityDescription* mouth = FindEntityDescription(TEntRocketCave::kExitDescriptionID);
-    GetEntityDescriptions()->Remove(mouth);
-    delete mouth;
-    worldtest::AddDescriptionText("ObjType=CaveEntryObject\nObjName=Mouth\nHotspot\nHotspotName=A\n"
-                                  "HotspotPosition=0,2,0\n---\n---\n---\n---\nHealth=100\n"
-                                  "NumInteractionSlots=1\nInteractionReason=UsingObject\nHotspotName=A\n",
-                                  "13132_Mouth.desc");
+    UseMouthWithASlot();
     Exit(8, 4);
     Ore(2, 2);
     Ore(2, 3);
@@ -396,6 +401,29 @@ TEST_F(RocketCaveTest, CratesGatheredInTheFrameOfASaveAreCarriedInAfterTheLoad) 
         ProcessEntities();
         GetMinionOrderManager()->Process();
     }
+}
+
+// A crate whose move order ended without bringing it in is no longer on
+// its way: the cave orders it again, and the structure is finished.
+TEST_F(RocketCaveTest, ACrateWhoseOrderWasCancelledIsOrderedAgainAndTheStructureCompletes) {
+    UseMouthWithASlot();
+    Exit(8, 4);
+    TEntItem* first = Ore(2, 2);
+    Ore(2, 3);
+    Minion(3, 3);
+    mCave->OrderCaveStructure(Pad());
+    enttest::TGameTimeStepper clock;
+    auto frame = [&clock] {
+        clock.Step(1.0 / 30.0);
+        ProcessEntities();
+        GetMinionOrderManager()->Process();
+    };
+    for (int i = 0; i < 3 && !first->HasStoreOrder(); ++i) frame();
+    ASSERT_TRUE(first->HasStoreOrder());
+    ASSERT_FALSE(first->IsCarried()) << "cancelled before anyone took it up";
+    first->GetStoreOrder()->Cancel();
+    for (int i = 0; i < 3000 && !mCave->GetOrderedStructures().empty(); ++i) frame();
+    EXPECT_TRUE(mCave->GetOrderedStructures().empty()) << "both crates went in and the structure was finished";
 }
 
 TEST_F(RocketCaveTest, CaveEntryObjectTakesOnlyCratesWithoutTheFlag) {

@@ -1658,6 +1658,85 @@ TEST_F(SampleIslandTest, TheWorkerBuildsTheRoomThenUnpacksTheLatheAcrossASave) {
     DestroyMinionOrderManager();
 }
 
+// The level's room site planned over two rows of the rock, with blasted
+// rock turning to dirt: a save taken while the dynamite waits for the
+// detonation, and one taken between two excavation waves, each load and
+// blast the rest of the floor plan before the digging begins; one taken
+// while the built room is finishing loads under its covers and finishes.
+TEST_F(SampleIslandTest, ARoomSiteSavedWhileBlastingDigsOutItsWholeFloorPlanAfterTheLoad) {
+    std::ofstream(mRoot / "Resource" / "Patterns" / "dirt.pat")
+        << "Name=Dirt\nIsIndoorTileSet\nFullRotationSymmetry\nTilePattern=1,1 for 21520\n*\n";
+    ASSERT_TRUE(mManager.AddFile(TName((mRoot / "Resource" / "Patterns" / "dirt.pat").c_str()), nullptr));
+    auto* dirt = dynamic_cast<TEntSceneryDescription*>(worldtest::AddDescriptionText(
+        "ObjType=Scenery\nObjName=Dirt\n---\n---\nIsWalkable=true\n---\n", "21520_Dirt.desc"));
+    ASSERT_NE(dirt, nullptr);
+    const fs::path level = Layouts() / "Island.lay";
+    std::string text = ReadWholeFile(level);
+    const std::string plan = "FloorPlanTile=9,9,20000\nFloorPlanTile=10,9,20000\n";
+    ASSERT_NE(text.find(plan), std::string::npos);
+    std::string wide;
+    for (int row = 9; row <= 10; ++row)
+        for (int column = 9; column <= 12; ++column)
+            wide += "FloorPlanTile=" + std::to_string(column) + "," + std::to_string(row) + ",20000\n";
+    text.replace(text.find(plan), plan.size(), wide);
+    std::ofstream(level, std::ios::binary) << text;
+
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    KeepTheDepotSurplus();
+    HoldTheCrateStack();
+    UntagTheAgents();
+    auto site = [] {
+        auto* found = dynamic_cast<TEntBuildOrder*>(FindEntity(kRoomSiteID));
+        return found && found->IsActive() ? found : nullptr;
+    };
+    auto dug = [&] {
+        int count = 0;
+        for (int row = 9; row <= 10; ++row)
+            for (int column = 9; column <= 12; ++column)
+                count += GetWorldGrid().GetTile(column, row)->mDescription == dirt;
+        return count;
+    };
+    PlayFramesWithOrders(900, [&] { return site() && site()->GetBuildPhase() == 1; });
+    ASSERT_TRUE(site() && site()->GetBuildPhase() == 1) << "the dynamite is planted";
+    LetGoOfQueuedEvents();
+    ASSERT_EQ(Save("Saves/Blasting"), 0);
+    PlayFramesWithOrders(300, [&] { return dug() > 0; });
+    ASSERT_TRUE(site() && site()->GetBuildPhase() == 2);
+    ASSERT_GT(dug(), 0);
+    ASSERT_LT(dug(), 8) << "between two waves";
+    LetGoOfQueuedEvents();
+    ASSERT_EQ(Save("Saves/Digging"), 0);
+    EXPECT_NE(ReadWholeFile(Layouts() / "Saves" / "Digging.lay").find("NextExcavationTile="), std::string::npos);
+
+    for (const char* saved : {"Saves/Digging", "Saves/Blasting"}) {
+        ASSERT_EQ(Load(saved), 0) << saved;
+        PlayFramesWithOrders(900, [&] { return !site() || site()->GetBuildPhase() >= 3; });
+        ASSERT_NE(site(), nullptr) << saved;
+        EXPECT_EQ(site()->GetBuildPhase(), 3) << saved;
+        EXPECT_EQ(dug(), 8) << saved << ": the whole floor plan is blasted before the digging";
+    }
+
+    // Saved while it finishes, the built room is loaded under its covers and
+    // the site still fades its fixtures in before it goes.
+    PlayFramesWithOrders(3000, [&] { return !site() || site()->GetBuildPhase() == 5; });
+    ASSERT_TRUE(site() && site()->GetBuildPhase() == 5) << "finishing";
+    LetGoOfQueuedEvents();
+    ASSERT_EQ(Save("Saves/Finishing"), 0);
+    ASSERT_EQ(Load("Saves/Finishing"), 0);
+    ASSERT_NE(site(), nullptr);
+    int covered = 0;
+    for (const auto& entry : site()->GetFloorPlan()) covered += (entry.mTile->mFlags & TileFlagUnderConstruction) != 0;
+    EXPECT_EQ(covered, 8) << "the finished room is under its covers again";
+    PlayFramesWithOrders(300, [&] { return !site(); });
+    EXPECT_EQ(site(), nullptr) << "the site goes once finished";
+    EXPECT_EQ(GetWorldGrid().GetTile(9, 9)->mFlags & TileFlagUnderConstruction, 0u);
+    ASSERT_NE(GetWorldGrid().GetTile(12, 10)->mRoom, nullptr);
+    EXPECT_EQ(GetWorldGrid().GetTile(12, 10)->mRoom->GetDescription()->GetDescriptionID(), 1012u);
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
 // As in the play: the worker first builds the level's own site and unpacks
 // its lathe, and carries the spare crate's refund home. The storeroom painted on the dug-out floor beside the depot
 // then starts paused with another lathe placed in it; once started, the

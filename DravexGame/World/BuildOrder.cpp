@@ -281,6 +281,10 @@ void TEntBuildOrder::HideFixturesInFloorPlan() {
 void TEntBuildOrder::SetGraphicalStatus(int32_t status, bool force) {
     if (status == mGraphicalStatus && !force) return;
     if (IsGameTearingDown() || !IsActive() || OrderHeld()) return;
+    ApplyGraphicalStatus(status, true);
+}
+
+void TEntBuildOrder::ApplyGraphicalStatus(int32_t status, bool rebuildTiles) {
     switch (status) {
     case 0: {
         std::vector<TGridTile*> tiles;
@@ -306,7 +310,7 @@ void TEntBuildOrder::SetGraphicalStatus(int32_t status, bool force) {
     case 2:
         for (const auto& entry : mFloorPlan) {
             entry.mTile->mFlags = (entry.mTile->mFlags & ~uint32_t(TileFlagPlannedSite)) | TileFlagSitePastPlanning;
-            entry.mTile->SetBuildingBlock(entry.mDescription);
+            if (rebuildTiles) entry.mTile->SetBuildingBlock(entry.mDescription);
         }
         if (status == 1 && mIndicatorSet) {
             mIndicatorSet->Clear();
@@ -809,6 +813,11 @@ TError TEntBuildOrder::Save(TAsciiOutFilter& filter) {
     for (TEntity* entity : mInvalidated) entity->WriteIDKey(filter, "InvalidatedEntity");
     for (uint32_t id : mGhostFixtures) filter << "GhostFixture=" << id << "\n";
     int column = 0, row = 0;
+    // The tiles the next excavation wave blasts.
+    for (const TGridTile* tile : mNextBatch) {
+        tile->GetCoords(column, row);
+        filter.SPrintf("NextExcavationTile=%d,%d\n", column, row);
+    }
     if (mInsideTile) {
         mInsideTile->GetCoords(column, row);
         filter.SPrintf("InsideRoomTile=%d,%d\n", column, row);
@@ -845,10 +854,10 @@ TError TEntBuildOrder::Load(TAsciiInFilter& filter) {
     TWorldLayout& grid = GetWorldGrid();
     for (;;) {
         int key =
-            MatchKeyword(&filter, 17, "---", "NumPersonnelAssigned", "RoomDescriptionID", "HeightLevel",
+            MatchKeyword(&filter, 18, "---", "NumPersonnelAssigned", "RoomDescriptionID", "HeightLevel",
                          "FloorPlanTile", "InsideRoomTile", "OutsideRoomTile", "BuildRoomPhase", "GraphicalStatus",
                          "DynamiteNeeded", "ManHoursRequired", "GhostFixture", "InvalidatedEntity", "BuildRoomOrderID",
-                         "DynamiteFirstCrateCost", "HasValidEntryPoint", "Paused");
+                         "DynamiteFirstCrateCost", "HasValidEntryPoint", "Paused", "NextExcavationTile");
         if (key <= 0) break;
         int column = 0, row = 0;
         uint32_t id = 0;
@@ -891,6 +900,13 @@ TError TEntBuildOrder::Load(TAsciiInFilter& filter) {
         case 14: ReadKeywordInteger(mFirstCrateCost); break;
         case 15: mHasValidEntryPoint = KeywordValue().Compare("true", false) == 0; break;
         case 16: mPaused = true; break;
+        case 17:
+            if (!ReadTileLine(column, row, nullptr)) {
+                ReportKeywordError("\"NextExcavationTile=<column>,<row>\" was expected");
+                break;
+            }
+            if (TGridTile* tile = grid.GetTile(column, row); tile && FloorPlanHolds(tile)) mNextBatch.push_back(tile);
+            break;
         default: break; // "NumPersonnelAssigned", "HeightLevel"
         }
     }
@@ -905,6 +921,19 @@ TError TEntBuildOrder::PostLoad() {
             mInvalidated.push_back(entity);
         }
     mInvalidatedIDs.clear();
-    SetGraphicalStatus(mGraphicalStatus, true);
+    RestoreLoadedLook();
     return result;
+}
+
+void TEntBuildOrder::RestoreLoadedLook() {
+    if (IsGameTearingDown() || !IsActive() || OrderHeld()) return;
+    // The level file holds the tiles as they were: those already blasted
+    // are dirt and stay so; only the site's marks and looks come back.
+    ApplyGraphicalStatus(mGraphicalStatus, false);
+    if (mBuildPhase != 5) return;
+    // Finishing: the built room stands under its tarpaulins until the
+    // ghost fixtures have faded out.
+    for (const auto& entry : mFloorPlan) entry.mTile->mFlags |= TileFlagUnderConstruction;
+    RetileFloorPlan();
+    mGhostFadeState = 2;
 }

@@ -13,7 +13,9 @@
 // "InvalidatedEntity=", "GhostFixture=" lines, "InsideRoomTile=",
 // "OutsideRoomTile=", "HasValidEntryPoint=", "BuildRoomPhase=",
 // "GraphicalStatus=", "DynamiteNeeded=", "ManHoursRequired=",
-// "DynamiteFirstCrateCost=", "BuildRoomOrderID=", "---".
+// "DynamiteFirstCrateCost=", "BuildRoomOrderID=", "---". A site that is
+// excavating also writes "NextExcavationTile=<column>,<row>" lines for the
+// tiles of its next wave, after the ghost fixtures.
 #include "DravexGame/Entities/BuildingBlock.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/EntityTypes.h"
@@ -125,6 +127,12 @@ public:
 private:
     void StartBlasting();
     int32_t FloorPlanPrice() const;
+    // Puts the marks and looks of a graphical status on the floor plan; a
+    // site read from a level keeps the tiles the level file gave it.
+    void ApplyGraphicalStatus(int32_t status, bool rebuildTiles);
+    // After a load: the graphical status again over the tiles as read, and
+    // a finishing site's tarpaulins and ghost fixtures.
+    void RestoreLoadedLook();
     void UpdateTag();
     void DropTag();
     void ReleaseIndicatorSet();

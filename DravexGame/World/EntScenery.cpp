@@ -614,7 +614,9 @@ void SetPatternPlacement(TEntity* entity, TPatternSet* set, const TTilePattern* 
     if (auto* piece = dynamic_cast<TEntScenery*>(entity)) piece->GetPatternMatchData().Set(set, pattern, column, row);
 }
 
-void ChooseSceneryStateFromTiles(TEntity*) {}
+void ChooseSceneryStateFromTiles(TEntity* entity) {
+    if (auto* piece = dynamic_cast<TEntScenery*>(entity)) piece->SetStatus(piece->ComputeStatus());
+}
 
 bool DescriptionBlocksTiles(const TEntity* object) {
     const auto* description = object ? dynamic_cast<const TEntObjectDescription*>(object->GetDescription()) : nullptr;

@@ -60,6 +60,9 @@ public:
     virtual void PlaceOnTiles();
     virtual void RemoveFromTiles();
     virtual int32_t GetPlacementStatus();
+    // The status a piece takes when it is put on its tiles: the placement
+    // status here; objects and large scenery refine it.
+    virtual int32_t ComputeStatus() { return GetPlacementStatus(); }
     virtual std::vector<TGridTile*>& GetCoveredTiles() { return mCoveredTiles; }
     virtual bool BlocksVision();
     virtual bool IsUnpowered() { return false; }
@@ -121,8 +124,8 @@ protected:
 // for anything else and for pieces no pattern placed.
 const TPatternMatchData* GetPatternPlacement(const TEntity* entity);
 void SetPatternPlacement(TEntity* entity, TPatternSet* set, const TTilePattern* pattern, int column, int row);
-// Pattern-placed pieces take their state from their tiles when they are
-// placed (nothing yet: they are built as placed).
+// A new building block or pattern-placed piece takes the status its tiles
+// call for (its ComputeStatus); anything that is not scenery is left alone.
 void ChooseSceneryStateFromTiles(TEntity* entity);
 // The tiles a piece of scenery covers; any other entity gets a list of the
 // moment.

@@ -387,6 +387,9 @@ void TEntRoom::SplitDisconnected() {
     for (TEntRoom* room : made)
         for (TGridTile* tile : room->mTiles) tile->SetRoom(room);
     for (auto it = made.rbegin(); it != made.rend(); ++it) (*it)->Refresh(false);
+    // The part that stays gives up the areas, position and light of the
+    // parts that left at once: its areas would still hold their tiles.
+    if (components.size() > 1) Refresh(false);
 }
 
 // --- Refresh and areas ---
