@@ -86,3 +86,19 @@ function(dravex_test name dir)
       "DRAVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};GTEST_TOTAL_SHARDS=${DRAVEX_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
 endfunction()
+
+# dravex_tsan_test(<name> <dir> <library>): the ThreadSanitizer test binary
+# of the .cpp files in <dir>, compiled and linked under ThreadSanitizer alone
+# with <library> (a ThreadSanitizer build of the code they reach); under
+# ctest any data race fails the run.
+function(dravex_tsan_test name dir library)
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/*.cpp)
+  add_executable(${name} ${tests})
+  set_property(TARGET ${name} PROPERTY COMPILE_OPTIONS ${DRAVEX_WARNINGS} -fsanitize=thread -fno-omit-frame-pointer
+                                                       ${DRAVEX_SANITIZER_DEBUG})
+  set_property(TARGET ${name} PROPERTY LINK_OPTIONS -fsanitize=thread)
+  target_link_libraries(${name} PRIVATE ${library} GTest::gtest GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "DRAVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};TSAN_OPTIONS=halt_on_error=1")
+endfunction()

@@ -670,6 +670,10 @@ void TEntCharacter::DropInventoryItem(TEntItem* item) {
     if (!item->IsKindOf(ET_Projectile)) item->SetPosOrient(drop, turn);
     mInventory.erase(std::find(mInventory.begin(), mInventory.end(), item));
     if (mItemsWearLentState) item->RestoreRenderState();
+    // Lighting the character pinned on its items (a damage flash's tint;
+    // Die drops the weapons inside the killing blow's flash) is the
+    // character's: the item on the floor lights as its place does.
+    if (IsLightingPinned()) item->ResetLighting();
     if (item == mCurrentWeapon) {
         SetCurrentWeapon(nullptr);
         // Still fighting: another weapon, when there is one.

@@ -637,6 +637,7 @@ bool TEntityRenderClump::GetIntersection(const TVector3& from, const TVector3& t
 
 void TEntityRenderClump::SaveRenderStates() {
     if (mSaved) return;
+    mSavedState = GetRenderState();
     mSavedMeshes.clear();
     for (TElementMeshHeader* header : mMeshHeaders) {
         auto* mesh = dynamic_cast<TEntityRenderMeshHeader*>(header);
@@ -648,6 +649,10 @@ void TEntityRenderClump::SaveRenderStates() {
 
 void TEntityRenderClump::RestoreRenderStates() {
     if (!mSaved) return;
+    // The model's own state first (it sets every mesh's), then each mesh's:
+    // no part keeps the state that is being taken off, which its owner may
+    // delete.
+    TElementClump::SetRenderState(mSavedState);
     for (size_t i = 0; i < mMeshHeaders.size() && i < mSavedMeshes.size(); ++i) {
         mMeshHeaders[i]->SetRenderState(mSavedMeshes[i].mState);
         mMeshHeaders[i]->SetShader(mSavedMeshes[i].mShader);

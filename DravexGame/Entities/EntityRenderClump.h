@@ -159,6 +159,7 @@ private:
     TShadowObject* mShadow = nullptr; // owned
     bool mSaved = false;
     std::vector<TSavedMesh> mSavedMeshes;
+    TRenderState* mSavedState = nullptr; // the model's own, put back with the meshes'
     int32_t mShadowStagger = -1;
     int mSilhouetteRefreshes = 0;
     std::vector<bool> mOverlayMeshes;

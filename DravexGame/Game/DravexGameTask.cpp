@@ -130,6 +130,10 @@ void TDravexGame::Initialise() {
 }
 
 void TDravexGame::CreateGameSystems() {
+    // The effect resources give the tree lighting the session's outdoor
+    // lighting: the lighting manager exists first, also when the level is
+    // loaded straight from start-up with no front end before it.
+    GetGameSession()->CreateLightingManager();
     // Before the level file is read: loaded entities may start effects.
     CreateEffectResources(mGameTaskList);
     CreateSessionSystems();

@@ -236,7 +236,12 @@ bool TGameApplication::ApplicationInitialise(HWND window) {
     SetLoadingFrameFunction(RenderLoadingFrame);
     TProgressBar* bar = new TProgressBar;
     bar->Start("Initialisation", "InitialisationDefault");
-    if (!StartServices(*config, *bar)) return false;
+    if (!StartServices(*config, *bar)) {
+        // The bar draws in the splash world, which the shutdown deletes: it
+        // ends first, with every task of the loading screen.
+        bar->SetFinished();
+        return false;
+    }
     bar->Finish();
     PumpLoadingScreen();
     SleepForStartup(kLoadingScreenLinger);

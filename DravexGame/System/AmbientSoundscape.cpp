@@ -331,9 +331,17 @@ void TAmbientSoundscape::StopRain(bool immediate) {
     mRainPlaying = false;
 }
 
+// The rain spots and the wind belong to the level as much as the ambient
+// emitters: kept, a reload would add its trees' rain spots to the old ones
+// (a later island raining at an earlier island's trees) and the loops would
+// play on in the front end.
 void TAmbientSoundscape::ClearEmitters() {
     TGameAudioSound& sound = GetGameAudioSound();
     for (const TEmitter& emitter : mEmitters) sound.Stop(emitter.mTag);
     mEmitters.clear();
+    StopRain(true);
+    mRainEmitters.clear();
+    if (mWindTag) sound.Stop(mWindTag);
+    mWindTag = 0;
     mDaytimeSeen = GetGameClock().IsDay();
 }

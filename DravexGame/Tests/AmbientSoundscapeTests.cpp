@@ -1,5 +1,8 @@
 #include "DravexGame/System/AmbientSoundscape.h"
 
+#include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/System/GameAudio.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -82,6 +85,48 @@ TEST_F(AmbientSoundscapeTest, GoingIndoorsFadesTheWindAndTheRain) {
     GetWorldGrid().Clear();
     ShutdownEffectInterface();
     DestroySpecialEffectsGlobals();
+}
+
+// The rain spots and the wind belong to the level. A level's big tree,
+// added through the game audio as the forest adds its trees, leaves a rain
+// spot; it rains outdoors, so the rain there and the wind play. The world's
+// clear, as leaving or reloading a level does it, stops both and drops the
+// spot, and the same tree loaded again has exactly its own spot.
+TEST_F(AmbientSoundscapeTest, ClearingTheLevelDropsItsRainSpotsAndStopsTheRainAndTheWind) {
+    GetGameAudio().Open();
+    TAmbientSoundscape& scape = *GetGameAudio().GetSoundscape();
+    TIniFile ini;
+    TMemoryText text("[JungleLocalRain]\nSounds=1\nSound_01=rain\n");
+    ASSERT_TRUE(ini.LoadAscii(text.Get()));
+    scape.ReadSettings(ini);
+    CreateSpecialEffectsGlobals(nullptr);
+    InitEffectInterface();
+    CreateWeatherController();
+    ASSERT_NE(GetWeatherController(), nullptr);
+    GetWeatherController()->SetRaining(true);
+    const TVector3 tree(2.0f, 2.0f, 0.0f);
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(load);
+        GetWorldGrid().CreateGrid(4, 4);
+        GetGameAudio().AddTreeEmitter(&tree, 16998, 3.0f, 6.0f);
+        ASSERT_EQ(scape.GetRainEmitters().size(), 1u) << "its own spot only";
+        SetLevelInPlay(true);
+        GetGameAudio().Update();
+        SetLevelInPlay(false);
+        const uint32_t rain = scape.GetRainEmitters()[0].mTag, wind = scape.GetWindTag();
+        ASSERT_NE(rain, 0u);
+        ASSERT_NE(wind, 0u);
+        GetWorldGrid().Clear();
+        EXPECT_TRUE(scape.GetRainEmitters().empty());
+        EXPECT_EQ(scape.GetWindTag(), 0u);
+        EXPECT_FALSE(scape.IsRainPlaying());
+        EXPECT_FALSE(mSound.IsStillPlaying(rain));
+        EXPECT_FALSE(mSound.IsStillPlaying(wind));
+    }
+    GetGameAudio().Close();
+    ShutdownEffectInterface();
+    DestroySpecialEffectsGlobals();
+    ReleaseWorldGrid();
 }
 
 TEST_F(AmbientSoundscapeTest, OutdoorBeachTilesGetOceanEmittersTwentyFiveApart) {

@@ -1,6 +1,7 @@
 // A hurt character's flash and sparkle, and the indicators of a low
 // condition.
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/Tests/EffectTestSupport.h"
@@ -13,6 +14,7 @@
 #include "DravexGame/Visuals/Lighting/VertexShaders.h"
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityEffects.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
@@ -36,6 +38,10 @@ protected:
         TElementClump::SetModelSource([](const char* name, std::string& text) {
             if (std::string(name) == "Skeleton_Medium_A.GR2") {
                 text = "Radius=1\nMesh=b\nVertex=0,0,0,0,0,1\nBone=Bip01 Head\n";
+                return true;
+            }
+            if (std::string(name) == "fx_wrench.gr2") {
+                text = "Radius=1\nMesh=w\nVertex=0,0,0,0,0,1\n";
                 return true;
             }
             if (std::string(name) != "fx_henchman.gr2") return false;
@@ -138,6 +144,95 @@ TEST_F(CharacterDamageEffectTest, AnElectrocutedTargetShowsItsSkeletonUntilTheLi
 TEST_F(CharacterDamageEffectTest, DamageToACharacterFlashesIt) {
     mHenchman->TakeDamage(5.0f, 3, nullptr, false);
     EXPECT_TRUE(HasCharacterDamageEffect(mHenchman));
+}
+
+// A fade (Wind Walk's, an agent's invisibility, a promotion's) and a damage
+// flash on one character with a wrench in hand, in either order: the later
+// one's look shows; when the flash ends the character and its wrench wear
+// the fade's look, and when the fade ends their own. No model is left with
+// a state either effect deleted.
+class FlashAndFadeTest : public CharacterDamageEffectTest {
+protected:
+    static constexpr uint32_t kWrench = 75007;
+    void SetUp() override {
+        CharacterDamageEffectTest::SetUp();
+        AddDescription(kWrench, "Item", "Filename=fx_wrench.gr2\n");
+        mWrench = dynamic_cast<TEntItem*>(Make(kWrench, mHenchman->GetPosition()));
+        ASSERT_NE(mWrench, nullptr);
+        if (!mWrench->GetClump()) mWrench->CreateClump();
+        mWrench->AddToGame(mHenchman->GetPlayer());
+        mHenchman->AddInventoryItem(mWrench, 0, 2);
+    }
+    // Effect frames of a tenth of a second.
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            mClock.Step(0.1);
+            GetSpecialEffectsGlobals()->Process();
+        }
+    }
+    // A fade from full to half, held until it is ended.
+    TEntityFadeEffect* Fade() {
+        auto* fade = new TEntityFadeEffect(mHenchman, 0.0f, 0.2f, 255, 128, false, false);
+        fade->SetHold(true);
+        return fade;
+    }
+    // The look of the character's and the wrench's models and of each of
+    // their meshes.
+    void ExpectLook(const TRenderState* look, const char* when) {
+        for (TEntity* entity : {static_cast<TEntity*>(mHenchman), static_cast<TEntity*>(mWrench)}) {
+            TElementClump* model = entity->GetClump();
+            ASSERT_NE(model, nullptr);
+            EXPECT_EQ(model->GetRenderState(), look) << when << ": entity " << entity->GetEntityID();
+            for (int32_t i = 0; i < model->GetNumMeshHeaders(); ++i)
+                EXPECT_EQ(model->GetMeshHeader(i)->GetRenderState(), look)
+                    << when << ": entity " << entity->GetEntityID() << ", mesh " << i;
+        }
+    }
+    TEntItem* mWrench = nullptr;
+    enttest::TGameTimeStepper mClock;
+};
+
+TEST_F(FlashAndFadeTest, InEitherOrderTheFadesLookOutlastsTheFlashAndThenTheCharactersOwnReturns) {
+    mHenchman->RestoreRenderState(); // its own look, as after any effect
+    const TRenderState* own = mHenchman->GetClump()->GetRenderState();
+    ExpectLook(own, "at the start");
+    for (bool fadeFirst : {true, false}) {
+        SCOPED_TRACE(fadeFirst ? "a hit during a fade" : "a fade during a flash");
+        TEntityFadeEffect* fade = fadeFirst ? Fade() : nullptr;
+        Frames(1);
+        mHenchman->TakeDamage(5.0f, 0, nullptr, false);
+        ASSERT_TRUE(HasCharacterDamageEffect(mHenchman));
+        if (!fadeFirst) fade = Fade();
+        Frames(1);
+        ASSERT_TRUE(fade->HasSetRenderState());
+        if (fadeFirst)
+            EXPECT_NE(mHenchman->GetClump()->GetRenderState(), fade->GetRenderState()) << "the later flash shows";
+        else
+            ExpectLook(fade->GetRenderState(), "the later fade shows");
+        Frames(6);
+        ASSERT_FALSE(HasCharacterDamageEffect(mHenchman));
+        ExpectLook(fade->GetRenderState(), "after the flash");
+        fade->End();
+        ExpectLook(own, "after the fade");
+        Frames(1);
+    }
+}
+
+// The killing blow's flash pins its tint on the character and its wrench;
+// dying drops the wrench inside the flash, which lights as its place does.
+TEST_F(FlashAndFadeTest, AWeaponDroppedByTheKillingBlowLightsAsItsPlace) {
+    mHenchman->TakeDamage(1000.0f, 0, nullptr, false);
+    ASSERT_TRUE(HasCharacterDamageEffect(mHenchman));
+    ASSERT_TRUE(mWrench->IsLightingPinned());
+    ASSERT_NE(mWrench->GetClump(), nullptr);
+    const TLightingBase* tint = mWrench->GetClump()->GetLighting();
+    mHenchman->Process(); // its scales: it dies and drops what it holds
+    ASSERT_FALSE(mHenchman->IsCarrying(mWrench));
+    EXPECT_FALSE(mWrench->IsLightingPinned());
+    EXPECT_NE(mWrench->GetClump()->GetLighting(), tint) << "not the flash's tint";
+    Frames(7);
+    EXPECT_FALSE(mWrench->IsLightingPinned());
+    EXPECT_NE(mWrench->GetClump()->GetLighting(), tint);
 }
 
 TEST_F(CharacterDamageEffectTest, ALowConditionShowsItsIndicatorUntilItRecovers) {

@@ -8,6 +8,7 @@
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
@@ -23,6 +24,7 @@
 #include "DravexGame/Visuals/EmitterEffects/WindEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityEffects.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityMovers.h"
+#include "DravexGame/Visuals/SpecialEffects/ObjectDamageEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
@@ -690,6 +692,54 @@ TEST_F(ExplosionTest, TheEffectsDamageReachesItsEmitterAndLeavesTheSharedSetAlon
     effect->Process();
     EXPECT_TRUE(effect->IsFinished());
     EXPECT_EQ(effect->m_pEmitter, nullptr);
+}
+
+// A damaged object's "NORMAL" emitter is a blast. When the object's status
+// turns it to smoke (no prototype here), the damage effect ends the blast's
+// effect early and
+// the manager lets it go; the blast, stopped, still burns every square it
+// chose, reading a parameter set of its own.
+TEST_F(ExplosionTest, AnObjectDamageBlastWhoseEffectGoesEarlyBurnsAllItsSquares) {
+    auto* normal = new TExplosionParameters;
+    normal->LoadStringA(TString("sEffectName=NORMAL,sSFXClass=TSFXExplosion,sEmitterClass=TExplosion,"
+                                "iSquaresToFill=4,iCentreParticles=0"));
+    AddEffectParameters(normal);
+    CreateSpecialEffectsGlobals(nullptr);
+    AddDescription(75005, "Object", "Health=100\n");
+    auto* cabinet = dynamic_cast<TEntObject*>(enttest::TEntityFixture::Make(75005, TileCentre(8, 8)));
+    ASSERT_NE(cabinet, nullptr);
+    cabinet->GetCoveredTiles().push_back(GetWorldGrid().GetTile(8, 8));
+    cabinet->ApplyDamage(50.0f, TEntObject::AttributeHealth, 0, false);
+    TObjectDamageEffect* damage = TObjectDamageEffect::Find(cabinet);
+    ASSERT_NE(damage, nullptr);
+    GetSpecialEffectsGlobals()->Process();
+    ASSERT_NE(damage->GetNormalEffect(), nullptr);
+    auto* blast = dynamic_cast<TExplosion*>(damage->GetNormalEffect()->m_pEmitter);
+    ASSERT_NE(blast, nullptr);
+    blast->AddRef(); // the test's look at it after the effect is gone
+    ASSERT_EQ(blast->m_BurntSquares.size(), 4u);
+    int column = 0, row = 0;
+    blast->m_BurntSquares[3]->GetCoords(column, row);
+    TEntAgent* last = AgentOn(column, row);
+
+    auto frame = [this] {
+        mClock.Step(0.1);
+        GetEffectInterfaceManager()->Process();
+        ParticleSystemManager->Process();
+    };
+    frame(); // the first square burns
+    cabinet->SetStatus(cabinet->GetStatus() | 1);
+    GetSpecialEffectsGlobals()->Process();
+    EXPECT_EQ(damage->GetNormalEffect(), nullptr) << "smoke instead";
+    EXPECT_TRUE(blast->m_bStopped);
+    for (int i = 0; i < 100 && !blast->IsFinished(); ++i) frame(); // the effect goes in the first
+    EXPECT_TRUE(blast->IsFinished());
+    EXPECT_EQ(blast->m_iBurntCount, 4) << "every square burnt";
+    EXPECT_FLOAT_EQ(last->GetScale(0), 100.0f - 10.0f / 4.0f) << "the last square takes its share";
+    blast->Release();
+    cabinet->GetCoveredTiles().clear();
+    cabinet->Destroy();
+    DestroySpecialEffectsGlobals();
 }
 
 TEST_F(ExplosionTest, AnExplosionWithNoPrototypeOrAPlainSetDamagesNothing) {

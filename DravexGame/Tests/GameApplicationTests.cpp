@@ -4,9 +4,11 @@
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/Tests/GameTreeFixture.h"
 
 #include "DravexGame/Tests/GameAudioTestSupport.h"
+#include "Middleware/TarnInput/Input.h"
 #include "Middleware/TarnGraphics/BinkDecoder.h"
 #include "Middleware/TarnGraphics/D3DApplication.h"
 #include "Middleware/TarnGraphics/TextureManager.h"
@@ -180,6 +182,24 @@ TEST_F(GameApplicationTest, IntroListIsReadOnlyForTheIntroState) {
     ASSERT_TRUE(mApplication->ApplicationInitialise(nullptr));
     EXPECT_EQ(Config().CurrentState, &GameState);
     EXPECT_EQ(Config().State, 2);
+}
+
+// The input devices fail to start after the loading bar is up: start-up
+// fails, and the program's shutdown (the application's, then the loading
+// screen's task manager, as the program entry runs them) deletes the splash
+// world the bar drew in only after the bar has ended.
+TEST_F(GameApplicationTest, AStartUpThatFailsAtTheInputEndsTheLoadingBarBeforeItsWorldGoes) {
+    TInput::ms_FailInitialise = true;
+    TGameApplication& app = Prepare("[State]\nStartupState=1\n");
+    EXPECT_FALSE(app.ApplicationInitialise(nullptr));
+    TInput::ms_FailInitialise = false;
+    ASSERT_NE(GetLoadingTaskManager(), nullptr);
+    EXPECT_EQ(GetLoadingTaskManager()->GetTaskCount(), 0) << "the bar has ended";
+    app.ApplicationShutdown();
+    EXPECT_EQ(GetLoadingOverlayWorld(), nullptr);
+    app.DestroyLoadingTaskManager();
+    delete mApplication;
+    mApplication = nullptr;
 }
 
 TEST_F(GameApplicationTest, PendingSwitchHappensOnTheNextTickAndBadIDsAreDropped) {

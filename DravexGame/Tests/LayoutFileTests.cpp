@@ -446,6 +446,11 @@ TEST_F(LayoutFileTest, LinesTheReaderDoesNotKnowFailTheLoadAtTheirLine) {
         {"GridDimensions=1,1\n20000A\nRaining=true", "Stop.lay at line 3: the last line has no line end"},
         {"Raining=true\n", "Stop.lay at line 1: the file has no grid"},
         {"GridDimensions=1,1\n20000A\nSavedInChangelist=1\n", "the saved game ends before its last section"},
+        // The clock's day counts from 0 within its year.
+        {"DateAndTime=2004, -3, 0\nGridDimensions=1,1\n20000A\n",
+         "Stop.lay at line 1: \"DateAndTime\" holds a day outside its year"},
+        {"DateAndTime=2005, 365, 0\nGridDimensions=1,1\n20000A\n",
+         "Stop.lay at line 1: \"DateAndTime\" holds a day outside its year"},
     };
     for (const Case& c : cases) {
         WriteLayout("Stop.lay", c.text);

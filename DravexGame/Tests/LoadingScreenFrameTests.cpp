@@ -9,6 +9,10 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/Tests/GameTreeFixture.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/Visuals/Core/EffectMaterials.h"
+#include "DravexGame/Visuals/Lighting/EffectLighting.h"
 #include "Middleware/Granny/Granny.h"
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
@@ -141,6 +145,22 @@ protected:
 
     TFont* mFont = nullptr;
 };
+
+// The front end's request for a level leaves the game state and enters it
+// again: the front end's systems are gone when the level's are built, and
+// the effect resources still give the tree lighting the session's outdoor
+// lighting as its base.
+TEST_F(LoadingScreenFrameTest, ALevelRequestedFromTheFrontEndLightsItsTreesByTheOutdoorLighting) {
+    Start("[State]\nStartupState=1\n[LevelSetup]\nStartLevel=\n");
+    for (int frame = 0; frame < 3; ++frame) Tick();
+    RequestLevelStart("Island");
+    for (int frame = 0; frame < 120 && !IsLevelInPlay(); ++frame) Tick();
+    ASSERT_TRUE(IsLevelInPlay());
+    EXPECT_EQ(GetLoadingScreen().GetLoadResult(), 0);
+    ASSERT_NE(GetTreeLighting(), nullptr);
+    ASSERT_NE(GetGameSession()->GetOutdoorLighting(), nullptr);
+    EXPECT_EQ(GetTreeLighting()->GetModifiedLighting(), GetGameSession()->GetOutdoorLighting());
+}
 
 TEST_F(LoadingScreenFrameTest, EachPumpOfALevelLoadDrawsTheFillingBarAndTheChangingHint) {
     // The front end first; then its request for a level.

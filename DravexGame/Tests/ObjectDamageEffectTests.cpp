@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -123,6 +124,43 @@ TEST_F(ObjectDamageTest, AMarkIsSavedAsTextAndComesBackAtItsStrength) {
         TClassIDFactory::CreateClassAs("TPersistentScorchMark", TDynamicSerialise::CLASS_ID));
     outside->LoadStringA(TString("TPersistentScorchMark:m_fTimeLeft=60,m_fDamage=1,m_vPos=(-50|8|0),m_vSize=(1|1)"));
     EXPECT_FALSE(dynamic_cast<TPersistentScorchMark*>(outside)->Update(0.1f)) << "no tile";
+}
+
+// A patch's extent along the world's x and y axes.
+TVector2 Extent(const TBaseSprite& sprite) {
+    const TVector2 size(2.0f * sprite.GetHalfWidth(), 2.0f * sprite.GetHalfHeight());
+    const TVector3 &width = sprite.GetWidthAxis(), &height = sprite.GetHeightAxis();
+    return TVector2(std::fabs(width.x) * size.x + std::fabs(height.x) * size.y,
+                    std::fabs(width.y) * size.x + std::fabs(height.y) * size.y);
+}
+
+// An object two columns wide and one row deep leaves a mark that is not
+// square: saved as the level saves it and read back as the level reads it,
+// the mark lies along the same axes.
+TEST_F(ObjectDamageTest, ANonSquareMarkComesBackAlongTheSameAxes) {
+    mCabinet->GetCoveredTiles().clear();
+    for (int column = 4; column <= 5; ++column)
+        mCabinet->GetCoveredTiles().push_back(GetWorldGrid().GetTile(column, 3));
+    ASSERT_NE(DamageTo(0.6f), nullptr);
+    mCabinet->Destroy();
+    GetSpecialEffectsGlobals()->Process();
+    GetSpecialEffectsGlobals()->Process();
+    ASSERT_EQ(TDynamicSerialise::GetRegistry().size(), 1u);
+    auto* left = dynamic_cast<TPersistentScorchMark*>(TDynamicSerialise::GetRegistry().front());
+    ASSERT_TRUE(left && left->GetSprite());
+    const TVector2 extent = Extent(*left->GetSprite());
+    EXPECT_EQ(extent, TVector2(4.5f, 2.5f)) << "two columns along x, one row along y";
+    TString text;
+    left->SaveString(text);
+
+    auto* read = static_cast<TDynamicSerialise*>(
+        TClassIDFactory::CreateClassAs("TPersistentScorchMark", TDynamicSerialise::CLASS_ID));
+    ASSERT_NE(read, nullptr);
+    read->LoadStringA(text);
+    auto* mark = dynamic_cast<TPersistentScorchMark*>(read);
+    ASSERT_TRUE(mark && mark->GetSprite());
+    EXPECT_EQ(Extent(*mark->GetSprite()), extent) << text.GetData();
+    EXPECT_EQ(mark->GetSprite()->GetPosition(), left->GetSprite()->GetPosition());
 }
 
 } // namespace

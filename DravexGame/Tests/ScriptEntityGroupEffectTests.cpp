@@ -6,12 +6,21 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/Entities/EntityRenderClump.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Visuals/Core/BBClumpFX.h"
+#include "DravexGame/Visuals/Core/GameClock.h"
+#include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
+#include "DravexGame/Visuals/EmitterEffects/FirePhysics.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/World/EntScenery.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/Tests/ScriptElementCallSupport.h"
 #include "TarnBase/General/Runtime/RootHash.h"
 
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -356,6 +365,107 @@ TEST_F(ScriptEntityGroupEffectTest, ChangeMetaStatusTakesActiveMembersOutOfTheGa
     EXPECT_EQ(TScriptRunner::Execute(untouched, 5), kEffectDone);
     EXPECT_TRUE(crate->IsInGame()) << "Use In Game 0 leaves the flag";
     gone->Release();
+}
+
+// A candle lamp whose model carries the candle's flame on a dummy, as the
+// sample's lamp does, with the flame's prototype and a particle system.
+class CandleLampTest : public ScriptEntityGroupEffectTest {
+protected:
+    static constexpr uint32_t kLamp = 7109;
+    void SetUp() override {
+        ScriptEntityGroupEffectTest::SetUp();
+        TElementClump::SetModelSource([](const char* name, std::string& text) {
+            if (std::string(name) != "candlelamp.gr2") return false;
+            text = "Bounds=-0.5,-0.5,0,0.5,0.5,1\nDummy=pos_dummy_emitter_Fire:Candle,0,0,1,0,0,1\n";
+            return true;
+        });
+        AddText(kLamp, "BuildingBlock", "Filename=candlelamp.gr2\n---\nHealth=10\n");
+        CreateParticleSystemManager(nullptr, nullptr, nullptr);
+        auto* candle = new TFireParameters;
+        candle->LoadStringA(TString("sEffectName=Candle,sSFXClass=TSFXFire,sEmitterClass=TFire,"
+                                    "minmaxInitialEnergy=(2.0|3.0),fEnergyLoss=2.0,minmaxCreateRate=(0.05|0.1)"));
+        AddEffectParameters(candle);
+    }
+    void TearDown() override {
+        ShutdownEffectInterface();
+        DestroyParticleSystemManager();
+        TElementClump::SetModelSource(nullptr);
+        ScriptEntityGroupEffectTest::TearDown();
+    }
+    // The lamp in the world, drawn once: its model starts the flame.
+    TSFXFire* LightLamp(TEntity*& lamp) {
+        lamp = InGame(kLamp);
+        lamp->AddToWorld();
+        auto* clump = dynamic_cast<TEntityRenderClump*>(lamp->GetClump());
+        if (!clump) return nullptr;
+        clump->Draw(nullptr);
+        auto* emitter = static_cast<TBBCFXEmitter*>(clump->FindEffect(TBBCFXEmitter::CLASS_ID));
+        return emitter && emitter->m_Effects.size() == 1 ? dynamic_cast<TSFXFire*>(emitter->m_Effects[0]) : nullptr;
+    }
+    // Game frames of the effects and the particles, which are drawn at the
+    // end of the frame (a drawn emitter counts as seen), until done says so.
+    void Frames(int count, const std::function<bool()>& done = {}) {
+        for (int i = 0; i < count && !(done && done()); ++i) {
+            mClock.Step(0.1);
+            GetEffectInterfaceManager()->Process();
+            ParticleSystemManager->Process();
+            ParticleSystemManager->Draw();
+        }
+    }
+    // The scripts' "ChangeMetaStatus" on the lamp: into the 3D world or out.
+    void ShowInWorld(TEntity* lamp, bool shown) {
+        TATNAgent* agent = mRunner.Start("Group", {Group({lamp})}, {1, shown ? 1 : 0, 0, 0});
+        EXPECT_EQ(TScriptRunner::Execute(agent, 5), kEffectDone);
+    }
+    enttest::TGameTimeStepper mClock;
+};
+
+TEST_F(CandleLampTest, TheFlameHiddenByTheScriptsBurnsAgainWhenShown) {
+    TEntity* lamp = nullptr;
+    TSFXFire* flame = LightLamp(lamp);
+    ASSERT_NE(flame, nullptr);
+    ASSERT_NE(flame->m_pFireEmitter, nullptr);
+    // An emitter that has not been seen yet is thinned: a few frames pass
+    // before its first flame.
+    auto burning = [&] { return flame->m_pFireEmitter->CountFlames() > 0; };
+    Frames(50, burning);
+    EXPECT_TRUE(burning()) << "it burns";
+
+    ShowInWorld(lamp, false);
+    Frames(200, [&] { return flame->m_pFireEmitter->IsFinished(); });
+    ASSERT_TRUE(flame->m_pFireEmitter->IsFinished()) << "its last flames died while the lamp was away";
+    EXPECT_TRUE(flame->m_bSuspended);
+    EXPECT_FALSE(flame->IsFinished()) << "the effect waits for its model";
+
+    ShowInWorld(lamp, true);
+    Frames(1);
+    EXPECT_FALSE(flame->m_bSuspended);
+    EXPECT_FALSE(flame->m_pFireEmitter->IsFinished());
+    Frames(50, burning);
+    EXPECT_TRUE(burning()) << "it burns again";
+}
+
+// A nocturnal flame by day is switched off: intensity 0, and no new flames
+// until night falls.
+TEST_F(CandleLampTest, ANocturnalFlameMakesNoFlamesByDay) {
+    TEntity* lamp = InGame(kLamp);
+    lamp->AddToWorld();
+    const TDate before = GetGameClock().GetDate();
+    GetGameClock().SetDate(MakeGameClockDate(2004, 100, 12 * 3600));
+    auto* flame = dynamic_cast<TSFXFire*>(CreateSFXFromString("TSFXFire:Candle,Nocturnal"));
+    ASSERT_NE(flame, nullptr);
+    flame->SetEntity(lamp);
+    flame->Start();
+    ASSERT_NE(flame->m_pFireEmitter, nullptr);
+    Frames(50); // long enough for a seen emitter to burn
+    EXPECT_EQ(flame->m_pFireEmitter->m_fIntensity, 0.0f);
+    EXPECT_EQ(flame->m_pFireEmitter->CountFlames(), 0);
+    EXPECT_FALSE(flame->IsFinished());
+
+    GetGameClock().SetDate(MakeGameClockDate(2004, 100, 23 * 3600));
+    Frames(50, [&] { return flame->m_pFireEmitter->CountFlames() > 0; });
+    EXPECT_GT(flame->m_pFireEmitter->CountFlames(), 0) << "by night it burns";
+    GetGameClock().SetDate(before);
 }
 
 TEST_F(ScriptEntityGroupEffectTest, LocksAreAddedOnceAndSpecialEffectsNeedAnActiveBuildingBlock) {

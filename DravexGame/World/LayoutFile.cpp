@@ -779,6 +779,9 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             int v[3] = {0, 0, 0};
             if (ReadNumbers(v, 3, 11) < 3)
                 return fail(RefuseLayout("\"DateAndTime\" needs a year, a day and seconds"), &file);
+            // The day counts from 0 within its year.
+            if (v[1] < 0 || v[1] >= (TDate::IsLeapYear(v[0]) ? 366 : 365))
+                return fail(RefuseLayout("\"DateAndTime\" holds a day outside its year"), &file);
             GetGameClock().SetDate(MakeGameClockDate(v[0], v[1], v[2]));
             break;
         }

@@ -1,5 +1,6 @@
 #include "TarnBase/General/Date.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -69,12 +70,17 @@ int TDate::GetWeekday() const {
     int month = GetMonth(&day);
     int y = mYear % 100;
     int c = mYear / 100;
-    int w = ((y + y / 4) % 7) + kMonthOffsets[month - 1] + day;
+    // Wide enough for any day of the month a date may hold: a day of the
+    // year out of its range (negative, or past the year's end) gives a day
+    // of the month out of range too.
+    int64_t w = ((y + y / 4) % 7) + kMonthOffsets[month - 1] + int64_t(day);
     if (month <= 2 && IsLeapYear()) w -= 1;
     // The century term repeats every four centuries; kept non-negative so
     // that years from 4000 on still give a weekday.
     int century = ((39 - c) % 4 + 4) % 4;
-    return (w + 2 * century) % 7;
+    // C's remainder keeps the sign: the weekday of a negative sum is taken
+    // back into 0 to 6, the range of the weekday table.
+    return int(((w + 2 * century) % 7 + 7) % 7);
 }
 
 int TDate::GetHour() const {

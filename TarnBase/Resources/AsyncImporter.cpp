@@ -163,7 +163,11 @@ void TAsyncImporter::RemoveBankFromQueue(TResourceBank_I* bank) {
     for (const TBankResourcePair& pair : dropped) Drop(pair);
 }
 
+// The import in progress may need the resource data lock to end (an import
+// inside the resource's own read takes it), so the wait lets go of it, as a
+// bank's removal does.
 void TAsyncImporter::QuitAsyncRead(uint32_t id) {
-    if (id == 0 || RemoveFromQueue(id)) return;
+    if (id == 0 || RemoveFromQueue(id) || CurrentAsyncResourceID != id) return;
+    TResourceDataUnguard unguard;
     while (CurrentAsyncResourceID == id) std::this_thread::yield();
 }

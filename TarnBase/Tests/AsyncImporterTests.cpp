@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <future>
 #include <mutex>
@@ -95,6 +96,36 @@ TEST_F(AsyncImporterTest, QuitAsyncReadWaitsForTheImportInProgress) {
     quit.get();
     EXPECT_NE(TAsyncImporter::GetCurrentAsyncResource(), ID("a"));
     ASSERT_TRUE(WaitUntil([&] { return a->GetAsyncState() == AsyncStateLoaded; }));
+    a->ReleaseRef();
+}
+
+// The import of "a" loads "b" inside its own read, which takes the resource
+// data lock; the game thread quits the read while it holds that lock, as a
+// resource's release under the manager does. The wait must let go of it.
+TEST_F(AsyncImporterTest, QuitAsyncReadUnderTheDataLockLetsTheImportTakeIt) {
+    TResource* b = nullptr;
+    mgrtest::LoadHook() = [this, &b](const std::string& tag) {
+        if (tag != "a") return;
+        mAStarted.set_value();
+        mReleaseA.get_future().wait();
+        b = mManager.GetResource("b", 0);
+    };
+    TResource* a = mManager.GetResource("a", ResourceLoadAsync);
+    ASSERT_NE(a, nullptr);
+    mAStarted.get_future().wait();
+    auto quit = std::async(std::launch::async, [this] {
+        TResourceDataGuard guard;
+        mReleaseA.set_value();
+        TAsyncImporter::QuitAsyncRead(ID("a"));
+        EXPECT_EQ(GetResourceDataLock().ReleaseAll(), 1) << "the lock is held again after the wait";
+        GetResourceDataLock().Reacquire(1);
+    });
+    ASSERT_EQ(quit.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "deadlocked";
+    quit.get();
+    ASSERT_TRUE(WaitUntil([&] { return a->GetAsyncState() == AsyncStateLoaded; }));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(AsNote(b)->mText, "text of b");
+    b->ReleaseRef();
     a->ReleaseRef();
 }
 

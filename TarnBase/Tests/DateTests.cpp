@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,6 +43,23 @@ TEST(TDate, MonthsAndWeekdays) {
         EXPECT_EQ(dayOfMonth, c.dayOfMonth) << c.year << "/" << c.day;
         EXPECT_EQ(date.GetWeekday(), c.weekday) << c.year << "/" << c.day;
     }
+}
+
+// Dates out of their ranges (a day before the year's first, far past its
+// last, a year before 0) still have a weekday of the table: its name is
+// what "%A" writes and the first three letters what "%a" writes.
+TEST(TDate, EveryDateHasAWeekdayOfTheTable) {
+    const std::vector<TString> names(std::begin(TDate::WeekDay), std::end(TDate::WeekDay));
+    for (TDate date : {Day(2004, -5), Day(2004, 0), Day(2004, 1), Day(2001, 1), Day(-3, 1), Day(-401, -2000), Day(0, 1),
+                       Day(2005, 2000000000), Day(2005, -2000000000)}) {
+        const int weekday = date.GetWeekday();
+        ASSERT_GE(weekday, 0) << date.GetYear() << "/" << date.GetYearDay();
+        ASSERT_LE(weekday, 6) << date.GetYear() << "/" << date.GetYearDay();
+        EXPECT_STREQ(date.Format("%A").GetData(), names[size_t(weekday)].GetData());
+        EXPECT_EQ(std::string(date.Format("%a").GetData()), std::string(names[size_t(weekday)].GetData(), 3));
+        EXPECT_STREQ(date.GetWeekdayString().GetData(), names[size_t(weekday)].GetData());
+    }
+    EXPECT_EQ(Day(2004, 0).GetWeekday(), 3) << "31 December 2003, a Wednesday, counted back from the new year";
 }
 
 TEST(TDate, TimeOfDayFields) {

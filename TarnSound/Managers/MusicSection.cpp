@@ -90,20 +90,34 @@ TMusicSection::TMusicSection(TMusicHost* host) : mHost(host ? host : &GetDefault
 // A stream still calling back into a freed description would run freed
 // code on the sound thread, and the sound thread may be inside a step of
 // this section right now (one that has already forgotten its stream, too).
-// The callbacks go first; then the section waits until the sound thread is
-// out of every music stream's step. A step that was under way may have
-// moved a description to a new stream, so this repeats until none moved.
+// Each stream's callbacks are taken away once its step is over; then the
+// section waits until the sound thread is out of every music stream's step.
+// A step that was under way may have moved a description to a new stream,
+// so this repeats until no description holds a stream.
 TMusicSection::~TMusicSection() {
     if (!mPlayed) return;
-    TLibVector<TSubBandStream*> seen(mDescriptions.size(), nullptr);
-    for (bool moved = true; moved;) {
-        for (size_t i = 0; i < mDescriptions.size(); ++i) {
-            seen[i] = mDescriptions[i]->mStream;
-            if (seen[i]) seen[i]->ClearCallbacks();
-        }
+    for (bool held = true; held;) {
+        for (auto& d : mDescriptions) DetachStreams(d.get(), false);
         mHost->WaitWhileStreamsBusy();
-        moved = false;
-        for (size_t i = 0; i < mDescriptions.size(); ++i) moved = moved || mDescriptions[i]->mStream != seen[i];
+        held = false;
+        for (auto& d : mDescriptions) held = held || d->mStream != nullptr;
+    }
+}
+
+// The sound thread may be in the step of d's stream, and that step may move
+// d on to a new stream: each stream is detached once its step is over (its
+// run flag keeps further steps out meanwhile), until d holds none.
+void TMusicSection::DetachStreams(TDescription* d, bool stop) {
+    while (TSubBandStream* stream = d->mStream) {
+        if (stop) {
+            stream->Pause();
+            stream->WaitWhileBusy();
+            stream->ClearCallbacks();
+            stream->Stop();
+        } else {
+            stream->DetachCallbacks();
+        }
+        if (d->mStream == stream) d->mStream = nullptr;
     }
 }
 
@@ -148,10 +162,7 @@ void TMusicSection::StartDescription(TDescription* d) {
     d->mFramesPerBoundary = d->ComputeFramesPerBoundary();
     d->mStopAfterFade = d->mStopAtEnd = false;
     d->mPlaysLeft = d->mSting ? 0 : d->mPlayCount > 0 ? d->mPlayCount - 1 : TDescription::kEndless;
-    if (d->mStream) {
-        d->mStream->ClearCallbacks();
-        d->mStream = nullptr;
-    }
+    DetachStreams(d, false); // the old stream plays on unattended
     if (TSubBandStream* stream = mHost->FindFreeSecondaryStream()) StartSource(d, stream);
 }
 
@@ -185,20 +196,15 @@ void TMusicSection::StopCurrent() {
         c->mStopAtEnd = true;
         c->mPlaysLeft = 0;
         break;
-    default: {
+    default:
         // The sound thread may be in this stream's step, about to end its
-        // wave; the finish handling below may take the same stream at once,
-        // so it is waited for: a step left running would stop the new music
-        // and drop its callbacks.
-        TSubBandStream* stream = c->mStream;
-        stream->ClearCallbacks();
-        stream->Stop();
-        stream->WaitWhileBusy();
+        // wave or to move the music to its next source; the finish handling
+        // below may take a stream at once. Every stream the step leaves the
+        // description on is stopped once the step is over.
+        DetachStreams(c, true);
         c->mStopAfterFade = c->mStopAtEnd = false;
-        c->mStream = nullptr;
         DescriptionHasFinished(c);
         break;
-    }
     }
 }
 

@@ -74,7 +74,8 @@ public:
 
     explicit TMusicSection(TMusicHost* host = nullptr);
     // Streams play on, but forget this section; once it has played, this
-    // waits until the sound thread is out of every music stream's step.
+    // waits until the sound thread is out of every music stream's step and
+    // no stream calls back into it.
     ~TMusicSection();
     TMusicSection(const TMusicSection&) = delete;
     TMusicSection& operator=(const TMusicSection&) = delete;
@@ -129,6 +130,8 @@ public:
 
 private:
     void StopCurrent();
+    // Lets go of every stream of d, stopped or playing on unattended.
+    void DetachStreams(TDescription* description, bool stop);
     void ReadSegment(TIniFile& ini, const char* section);
     void ReadDescription(TIniFile& ini, const char* section, class TMusicFileLines& lines);
     void ReadSources(TDescription& d, const TString& list, TLibVector<TMusicSource>& into, class TMusicFileLines& lines,

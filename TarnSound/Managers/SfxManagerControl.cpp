@@ -30,12 +30,9 @@ void TSfxManager::RemovePlaying(TSfxPlayRecord* record) {
 void TSfxManager::FreeSound(TSfxPlayRecord* record) {
     const int channel = record->mChannel;
     if (channel >= 0) {
-        if (TSubBandStream* stream = SubBandManager.GetStream(channel)) {
-            stream->Stop();
-            // A callback of this stream may be reading the record right now:
-            // let it finish before the record goes.
-            stream->WaitWhileBusy();
-        }
+        // A callback of this stream may be reading the record right now:
+        // it finishes before the record goes.
+        if (TSubBandStream* stream = SubBandManager.GetStream(channel)) stream->StopAndWait();
     }
     RemovePlaying(record);
 }
@@ -252,8 +249,7 @@ void TSfxManager::RemoveQuietChannels() {
         TSubBandStream* stream = SubBandManager.GetStream(i);
         if (!record || record->mChannel < 0 || !stream || !stream->IsPlaying()) continue;
         if (!(record->mPerceivedLevel < mMinimumPlayableLevel)) continue;
-        stream->Stop();
-        stream->WaitWhileBusy();
+        stream->StopAndWait();
         record->mChannel = -1;
         mChannelTable[i] = nullptr;
     }
@@ -295,10 +291,7 @@ bool TSfxManager::EvaluatePendingSounds(bool scan) {
 
     int channel = FindFreeChannel();
     if (channel >= 0) {
-        TSubBandStream* stream = SubBandManager.GetStream(channel);
-        stream->Stop();
-        stream->SetRunning(false);
-        stream->WaitWhileBusy();
+        SubBandManager.GetStream(channel)->StopAndWait();
     } else {
         float quietestLevel = 1.0f;
         for (int i = 0; i < mPhysicalChannels && i < kMaxChannels; ++i) {
@@ -310,11 +303,7 @@ bool TSfxManager::EvaluatePendingSounds(bool scan) {
             }
         }
         if (channel < 0 || !(candidate->mPerceivedLevel > quietestLevel)) return false;
-        TSubBandStream* stream = SubBandManager.GetStream(channel);
-        stream->Stop();
-        stream->SetRunning(false);
-        stream->WaitWhileBusy();
-        stream->Stop();
+        SubBandManager.GetStream(channel)->StopAndWait();
         mChannelTable[channel]->mChannel = -1;
     }
 

@@ -393,11 +393,7 @@ bool TSfxManager::DetermineChannels(TSfxPlayRecord* record) {
     }
     if (quietest < 0 || !(record->mPerceivedLevel > quietestLevel)) return false;
 
-    TSubBandStream* stream = SubBandManager.GetStream(quietest);
-    stream->Stop();
-    stream->SetRunning(false);
-    stream->WaitWhileBusy();
-    stream->Stop();
+    SubBandManager.GetStream(quietest)->StopAndWait();
     mChannelTable[quietest]->mChannel = -1;
     mChannelTable[quietest] = nullptr;
     StartStream(record, quietest);

@@ -93,10 +93,13 @@ int TSubBandManager::FindFreeChannel() {
     return -1;
 }
 
+// A stream that has stopped playing may still be inside its step on the
+// sound thread (the step in which its wave ended, or a callback of that
+// step): the rest of that step would still act on it, so it is not free yet.
 TSubBandStream* TSubBandManager::FindFreeSecondaryStream() {
     if (!mSecondaryStreams) return nullptr;
     for (int i = 0; i < mSecondaryCount; ++i)
-        if (!mSecondaryStreams[i].IsPlaying()) return &mSecondaryStreams[i];
+        if (!mSecondaryStreams[i].IsPlaying() && !mSecondaryStreams[i].IsBusy()) return &mSecondaryStreams[i];
     return nullptr;
 }
 

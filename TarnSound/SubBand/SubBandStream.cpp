@@ -95,6 +95,20 @@ void TSubBandStream::WaitWhileBusy() {
     mStatistics.mWaitCycles += TCPU::GetCycleCount() - start;
 }
 
+void TSubBandStream::StopAndWait() {
+    Stop();
+    SetRunning(false);
+    WaitWhileBusy();
+    Stop();
+}
+
+void TSubBandStream::DetachCallbacks() {
+    const bool running = mRun.exchange(false);
+    WaitWhileBusy();
+    ClearCallbacks();
+    mRun.store(running);
+}
+
 void TSubBandStream::SetStartTime(float seconds) {
     int32_t frames = SecondsToFrames(seconds);
     if (frames < 0) frames = 0; // -1 would mean "no seek"

@@ -121,6 +121,16 @@ public:
     bool IsBusy() const { return mBusy.load(); }
     // Spins until the sound thread has left this stream's frame step.
     void WaitWhileBusy();
+    // Stops the stream for good from the game thread, whatever its step on
+    // the sound thread is doing: stopped, kept out of further steps (the run
+    // flag cleared), waited for, and stopped again, since a looping wave
+    // that ended in that step starts playing again. The next owner sets the
+    // run flag.
+    void StopAndWait();
+    // Takes the stream's callbacks away: no step runs while they are
+    // cleared, so the sound thread never sees them half cleared. The stream
+    // plays on when it was running. Not from inside this stream's own step.
+    void DetachCallbacks();
     // Seeks (the next frame step) and sets the play position. Negative
     // seconds seek to the start.
     void SetStartTime(float seconds);

@@ -43,8 +43,12 @@ public:
         mGame = std::this_thread::get_id();
         mArmed.store(true);
     }
-    // The game thread is done with what it was doing while the mixer waited.
-    void GameDone() { mGameDone.store(true); }
+    // The game thread is done with what it was doing while the mixer waited;
+    // the watch no longer looks at the stream, which may go.
+    void GameDone() {
+        mGameDone.store(true);
+        mArmed.store(false);
+    }
     // The mixer's side of the latch: returns once the game thread waits for
     // the mixer or has finished without waiting.
     void HoldMixer() {
@@ -69,6 +73,20 @@ private:
     std::atomic<bool> mWaited{false};
     std::atomic<bool> mGameDone{false};
 };
+
+// A stream callback that holds the mixer inside the step it runs in, the
+// first time it is called, until the game thread waits for the mixer (or is
+// done without waiting).
+struct THold {
+    TWaitWatch* mWatch;
+    std::atomic<bool> mHeld{false};
+};
+
+inline void HoldMixer(int, void* context) {
+    auto* hold = static_cast<THold*>(context);
+    if (hold->mHeld.exchange(true)) return;
+    hold->mWatch->HoldMixer();
+}
 
 class TMusicMixerTest : public mixertest::TAudioConfigTest {
 protected:

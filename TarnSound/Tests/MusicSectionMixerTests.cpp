@@ -10,18 +10,8 @@
 
 namespace {
 
-// The stream's stream-ended or released callback: holds the mixer inside
-// the step until the game thread waits for it (or is done without waiting).
-struct THold {
-    musictest::TWaitWatch* mWatch;
-    std::atomic<bool> mHeld{false};
-};
-
-void HoldMixer(int, void* context) {
-    auto* hold = static_cast<THold*>(context);
-    if (hold->mHeld.exchange(true)) return;
-    hold->mWatch->HoldMixer();
-}
+using musictest::HoldMixer;
+using musictest::THold;
 
 class MusicSectionMixerTest : public musictest::TMusicMixerTest {
 protected:
@@ -79,6 +69,28 @@ TEST_F(MusicSectionMixerTest, AMusicChangeWhileTheMixerEndsTheStoppedStreamPlays
     }
     EXPECT_TRUE(mSection->HasFinished());
     EXPECT_EQ(frames, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+// A stopped fading description queued again: its fade ends in the step
+// that decodes the wave's last frame, whose end-of-wave handling runs the
+// finish handling and starts the queued music. The stream of that step is
+// still inside it and stops for good when the step ends, so the music
+// starts on another stream and plays.
+TEST_F(MusicSectionMixerTest, AFadeEndingOnTheWavesLastFrameLeavesTheNextMusicPlaying) {
+    mSection->Play("Fade");
+    TSubBandStream* stream = D("Fade")->mStream;
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(PeriodsUntil([&] { return stream->GetPlayPosition() == 3; }));
+    mSection->Stop(); // a fade of one frame, over by the wave's fifth and last
+    mSection->Queue("Fade");
+    mSection->ClearHasFinished();
+    ASSERT_TRUE(PeriodsUntil([&] { return mSection->HasFinished(); }, 4));
+    TSubBandStream* next = D("Fade")->mStream;
+    ASSERT_NE(next, nullptr) << "the queued music started";
+    EXPECT_NE(next, stream) << "not on the stream whose step was still running";
+    EXPECT_FALSE(stream->IsPlaying());
+    EXPECT_TRUE(next->IsPlaying());
+    ASSERT_TRUE(PeriodsUntil([&] { return next->GetPlayPosition() == 2; }, 6)) << "it plays on";
 }
 
 // A fading description ends on the mixer thread, which is held inside its

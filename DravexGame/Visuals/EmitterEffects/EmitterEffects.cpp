@@ -10,6 +10,8 @@
 #include "DravexGame/Visuals/EmitterEffects/WindEffect.h"
 #include "DravexGame/World/EntScenery.h"
 
+#include <memory>
+
 #define EMITTER_EFFECTS_HEADER "Visuals/EmitterEffects/EmitterEffects"
 
 IMPLEMENT_CLASS_ID(TObjectEffect)
@@ -72,7 +74,9 @@ void TObjectEffect::Process() {
             }
         }
     }
-    if (m_pEmitter && m_pEmitter->IsFinished() && !AnyFlag()) SetFinished();
+    // A suspended effect waits for its model to come back, which starts its
+    // emitter again, however long the model stays away.
+    if (m_pEmitter && m_pEmitter->IsFinished() && !AnyFlag() && !m_bSuspended) SetFinished();
 }
 
 // ---- TSFXFire -----------------------------------------------------------------------
@@ -89,9 +93,7 @@ void TSFXFire::Start() {
 
 TSFXExplosion::TSFXExplosion() = default;
 
-TSFXExplosion::~TSFXExplosion() {
-    if (m_pEmitter && m_pEmitter->m_pParameters == &m_ExplosionParameters) m_pEmitter->SetFinished();
-}
+TSFXExplosion::~TSFXExplosion() = default;
 
 void TSFXExplosion::SetDamage(uint32_t damageScale, float damage) {
     m_uDamageScale = damageScale;
@@ -105,7 +107,9 @@ void TSFXExplosion::Start() {
         m_ExplosionParameters = *shared;
         m_ExplosionParameters.fDamage = m_fDamage;
         m_ExplosionParameters.eDamageScale = m_uDamageScale;
-        m_pEmitter->m_pParameters = &m_ExplosionParameters;
+        // The emitter keeps a copy of its own: it burns its squares to the
+        // end even when this effect goes first.
+        m_pEmitter->TakeParameters(std::make_unique<TExplosionParameters>(m_ExplosionParameters));
     }
     m_pEmitter->Setup();
 }

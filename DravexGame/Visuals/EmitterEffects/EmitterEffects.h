@@ -5,7 +5,8 @@
 // with the clock's night factor as intensity ("Nocturnal"), only while it is
 // in use ("InUse"). TSFXExplosion hands its own damage settings to its
 // emitter through a private copy of the prototype, so that each explosion
-// carries its own damage and the shared set stays as loaded.
+// carries its own damage and the shared set stays as loaded; the emitter
+// owns that copy and outlives the effect when the effect goes first.
 #include "DravexGame/Visuals/EmitterEffects/Explosion.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 
@@ -69,7 +70,6 @@ public:
     TExplosionParameters m_ExplosionParameters;
 
 protected:
-    // An emitter still reading the private parameters ends with them.
     ~TSFXExplosion() override;
 };
 

@@ -72,7 +72,7 @@ public:
 
     bool m_bArmsPending = true;
     bool m_bFirstFrame = true;
-    TExplosionParameters* m_pExplosionParameters = nullptr; // not owned
+    TExplosionParameters* m_pExplosionParameters = nullptr; // m_pParameters
     std::vector<TGridTile*> m_BurntSquares;                 // in the order reached
     int32_t m_iBurntCursor = 0;
     int32_t m_iBurntCount = 0;
@@ -83,6 +83,11 @@ public:
 
 protected:
     ~TExplosion() override = default;
+    // Squares not yet burnt: a blast stopped early (its effect went) burns
+    // them all, one a frame, before it ends.
+    bool HasWorkLeft() const override {
+        return m_pExplosionParameters && m_iBurntCursor < int32_t(m_BurntSquares.size());
+    }
 
 private:
     TCell* CellAt(int32_t column, int32_t row);

@@ -147,7 +147,7 @@ void TFirePhysics::Process() {
         ClampToFloor(p, m_fFloorHeight);
         AddToBounds(p.position, p.width * 0.5f);
     }
-    if (!anyLive && m_bStopped) SetFinished();
+    if (!anyLive && m_bStopped && !HasWorkLeft()) SetFinished();
 }
 
 void TFirePhysics::Draw(TSpriteFactory3D& batch) {
@@ -223,8 +223,10 @@ void TFire::SetPosition(const TVector3& position) {
     m_vPosition = position;
 }
 
+// A fire switched off (intensity 0, an object effect out of its hours or
+// its state) makes no flames; those already burning burn out.
 void TFire::CreateFlame(const TVector3& at) {
-    if (m_bStopped || !m_pFireEmitterParameters) return;
+    if (m_bStopped || !(m_fIntensity > 0.0f) || !m_pFireEmitterParameters) return;
     const int32_t n = AllocateParticle();
     if (n < 0) return;
     const TFireParameters& k = *m_pFireEmitterParameters;

@@ -59,6 +59,9 @@ public:
 
 protected:
     ~TFirePhysics() override = default;
+    // Whether a stopped emitter without live particles still has work of
+    // its own to do and so does not end yet.
+    virtual bool HasWorkLeft() const { return false; }
     // The alpha step of one moved particle; a spent flame turns to smoke.
     void UpdateAlpha(TFireParticle& particle, float dt);
     // A new flame's angle and spin, flag set.

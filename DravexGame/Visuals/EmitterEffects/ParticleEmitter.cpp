@@ -96,6 +96,11 @@ void TParticleEmitterBase::AddToBounds(const TVector3& p, float radius) {
     ++m_Stats.Particles;
 }
 
+void TParticleEmitterBase::TakeParameters(std::unique_ptr<TParticleEmitterParameters> parameters) {
+    m_pOwnParameters = std::move(parameters);
+    m_pParameters = m_pOwnParameters.get();
+}
+
 bool TParticleEmitterBase::AllowParticle() {
     if (m_bStopped || m_bCulled) return false;
     const uint32_t r = ParticleCullRandom.iRand32() & 0xFFFF;

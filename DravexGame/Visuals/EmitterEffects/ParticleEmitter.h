@@ -11,6 +11,7 @@
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class T2DWorld;
@@ -71,8 +72,11 @@ public:
     // Whether a new particle may be made (stopped, culled and thinned
     // emitters make fewer or none).
     bool AllowParticle();
+    // Reads its own parameter set from now on, kept as long as the emitter:
+    // the one who made the set may go before the emitter ends.
+    void TakeParameters(std::unique_ptr<TParticleEmitterParameters> parameters);
 
-    TParticleEmitterParameters* m_pParameters = nullptr; // not owned
+    TParticleEmitterParameters* m_pParameters = nullptr; // not owned, unless it is m_pOwnParameters
     TParticleSystemManager* m_pManager;
     TVector3 m_vPosition{0.0f, 0.0f, 0.0f};
     TVector3 m_vDirection{0.0f, 0.0f, 1.0f};
@@ -89,6 +93,9 @@ public:
 
 protected:
     ~TParticleEmitterBase() override = default;
+
+private:
+    std::unique_ptr<TParticleEmitterParameters> m_pOwnParameters;
 };
 
 class TParticleSystemManager : public TDynamicTaskManager {

@@ -21,6 +21,7 @@
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
 #include "DravexGame/Visuals/Lighting/EffectLighting.h"
 #include "DravexGame/Visuals/Lighting/VertexShaders.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
@@ -67,9 +68,15 @@ constexpr float kConditionThreshold = 0.2f;
 constexpr int kFreezerRoomType = 20;
 constexpr int32_t kIndicatorDummy = 1;
 
-std::vector<const TEntCharacter*>& Flashing() {
-    static std::vector<const TEntCharacter*> characters;
-    return characters;
+std::vector<TCharacterDamageEffect*>& Flashing() {
+    static std::vector<TCharacterDamageEffect*> flashes;
+    return flashes;
+}
+
+TCharacterDamageEffect* FindFlash(const TEntCharacter* character) {
+    for (TCharacterDamageEffect* flash : Flashing())
+        if (flash->GetCharacter() == character) return flash;
+    return nullptr;
 }
 
 std::map<const TEntCharacter*, TCharacterStateIndicator*>& Indicators() {
@@ -123,18 +130,27 @@ TCharacterDamageEffect::TCharacterDamageEffect(TEntCharacter* character, int32_t
     m_pRenderState = new TRenderState("CharacterDamageFlash", 3);
     if (TRenderState* flash = GetCharacterFlashRenderState()) m_pRenderState->AssignFrom(*flash);
     m_pCharacter->SetRenderState(m_pRenderState);
-    Flashing().push_back(m_pCharacter);
+    Flashing().push_back(this);
 }
 
+// The character takes the look of what still runs on it: a fade that
+// began before the flash or during it has its look put back (the saved
+// states it comes back to at its own end are left to it); otherwise the
+// normal look.
 TCharacterDamageEffect::~TCharacterDamageEffect() {
+    std::erase(Flashing(), this);
     delete m_pSprite; // leaves its layer
     m_pCharacter->ResetLighting();
-    m_pCharacter->RestoreRenderState();
-    std::erase(Flashing(), m_pCharacter);
+    if (TEntityFadeEffect* fade = FindFadeShowingOn(m_pCharacter))
+        fade->PutRenderStateBack();
+    else
+        m_pCharacter->RestoreRenderState();
     m_pCharacter->Release();
     m_pLighting->Delete();
     delete m_pRenderState;
 }
+
+void TCharacterDamageEffect::PutRenderStateBack() { m_pCharacter->SetRenderState(m_pRenderState); }
 
 bool TCharacterDamageEffect::Update(float dt) {
     m_fTimeLeft -= dt;
@@ -170,8 +186,10 @@ bool TCharacterDamageEffect::Update(float dt) {
     return m_fTimeLeft > 0.0f;
 }
 
-bool HasCharacterDamageEffect(const TEntCharacter* character) {
-    return std::find(Flashing().begin(), Flashing().end(), character) != Flashing().end();
+bool HasCharacterDamageEffect(const TEntCharacter* character) { return FindFlash(character) != nullptr; }
+
+void PutCharacterDamageFlashBack(TEntCharacter* character) {
+    if (TCharacterDamageEffect* flash = FindFlash(character)) flash->PutRenderStateBack();
 }
 
 TCharacterDamageEffect* CreateCharacterDamageEffect(TEntCharacter* character, int32_t kind) {

@@ -41,6 +41,7 @@ public:
     static uint32_t GetKindColour(int32_t kind);
     static const char* GetKindBone(int32_t kind);
 
+    TEntCharacter* GetCharacter() const { return m_pCharacter; }
     int32_t GetKind() const { return mKind; }
     int32_t GetBone() const { return m_iBone; }
     float GetTimeLeft() const { return m_fTimeLeft; }
@@ -49,6 +50,9 @@ public:
     TSprite* GetSparkle() const { return m_pSprite; }
     TTintLighting* GetLighting() const { return m_pLighting; }
     TRenderState* GetRenderState() const { return m_pRenderState; }
+
+    // The flash's look on the character (and its items) again.
+    void PutRenderStateBack();
 
 protected:
     ~TCharacterDamageEffect() override;
@@ -68,6 +72,9 @@ private:
 // outside a level.
 TCharacterDamageEffect* CreateCharacterDamageEffect(TEntCharacter* character, int32_t kind);
 bool HasCharacterDamageEffect(const TEntCharacter* character);
+// Puts the flash's look on the character again when a flash runs on it
+// (another effect that changed the look has ended).
+void PutCharacterDamageFlashBack(TEntCharacter* character);
 
 class TAnimationModel;
 

@@ -9,10 +9,12 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/Lighting/VertexShaders.h"
+#include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 
 #include <algorithm>
+#include <vector>
 
 // Made from saved text only while the effect manager it runs on exists.
 TARN_IMPLEMENT_CLASS_STATICS(TEntityFadeEffect, return GetSpecialEffectsGlobals() ? new TEntityFadeEffect : nullptr;
@@ -46,6 +48,12 @@ TEntity* SphereMappedAttachmentOf(TEntity* entity) {
     return nullptr;
 }
 
+// Every fade alive, whatever pass of the effect manager is under way.
+std::vector<TEntityFadeEffect*>& LiveFades() {
+    static std::vector<TEntityFadeEffect*> fades;
+    return fades;
+}
+
 TRenderState* CopyOf(const char* name, const TRenderState* source) {
     auto* state = new TRenderState(name);
     if (source) state->AssignFrom(*source);
@@ -54,7 +62,7 @@ TRenderState* CopyOf(const char* name, const TRenderState* source) {
 
 } // namespace
 
-TEntityFadeEffect::TEntityFadeEffect() = default;
+TEntityFadeEffect::TEntityFadeEffect() { LiveFades().push_back(this); }
 
 TEntityFadeEffect::TEntityFadeEffect(TEntity* entity, float startAfter, float endAfter, bool fadeIn, bool destroyAtEnd,
                                      bool notifyOnFinish)
@@ -67,10 +75,12 @@ TEntityFadeEffect::TEntityFadeEffect(TEntity* entity, float startAfter, float en
       m_fSecsUntilEndFade(endAfter), m_fSecsFadeDuration(endAfter - startAfter), m_alphaStart(ClampAlpha(alphaStart)),
       m_alphaEnd(ClampAlpha(alphaEnd)), mAlpha(m_alphaStart), m_bDestroyAtEnd(destroyAtEnd),
       m_bNotifyOnFinish(notifyOnFinish) {
+    LiveFades().push_back(this);
     SetupRenderStates();
 }
 
 TEntityFadeEffect::~TEntityFadeEffect() {
+    std::erase(LiveFades(), this);
     LetGoOfEntity();
     delete mRenderState;
     delete mSecondRenderState;
@@ -89,7 +99,11 @@ void TEntityFadeEffect::LetGoOfEntity() {
         } else if (m_alphaEnd == 0) {
             mEntity->RemoveFromWorld();
         }
-        if (m_bHaveSetRenderState) mEntity->RestoreRenderState();
+        if (m_bHaveSetRenderState) {
+            mEntity->RestoreRenderState();
+            // A damage flash that began during the fade shows to its end.
+            if (auto* character = dynamic_cast<TEntCharacter*>(mEntity)) PutCharacterDamageFlashBack(character);
+        }
         mEntity->Release();
         mEntity = nullptr;
     }
@@ -181,18 +195,33 @@ bool TEntityFadeEffect::Update(float dt) {
 }
 
 // The entity keeps its own state to come back to; the model is added to
-// the world so that a fade-in from nothing shows.
+// the world so that a fade-in from nothing shows. A character in a damage
+// flash wears the flash's state, which ends with the flash: the normal look
+// is what the fade keeps.
 void TEntityFadeEffect::PutRenderStateOnEntity() {
     m_bHaveSetRenderState = true;
     if (!mEntity) return;
+    if (auto* character = dynamic_cast<TEntCharacter*>(mEntity); character && HasCharacterDamageEffect(character))
+        character->RestoreRenderState();
     mEntity->SaveRenderState();
+    ApplyRenderState();
+    mEntity->AddToWorld();
+}
+
+void TEntityFadeEffect::ApplyRenderState() {
     if (mSecondRenderState && DescriptionIDOf(mEntity) != kSphereMappedDescription) {
         if (mEntity->GetClump()) SetClumpMeshRenderStates(mEntity->GetClump(), mRenderState, mSecondRenderState);
     } else {
         mEntity->SetRenderState(mRenderState);
-        if (mSecondRenderState && !mAttachment) PutSecondStateOnAttachment();
+        if (mAttachment)
+            mAttachment->SetRenderState(mSecondRenderState);
+        else if (mSecondRenderState)
+            PutSecondStateOnAttachment();
     }
-    mEntity->AddToWorld();
+}
+
+void TEntityFadeEffect::PutRenderStateBack() {
+    if (mEntity && m_bHaveSetRenderState) ApplyRenderState();
 }
 
 void TEntityFadeEffect::PutSecondStateOnAttachment() {
@@ -239,5 +268,12 @@ TEntityFadeEffect* FindEntityFadeEffect(const TEntity* entity) {
         auto* fade = static_cast<TEntityFadeEffect*>(task->GetAPI(TEntityFadeEffect::CLASS_ID));
         if (fade && fade->GetEntityID() == entity->GetEntityID()) return fade;
     }
+    return nullptr;
+}
+
+TEntityFadeEffect* FindFadeShowingOn(const TEntity* entity) {
+    if (!entity) return nullptr;
+    for (TEntityFadeEffect* fade : LiveFades())
+        if (fade->GetEntity() == entity && fade->HasSetRenderState()) return fade;
     return nullptr;
 }

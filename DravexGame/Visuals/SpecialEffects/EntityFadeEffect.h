@@ -50,6 +50,10 @@ public:
     uint32_t GetEntityID() const { return m_uEntID; }
     bool IsDestroyAtEnd() const { return m_bDestroyAtEnd; }
     bool HasSetRenderState() const { return m_bHaveSetRenderState; }
+    // Puts the fade's look on its entity again (and the second state on the
+    // attachment) when the fade has set it: another effect that changed the
+    // look meanwhile has ended.
+    void PutRenderStateBack();
     TRenderState* GetRenderState() const { return mRenderState; }
     TRenderState* GetSecondRenderState() const { return mSecondRenderState; }
 
@@ -66,6 +70,7 @@ private:
     void LetGoOfEntity();
     void SetupRenderStates();
     void PutRenderStateOnEntity();
+    void ApplyRenderState();
     // The sphere-mapped character's special attachment fades through the
     // second state.
     void PutSecondStateOnAttachment();
@@ -101,3 +106,7 @@ TEntityFadeEffect* CreateRealTimeEntityFadeEffect(TEntity* entity, float startAf
 // The first fade of the effect manager (of this class exactly) on the
 // entity's ID, or null.
 TEntityFadeEffect* FindEntityFadeEffect(const TEntity* entity);
+
+// The fade whose look the entity wears now, or null: found at any time,
+// also while the effect manager runs its pass.
+TEntityFadeEffect* FindFadeShowingOn(const TEntity* entity);

@@ -52,10 +52,12 @@ std::vector<TObjectDamageEffect*>& LiveEffects() {
 
 uint32_t WhiteWithAlpha(float alpha) { return (uint32_t(std::clamp(alpha, 0.0f, 255.0f)) << 24) | 0xFFFFFFu; }
 
-TSprite* NewPatch(const TVector3& position, const TVector3& widthAxis, const TVector3& heightAxis,
-                  const TVector2& size) {
+// A patch lies flat with its width along the world's y axis and its height
+// along x: a damaged object's patch is sized rows by columns, and a mark
+// read back from a save keeps the size it was saved with on the same axes.
+TSprite* NewPatch(const TVector3& position, const TVector2& size) {
     auto* sprite = new TSprite;
-    sprite->SetWorldPosition(position, widthAxis, heightAxis);
+    sprite->SetWorldPosition(position, TVector3(0.0f, 1.0f, 0.0f), TVector3(1.0f, 0.0f, 0.0f));
     sprite->SetSize(size);
     sprite->GetTextureStage().SetBankEntry(TTexBank::GetTex(TResource::StrToID(kBurntFloorTexture)));
     if (!sprite->GetRenderState()) sprite->SetRenderState(Sprite2DRenderStateP);
@@ -97,7 +99,7 @@ TObjectDamageEffect::TObjectDamageEffect(TEntObject* object) : m_pObject(object)
     mScorchSize = TVector2(2.0f * float(rows) + 0.5f, 2.0f * float(columns) + 0.5f);
     TVector3 position = m_pObject->GetPosition();
     position.z += kPatchLift;
-    m_pScorchSprite = NewPatch(position, TVector3(0.0f, 1.0f, 0.0f), TVector3(1.0f, 0.0f, 0.0f), mScorchSize);
+    m_pScorchSprite = NewPatch(position, mScorchSize);
     if (IsElectrical()) Spark();
 }
 
@@ -217,7 +219,7 @@ void TPersistentScorchMark::ShowAlpha() {
 void TPersistentScorchMark::ParametersUpdated() {
     if (mSprite) return;
     m_fDamage = std::clamp(m_fDamage, 0.0f, 1.0f);
-    mSprite = NewPatch(m_vPos, TVector3(1.0f, 0.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f), m_vSize);
+    mSprite = NewPatch(m_vPos, m_vSize);
     ShowAlpha();
     mTile = GetWorldGrid().HasGrid() ? WorldToTile(m_vPos) : nullptr;
 }
