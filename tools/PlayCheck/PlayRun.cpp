@@ -1,0 +1,325 @@
+// The play and load runs of the play checks.
+#include "tools/PlayCheck/PlayRun.h"
+
+#include "tools/IslandGen/IslandGen.h"
+#include "tools/PlayCheck/PlayDigest.h"
+#include "tools/PlayCheck/RandomPlayer.h"
+
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
+#include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/GUI/SelectionManager.h"
+#include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/Game/LevelLoading.h"
+#include "DravexGame/Game/Program.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
+#include "Platform/Tracewell/Tracewell.h"
+#include "Platform/Win32/windows.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace playcheck {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A level that has not come into play after this many frames has failed.
+constexpr int kMostLoadingFrames = 5000;
+
+// The debug lines that say the game met a fault: a level that did not
+// load, a data line in error.
+bool IsFaultLine(const std::string& line) {
+    return line.rfind("Loading the level failed", 0) == 0 || line.rfind("Error in ", 0) == 0;
+}
+
+class TInFolder {
+public:
+    explicit TInFolder(const fs::path& folder) : mOld(fs::current_path()) { fs::current_path(folder); }
+    ~TInFolder() { fs::current_path(mOld); }
+    TInFolder(const TInFolder&) = delete;
+    TInFolder& operator=(const TInFolder&) = delete;
+
+private:
+    fs::path mOld;
+};
+
+// Moves by frame, played one frame ahead through the scripted input.
+using TMoveQueue = std::multimap<int, std::string>;
+
+TMoveQueue ReadMoves(const std::string& path) {
+    TMoveQueue moves;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        int frame = 0;
+        if (line.empty() || line[0] == '#' || !(words >> frame)) continue;
+        std::string action;
+        std::getline(words >> std::ws, action);
+        moves.emplace(frame, action);
+    }
+    return moves;
+}
+
+// Both branches start from the same view: no screen over the world, nothing
+// selected, the camera on the avatar and the mouse in the middle, so that
+// the same input meets the same interface.
+void AlignInterface() {
+    CanSaveGame(true);
+    if (auto* controller = dynamic_cast<TGameGuiController*>(GetGameGuiController()))
+        controller->SetViewMode(TGameGuiController::ViewWorld);
+    if (TSelectionManager* selection = GetSelectionManager()) {
+        selection->DeselectAll();
+        selection->ClearHover();
+    }
+    GetGameCamera().FocusOnAvatar();
+    SetGameMousePosition(TVector2(0.5f, 0.5f));
+}
+
+// Saves through the game's save request as its frame would: the request,
+// the frame that shows the saving alert, the frame that writes. False
+// (the request dropped) when the game may not be saved now.
+bool SaveThroughRequest(const std::string& name) {
+    RequestSave(name.c_str());
+    UpdateRequestedSave();
+    UpdateRequestedSave();
+    if (!GetPendingSaveName().IsEmpty()) {
+        CancelPendingSave();
+        return false;
+    }
+    return GetLastSaveFailure() == 0;
+}
+
+// The branch a run is writing: its digest and its moves, frames counted
+// from the branch point.
+struct TBranch {
+    int mStart = 0;
+    std::ofstream mDigest;
+    std::ofstream mMoves;
+};
+
+class TRun {
+public:
+    explicit TRun(const TRunOptions& options) : mOptions(options), mPlayer(options.mSeed) {
+        if (!options.mMovesIn.empty()) {
+            mMoves = ReadMoves(options.mMovesIn);
+            mReplaying = true;
+        }
+        if (!options.mMovesOut.empty()) mMovesOut.open(options.mMovesOut);
+        if (mMovesOut) mMovesOut << "# seed " << options.mSeed << " level " << options.mLevel << '\n';
+    }
+
+    // The frame observer; false ends the run.
+    bool Frame(int frame) {
+        islandgen::StepHeldClock(frame);
+        if (mPlayFrame < 0) {
+            if (!mOptions.mLoadSave.empty() && !IsLevelInPlay()) ChooseSaveOnLoadScreen(frame);
+            // A loaded game starts where its frames run: after the loading
+            // screen's wipe, which holds the game's clock.
+            if (!IsLevelInPlay() || (!mOptions.mLoadSave.empty() && GetGameTimer().IsPaused()))
+                return frame < kMostLoadingFrames && !*GetLevelLoadFailure();
+            mPlayFrame = 0;
+            if (!mOptions.mLoadSave.empty()) StartLoadedBranch();
+        } else {
+            ++mPlayFrame;
+        }
+        if (mBranch) WriteBranchFrame();
+        if (!mBranch && mOptions.mLoadSave.empty() && mNextBranch < mOptions.mBranchAt.size() &&
+            mPlayFrame >= mOptions.mBranchAt[mNextBranch] && IsLevelInPlay() && !GetGameTimer().IsPaused())
+            StartSavedBranch();
+        if (!mError.empty()) return false;
+        PlanMoves();
+        FeedMoves();
+        return mPlayFrame < mOptions.mFrames || mBranch != nullptr;
+    }
+
+    int PlayFrames() const { return std::max(mPlayFrame, 0); }
+    const std::string& Error() const { return mError; }
+    bool SavedEveryBranch() const { return mNextBranch >= mOptions.mBranchAt.size(); }
+
+private:
+    // The load run: the main menu's load button, then the save's row, as a
+    // player clicks them.
+    void ChooseSaveOnLoadScreen(int frame) {
+        TGameInput* input = GetGameInput();
+        TFrontEndDialogs& frontEnd = GetFrontEndDialogs();
+        if (!input || !input->mInput || frame < mLoadScreenWait) return;
+        FE_LoadSaveDialog* screen = frontEnd.LoadSave;
+        if (screen && !screen->IsHidden()) {
+            const std::vector<TSaveRow>& rows = screen->GetRows();
+            for (size_t row = 0; row < rows.size(); ++row)
+                if (rows[row].Name.GetData() == mOptions.mLoadSave) {
+                    // A double click on the row loads it.
+                    screen->ClickRow(int(row), true);
+                    mLoadScreenWait = frame + 300;
+                    return;
+                }
+            // The list fills as the screen comes in.
+            if (++mLoadScreenLooks > 60) {
+                mError = "the load screen does not list " + mOptions.mLoadSave + " (" + std::to_string(rows.size()) +
+                         " rows)";
+                for (const TSaveRow& row : rows) mError += std::string(" ") + row.Name.GetData();
+            }
+            return;
+        }
+        if (frontEnd.MainMenu && !frontEnd.MainMenu->IsHidden()) {
+            AddInput(input, "click LoadGame");
+            mLoadScreenWait = frame + 30;
+        }
+    }
+
+    static void AddInput(TGameInput* input, const std::string& action) {
+        std::string error;
+        if (!input->mInput->AddScriptLine(std::to_string(input->mInput->GetFrame() + 1) + " " + action, error))
+            std::fprintf(stderr, "PlayCheck: input line \"%s\": %s\n", action.c_str(), error.c_str());
+    }
+
+    void StartSavedBranch() {
+        const size_t index = mNextBranch;
+        AlignInterface();
+        if (!SaveThroughRequest(BranchSaveName(mOptions.mSeed, index))) {
+            // Tried again next frame: a screen or the avatar's state forbids saving now.
+            if (mPlayFrame > mOptions.mBranchAt[index] + 300)
+                mError = "branch " + std::to_string(index) + " could not be saved";
+            return;
+        }
+        std::printf("branch %zu saved at frame %d as %s\n", index, mPlayFrame,
+                    BranchSaveName(mOptions.mSeed, index).c_str());
+        ++mNextBranch;
+        OpenBranch(BranchFile(mOptions.mOut, index, "digestA"), BranchFile(mOptions.mOut, index, "moves"));
+    }
+
+    void StartLoadedBranch() {
+        AlignInterface();
+        // The replayed moves are counted from the branch point, the load.
+        OpenBranch(mOptions.mOut, "");
+    }
+
+    void OpenBranch(const std::string& digest, const std::string& moves) {
+        mBranch = std::make_unique<TBranch>();
+        mBranch->mStart = mPlayFrame;
+        mBranch->mDigest.open(digest);
+        if (!moves.empty()) mBranch->mMoves.open(moves);
+        HoldRandomGenerators(mOptions.mSeed);
+        WriteFrameDigest(mBranch->mDigest, 0);
+    }
+
+    void WriteBranchFrame() {
+        const int at = mPlayFrame - mBranch->mStart;
+        if (at == 0) return; // written as the branch opened
+        WriteFrameDigest(mBranch->mDigest, at);
+        if (at >= mOptions.mBranchFrames) mBranch.reset();
+    }
+
+    // The random player's next move, once the last one has played; none
+    // that would still be playing at the next branch point.
+    void PlanMoves() {
+        if (mReplaying || mPlayFrame < mNextMoveAt || !mOptions.mLoadSave.empty()) return;
+        const int first = mPlayFrame + 1;
+        if (!mBranch && mNextBranch < mOptions.mBranchAt.size() &&
+            first + TRandomPlayer::kLongestMove >= mOptions.mBranchAt[mNextBranch])
+            return;
+        int last = first;
+        for (const TMoveLine& line : mPlayer.DrawMove(first)) {
+            mMoves.emplace(line.mFrame, line.mAction);
+            last = std::max(last, line.mFrame);
+        }
+        mNextMoveAt = last + mPlayer.DrawPause();
+    }
+
+    // The actions of the next frame go to the scripted input.
+    void FeedMoves() {
+        TGameInput* input = GetGameInput();
+        if (!input || !input->mInput) return;
+        const int next = mPlayFrame + 1;
+        auto range = mMoves.equal_range(next);
+        for (auto it = range.first; it != range.second; ++it) {
+            AddInput(input, it->second);
+            std::printf("move %d %s\n", next, it->second.c_str());
+            if (mMovesOut) mMovesOut << next << ' ' << it->second << '\n';
+            if (mBranch && mBranch->mMoves.is_open())
+                mBranch->mMoves << next - mBranch->mStart << ' ' << it->second << '\n';
+        }
+        mMoves.erase(range.first, range.second);
+    }
+
+    const TRunOptions& mOptions;
+    TRandomPlayer mPlayer;
+    TMoveQueue mMoves;
+    bool mReplaying = false;
+    std::ofstream mMovesOut;
+    int mPlayFrame = -1;
+    int mNextMoveAt = 0;
+    int mLoadScreenWait = 0;
+    int mLoadScreenLooks = 0;
+    size_t mNextBranch = 0;
+    std::unique_ptr<TBranch> mBranch;
+    std::string mError;
+};
+
+std::string CommandLine(const TRunOptions& options) {
+    if (options.mLoadSave.empty()) return islandgen::HeadlessCommandLine(options.mLevel, "Saves\\PlayCheckRun", false);
+    // No start level: the run begins at the main menu.
+    return "--cfg WorldSaving RunSaveName Saves\\PlayCheckLoadRun"
+           " --cfg \"Game Data\" UserLayoutPath ..\\DynamicResources\\Layouts\\"
+           " --cfg Debug FramesToRun 0 --cfg Debug YieldEachFrame false --cfg Debug DebugFlushLog false"
+           " --cfg State StartupState 1";
+}
+
+} // namespace
+
+std::string BranchSaveName(uint32_t seed, size_t branch) {
+    return "PlayCheck" + std::to_string(seed) + "_" + std::to_string(branch);
+}
+
+std::string BranchFile(const std::string& prefix, size_t branch, const char* kind) {
+    return prefix + "." + std::to_string(branch) + "." + kind;
+}
+
+void HoldRandomGenerators(uint32_t seed) {
+    GetGameRandom().SetSeed(seed);
+    EffectsRandom.SetSeed(seed ^ 0x5bd1e995u);
+}
+
+TRunResult RunGame(const TRunOptions& options) {
+    TRunResult result;
+    std::vector<std::string> faults;
+    {
+        TInFolder folder(fs::path(options.mDataDir) / "bin");
+        setenv("DRAVEX_MUTEX_DIR", options.mDataDir.c_str(), 1);
+        islandgen::HoldEffectsSeed();
+        const int hook = Win32AddDebugOutputHook([&](const char* text) {
+            if (text && IsFaultLine(text)) faults.emplace_back(text);
+        });
+        TracewellClearAlerts();
+        TRun run(options);
+        TDravexProgram program;
+        program.SetFrameObserver([&](int frame, double) { return run.Frame(frame); });
+        program.Run(CommandLine(options).c_str());
+        Win32ThawPerformanceCounter();
+        Win32RemoveDebugOutputHook(hook);
+        for (const std::string& alert : TracewellGetAlerts()) faults.push_back("alert: " + alert);
+        result.mPlayed = run.PlayFrames();
+        result.mError = run.Error();
+        if (result.mError.empty() && result.mPlayed == 0)
+            result.mError = *GetLevelLoadFailure() ? std::string("the level ") + GetLevelLoadFailure()
+                                                   : "the level did not come into play";
+        if (result.mError.empty() && !run.SavedEveryBranch()) result.mError = "the run ended before its branch points";
+    }
+    result.mFaults = faults;
+    return result;
+}
+
+} // namespace playcheck
