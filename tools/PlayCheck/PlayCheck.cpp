@@ -8,7 +8,7 @@
 //
 // play plays the level for N frames with the moves of the random player of
 // seed S (or the moves of a file it wrote, with --replay), printing every
-// move. At each branch frame it saves as PlayCheck<S>_<i> through the
+// move. At each branch frame it saves as PlayCheck_<level>_<S>_<i> through the
 // game's save request and writes PREFIX.<i>.digestA and PREFIX.<i>.moves
 // for the K frames after. load is the second branch: it loads that save
 // from the load screen in a new process and replays the branch's moves,

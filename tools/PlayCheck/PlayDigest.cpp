@@ -88,10 +88,16 @@ void WritePlayer(std::ostream& out, int frame, int index, TPlayer* player) {
 // a load makes afresh (the grid's walls, the rooms, ...) take new IDs, and
 // are known by their class and place instead, numbered when several share
 // one.
-std::string EntityKey(TEntity* entity, std::map<std::string, int>& shared) {
+std::string EntityKey(TEntity* entity, uint32_t firstNewID, std::map<std::string, int>& shared) {
+    const uint32_t description = entity->GetDescription() ? entity->GetDescription()->GetDescriptionID() : 0;
+    // Made since the branch point: the two runs number their new entities
+    // from their own counters, so they are known by description and order.
+    if (entity->GetEntityID() >= firstNewID) {
+        const std::string key = "N" + std::to_string(description);
+        return key + "#" + std::to_string(shared[key]++);
+    }
     if (entity->ShouldSave()) return "E" + std::to_string(entity->GetEntityID());
     const TVector3& at = entity->GetPosition();
-    const uint32_t description = entity->GetDescription() ? entity->GetDescription()->GetDescriptionID() : 0;
     std::string key = "G" + std::to_string(description) + "@" + std::to_string(Centimetres(at.x)) + "," +
                       std::to_string(Centimetres(at.y)) + "," + std::to_string(Centimetres(at.z));
     return key + "#" + std::to_string(shared[key]++);
@@ -99,14 +105,14 @@ std::string EntityKey(TEntity* entity, std::map<std::string, int>& shared) {
 
 } // namespace
 
-void WriteFrameDigest(std::ostream& out, int frame) {
+void WriteFrameDigest(std::ostream& out, int frame, uint32_t firstNewID) {
     std::map<uint32_t, TEntity*> entities;
     EntityHashTable.ForEach([&](TEntity* entity) {
         if (!entity->IsDestroyed()) entities[entity->GetEntityID()] = entity;
     });
     std::map<std::string, int> shared;
     for (const auto& [id, entity] : entities) {
-        out << frame << ' ' << EntityKey(entity, shared);
+        out << frame << ' ' << EntityKey(entity, firstNewID, shared);
         WriteEntity(out, entity);
         out << '\n';
     }
@@ -201,34 +207,46 @@ std::string DifferingField(const std::string& a, const std::string& b) {
 
 } // namespace
 
+namespace {
+
+// The differences of one frame, each "key (class c), field: A a, B b".
+std::vector<std::string> FrameDifferences(const std::map<std::string, std::string>& keysA,
+                                          const std::map<std::string, std::string>& keysB) {
+    std::map<std::string, std::pair<const std::string*, const std::string*>> keys;
+    for (const auto& [key, fields] : keysA) keys[key].first = &fields;
+    for (const auto& [key, fields] : keysB) keys[key].second = &fields;
+    std::vector<std::string> out;
+    for (const auto& [key, pair] : keys) {
+        std::string what;
+        const std::string& known = pair.first ? *pair.first : *pair.second;
+        const std::string kind = FieldOf(known, "class");
+        if (!pair.first || !pair.second) {
+            if (!IsExcluded(kind, "present")) what = std::string("present only in ") + (pair.first ? "A" : "B");
+        } else {
+            what = DifferingField(*pair.first, *pair.second);
+        }
+        if (!what.empty()) out.push_back(key + (kind.empty() ? "" : " (class " + kind + ")") + ", " + what);
+    }
+    return out;
+}
+
+} // namespace
+
 std::string FirstDigestDifference(const std::string& pathA, const std::string& pathB, int* frameOut) {
     const TFrames a = ReadDigest(pathA), b = ReadDigest(pathB);
     if (a.empty()) return "A has no digest";
     for (const auto& [frame, keysA] : a) {
         auto other = b.find(frame);
-        if (other == b.end()) {
-            if (frameOut) *frameOut = frame;
-            return "frame " + std::to_string(frame) + ", B has no digest (it stopped before)";
-        }
-        const auto& keysB = other->second;
-        std::map<std::string, std::pair<const std::string*, const std::string*>> keys;
-        for (const auto& [key, fields] : keysA) keys[key].first = &fields;
-        for (const auto& [key, fields] : keysB) keys[key].second = &fields;
-        for (const auto& [key, pair] : keys) {
-            std::string what;
-            const std::string& known = pair.first ? *pair.first : *pair.second;
-            if (!pair.first || !pair.second) {
-                if (!IsExcluded(FieldOf(known, "class"), "present"))
-                    what = std::string("present only in ") + (pair.first ? "A" : "B");
-            } else {
-                what = DifferingField(*pair.first, *pair.second);
-            }
-            if (what.empty()) continue;
-            if (frameOut) *frameOut = frame;
-            std::string kind = FieldOf(known, "class");
-            return "frame " + std::to_string(frame) + ", " + key + (kind.empty() ? "" : " (class " + kind + ")") +
-                   ", " + what;
-        }
+        if (frameOut) *frameOut = frame;
+        if (other == b.end()) return "frame " + std::to_string(frame) + ", B has no digest (it stopped before)";
+        const std::vector<std::string> differences = FrameDifferences(keysA, other->second);
+        if (differences.empty()) continue;
+        // The first, and the others of that frame, a few by name.
+        std::string text = "frame " + std::to_string(frame) + ", " + differences[0];
+        if (differences.size() > 1)
+            text += "\n  and " + std::to_string(differences.size() - 1) + " more in that frame:";
+        for (size_t i = 1; i < differences.size() && i <= 8; ++i) text += "\n    " + differences[i];
+        return text;
     }
     return "";
 }

@@ -10,7 +10,8 @@
 //
 // A line is "<frame> <key> <field>=<value> ..."; keys are unique within a
 // frame: "E<id>" for an entity the level file keeps, "G<description>@<x,y,z>#n"
-// for one a load makes afresh, "P<index>", "O<index>" and "C".
+// for one a load makes afresh, "N<description>#n" for one made since the
+// branch point, "P<index>", "O<index>" and "C".
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -18,8 +19,9 @@
 
 namespace playcheck {
 
-// The digest lines of the game as it is now, for frame `frame`.
-void WriteFrameDigest(std::ostream& out, int frame);
+// The digest lines of the game as it is now, for frame `frame`. Entities
+// from `firstNewID` on were made since the branch point.
+void WriteFrameDigest(std::ostream& out, int frame, uint32_t firstNewID);
 
 // A field two runs may differ in, and why: the entities of a class (the
 // start of the "class=" value, "" for any key) and the field ("present"

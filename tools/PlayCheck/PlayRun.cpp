@@ -6,7 +6,9 @@
 #include "tools/PlayCheck/RandomPlayer.h"
 
 #include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/GUI/GameCamera.h"
@@ -16,6 +18,7 @@
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/Game/LevelLoading.h"
 #include "DravexGame/Game/Program.h"
+#include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
 #include "Platform/Tracewell/Tracewell.h"
@@ -38,11 +41,10 @@ namespace fs = std::filesystem;
 // A level that has not come into play after this many frames has failed.
 constexpr int kMostLoadingFrames = 5000;
 
-// The debug lines that say the game met a fault: a level that did not
-// load, a data line in error.
-bool IsFaultLine(const std::string& line) {
-    return line.rfind("Loading the level failed", 0) == 0 || line.rfind("Error in ", 0) == 0;
-}
+// The debug lines that say the game met a fault: a level (or a save) that
+// did not load. The sample data's own gaps ("Error in <file>: no image
+// ...") are reported at every start and are not the play's.
+bool IsFaultLine(const std::string& line) { return line.rfind("Loading the level failed", 0) == 0; }
 
 class TInFolder {
 public:
@@ -54,6 +56,11 @@ public:
 private:
     fs::path mOld;
 };
+
+// The level is in play and its load done (the loading screen finishes the
+// load over frames after the level is in play), and no script pass holds
+// the world.
+bool IsLevelLoaded() { return IsLevelInPlay() && !GetLoadingScreen().IsBusy() && !GetATNManager()->IsPassOpen(); }
 
 // Moves by frame, played one frame ahead through the scripted input.
 using TMoveQueue = std::multimap<int, std::string>;
@@ -106,6 +113,7 @@ bool SaveThroughRequest(const std::string& name) {
 // from the branch point.
 struct TBranch {
     int mStart = 0;
+    uint32_t mFirstNewID = 0;
     std::ofstream mDigest;
     std::ofstream mMoves;
 };
@@ -126,28 +134,38 @@ public:
         islandgen::StepHeldClock(frame);
         if (mPlayFrame < 0) {
             if (!mOptions.mLoadSave.empty() && !IsLevelInPlay()) ChooseSaveOnLoadScreen(frame);
-            // A loaded game starts where its frames run: after the loading
-            // screen's wipe, which holds the game's clock.
-            if (!IsLevelInPlay() || (!mOptions.mLoadSave.empty() && GetGameTimer().IsPaused()))
+            // A loaded game starts where its frames run: the loading screen
+            // done, its wipe no longer holding the game's clock.
+            if (!IsLevelLoaded() || (!mOptions.mLoadSave.empty() && GetGameTimer().IsPaused()))
                 return frame < kMostLoadingFrames && !*GetLevelLoadFailure();
             mPlayFrame = 0;
-            if (!mOptions.mLoadSave.empty()) StartLoadedBranch();
+            if (!mOptions.mLoadSave.empty())
+                StartLoadedBranch();
+            else if (!mReplaying)
+                BringInTheWorldMap();
         } else {
             ++mPlayFrame;
         }
+        // PLAYCHECK_TRACE marks the frames in the debug output (with
+        // DRAVEX_DEBUG_STDERR it goes to standard error).
+        if (std::getenv("PLAYCHECK_TRACE")) TracewellDebugPrintf("=== play frame %d\n", mPlayFrame);
         if (mBranch) WriteBranchFrame();
         if (!mBranch && mOptions.mLoadSave.empty() && mNextBranch < mOptions.mBranchAt.size() &&
-            mPlayFrame >= mOptions.mBranchAt[mNextBranch] && IsLevelInPlay() && !GetGameTimer().IsPaused())
+            mPlayFrame >= mOptions.mBranchAt[mNextBranch] && IsLevelLoaded() && mMoves.empty())
             StartSavedBranch();
         if (!mError.empty()) return false;
         PlanMoves();
         FeedMoves();
-        return mPlayFrame < mOptions.mFrames || mBranch != nullptr;
+        // A branch point the game could not be saved at yet is waited for.
+        const bool branchWaiting = mNextBranch < mOptions.mBranchAt.size() && mPlayFrame < mOptions.mFrames + 600;
+        return mPlayFrame < mOptions.mFrames || mBranch != nullptr || branchWaiting;
     }
 
     int PlayFrames() const { return std::max(mPlayFrame, 0); }
     const std::string& Error() const { return mError; }
     bool SavedEveryBranch() const { return mNextBranch >= mOptions.mBranchAt.size(); }
+    // Why the branch point waited for last.
+    const std::string& WhyNoBranch() const { return mWhyNoBranch; }
 
 private:
     // The load run: the main menu's load button, then the save's row, as a
@@ -186,17 +204,31 @@ private:
             std::fprintf(stderr, "PlayCheck: input line \"%s\": %s\n", action.c_str(), error.c_str());
     }
 
+    // A level started from the command line has no world map until it is
+    // shown; a loaded game builds it (and its table's entities) as it
+    // loads. The console's look at the world map's income brings it in
+    // first, as the sample run does, so that both branches play with it.
+    void BringInTheWorldMap() { mMoves.emplace(1, "type WorldDomShowTotalIncome"); }
+
     void StartSavedBranch() {
         const size_t index = mNextBranch;
+        // The loaded game is not paused: a player's pause is lifted first,
+        // as the pause key would; the game's own pauses (a menu over the
+        // island) are waited out.
+        TGameTimer& timer = GetGameTimer();
+        if (timer.IsPlayerPaused()) timer.PlayerUnpause();
+        if (timer.IsPaused()) {
+            mWhyNoBranch = "the game is paused";
+            return;
+        }
         AlignInterface();
-        if (!SaveThroughRequest(BranchSaveName(mOptions.mSeed, index))) {
+        if (!SaveThroughRequest(BranchSaveName(mOptions.mLevel, mOptions.mSeed, index))) {
             // Tried again next frame: a screen or the avatar's state forbids saving now.
-            if (mPlayFrame > mOptions.mBranchAt[index] + 300)
-                mError = "branch " + std::to_string(index) + " could not be saved";
+            mWhyNoBranch = "the game may not be saved";
             return;
         }
         std::printf("branch %zu saved at frame %d as %s\n", index, mPlayFrame,
-                    BranchSaveName(mOptions.mSeed, index).c_str());
+                    BranchSaveName(mOptions.mLevel, mOptions.mSeed, index).c_str());
         ++mNextBranch;
         OpenBranch(BranchFile(mOptions.mOut, index, "digestA"), BranchFile(mOptions.mOut, index, "moves"));
     }
@@ -213,13 +245,14 @@ private:
         mBranch->mDigest.open(digest);
         if (!moves.empty()) mBranch->mMoves.open(moves);
         HoldRandomGenerators(mOptions.mSeed);
-        WriteFrameDigest(mBranch->mDigest, 0);
+        mBranch->mFirstNewID = GetNextEntityID();
+        WriteFrameDigest(mBranch->mDigest, 0, mBranch->mFirstNewID);
     }
 
     void WriteBranchFrame() {
         const int at = mPlayFrame - mBranch->mStart;
         if (at == 0) return; // written as the branch opened
-        WriteFrameDigest(mBranch->mDigest, at);
+        WriteFrameDigest(mBranch->mDigest, at, mBranch->mFirstNewID);
         if (at >= mOptions.mBranchFrames) mBranch.reset();
     }
 
@@ -228,8 +261,10 @@ private:
     void PlanMoves() {
         if (mReplaying || mPlayFrame < mNextMoveAt || !mOptions.mLoadSave.empty()) return;
         const int first = mPlayFrame + 1;
-        if (!mBranch && mNextBranch < mOptions.mBranchAt.size() &&
-            first + TRandomPlayer::kLongestMove >= mOptions.mBranchAt[mNextBranch])
+        // Past a branch point it waits for (a menu holds the game), the
+        // player plays on to get out of it; the branch is taken between moves.
+        const int branchAt = mNextBranch < mOptions.mBranchAt.size() ? mOptions.mBranchAt[mNextBranch] : -1;
+        if (!mBranch && branchAt >= 0 && mPlayFrame < branchAt && first + TRandomPlayer::kLongestMove >= branchAt)
             return;
         int last = first;
         for (const TMoveLine& line : mPlayer.DrawMove(first)) {
@@ -267,6 +302,7 @@ private:
     size_t mNextBranch = 0;
     std::unique_ptr<TBranch> mBranch;
     std::string mError;
+    std::string mWhyNoBranch;
 };
 
 std::string CommandLine(const TRunOptions& options) {
@@ -280,8 +316,8 @@ std::string CommandLine(const TRunOptions& options) {
 
 } // namespace
 
-std::string BranchSaveName(uint32_t seed, size_t branch) {
-    return "PlayCheck" + std::to_string(seed) + "_" + std::to_string(branch);
+std::string BranchSaveName(const std::string& level, uint32_t seed, size_t branch) {
+    return "PlayCheck_" + level + "_" + std::to_string(seed) + "_" + std::to_string(branch);
 }
 
 std::string BranchFile(const std::string& prefix, size_t branch, const char* kind) {
@@ -316,7 +352,9 @@ TRunResult RunGame(const TRunOptions& options) {
         if (result.mError.empty() && result.mPlayed == 0)
             result.mError = *GetLevelLoadFailure() ? std::string("the level ") + GetLevelLoadFailure()
                                                    : "the level did not come into play";
-        if (result.mError.empty() && !run.SavedEveryBranch()) result.mError = "the run ended before its branch points";
+        if (result.mError.empty() && !run.SavedEveryBranch())
+            result.mError = "a branch point was not reached: " +
+                            (run.WhyNoBranch().empty() ? std::string("the level left play") : run.WhyNoBranch());
     }
     result.mFaults = faults;
     return result;

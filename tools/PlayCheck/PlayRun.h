@@ -42,7 +42,7 @@ TRunResult RunGame(const TRunOptions& options);
 
 // The names a play run gives its branch files: the save (in the game's
 // save folder), the digest and the branch's moves.
-std::string BranchSaveName(uint32_t seed, size_t branch);
+std::string BranchSaveName(const std::string& level, uint32_t seed, size_t branch);
 std::string BranchFile(const std::string& prefix, size_t branch, const char* kind);
 
 // The seed both branches give the game's and the effects' generators at

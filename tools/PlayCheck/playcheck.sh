@@ -102,7 +102,7 @@ for seed in $(seq "$first" "$last"); do
     for at in ${branches//,/ }; do
       [ -f "$prefix.$branch.moves" ] || { branch=$((branch + 1)); continue; }
       blog=$prefix.$branch.load.log
-      save="PlayCheck${seed}_$branch"
+      save="PlayCheck_${level}_${seed}_$branch"
       breplay="$tool load $data $save --seed $seed --frames $branch_frames --moves $prefix.$branch.moves --out $prefix.$branch.digestB"
       timeout "$limit" "$tool" load "$data" "$save" --seed "$seed" --frames "$branch_frames" \
         --moves "$prefix.$branch.moves" --out "$prefix.$branch.digestB" > "$blog" 2>&1
