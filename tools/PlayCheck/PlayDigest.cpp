@@ -126,8 +126,19 @@ void WriteFrameDigest(std::ostream& out, int frame, uint32_t firstNewID) {
 }
 
 const std::vector<TExclusion>& GetExclusions() {
+    // A move or turn at the head of a character's queue is started again
+    // after a load: its route is planned afresh through the planning queue,
+    // which takes frames, where the saved game walked on.
+    static const char* const kRestartedMoves = " 0 1 2 20 ";
+    static const char* const kRestartedMoveReason =
+        "a character whose head action at the branch point is MoveTo, MoveNoChecks, TurnToFace or "
+        "MoveToScriptedWaypoint starts it again after the load (Part 8.116, ResolveAfterLoad; Part 8.117, "
+        "RestartAfterLoad true), its route planned afresh: its place and head action may differ";
     static const std::vector<TExclusion> exclusions = {
-        {"51/", "present",
+        {"", "pos", kRestartedMoves, kRestartedMoveReason},
+        {"", "tile", kRestartedMoves, kRestartedMoveReason},
+        {"", "action", kRestartedMoves, kRestartedMoveReason},
+        {"51/", "present", "",
          "the world-map table makes one entity of each act-of-infamy description it lacks when it is built "
          "(Part 17.141, Populate): a game loaded from the front end builds it as it loads, a game that never "
          "showed the world map has not"},
@@ -182,26 +193,33 @@ std::string FieldOf(const std::string& fields, const char* name) {
     return "";
 }
 
-bool IsExcluded(const std::string& classValue, const std::string& field) {
-    for (const TExclusion& exclusion : GetExclusions())
-        if (classValue.rfind(exclusion.mClass, 0) == 0 && field == exclusion.mField) return true;
+// headAction: the entity's head action at the branch point ("" unknown).
+bool IsExcluded(const std::string& classValue, const std::string& field, const std::string& headAction) {
+    for (const TExclusion& exclusion : GetExclusions()) {
+        if (classValue.rfind(exclusion.mClass, 0) != 0 || field != exclusion.mField) continue;
+        if (!*exclusion.mHeadActions) return true;
+        if (!headAction.empty() &&
+            std::string(exclusion.mHeadActions).find(" " + headAction + " ") != std::string::npos)
+            return true;
+    }
     return false;
 }
 
 // The first field of the key that differs (not excluded), or empty.
-std::string DifferingField(const std::string& a, const std::string& b) {
+std::string DifferingField(const std::string& a, const std::string& b, const std::string& headAction) {
     const std::string classValue = FieldOf(a, "class");
     auto fieldsA = SplitFields(a), fieldsB = SplitFields(b);
     std::map<std::string, std::string> byName(fieldsB.begin(), fieldsB.end());
     std::map<std::string, std::string> byNameA(fieldsA.begin(), fieldsA.end());
     for (const auto& [field, value] : fieldsA) {
-        if (IsExcluded(classValue, field)) continue;
+        if (IsExcluded(classValue, field, headAction)) continue;
         auto other = byName.find(field);
         const std::string valueB = other == byName.end() ? "(none)" : other->second;
         if (valueB != value) return field + ": A " + value + ", B " + valueB;
     }
     for (const auto& [field, value] : fieldsB)
-        if (!IsExcluded(classValue, field) && !byNameA.count(field)) return field + ": A (none), B " + value;
+        if (!IsExcluded(classValue, field, headAction) && !byNameA.count(field))
+            return field + ": A (none), B " + value;
     return "";
 }
 
@@ -211,7 +229,8 @@ namespace {
 
 // The differences of one frame, each "key (class c), field: A a, B b".
 std::vector<std::string> FrameDifferences(const std::map<std::string, std::string>& keysA,
-                                          const std::map<std::string, std::string>& keysB) {
+                                          const std::map<std::string, std::string>& keysB,
+                                          const std::map<std::string, std::string>& branchPoint) {
     std::map<std::string, std::pair<const std::string*, const std::string*>> keys;
     for (const auto& [key, fields] : keysA) keys[key].first = &fields;
     for (const auto& [key, fields] : keysB) keys[key].second = &fields;
@@ -221,9 +240,11 @@ std::vector<std::string> FrameDifferences(const std::map<std::string, std::strin
         const std::string& known = pair.first ? *pair.first : *pair.second;
         const std::string kind = FieldOf(known, "class");
         if (!pair.first || !pair.second) {
-            if (!IsExcluded(kind, "present")) what = std::string("present only in ") + (pair.first ? "A" : "B");
+            if (!IsExcluded(kind, "present", "")) what = std::string("present only in ") + (pair.first ? "A" : "B");
         } else {
-            what = DifferingField(*pair.first, *pair.second);
+            auto start = branchPoint.find(key);
+            what = DifferingField(*pair.first, *pair.second,
+                                  start == branchPoint.end() ? "" : FieldOf(start->second, "action"));
         }
         if (!what.empty()) out.push_back(key + (kind.empty() ? "" : " (class " + kind + ")") + ", " + what);
     }
@@ -239,7 +260,7 @@ std::string FirstDigestDifference(const std::string& pathA, const std::string& p
         auto other = b.find(frame);
         if (frameOut) *frameOut = frame;
         if (other == b.end()) return "frame " + std::to_string(frame) + ", B has no digest (it stopped before)";
-        const std::vector<std::string> differences = FrameDifferences(keysA, other->second);
+        const std::vector<std::string> differences = FrameDifferences(keysA, other->second, a.begin()->second);
         if (differences.empty()) continue;
         // The first, and the others of that frame, a few by name.
         std::string text = "frame " + std::to_string(frame) + ", " + differences[0];

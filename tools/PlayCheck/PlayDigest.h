@@ -25,10 +25,13 @@ void WriteFrameDigest(std::ostream& out, int frame, uint32_t firstNewID);
 
 // A field two runs may differ in, and why: the entities of a class (the
 // start of the "class=" value, "" for any key) and the field ("present"
-// for an entity that one run has and the other has not).
+// for an entity that one run has and the other has not). With head
+// actions given (" 0 1 2 "), only for an entity whose head action at the
+// branch point is one of them.
 struct TExclusion {
     const char* mClass;
     const char* mField;
+    const char* mHeadActions;
     const char* mReason;
 };
 const std::vector<TExclusion>& GetExclusions();

@@ -32,7 +32,8 @@ gen=$build/tools/IslandGen/IslandGen
 first=${seeds%-*}; last=${seeds#*-}
 [ -n "$branches" ] || branches="$((frames / 3)),$((2 * frames / 3))"
 if [ -z "$branch_frames" ]; then branch_frames=$((frames / 4)); [ "$branch_frames" -gt 400 ] && branch_frames=400; fi
-[ -n "$work" ] || work=$(mktemp -d "${TMPDIR:-/tmp}/playcheck.XXXXXX")
+keep=1
+[ -n "$work" ] || { work=$(mktemp -d "${TMPDIR:-/tmp}/playcheck.XXXXXX"); keep=0; }
 mkdir -p "$work"; work=$(cd "$work" && pwd)
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}:abort_on_error=0:exitcode=86"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
@@ -128,4 +129,6 @@ printf '%-10s %-12s %-10s %-10s %-8s %-6s %-7s %-12s %-7s\n' seeds runs frames s
 printf '%-10s %-12s %-10s %-10s %-8s %-6s %-7s %-12s %-7s\n' "$seeds" "$runs" "$played" "$sanitizer" "$crashes" "$hangs" \
   "$faults" "$divergences" "$errors"
 [ -z "$findings" ] || { echo; echo "Findings (files in $work):"; printf '%s' "$findings"; }
-[ $((sanitizer + crashes + hangs + faults + divergences + errors)) -eq 0 ]
+if [ $((sanitizer + crashes + hangs + faults + divergences + errors)) -ne 0 ]; then exit 1; fi
+# A clean run leaves nothing behind unless its folder was given.
+[ "$keep" = 1 ] || rm -rf "$work"
