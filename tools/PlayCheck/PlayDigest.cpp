@@ -10,6 +10,7 @@
 #include "DravexGame/Entities/BuildingBlock.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Scripts/Objectives.h"
@@ -84,6 +85,13 @@ void WritePlayer(std::ostream& out, int frame, int index, TPlayer* player) {
     }
 }
 
+// A wall or rock at its full health is the level's tile and nothing more:
+// the large islands have thousands. A damaged one is written.
+bool IsUntouchedScenery(TEntity* entity) {
+    auto* block = dynamic_cast<TEntBuildingBlock*>(entity);
+    return entity->GetEntityType() == ET_Scenery && block && block->GetHealth() >= block->GetAttributeMax(0);
+}
+
 // The key of an entity: its ID when the level file keeps it; the entities
 // a load makes afresh (the grid's walls, the rooms, ...) take new IDs, and
 // are known by their class and place instead, numbered when several share
@@ -112,6 +120,7 @@ void WriteFrameDigest(std::ostream& out, int frame, uint32_t firstNewID) {
     });
     std::map<std::string, int> shared;
     for (const auto& [id, entity] : entities) {
+        if (IsUntouchedScenery(entity)) continue;
         out << frame << ' ' << EntityKey(entity, firstNewID, shared);
         WriteEntity(out, entity);
         out << '\n';
@@ -138,6 +147,10 @@ const std::vector<TExclusion>& GetExclusions() {
         {"", "pos", kRestartedMoves, kRestartedMoveReason},
         {"", "tile", kRestartedMoves, kRestartedMoveReason},
         {"", "action", kRestartedMoves, kRestartedMoveReason},
+        {"27/", "pos", "",
+         "an agent group stands where its leader stands (Part 8.178, its frame's step 3): a leader's restarted "
+         "move (above) moves it"},
+        {"27/", "tile", "", "as its place"},
         {"51/", "present", "",
          "the world-map table makes one entity of each act-of-infamy description it lacks when it is built "
          "(Part 17.141, Populate): a game loaded from the front end builds it as it loads, a game that never "

@@ -21,6 +21,7 @@
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/windows.h"
 
@@ -234,6 +235,8 @@ private:
     }
 
     void StartLoadedBranch() {
+        std::printf("loaded: %.2f s of game time since the level was read\n",
+                    (GetGameTimer().GetTime() - GetWorldGrid().GetLoadTime()).GetFloatSeconds());
         AlignInterface();
         // The replayed moves are counted from the branch point, the load.
         OpenBranch(mOptions.mOut, "");

@@ -79,7 +79,9 @@ std::vector<std::string> ShownButtonNames() {
 
 std::vector<TMoveLine> TRandomPlayer::DrawMove(int first) {
     std::vector<TMoveLine> out;
-    const int kind = Below(100);
+    // After a right click, a button of the menu it opened most often.
+    const int kind = mMenuOpened && Below(3) != 0 ? 60 : Below(100);
+    mMenuOpened = false;
     if (kind < 22)
         ClickEntity(first, 0, out);
     else if (kind < 36)
@@ -105,9 +107,10 @@ void TRandomPlayer::ClickEntity(int first, int button, std::vector<TMoveLine>& o
     const std::string id = std::to_string(entity->GetEntityID());
     const std::string pressed = "button " + std::to_string(button);
     out.push_back({first, LookAt(at.x, at.y)});
-    out.push_back({first + 8, "point " + id});
-    out.push_back({first + 10, pressed + " down"});
-    out.push_back({first + 12, pressed + " up"});
+    out.push_back({first + 3, "point " + id});
+    out.push_back({first + 4, pressed + " down"});
+    out.push_back({first + 5, pressed + " up"});
+    mMenuOpened = button == 1;
 }
 
 void TRandomPlayer::ClickGround(int first, bool drag, std::vector<TMoveLine>& out) {
@@ -120,18 +123,19 @@ void TRandomPlayer::ClickGround(int first, bool drag, std::vector<TMoveLine>& ou
     // The floor, or the squares' height that painting and links aim at.
     const float z = Below(2) ? 0.0f : 3.0f;
     out.push_back({first, LookAt(x, y)});
-    out.push_back({first + 8, Point(x, y, z)});
+    out.push_back({first + 3, Point(x, y, z)});
     if (!drag) {
-        const std::string pressed = "button " + std::to_string(Below(3) == 0 ? 1 : 0);
-        out.push_back({first + 10, pressed + " down"});
-        out.push_back({first + 12, pressed + " up"});
+        const int button = Below(3) == 0 ? 1 : 0;
+        out.push_back({first + 4, "button " + std::to_string(button) + " down"});
+        out.push_back({first + 5, "button " + std::to_string(button) + " up"});
+        mMenuOpened = button == 1;
         return;
     }
-    out.push_back({first + 10, "button 0 down"});
+    out.push_back({first + 4, "button 0 down"});
     const float x2 = x + float(2 * (Below(5) - 2)), y2 = y + float(2 * (Below(5) - 2));
-    out.push_back({first + 14, Point(x2, y2, z)});
-    out.push_back({first + 18, Point(x2, y2, z)});
-    out.push_back({first + 20, "button 0 up"});
+    out.push_back({first + 6, Point(x2, y2, z)});
+    out.push_back({first + 8, Point(x2, y2, z)});
+    out.push_back({first + 9, "button 0 up"});
 }
 
 bool TRandomPlayer::ClickControl(int first, std::vector<TMoveLine>& out) {

@@ -32,9 +32,9 @@ public:
     // most kLongestMove frames.
     std::vector<TMoveLine> DrawMove(int first);
     // Frames to wait before the move after.
-    int DrawPause() { return Below(24) + 4; }
+    int DrawPause() { return Below(6) + 1; }
 
-    static constexpr int kLongestMove = 24;
+    static constexpr int kLongestMove = 12;
 
 private:
     int Below(int n) { return n > 0 ? int(mRandom() % uint32_t(n)) : 0; }
@@ -45,6 +45,7 @@ private:
     void TurnCamera(int first, std::vector<TMoveLine>& out);
 
     std::mt19937 mRandom;
+    bool mMenuOpened = false; // the last move was a right click
 };
 
 // The names of the buttons a player could press now: those of the shown,
