@@ -286,9 +286,11 @@ private:
         for (auto it = range.first; it != range.second; ++it) {
             AddInput(input, it->second);
             std::printf("move %d %s\n", next, it->second.c_str());
-            if (mMovesOut) mMovesOut << next << ' ' << it->second << '\n';
+            std::fflush(stdout);
+            // Flushed at once: a run the sanitizer ends keeps every move.
+            if (mMovesOut) mMovesOut << next << ' ' << it->second << std::endl;
             if (mBranch && mBranch->mMoves.is_open())
-                mBranch->mMoves << next - mBranch->mStart << ' ' << it->second << '\n';
+                mBranch->mMoves << next - mBranch->mStart << ' ' << it->second << std::endl;
         }
         mMoves.erase(range.first, range.second);
     }
