@@ -47,17 +47,6 @@ constexpr int kMostLoadingFrames = 5000;
 // ...") are reported at every start and are not the play's.
 bool IsFaultLine(const std::string& line) { return line.rfind("Loading the level failed", 0) == 0; }
 
-class TInFolder {
-public:
-    explicit TInFolder(const fs::path& folder) : mOld(fs::current_path()) { fs::current_path(folder); }
-    ~TInFolder() { fs::current_path(mOld); }
-    TInFolder(const TInFolder&) = delete;
-    TInFolder& operator=(const TInFolder&) = delete;
-
-private:
-    fs::path mOld;
-};
-
 // The level is in play and its load done (the loading screen finishes the
 // load over frames after the level is in play), and no script pass holds
 // the world.
@@ -338,7 +327,7 @@ TRunResult RunGame(const TRunOptions& options) {
     TRunResult result;
     std::vector<std::string> faults;
     {
-        TInFolder folder(fs::path(options.mDataDir) / "bin");
+        islandgen::TInFolder folder(fs::path(options.mDataDir) / "bin");
         setenv("DRAVEX_MUTEX_DIR", options.mDataDir.c_str(), 1);
         islandgen::HoldEffectsSeed();
         const int hook = Win32AddDebugOutputHook([&](const char* text) {
