@@ -17,7 +17,7 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
 GAME_ARGS ?=
 
-.PHONY: run test bench fuzz soak setup fuzz-setup configure-run configure-test clean
+.PHONY: run test bench fuzz soak playcheck setup fuzz-setup configure-run configure-test clean
 
 setup:
 	@missing=""; for p in $(PACKAGES); do \
@@ -100,6 +100,21 @@ soak: setup $(RUN_DIR)/build.ninja
 	cmake --build $(RUN_DIR) -j $(JOBS)
 	cd data/bin && ../../$(RUN_DIR)/DravexGame/DravexGame --cfg Debug FramesToRun $(SOAK_FRAMES) \
 	  --cfg Debug MemoryReportFrames $(SOAK_REPORT) --cfg Debug ScriptedInputEndFrame $(SOAK_SCRIPT_END) $(GAME_ARGS)
+
+# make playcheck: the play checks' long version in the sanitizer build (see
+# the README's section on them): random play of the sample island and of
+# the generated islands of 25 and 100 characters for each seed of SEEDS,
+# FRAMES frames each, with the continuation check at two branch points,
+# then a table of the findings. Not part of make test (its short version is
+# the PlayCheckShort tests).
+SEEDS ?= 1-20
+FRAMES ?= 5000
+PLAYCHECK_LEVELS ?= Island Island25 Island100
+PLAYCHECK_ARGS ?=
+playcheck: setup $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS) --target PlayCheck IslandGen
+	bash tools/PlayCheck/playcheck.sh --build $(TEST_DIR) --source . --seeds $(SEEDS) --frames $(FRAMES) \
+	  --levels "$(PLAYCHECK_LEVELS)" $(PLAYCHECK_ARGS)
 
 clean:
 	rm -rf build

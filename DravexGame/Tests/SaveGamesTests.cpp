@@ -289,6 +289,25 @@ TEST_F(LoadSaveDialogTest, ANameTypedIntoTheListRenamesTheSaveOrReopensWithTheOl
     SetGameGuiController(nullptr);
 }
 
+// The screen deleted while a name is being typed (the game shut down with
+// the load screen's edit open) ends the edit as the list would, renaming
+// the save, before its rows go: the list's own teardown used to end it
+// into the screen's freed rows.
+TEST_F(LoadSaveDialogTest, AScreenDeletedWhileANameIsTypedEndsTheEditFirst) {
+    auto* screen = new FE_LoadSaveDialog;
+    screen->Initialize(nullptr, nullptr, TString("FE_LoadSaveDialog"), false);
+    screen->SetHidden(true);
+    screen->SetFadeEnabled(false);
+    screen->SetHidden(false);
+    screen->ClickRow(3, false);
+    screen->BeginNameEdit();
+    ASSERT_NE(screen->m_SaveList.GetEditBox(), nullptr);
+    screen->m_SaveList.GetEditBox()->SetString(TControl::TText("Typed"), true);
+    delete screen;
+    EXPECT_TRUE(Exists("Saves/Typed.lay"));
+    EXPECT_FALSE(Exists("Saves/Other.lay"));
+}
+
 // A save the folder cannot take opens the generic box on the screen's state
 // with the reason; user type 1 closes it. A save folder that is a file
 // cannot say how much space it has; a file that cannot be created cannot be

@@ -36,18 +36,6 @@ constexpr LONGLONG kStepTicks = 1000000000LL / 30;
 // Where the held game timers start: one second of game time.
 constexpr int64_t kHeldStartMicroseconds = 1000000;
 
-// Runs in the data tree's bin/ folder and goes back after.
-class TInFolder {
-public:
-    explicit TInFolder(const fs::path& folder) : mOld(fs::current_path()) { fs::current_path(folder); }
-    ~TInFolder() { fs::current_path(mOld); }
-    TInFolder(const TInFolder&) = delete;
-    TInFolder& operator=(const TInFolder&) = delete;
-
-private:
-    fs::path mOld;
-};
-
 } // namespace
 
 void StepHeldClock(int frame) {

@@ -6,6 +6,7 @@
 // game and saves it again through the game's own level writer, so the file
 // a benchmark plays is one the game wrote.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,21 @@
 namespace islandgen {
 
 constexpr int kIslandTiles = 128;
+
+// While it lives the working directory is the given folder (a run of the
+// game works in its data tree's bin/ folder); the old one comes back after.
+class TInFolder {
+public:
+    explicit TInFolder(const std::filesystem::path& folder) : mOld(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~TInFolder() { std::filesystem::current_path(mOld); }
+    TInFolder(const TInFolder&) = delete;
+    TInFolder& operator=(const TInFolder&) = delete;
+
+private:
+    std::filesystem::path mOld;
+};
 
 // What a draft holds, counted as it is written.
 struct TIslandCounts {

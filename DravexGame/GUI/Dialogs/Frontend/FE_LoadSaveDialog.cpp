@@ -81,6 +81,10 @@ void TSavingAlertDialog::Initialize(TGuiElement* parent, TGuiController* control
 // --- The screen ---
 
 FE_LoadSaveDialog::~FE_LoadSaveDialog() {
+    // A name still being typed ends here, silently, while the screen is
+    // whole: left to the list's own teardown, the edit would end into a
+    // screen whose rows have gone.
+    EndNameEditing();
     if (g_Dialog == this) g_Dialog = nullptr;
     if (!mSavingAlert) return;
     if (GetSavingAlertDialog() == mSavingAlert) SetSavingAlertDialog(nullptr);

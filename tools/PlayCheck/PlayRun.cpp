@@ -1,0 +1,357 @@
+// The play and load runs of the play checks.
+#include "tools/PlayCheck/PlayRun.h"
+
+#include "tools/IslandGen/IslandGen.h"
+#include "tools/PlayCheck/PlayDigest.h"
+#include "tools/PlayCheck/RandomPlayer.h"
+
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
+#include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/GUI/SelectionManager.h"
+#include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/Game/LevelLoading.h"
+#include "DravexGame/Game/Program.h"
+#include "DravexGame/Scripts/ATNManager.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Platform/Tracewell/Tracewell.h"
+#include "Platform/Win32/windows.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace playcheck {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A level that has not come into play after this many frames has failed.
+constexpr int kMostLoadingFrames = 5000;
+
+// The debug lines that say the game met a fault: a level (or a save) that
+// did not load. The sample data's own gaps ("Error in <file>: no image
+// ...") are reported at every start and are not the play's.
+bool IsFaultLine(const std::string& line) { return line.rfind("Loading the level failed", 0) == 0; }
+
+// The level is in play and its load done (the loading screen finishes the
+// load over frames after the level is in play), and no script pass holds
+// the world.
+bool IsLevelLoaded() { return IsLevelInPlay() && !GetLoadingScreen().IsBusy() && !GetATNManager()->IsPassOpen(); }
+
+// Moves by frame, played one frame ahead through the scripted input.
+using TMoveQueue = std::multimap<int, std::string>;
+
+TMoveQueue ReadMoves(const std::string& path) {
+    TMoveQueue moves;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        int frame = 0;
+        if (line.empty() || line[0] == '#' || !(words >> frame)) continue;
+        std::string action;
+        std::getline(words >> std::ws, action);
+        moves.emplace(frame, action);
+    }
+    return moves;
+}
+
+// Both branches start from the same view: no screen over the world, nothing
+// selected, the camera on the avatar and the mouse in the middle, so that
+// the same input meets the same interface.
+void AlignInterface() {
+    CanSaveGame(true);
+    if (auto* controller = dynamic_cast<TGameGuiController*>(GetGameGuiController()))
+        controller->SetViewMode(TGameGuiController::ViewWorld);
+    if (TSelectionManager* selection = GetSelectionManager()) {
+        selection->DeselectAll();
+        selection->ClearHover();
+    }
+    GetGameCamera().FocusOnAvatar();
+    SetGameMousePosition(TVector2(0.5f, 0.5f));
+}
+
+// Saves through the game's save request as its frame would: the request,
+// the frame that shows the saving alert, the frame that writes. False
+// (the request dropped) when the game may not be saved now.
+bool SaveThroughRequest(const std::string& name) {
+    RequestSave(name.c_str());
+    UpdateRequestedSave();
+    UpdateRequestedSave();
+    if (!GetPendingSaveName().IsEmpty()) {
+        CancelPendingSave();
+        return false;
+    }
+    return GetLastSaveFailure() == 0;
+}
+
+// The branch a run is writing: its digest and its moves, frames counted
+// from the branch point.
+struct TBranch {
+    int mStart = 0;
+    uint32_t mFirstNewID = 0;
+    std::ofstream mDigest;
+    std::ofstream mMoves;
+};
+
+class TRun {
+public:
+    explicit TRun(const TRunOptions& options) : mOptions(options), mPlayer(options.mSeed) {
+        if (!options.mMovesIn.empty()) {
+            mMoves = ReadMoves(options.mMovesIn);
+            mReplaying = true;
+        }
+        if (!options.mMovesOut.empty()) mMovesOut.open(options.mMovesOut);
+        if (mMovesOut) mMovesOut << "# seed " << options.mSeed << " level " << options.mLevel << '\n';
+    }
+
+    // The frame observer; false ends the run.
+    bool Frame(int frame) {
+        islandgen::StepHeldClock(frame);
+        if (mPlayFrame < 0) {
+            if (!mOptions.mLoadSave.empty() && !IsLevelInPlay()) ChooseSaveOnLoadScreen(frame);
+            // A loaded game starts where its frames run: the loading screen
+            // done, its wipe no longer holding the game's clock.
+            if (!IsLevelLoaded() || (!mOptions.mLoadSave.empty() && GetGameTimer().IsPaused()))
+                return frame < kMostLoadingFrames && !*GetLevelLoadFailure();
+            mPlayFrame = 0;
+            if (!mOptions.mLoadSave.empty())
+                StartLoadedBranch();
+            else if (!mReplaying)
+                BringInTheWorldMap();
+        } else {
+            ++mPlayFrame;
+        }
+        // PLAYCHECK_TRACE marks the frames in the debug output (with
+        // DRAVEX_DEBUG_STDERR it goes to standard error).
+        if (std::getenv("PLAYCHECK_TRACE")) TracewellDebugPrintf("=== play frame %d\n", mPlayFrame);
+        if (mBranch) WriteBranchFrame();
+        if (!mBranch && mOptions.mLoadSave.empty() && mNextBranch < mOptions.mBranchAt.size() &&
+            mPlayFrame >= mOptions.mBranchAt[mNextBranch] && IsLevelLoaded() && mMoves.empty())
+            StartSavedBranch();
+        if (!mError.empty()) return false;
+        PlanMoves();
+        FeedMoves();
+        // A branch point the game could not be saved at yet is waited for.
+        const bool branchWaiting = mNextBranch < mOptions.mBranchAt.size() && mPlayFrame < mOptions.mFrames + 600;
+        return mPlayFrame < mOptions.mFrames || mBranch != nullptr || branchWaiting;
+    }
+
+    int PlayFrames() const { return std::max(mPlayFrame, 0); }
+    const std::string& Error() const { return mError; }
+    bool SavedEveryBranch() const { return mNextBranch >= mOptions.mBranchAt.size(); }
+    // Why the branch point waited for last.
+    const std::string& WhyNoBranch() const { return mWhyNoBranch; }
+
+private:
+    // The load run: the main menu's load button, then the save's row, as a
+    // player clicks them.
+    void ChooseSaveOnLoadScreen(int frame) {
+        TGameInput* input = GetGameInput();
+        TFrontEndDialogs& frontEnd = GetFrontEndDialogs();
+        if (!input || !input->mInput || frame < mLoadScreenWait) return;
+        FE_LoadSaveDialog* screen = frontEnd.LoadSave;
+        if (screen && !screen->IsHidden()) {
+            const std::vector<TSaveRow>& rows = screen->GetRows();
+            for (size_t row = 0; row < rows.size(); ++row)
+                if (rows[row].Name.GetData() == mOptions.mLoadSave) {
+                    // A double click on the row loads it.
+                    screen->ClickRow(int(row), true);
+                    mLoadScreenWait = frame + 300;
+                    return;
+                }
+            // The list fills as the screen comes in.
+            if (++mLoadScreenLooks > 60) {
+                mError = "the load screen does not list " + mOptions.mLoadSave + " (" + std::to_string(rows.size()) +
+                         " rows)";
+                for (const TSaveRow& row : rows) mError += std::string(" ") + row.Name.GetData();
+            }
+            return;
+        }
+        if (frontEnd.MainMenu && !frontEnd.MainMenu->IsHidden()) {
+            AddInput(input, "click LoadGame");
+            mLoadScreenWait = frame + 30;
+        }
+    }
+
+    static void AddInput(TGameInput* input, const std::string& action) {
+        std::string error;
+        if (!input->mInput->AddScriptLine(std::to_string(input->mInput->GetFrame() + 1) + " " + action, error))
+            std::fprintf(stderr, "PlayCheck: input line \"%s\": %s\n", action.c_str(), error.c_str());
+    }
+
+    // A level started from the command line has no world map until it is
+    // shown; a loaded game builds it (and its table's entities) as it
+    // loads. The console's look at the world map's income brings it in
+    // first, as the sample run does, so that both branches play with it.
+    void BringInTheWorldMap() { mMoves.emplace(1, "type WorldDomShowTotalIncome"); }
+
+    void StartSavedBranch() {
+        const size_t index = mNextBranch;
+        // The loaded game is not paused: a player's pause is lifted first,
+        // as the pause key would; the game's own pauses (a menu over the
+        // island) are waited out.
+        TGameTimer& timer = GetGameTimer();
+        if (timer.IsPlayerPaused()) timer.PlayerUnpause();
+        if (timer.IsPaused()) {
+            mWhyNoBranch = "the game is paused";
+            return;
+        }
+        AlignInterface();
+        if (!SaveThroughRequest(BranchSaveName(mOptions.mLevel, mOptions.mSeed, index))) {
+            // Tried again next frame: a screen or the avatar's state forbids saving now.
+            mWhyNoBranch = "the game may not be saved";
+            return;
+        }
+        std::printf("branch %zu saved at frame %d as %s\n", index, mPlayFrame,
+                    BranchSaveName(mOptions.mLevel, mOptions.mSeed, index).c_str());
+        ++mNextBranch;
+        OpenBranch(BranchFile(mOptions.mOut, index, "digestA"), BranchFile(mOptions.mOut, index, "moves"));
+    }
+
+    void StartLoadedBranch() {
+        std::printf("loaded: %.2f s of game time since the level was read\n",
+                    (GetGameTimer().GetTime() - GetWorldGrid().GetLoadTime()).GetFloatSeconds());
+        AlignInterface();
+        // The replayed moves are counted from the branch point, the load.
+        OpenBranch(mOptions.mOut, "");
+    }
+
+    void OpenBranch(const std::string& digest, const std::string& moves) {
+        mBranch = std::make_unique<TBranch>();
+        mBranch->mStart = mPlayFrame;
+        mBranch->mDigest.open(digest);
+        if (!moves.empty()) mBranch->mMoves.open(moves);
+        HoldRandomGenerators(mOptions.mSeed);
+        mBranch->mFirstNewID = GetNextEntityID();
+        WriteFrameDigest(mBranch->mDigest, 0, mBranch->mFirstNewID);
+    }
+
+    void WriteBranchFrame() {
+        const int at = mPlayFrame - mBranch->mStart;
+        if (at == 0) return; // written as the branch opened
+        WriteFrameDigest(mBranch->mDigest, at, mBranch->mFirstNewID);
+        if (at >= mOptions.mBranchFrames) mBranch.reset();
+    }
+
+    // The random player's next move, once the last one has played; none
+    // that would still be playing at the next branch point.
+    void PlanMoves() {
+        if (mReplaying || mPlayFrame < mNextMoveAt || !mOptions.mLoadSave.empty()) return;
+        const int first = mPlayFrame + 1;
+        // Past a branch point it waits for (a menu holds the game), the
+        // player plays on to get out of it; the branch is taken between moves.
+        const int branchAt = mNextBranch < mOptions.mBranchAt.size() ? mOptions.mBranchAt[mNextBranch] : -1;
+        if (!mBranch && branchAt >= 0 && mPlayFrame < branchAt && first + TRandomPlayer::kLongestMove >= branchAt)
+            return;
+        int last = first;
+        for (const TMoveLine& line : mPlayer.DrawMove(first)) {
+            mMoves.emplace(line.mFrame, line.mAction);
+            last = std::max(last, line.mFrame);
+        }
+        mNextMoveAt = last + mPlayer.DrawPause();
+    }
+
+    // The actions of the next frame go to the scripted input.
+    void FeedMoves() {
+        TGameInput* input = GetGameInput();
+        if (!input || !input->mInput) return;
+        const int next = mPlayFrame + 1;
+        auto range = mMoves.equal_range(next);
+        for (auto it = range.first; it != range.second; ++it) {
+            AddInput(input, it->second);
+            std::printf("move %d %s\n", next, it->second.c_str());
+            std::fflush(stdout);
+            // Flushed at once: a run the sanitizer ends keeps every move.
+            if (mMovesOut) mMovesOut << next << ' ' << it->second << std::endl;
+            if (mBranch && mBranch->mMoves.is_open())
+                mBranch->mMoves << next - mBranch->mStart << ' ' << it->second << std::endl;
+        }
+        mMoves.erase(range.first, range.second);
+    }
+
+    const TRunOptions& mOptions;
+    TRandomPlayer mPlayer;
+    TMoveQueue mMoves;
+    bool mReplaying = false;
+    std::ofstream mMovesOut;
+    int mPlayFrame = -1;
+    int mNextMoveAt = 0;
+    int mLoadScreenWait = 0;
+    int mLoadScreenLooks = 0;
+    size_t mNextBranch = 0;
+    std::unique_ptr<TBranch> mBranch;
+    std::string mError;
+    std::string mWhyNoBranch;
+};
+
+std::string CommandLine(const TRunOptions& options) {
+    if (options.mLoadSave.empty()) return islandgen::HeadlessCommandLine(options.mLevel, "Saves\\PlayCheckRun", false);
+    // No start level: the run begins at the main menu.
+    return "--cfg WorldSaving RunSaveName Saves\\PlayCheckLoadRun"
+           " --cfg \"Game Data\" UserLayoutPath ..\\DynamicResources\\Layouts\\"
+           " --cfg Debug FramesToRun 0 --cfg Debug YieldEachFrame false --cfg Debug DebugFlushLog false"
+           " --cfg State StartupState 1";
+}
+
+} // namespace
+
+std::string BranchSaveName(const std::string& level, uint32_t seed, size_t branch) {
+    return "PlayCheck_" + level + "_" + std::to_string(seed) + "_" + std::to_string(branch);
+}
+
+std::string BranchFile(const std::string& prefix, size_t branch, const char* kind) {
+    return prefix + "." + std::to_string(branch) + "." + kind;
+}
+
+void HoldRandomGenerators(uint32_t seed) {
+    GetGameRandom().SetSeed(seed);
+    EffectsRandom.SetSeed(seed ^ 0x5bd1e995u);
+}
+
+TRunResult RunGame(const TRunOptions& options) {
+    TRunResult result;
+    std::vector<std::string> faults;
+    {
+        islandgen::TInFolder folder(fs::path(options.mDataDir) / "bin");
+        setenv("DRAVEX_MUTEX_DIR", options.mDataDir.c_str(), 1);
+        islandgen::HoldEffectsSeed();
+        const int hook = Win32AddDebugOutputHook([&](const char* text) {
+            if (text && IsFaultLine(text)) faults.emplace_back(text);
+        });
+        TracewellClearAlerts();
+        TRun run(options);
+        TDravexProgram program;
+        program.SetFrameObserver([&](int frame, double) { return run.Frame(frame); });
+        program.Run(CommandLine(options).c_str());
+        Win32ThawPerformanceCounter();
+        Win32RemoveDebugOutputHook(hook);
+        for (const std::string& alert : TracewellGetAlerts()) faults.push_back("alert: " + alert);
+        result.mPlayed = run.PlayFrames();
+        result.mError = run.Error();
+        if (result.mError.empty() && result.mPlayed == 0)
+            result.mError = *GetLevelLoadFailure() ? std::string("the level ") + GetLevelLoadFailure()
+                                                   : "the level did not come into play";
+        if (result.mError.empty() && !run.SavedEveryBranch())
+            result.mError = "a branch point was not reached: " +
+                            (run.WhyNoBranch().empty() ? std::string("the level left play") : run.WhyNoBranch());
+    }
+    result.mFaults = faults;
+    return result;
+}
+
+} // namespace playcheck

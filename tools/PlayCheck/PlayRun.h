@@ -1,0 +1,52 @@
+#pragma once
+// One run of the game for the play checks, in this process, on a data tree
+// (its bin/, Resource/ and dynamicresources/ folders), on the fixed step of
+// the island generator's runs (tools/IslandGen), so that the same seed and
+// moves play the same game.
+//
+// A play run starts a level and plays it for a number of frames with the
+// random player's moves (or replays moves written before). At each branch
+// frame it saves through the game's save request, sets the game's and the
+// effects' random generators to one state and writes a digest of every
+// frame after (PlayDigest.h), and the moves made, for the next frames.
+//
+// A load run is the other branch: it starts at the main menu, loads a save
+// from the load screen as a player would, sets the generators to the same
+// state and replays the branch's moves, writing its own digest.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace playcheck {
+
+struct TRunOptions {
+    std::string mDataDir;
+    std::string mLevel;    // the level a play run starts
+    std::string mLoadSave; // the save a load run loads (no level then)
+    uint32_t mSeed = 1;
+    int mFrames = 1000; // frames in play (a load run: after the load)
+    std::vector<int> mBranchAt;
+    int mBranchFrames = 200;
+    std::string mMovesIn;  // moves to replay instead of drawing them
+    std::string mMovesOut; // where the moves made are written
+    std::string mOut;      // prefix of a play run's branch files; a load run's digest
+};
+
+struct TRunResult {
+    int mPlayed = 0; // frames in play
+    std::vector<std::string> mFaults;
+    std::string mError; // the run did not get into play, or a branch could not be saved
+};
+
+TRunResult RunGame(const TRunOptions& options);
+
+// The names a play run gives its branch files: the save (in the game's
+// save folder), the digest and the branch's moves.
+std::string BranchSaveName(const std::string& level, uint32_t seed, size_t branch);
+std::string BranchFile(const std::string& prefix, size_t branch, const char* kind);
+
+// The seed both branches give the game's and the effects' generators at
+// a branch point.
+void HoldRandomGenerators(uint32_t seed);
+
+} // namespace playcheck

@@ -1,0 +1,56 @@
+#pragma once
+// The seeded random player: it plays a level through what a player's hands
+// do (the scripted input's mouse, buttons, keys and clicks on the controls
+// shown), never through calls into the entities. Its moves are drawn from
+// its own generator (not the game's), looking at what the game shows: the
+// entities in play to click on or near, the buttons of the dialogs shown
+// and the game's shortcut keys. Build, extend and delete rooms, place,
+// move, turn and sell objects, link traps, hire and dismiss minions, orders,
+// tags, henchman abilities, the screens, the game speed, quick save and
+// quick load are all reached that way: a right click opens the context
+// menus whose buttons the next moves may press, a drag paints a room plan,
+// the shortcuts open the screens and use the abilities.
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace playcheck {
+
+// One scripted-input action ("button 0 down", "click Forward", ...) at a
+// frame counted from the level's first frame in play.
+struct TMoveLine {
+    int mFrame = 0;
+    std::string mAction;
+};
+
+class TRandomPlayer {
+public:
+    explicit TRandomPlayer(uint32_t seed) : mRandom(seed) {}
+
+    // The lines of the next move, starting at frame `first`; it lasts at
+    // most kLongestMove frames.
+    std::vector<TMoveLine> DrawMove(int first);
+    // Frames to wait before the move after.
+    int DrawPause() { return Below(6) + 1; }
+
+    static constexpr int kLongestMove = 12;
+
+private:
+    int Below(int n) { return n > 0 ? int(mRandom() % uint32_t(n)) : 0; }
+    void ClickEntity(int first, int button, std::vector<TMoveLine>& out);
+    void ClickGround(int first, bool drag, std::vector<TMoveLine>& out);
+    bool ClickControl(int first, std::vector<TMoveLine>& out);
+    void PressKey(int first, std::vector<TMoveLine>& out);
+    void TurnCamera(int first, std::vector<TMoveLine>& out);
+
+    std::mt19937 mRandom;
+    bool mMenuOpened = false; // the last move was a right click
+};
+
+// The names of the buttons a player could press now: those of the shown,
+// enabled buttons of the shown dialogs, in the controller's order, less
+// those that leave the game (quit, a new game) or delete saved games.
+std::vector<std::string> ShownButtonNames();
+
+} // namespace playcheck

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The play checks over a range of seeds: random play of each level (the
+# sample island and the generated islands of 25 and 100 characters) under
+# the sanitizer build, and the continuation check at each branch point (the
+# save loaded in a new process plays on as the saved game did). Prints a
+# line per run and a table; exits 1 when any run found a fault.
+#
+#   playcheck.sh --build DIR --source DIR [--seeds A-B] [--frames N]
+#                [--branches F1,F2] [--branch-frames K] [--levels "Island Island25 Island100"]
+#                [--timeout SECONDS] [--work DIR]
+#
+# Branch points default to a third and two thirds of the frames; K to a
+# quarter of them (at most 400). Every finding is printed with the command
+# that replays it.
+set -u
+build=""; source=""; seeds="1-2"; frames=1000; branches=""; branch_frames=""
+levels="Island Island25 Island100"; limit=600; work=""
+while [ $# -gt 1 ]; do
+  case "$1" in
+    --build) build=$2 ;; --source) source=$2 ;; --seeds) seeds=$2 ;; --frames) frames=$2 ;;
+    --branches) branches=$2 ;; --branch-frames) branch_frames=$2 ;; --levels) levels=$2 ;;
+    --timeout) limit=$2 ;; --work) work=$2 ;;
+    *) echo "playcheck: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift 2
+done
+[ -n "$build" ] && [ -n "$source" ] || { echo "playcheck: --build and --source are needed" >&2; exit 2; }
+build=$(cd "$build" && pwd); source=$(cd "$source" && pwd)
+tool=$build/tools/PlayCheck/PlayCheck
+gen=$build/tools/IslandGen/IslandGen
+[ -x "$tool" ] && [ -x "$gen" ] || { echo "playcheck: build PlayCheck and IslandGen in $build first" >&2; exit 2; }
+first=${seeds%-*}; last=${seeds#*-}
+[ -n "$branches" ] || branches="$((frames / 3)),$((2 * frames / 3))"
+if [ -z "$branch_frames" ]; then branch_frames=$((frames / 4)); [ "$branch_frames" -gt 400 ] && branch_frames=400; fi
+keep=1
+[ -n "$work" ] || { work=$(mktemp -d "${TMPDIR:-/tmp}/playcheck.XXXXXX"); keep=0; }
+mkdir -p "$work"; work=$(cd "$work" && pwd)
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}:abort_on_error=0:exitcode=86"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+
+# A copy of the sample data with the generated islands.
+data=$work/data
+if [ ! -d "$data" ]; then
+  mkdir -p "$data"
+  for entry in "$source"/data/*; do
+    case $(basename "$entry") in temp|AudioResource) ;; *) cp -r "$entry" "$data/" ;; esac
+  done
+  mkdir -p "$data/temp"
+fi
+for level in $levels; do
+  case $level in
+    Island[0-9]*)
+      n=${level#Island}
+      if [ ! -f "$data/dynamicresources/Layouts/$level.lay" ]; then
+        timeout "$limit" "$gen" "$data" "$n" 1 > "$work/gen$n.log" 2>&1 \
+          || { echo "playcheck: the island of $n characters was not generated (see $work/gen$n.log)"; exit 1; }
+      fi ;;
+  esac
+done
+
+runs=0; played=0; sanitizer=0; crashes=0; hangs=0; faults=0; divergences=0; errors=0
+findings=""
+# Sorts out how a run ended: sets $outcome to ok, sanitizer, crash, hang,
+# fault or error.
+classify() { # <exit code> <log>
+  local code=$1 log=$2
+  if grep -q "ERROR: AddressSanitizer\|ERROR: LeakSanitizer\|runtime error:" "$log"; then outcome=sanitizer
+  elif [ "$code" -eq 124 ]; then outcome=hang
+  elif [ "$code" -ge 128 ] || [ "$code" -eq 86 ]; then outcome=crash
+  elif [ "$code" -eq 3 ]; then outcome=fault
+  elif [ "$code" -ne 0 ]; then outcome=error
+  else outcome=ok; fi
+}
+count() { # <outcome> <what> <replay>
+  case $1 in
+    sanitizer) sanitizer=$((sanitizer + 1)) ;; crash) crashes=$((crashes + 1)) ;; hang) hangs=$((hangs + 1)) ;;
+    fault) faults=$((faults + 1)) ;; error) errors=$((errors + 1)) ;; *) return ;;
+  esac
+  findings="$findings$1: $2
+    replay: $3
+"
+}
+summary() { # <log>: the sanitizer's first report line and the frame of the last move
+  local report
+  report=$(grep -m1 "ERROR: AddressSanitizer\|ERROR: LeakSanitizer\|runtime error:\|^fault:\|^error:" "$1")
+  echo "${report:-no report} (last $(grep '^move ' "$1" | tail -1))"
+}
+
+for seed in $(seq "$first" "$last"); do
+  for level in $levels; do
+    runs=$((runs + 1))
+    prefix=$work/$level.$seed
+    log=$prefix.play.log
+    replay="cd $work && $tool play $data $level --seed $seed --frames $frames --branch $branches --branch-frames $branch_frames --out $prefix"
+    timeout "$limit" "$tool" play "$data" "$level" --seed "$seed" --frames "$frames" --branch "$branches" \
+      --branch-frames "$branch_frames" --out "$prefix" --moves-out "$prefix.moves" > "$log" 2>&1
+    classify $? "$log"
+    n=$(sed -n 's/^played \([0-9]*\) frames$/\1/p' "$log" | tail -1); played=$((played + ${n:-0}))
+    echo "seed $seed $level: $outcome, ${n:-0} frames ($log)"
+    count "$outcome" "seed $seed $level, random play: $(summary "$log")" \
+      "$replay  (or --replay $prefix.moves)"
+    branch=0
+    for at in ${branches//,/ }; do
+      [ -f "$prefix.$branch.moves" ] || { branch=$((branch + 1)); continue; }
+      blog=$prefix.$branch.load.log
+      save="PlayCheck_${level}_${seed}_$branch"
+      breplay="$tool load $data $save --seed $seed --frames $branch_frames --moves $prefix.$branch.moves --out $prefix.$branch.digestB"
+      timeout "$limit" "$tool" load "$data" "$save" --seed "$seed" --frames "$branch_frames" \
+        --moves "$prefix.$branch.moves" --out "$prefix.$branch.digestB" > "$blog" 2>&1
+      classify $? "$blog"
+      count "$outcome" "seed $seed $level, branch $branch (frame $at) loaded: $(summary "$blog")" "$breplay"
+      if [ "$outcome" = ok ] || [ "$outcome" = fault ]; then
+        difference=$("$tool" compare "$prefix.$branch.digestA" "$prefix.$branch.digestB")
+        if [ $? -eq 4 ]; then
+          divergences=$((divergences + 1))
+          echo "seed $seed $level branch $branch: $difference"
+          findings="${findings}divergence: seed $seed $level, branch at frame $at: ${difference#divergence: }
+    replay: $breplay; then $tool compare $prefix.$branch.digestA $prefix.$branch.digestB
+"
+        fi
+      fi
+      branch=$((branch + 1))
+    done
+  done
+done
+
+echo
+printf '%-10s %-12s %-10s %-10s %-8s %-6s %-7s %-12s %-7s\n' seeds runs frames sanitizer crashes hangs faults divergences errors
+printf '%-10s %-12s %-10s %-10s %-8s %-6s %-7s %-12s %-7s\n' "$seeds" "$runs" "$played" "$sanitizer" "$crashes" "$hangs" \
+  "$faults" "$divergences" "$errors"
+[ -z "$findings" ] || { echo; echo "Findings (files in $work):"; printf '%s' "$findings"; }
+if [ $((sanitizer + crashes + hangs + faults + divergences + errors)) -ne 0 ]; then exit 1; fi
+# A clean run leaves nothing behind unless its folder was given.
+[ "$keep" = 1 ] || rm -rf "$work"
