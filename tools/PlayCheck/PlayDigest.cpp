@@ -141,19 +141,19 @@ const std::vector<TExclusion>& GetExclusions() {
     static const char* const kRestartedMoves = " 0 1 2 20 ";
     static const char* const kRestartedMoveReason =
         "a character whose head action at the branch point is MoveTo, MoveNoChecks, TurnToFace or "
-        "MoveToScriptedWaypoint starts it again after the load (Part 8.116, ResolveAfterLoad; Part 8.117, "
-        "RestartAfterLoad true), its route planned afresh: its place and head action may differ";
+        "MoveToScriptedWaypoint starts it again after the load (ResolveAfterLoad, RestartAfterLoad true), "
+        "its route planned afresh: its place and head action may differ";
     static const std::vector<TExclusion> exclusions = {
         {"", "pos", kRestartedMoves, kRestartedMoveReason},
         {"", "tile", kRestartedMoves, kRestartedMoveReason},
         {"", "action", kRestartedMoves, kRestartedMoveReason},
         {"27/", "pos", "",
-         "an agent group stands where its leader stands (Part 8.178, its frame's step 3): a leader's restarted "
+         "an agent group stands where its leader stands (its frame's third step): a leader's restarted "
          "move (above) moves it"},
         {"27/", "tile", "", "as its place"},
         {"51/", "present", "",
          "the world-map table makes one entity of each act-of-infamy description it lacks when it is built "
-         "(Part 17.141, Populate): a game loaded from the front end builds it as it loads, a game that never "
+         "(Populate): a game loaded from the front end builds it as it loads, a game that never "
          "showed the world map has not"},
     };
     return exclusions;

@@ -31,6 +31,9 @@ gen=$build/tools/IslandGen/IslandGen
 [ -x "$tool" ] && [ -x "$gen" ] || { echo "playcheck: build PlayCheck and IslandGen in $build first" >&2; exit 2; }
 first=${seeds%-*}; last=${seeds#*-}
 [ -n "$branches" ] || branches="$((frames / 3)),$((2 * frames / 3))"
+# "none": random play alone, with no continuation branches.
+branch_args=(--branch "$branches")
+[ "$branches" = none ] && { branches=""; branch_args=(); }
 if [ -z "$branch_frames" ]; then branch_frames=$((frames / 4)); [ "$branch_frames" -gt 400 ] && branch_frames=400; fi
 keep=1
 [ -n "$work" ] || { work=$(mktemp -d "${TMPDIR:-/tmp}/playcheck.XXXXXX"); keep=0; }
@@ -91,8 +94,8 @@ for seed in $(seq "$first" "$last"); do
     runs=$((runs + 1))
     prefix=$work/$level.$seed
     log=$prefix.play.log
-    replay="cd $work && $tool play $data $level --seed $seed --frames $frames --branch $branches --branch-frames $branch_frames --out $prefix"
-    timeout "$limit" "$tool" play "$data" "$level" --seed "$seed" --frames "$frames" --branch "$branches" \
+    replay="cd $work && $tool play $data $level --seed $seed --frames $frames ${branch_args[*]} --branch-frames $branch_frames --out $prefix"
+    timeout "$limit" "$tool" play "$data" "$level" --seed "$seed" --frames "$frames" "${branch_args[@]}" \
       --branch-frames "$branch_frames" --out "$prefix" --moves-out "$prefix.moves" > "$log" 2>&1
     classify $? "$log"
     n=$(sed -n 's/^played \([0-9]*\) frames$/\1/p' "$log" | tail -1); played=$((played + ${n:-0}))

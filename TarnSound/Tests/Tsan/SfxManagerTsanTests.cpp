@@ -10,11 +10,13 @@
 // TSfxManager::Init goes on setting the manager and the engine up (band
 // limit, timer callback, pool) after the engine's device thread has begun
 // to mix, until the fixture disables the device: that start-up is a matter
-// of its own, not what these tests look at. Races with Init or on the
-// device's own thread are not reported; the test's mixer thread runs the
-// engine directly, and its races are.
+// of its own, not what these tests look at. Races with Init, with the
+// fixture's levels set right after it, or on the device's own thread are
+// not reported (the device thread's stack cannot always be restored, so the
+// levels' writer is named too); the test's mixer thread runs the engine
+// directly, and its races are.
 extern "C" const char* __tsan_default_suppressions() {
-    return "race:TSfxManager::Init\nrace:TSubBandDeviceNULL::ThreadTimerFunction\n";
+    return "race:TSfxManager::Init\nrace:TSubBandDeviceNULL::ThreadTimerFunction\nrace:TVirtualChannels::Override\n";
 }
 
 namespace {
