@@ -610,8 +610,14 @@ TEST_F(LoadingScreenTest, OneStageAFrameFromFadeInToGameMode) {
     EXPECT_EQ(screen.GetLoadResult(), 0);
     EXPECT_EQ(GetWorldGrid().GetWidth(), 2);
     ASSERT_NE(screen.GetAfterLoad(), nullptr);
+    // The level's clock stands still from the read until play begins, so
+    // the times read back as ages are as old as when saved.
+    EXPECT_TRUE(GetGameTimer().IsGamePaused());
+    const TTime read = GetGameTimer().GetFrameTime();
     Run(screen, 0.75f);
     EXPECT_EQ(gCalls.back(), "mode 0") << "requested in the frame the after-load fade ends";
+    EXPECT_EQ(GetGameTimer().GetFrameTime().GetValue(), read.GetValue());
+    EXPECT_FALSE(GetGameTimer().IsGamePaused()) << "play begins";
     ASSERT_NE(screen.GetClosing(), nullptr);
     EXPECT_FALSE(screen.IsHidden());
     Run(screen, 0.4f);

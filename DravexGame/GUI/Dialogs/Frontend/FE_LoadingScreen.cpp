@@ -1,4 +1,5 @@
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
+#include "DravexGame/System/GameTimer.h"
 
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
@@ -188,6 +189,9 @@ void FE_LoadingScreen::LoadLevel() {
         if (gHooks.ReleaseSplashScreen) gHooks.ReleaseSplashScreen();
         return;
     }
+    // The level's clock stands still from its reading until play begins:
+    // the times it read back as ages are as old as they were when saved.
+    GetGameTimer().GamePause();
     mAfterLoad = NewFade(0xFFFFFFFFu, 0x00FFFFFFu, WipeTime());
     if (gHooks.StartLevelPlay) gHooks.StartLevelPlay();
     if (gHooks.ReleaseSplashScreen) gHooks.ReleaseSplashScreen();
@@ -220,6 +224,7 @@ void FE_LoadingScreen::ChooseCutScene() {
 // Game mode; the main menu below the game gives way to "Default" without
 // its fade.
 void FE_LoadingScreen::EnterPlay() {
+    GetGameTimer().GameUnpause();
     if (gHooks.RequestFrameworkMode) gHooks.RequestFrameworkMode(0);
     TWorldGuiController* controller = GetGameGuiController();
     if (!controller) return;
