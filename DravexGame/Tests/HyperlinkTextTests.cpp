@@ -180,7 +180,11 @@ TEST_F(HyperlinkTextTest, TheReleaseInTheMousePassFollowsTheLinkAlsoWhenThePageI
     EXPECT_EQ(mController.mTargets, std::vector<std::string>{"Next"});
     EXPECT_EQ(state.mVirtualMouseControl, nullptr);
     ASSERT_EQ(Paragraphs().size(), 1u);
-    EXPECT_NE(Paragraphs()[0], text) << "the page was replaced";
+    // The new page's paragraph may stand where the old one stood: what it
+    // shows tells them apart (the new page has no link).
+    THyperlinkText* shown = Paragraphs()[0];
+    shown->GetRenderer()->HitTest(TVector2(-1.0f, -1.0f));
+    EXPECT_TRUE(shown->GetRenderer()->GetLinkRects().empty()) << "the page was replaced";
     mController.mOnLink = nullptr;
 }
 
