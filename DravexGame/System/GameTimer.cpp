@@ -5,6 +5,7 @@
 #include "TarnBase/General/Console.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -120,9 +121,12 @@ void UpdateGameTimers() {
 
 void WriteGameTimeAge(TAsciiOutFilter* stream, const char* key, float time) {
     if (!stream || !key) return;
+    // Kept to the millisecond: a time read back from an age and saved again
+    // at the same game time gives the same age, whatever the float's last
+    // bits made of the subtraction.
+    const double age = std::round((double(GetGameTimer().GetFrameTimeSeconds()) - double(time)) * 1000.0) / 1000.0;
     char line[320];
-    int length =
-        std::snprintf(line, sizeof line, "%.256s=%f\n", key, double(GetGameTimer().GetFrameTimeSeconds() - time));
+    int length = std::snprintf(line, sizeof line, "%.256s=%f\n", key, age);
     if (length > 0) stream->Write(line, std::min(length, int(sizeof line) - 1));
 }
 
