@@ -56,7 +56,11 @@ void StartLevelLoading(const char* levelName) {
         if (TDravexGame* game = Game()) game->ShutdownLevelScripts();
     };
     hooks.RequestFrameworkMode = [](int mode) {
-        if (TDVTaskFrameworkImplementation* framework = GetTaskFramework()) framework->RequestFrameworkMode(mode);
+        TDVTaskFrameworkImplementation* framework = GetTaskFramework();
+        // The switch into game mode runs the clock; already in it, no switch comes.
+        const bool switching = framework && framework->GetMode() != mode;
+        if (mode == TDVTaskFrameworkImplementation::ModeGame && !switching) GetGameTimer().GameUnpause();
+        if (framework) framework->RequestFrameworkMode(mode);
     };
     hooks.ShowFrontEndMessageBox = ShowMessage;
     hooks.ShowSplashScreen = [] {

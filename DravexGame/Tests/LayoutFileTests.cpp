@@ -580,6 +580,7 @@ protected:
         Win32ThawPerformanceCounter();
         ReleaseLoadingScreen();
         SetLoadingScreenHooks(TLoadingScreenHooks());
+        GetGameTimer().GameUnpause(); // game mode would have started the clock
         LayoutFileTest::TearDown();
     }
     // Frames of 1/60 s over the time: the clock, the fades on the front
@@ -610,18 +611,19 @@ TEST_F(LoadingScreenTest, OneStageAFrameFromFadeInToGameMode) {
     EXPECT_EQ(screen.GetLoadResult(), 0);
     EXPECT_EQ(GetWorldGrid().GetWidth(), 2);
     ASSERT_NE(screen.GetAfterLoad(), nullptr);
-    // The level's clock stands still from the read until play begins, so
-    // the times read back as ages are as old as when saved.
+    // The level's clock stands still from the read until game mode begins
+    // (after the closing fade), so the times read back as ages are as old
+    // when the world's passes start again as when they were saved.
     EXPECT_TRUE(GetGameTimer().IsGamePaused());
     const TTime read = GetGameTimer().GetFrameTime();
     Run(screen, 0.75f);
     EXPECT_EQ(gCalls.back(), "mode 0") << "requested in the frame the after-load fade ends";
-    EXPECT_EQ(GetGameTimer().GetFrameTime().GetValue(), read.GetValue());
-    EXPECT_FALSE(GetGameTimer().IsGamePaused()) << "play begins";
     ASSERT_NE(screen.GetClosing(), nullptr);
     EXPECT_FALSE(screen.IsHidden());
     Run(screen, 0.4f);
     EXPECT_TRUE(screen.IsHidden());
+    EXPECT_EQ(GetGameTimer().GetFrameTime().GetValue(), read.GetValue());
+    EXPECT_TRUE(GetGameTimer().IsGamePaused()) << "game mode starts the clock";
     EXPECT_EQ(gCalls.size(), 3u);
 }
 

@@ -5,6 +5,7 @@
 #include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/EntityAction.h"
+#include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/BuildingBlock.h"
@@ -113,7 +114,17 @@ std::string EntityKey(TEntity* entity, uint32_t firstNewID, std::map<std::string
 
 } // namespace
 
+// The generator's next outputs, drawn from a copy.
+static uint32_t GeneratorMark(TMTRand generator) { return generator.iRand32() ^ (generator.iRand32() << 1); }
+
 void WriteFrameDigest(std::ostream& out, int frame, uint32_t firstNewID) {
+    // Some status texts are drawn at random: the look leaves the game's
+    // generator as it found it, so that the digest does not steer the play.
+    const TMTRand generator = GetGameRandom();
+    struct TGiveBack {
+        const TMTRand& mHeld;
+        ~TGiveBack() { GetGameRandom() = mHeld; }
+    } giveBack{generator};
     std::map<uint32_t, TEntity*> entities;
     EntityHashTable.ForEach([&](TEntity* entity) {
         if (!entity->IsDestroyed()) entities[entity->GetEntityID()] = entity;
@@ -126,7 +137,14 @@ void WriteFrameDigest(std::ostream& out, int frame, uint32_t firstNewID) {
         out << '\n';
     }
     const TGameTimer& timer = GetGameTimer();
-    out << frame << " C paused=" << timer.IsPaused() << '\n';
+    // Whether the game is paused and the step the last frame played, in
+    // milliseconds (at the branch point the saved game plays and the loaded
+    // one waits for game mode), and a mark of the game
+    // generator's state: a branch that draws more or fewer numbers than
+    // the other shows here first.
+    out << frame << " C";
+    if (frame > 0) out << " paused=" << timer.IsPaused() << " step=" << timer.GetFrameStep().GetValue() / 1000;
+    out << " random=" << GeneratorMark(generator) << '\n';
     if (TGameSession* session = GetGameSession()) {
         int index = 0;
         for (TPlayer* player : session->GetPlayers())

@@ -5,6 +5,7 @@
 #include "tools/PlayCheck/PlayDigest.h"
 #include "tools/PlayCheck/RandomPlayer.h"
 
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
@@ -18,10 +19,13 @@
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/Game/LevelLoading.h"
 #include "DravexGame/Game/Program.h"
+#include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/WorldRegion.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/windows.h"
 
@@ -124,10 +128,9 @@ public:
         islandgen::StepHeldClock(frame);
         if (mPlayFrame < 0) {
             if (!mOptions.mLoadSave.empty() && !IsLevelInPlay()) ChooseSaveOnLoadScreen(frame);
-            // A loaded game starts where its frames run: the loading screen
-            // done, its wipe no longer holding the game's clock.
-            if (!IsLevelLoaded() || (!mOptions.mLoadSave.empty() && GetGameTimer().IsPaused()))
-                return frame < kMostLoadingFrames && !*GetLevelLoadFailure();
+            // A loaded game's branch starts once the loading screen is done,
+            // before the frame that enters game mode and starts the clock.
+            if (!IsLevelLoaded()) return frame < kMostLoadingFrames && !*GetLevelLoadFailure();
             mPlayFrame = 0;
             if (!mOptions.mLoadSave.empty())
                 StartLoadedBranch();
@@ -206,9 +209,21 @@ private:
         // as the pause key would; the game's own pauses (a menu over the
         // island) are waited out.
         TGameTimer& timer = GetGameTimer();
-        if (timer.IsPlayerPaused()) timer.PlayerUnpause();
-        if (timer.IsPaused()) {
+        if (timer.IsPlayerPaused()) {
+            // The frame after the pause is lifted plays no time: the
+            // branch is taken at the one after it.
+            timer.PlayerUnpause();
+            mWhyNoBranch = "the player paused the game";
+            return;
+        }
+        if (timer.IsPaused() || timer.GetFrameStep() == TTime::Zero) {
             mWhyNoBranch = "the game is paused";
+            return;
+        }
+        // A menu asked for over the island pauses the game in the next
+        // frame; the request is not part of the saved game.
+        if (TDVTaskFrameworkImplementation* framework = GetTaskFramework(); framework && framework->IsModeRequested()) {
+            mWhyNoBranch = "the game is switching to the menus";
             return;
         }
         AlignInterface();
@@ -221,6 +236,10 @@ private:
                     BranchSaveName(mOptions.mLevel, mOptions.mSeed, index).c_str());
         ++mNextBranch;
         OpenBranch(BranchFile(mOptions.mOut, index, "digestA"), BranchFile(mOptions.mOut, index, "moves"));
+        // A loaded game comes into play with one frame that plays no time:
+        // its clock starts with game mode, after that frame's step was
+        // taken. The saved game's next frame drops its time the same way.
+        timer.SetTime(timer.GetFrameTime());
     }
 
     void StartLoadedBranch() {
@@ -237,6 +256,7 @@ private:
         mBranch->mDigest.open(digest);
         if (!moves.empty()) mBranch->mMoves.open(moves);
         HoldRandomGenerators(mOptions.mSeed);
+        RestartUnsavedRounds();
         mBranch->mFirstNewID = GetNextEntityID();
         WriteFrameDigest(mBranch->mDigest, 0, mBranch->mFirstNewID);
     }
@@ -321,6 +341,23 @@ std::string BranchFile(const std::string& prefix, size_t branch, const char* kin
 void HoldRandomGenerators(uint32_t seed) {
     GetGameRandom().SetSeed(seed);
     EffectsRandom.SetSeed(seed ^ 0x5bd1e995u);
+    // The materials' timers run with the program and draw from the game's
+    // generator when they run out.
+    RestartEffectMaterialTimers();
+}
+
+void RestartUnsavedRounds() {
+    SetMinionOrderGroupCounter(0);
+    if (TMinionOrderManager* manager = GetMinionOrderManager())
+        for (TMinionOrder* order : manager->GetOrders()) {
+            order->ReleaseCandidates();
+            order->SetPickGroup(-1);
+        }
+    // A region's justice check (a draw from the game's generator) restarts
+    // its interval in a loaded game.
+    EntityHashTable.ForEach([](TEntity* entity) {
+        if (auto* region = dynamic_cast<TEntWorldRegion*>(entity)) region->JusticeCheckTicker().SetTimeLeft(-1.0f);
+    });
 }
 
 TRunResult RunGame(const TRunOptions& options) {

@@ -48,5 +48,9 @@ std::string BranchFile(const std::string& prefix, size_t branch, const char* kin
 // The seed both branches give the game's and the effects' generators at
 // a branch point.
 void HoldRandomGenerators(uint32_t seed);
+// What a saved game does not keep, as a loaded one starts it: the minion
+// orders' round robin (the group counter at 0, no gathering open) and the
+// regions' justice checks.
+void RestartUnsavedRounds();
 
 } // namespace playcheck

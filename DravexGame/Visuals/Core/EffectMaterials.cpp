@@ -384,6 +384,8 @@ TEffectsSeedHook g_SeedHook = nullptr;
 
 void SetEffectsRandomSeedHook(TEffectsSeedHook hook) { g_SeedHook = hook; }
 
+void RestartEffectMaterialTimers() { g_Timers = TTimers{}; }
+
 void SetStageOperations(TRenderState* state, int stage, uint8_t colourOp, uint8_t colour1, uint8_t colour2,
                         uint8_t alphaOp, uint8_t alpha1, uint8_t alpha2) {
     TTextureStageSettings& settings = state->Stage(stage);
@@ -406,7 +408,7 @@ void CreateEffectMaterials() {
     g_TreeLighting = new TTreeLighting;
     EffectsRandom.SetSeed(g_SeedHook ? g_SeedHook() : uint32_t(GetTickCount()));
     for (TMatrix4& m : g_Matrices) m.MakeI();
-    g_Timers = TTimers{};
+    RestartEffectMaterialTimers();
     EffectAlphaRenderState = Copy(*AlphaRenderStateP, "EffectAlpha");
     EffectAlphaRenderState->mSrcBlend = BLEND_SRCALPHA;
     EffectAlphaRenderState->mDestBlend = BLEND_INVSRCALPHA;

@@ -34,6 +34,10 @@ constexpr int kEffectMaterialCount = 27;
 // and scripted runs fix the seed with one; null puts the tick count back).
 typedef uint32_t (*TEffectsSeedHook)();
 void SetEffectsRandomSeedHook(TEffectsSeedHook hook);
+// The animated materials' frame timers as the materials start them. A
+// timer that runs out draws from the game's generator; scripted runs that
+// compare two games start both with the same timers.
+void RestartEffectMaterialTimers();
 
 void CreateEffectMaterials();
 void DestroyEffectMaterials();

@@ -224,8 +224,13 @@ void FE_LoadingScreen::ChooseCutScene() {
 // Game mode; the main menu below the game gives way to "Default" without
 // its fade.
 void FE_LoadingScreen::EnterPlay() {
-    GetGameTimer().GameUnpause();
-    if (gHooks.RequestFrameworkMode) gHooks.RequestFrameworkMode(0);
+    // Game mode starts the level's clock as it starts the world's passes
+    // (after the front end's fades): a clock run before them would age every
+    // time the level kept as an age.
+    if (gHooks.RequestFrameworkMode)
+        gHooks.RequestFrameworkMode(0);
+    else
+        GetGameTimer().GameUnpause();
     TWorldGuiController* controller = GetGameGuiController();
     if (!controller) return;
     TMainMenuDialog* menu = GetFrontEndDialogs().MainMenu;

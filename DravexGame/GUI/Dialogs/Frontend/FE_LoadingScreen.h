@@ -26,7 +26,8 @@ struct TLoadingScreenHooks {
     void (*CreateGameSystems)() = nullptr;
     void (*StartLevelPlay)() = nullptr;
     void (*ShutdownLevelScripts)() = nullptr;
-    // Game mode 0, front-end mode 1.
+    // Game mode 0, front-end mode 1. Game mode runs the game clock again,
+    // which the loading screen holds from the level's reading.
     void (*RequestFrameworkMode)(int mode) = nullptr;
     // The front-end message box with a string ID's text.
     void (*ShowFrontEndMessageBox)(uint32_t textID) = nullptr;
