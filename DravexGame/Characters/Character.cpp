@@ -124,8 +124,7 @@ void TEntCharacter::AddToGame(TPlayer* player) {
         mMovingTurnRate > 1e-15f ? (mReferenceSpeed / mMovingTurnRate) * (mReferenceSpeed / mMovingTurnRate) : 0.0f;
     mSteering.reset(new TSteeringCombiner);
     mSteering->AddBehaviour(new TSeekBehaviour, 1.0f);
-    mNextScaleCheck = Now();
-    mScaleCheckFraction = 1.0f;
+    RestartScaleCheck();
     if (mName.IsEmpty()) ChooseName();
     const TEntCharacterDescription* description = GetCharacterDescription();
     if (description && !IsLoadingSavedGame()) {

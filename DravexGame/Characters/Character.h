@@ -185,6 +185,9 @@ public:
     void SetImmortalityType(int32_t type) { mImmortalityType = type; }
     // The minion orders' scale checks.
     void ScheduleScaleCheck(float fraction, bool immediately);
+    // The scale check free to run now, as a character entering the game
+    // (a loaded one too) starts it.
+    void RestartScaleCheck();
     bool IsAnyScaleBelowFraction(float fraction);
     bool AreScalesRecovered() const;
     TTime GetNextScaleCheck() const { return mNextScaleCheck; }

@@ -59,10 +59,12 @@ TCharacterIdleAnimation::TCharacterIdleAnimation(TCharacterAnimation* set)
     : mModel(set->GetModel()), mCharacter(set->GetCharacter()), mAnimator(&set->GetAnimator()) {
     static const uint32_t kIdle = TResource::StrToID("idle");
     if (mModel) mIdleAnimation = mModel->FindAnimation(kIdle);
-    mNextVariantTime = FrameTime() + RandomSeconds(5.0f, 20.0f);
+    RestartVariantTime();
     for (int i = 1; mModel && mModel->FindAnimation(NumberedID("wait", i)); ++i)
         mWaitVariants.push_back(NumberedID("wait", i));
 }
+
+void TCharacterIdleAnimation::RestartVariantTime() { mNextVariantTime = FrameTime() + RandomSeconds(5.0f, 20.0f); }
 
 TAnimationControl* TCharacterIdleAnimation::GetControl() const {
     return mModel ? mModel->FindControl(mControlSerial) : nullptr;
@@ -131,6 +133,8 @@ TCharacterLocomotion::TCharacterLocomotion(TCharacterAnimation* set)
     BuildLocomotionTable();
     BuildAvoidanceTables();
 }
+
+void TCharacterLocomotion::RestartGreetingTime() { mNextGreetingTime = FrameTime(); }
 
 TAnimationControl* TCharacterLocomotion::GetControl() const { return mControl; }
 

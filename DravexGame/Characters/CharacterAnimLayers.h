@@ -40,6 +40,10 @@ public:
     TAnimationControl* GetControl() const;
     TTime GetNextVariantTime() const { return mNextVariantTime; }
     const std::vector<uint32_t>& GetWaitVariants() const { return mWaitVariants; }
+    // The next variant's time drawn again, as a new layer draws it (a
+    // loaded character's layers are new: runs that compare a loaded game
+    // with the saved one restart the saved one's the same way).
+    void RestartVariantTime();
 
 private:
     void FadeOutControl();
@@ -100,6 +104,8 @@ public:
     // The layer's own control while it plays, else null.
     TAnimationControl* GetControl() const;
     TTime GetNextGreetingTime() const { return mNextGreetingTime; }
+    // Greetings allowed from now on, as a new layer allows them.
+    void RestartGreetingTime();
     // The entry the speed and move mode choose, or null for an empty table.
     const TEntry* ChooseEntry(float speed) const;
 

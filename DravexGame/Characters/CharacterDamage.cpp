@@ -337,6 +337,11 @@ void TEntCharacter::ReleaseFireEffects() {
     for (TGameSFXInterface*& effect : mFireEffects) EndEffectHandle(effect);
 }
 
+void TEntCharacter::RestartScaleCheck() {
+    mNextScaleCheck = Now();
+    mScaleCheckFraction = 1.0f;
+}
+
 void TEntCharacter::ScheduleScaleCheck(float fraction, bool immediately) {
     mScaleCheckFraction = fraction;
     if (immediately) {

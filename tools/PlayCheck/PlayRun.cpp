@@ -6,6 +6,9 @@
 #include "tools/PlayCheck/RandomPlayer.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/CharacterAnimLayers.h"
+#include "DravexGame/Characters/CharacterAnimation.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
@@ -25,7 +28,10 @@
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/windows.h"
 
@@ -55,6 +61,30 @@ bool IsFaultLine(const std::string& line) { return line.rfind("Loading the level
 // load over frames after the level is in play), and no script pass holds
 // the world.
 bool IsLevelLoaded() { return IsLevelInPlay() && !GetLoadingScreen().IsBusy() && !GetATNManager()->IsPassOpen(); }
+
+// A move as the loaded branch can play it: a point at an entity whose ID
+// the load does not keep (a wall or room the load makes afresh, an entity
+// made since the branch point) becomes a point at the place the scripted
+// input aims at for it, the middle of its model's bounds.
+std::string PortableMove(const std::string& move, uint32_t firstNewID) {
+    std::istringstream words(move);
+    std::string action, more;
+    long id = 0;
+    if (!(words >> action >> id) || action != "point" || (words >> more) || id <= 0) return move;
+    TEntity* entity = FindEntity(uint32_t(id));
+    if (!entity || (entity->ShouldSave() && entity->GetEntityID() < firstNewID)) return move;
+    // The world-map table's points are its own.
+    if (TWorldMapTableScene* table = GetWorldMapTableScene(); table && table->IsActive()) return move;
+    TVector3 point = entity->GetPosition();
+    if (const TElementClump* clump = entity->GetClump()) {
+        const TVector3 &low = clump->GetBoundsMin(), &high = clump->GetBoundsMax();
+        point = TVector3((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, (low.z + high.z) * 0.5f);
+        point.Mul(clump->GetWorldTrans());
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "point %.4f %.4f %.4f", double(point.x), double(point.y), double(point.z));
+    return text;
+}
 
 // Moves by frame, played one frame ahead through the scripted input.
 using TMoveQueue = std::multimap<int, std::string>;
@@ -142,6 +172,7 @@ public:
         // PLAYCHECK_TRACE marks the frames in the debug output (with
         // DRAVEX_DEBUG_STDERR it goes to standard error).
         if (std::getenv("PLAYCHECK_TRACE")) TracewellDebugPrintf("=== play frame %d\n", mPlayFrame);
+        if (std::getenv("PLAYCHECK_RTRACE")) std::printf("=== frame %d\n", mBranch ? mPlayFrame - mBranch->mStart : -1);
         if (mBranch) WriteBranchFrame();
         if (!mBranch && mOptions.mLoadSave.empty() && mNextBranch < mOptions.mBranchAt.size() &&
             mPlayFrame >= mOptions.mBranchAt[mNextBranch] && IsLevelLoaded() && mMoves.empty())
@@ -299,7 +330,8 @@ private:
             // Flushed at once: a run the sanitizer ends keeps every move.
             if (mMovesOut) mMovesOut << next << ' ' << it->second << std::endl;
             if (mBranch && mBranch->mMoves.is_open())
-                mBranch->mMoves << next - mBranch->mStart << ' ' << it->second << std::endl;
+                mBranch->mMoves << next - mBranch->mStart << ' ' << PortableMove(it->second, mBranch->mFirstNewID)
+                                << std::endl;
         }
         mMoves.erase(range.first, range.second);
     }
@@ -358,6 +390,23 @@ void RestartUnsavedRounds() {
     EntityHashTable.ForEach([](TEntity* entity) {
         if (auto* region = dynamic_cast<TEntWorldRegion*>(entity)) region->JusticeCheckTicker().SetTimeLeft(-1.0f);
     });
+    // A loaded character checks its scales at once, and its animation
+    // layers are new: its next idle variant is drawn afresh (from the game's
+    // generator) and it may greet at once. They are restarted in the order
+    // of the entities' IDs.
+    std::map<uint32_t, TEntCharacter*> characters;
+    EntityHashTable.ForEach([&characters](TEntity* entity) {
+        if (auto* character = dynamic_cast<TEntCharacter*>(entity); character && !character->IsDestroyed())
+            characters[character->GetEntityID()] = character;
+    });
+    for (const auto& [id, character] : characters) {
+        character->RestartScaleCheck();
+        TCharacterAnimation* animation = character->GetAnimation();
+        if (animation) {
+            animation->GetIdle().RestartVariantTime();
+            animation->GetLocomotion().RestartGreetingTime();
+        }
+    }
 }
 
 TRunResult RunGame(const TRunOptions& options) {

@@ -49,8 +49,8 @@ std::string BranchFile(const std::string& prefix, size_t branch, const char* kin
 // a branch point.
 void HoldRandomGenerators(uint32_t seed);
 // What a saved game does not keep, as a loaded one starts it: the minion
-// orders' round robin (the group counter at 0, no gathering open) and the
-// regions' justice checks.
+// orders' round robin (the group counter at 0, no gathering open), the
+// regions' justice checks and the characters' idle and greeting timers.
 void RestartUnsavedRounds();
 
 } // namespace playcheck
