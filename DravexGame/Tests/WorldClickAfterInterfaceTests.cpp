@@ -1,0 +1,220 @@
+// The interface under the player's hand, played from mouse states through
+// the game controller's own frames: what a click on the interface opens,
+// follows or closes leaves the mouse free, so that the next click on the
+// world selects what lies under the pointer.
+#include "DravexGame/GUI/Dialogs/AlertHistory.h"
+#include "DravexGame/GUI/Dialogs/HyperlinkText.h"
+#include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
+#include "DravexGame/GUI/Dialogs/MessageBar.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/System/StringTable.h"
+#include "DravexGame/Tests/MouseFrameTestSupport.h"
+#include "DravexGame/Tests/SelectionTestSupport.h"
+#include "DravexGame/Tests/WorldTestSupport.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/Font.h"
+#include "Middleware/TarnGraphics/Texture.h"
+#include "PlayerTestSupport.h"
+#include "TarnBase/Files/XMLParser.h"
+#include "TarnBase/Resources/Resource.h"
+#include "TarnGUI/Controls/Button.h"
+#include "TarnGUI/Controls/Dialog.h"
+#include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnGUI/Framework/MouseState.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using enttest::TPlayerFixture;
+
+// A dialog holding a marked-up page, as the objectives screen holds its
+// descriptions: it keeps the targets of the links followed.
+class TPageDialog : public TDialog {
+public:
+    bool EventHandler(TGuiMessage* message) override {
+        if (message->GetMessageID() == TGuiHyperlinkMessage::Type) {
+            mTargets.push_back(static_cast<TString*>(static_cast<TGuiHyperlinkMessage*>(message)->GetData())->GetData());
+            return false;
+        }
+        return TDialog::EventHandler(message);
+    }
+    std::vector<std::string> mTargets;
+};
+
+// The game controller with its in-game set over the "Default" state, the
+// game's input, a crate of the local player on the ground in the scene and
+// the camera straight down onto it: a click in the middle of the screen
+// falls on the crate.
+class WorldClickAfterInterfaceTest : public TPlayerFixture {
+protected:
+    void SetUp() override {
+        TPlayerFixture::SetUp();
+        mStrings = new TStringTable;
+        SetStringTable(mStrings);
+        TElementClump::SetModelSource([](const char* name, std::string& text) {
+            if (std::string(name) == "case.gr2") {
+                text = "Bounds=-0.5,-0.5,0,0.5,0.5,1\n";
+                return true;
+            }
+            if (std::string(name) != "ground.gr2") return false;
+            text = "Bounds=-100,-100,-1,100,100,0\n";
+            return true;
+        });
+        for (auto [name, height] : {std::pair{"sansserif_small.fnt", 10}, {"sansserif_largest.fnt", 20}}) {
+            TFont* font = new TFont;
+            mFonts.push_back(font);
+            font->SetMetrics(height, 2, 1);
+            for (char16_t c = 32; c < 127; ++c) font->SetLetter(c, 5, TRectangle(0.0f, 1.0f, 0.0f, 1.0f));
+            TFont::RegisterFont(name, font);
+        }
+        mPlayer = MakeLocalPlayer();
+        GetWorldGrid().CreateGrid(8, 8);
+        mMadeGrid = true;
+        worldtest::AddDescriptionText("ObjType=Scenery\nObjName=Ground\nFilename=ground.gr2\n", "61051_Ground.desc");
+        TEntity* ground = CreateEntity(61051, TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, NewEntityID());
+        ground->AddToGame(nullptr);
+        mouseframetest::PutInScene(ground, "ground.gr2");
+        worldtest::AddDescription(61052, "Object", "Crate");
+        mCrate = CreateEntity(61052, TVector3(6.0f, 6.0f, 0.0f), kIdentityOrientation, NewEntityID());
+        mCrate->AddToGame(mPlayer);
+        mouseframetest::PutInScene(mCrate, "case.gr2");
+        ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
+        selectiontest::UseSelectionManager();
+        SetGameGuiController(&mController);
+        mMouse = std::make_unique<mouseframetest::TGameMouse>(mController);
+        ASSERT_TRUE(mMouse->IsStarted());
+        mController.CreateInGameInterface();
+        // Without their layouts the set's other dialogs spread over the
+        // screen, where the layouts keep the world free: out of the way.
+        const TGuiElement::TChildren dialogs = *mController.GetChildren();
+        for (TControl* dialog : dialogs)
+            if (dialog != mController.GetMainInterfaceBar()) dialog->SetHidden(true);
+        mMouse->LookDownAt(6.0f, 6.0f);
+    }
+    void TearDown() override {
+        if (mMouse) mController.CloseInterface(true);
+        mMouse.reset();
+        SetGameGuiController(nullptr);
+        selectiontest::EndSelectionManager();
+        TScreen::Close3D();
+        DestroyAllEntities();
+        ReleaseWorldGrid();
+        TElementClump::SetModelSource(nullptr);
+        TFont::UnregisterAll();
+        for (TFont* font : mFonts) font->ReleaseRef();
+        ReleaseStringTable();
+        TPlayerFixture::TearDown();
+    }
+    static TVector2 DeviceOf(TGuiElement& element) {
+        const TGuiClipRegion& region = *element.GetWorldClipRegion();
+        return TVector2((region.GetBL().x + region.GetTR().x) * 0.5f / TScreen::m_vScreenSize.x,
+                        (region.GetBL().y + region.GetTR().y) * 0.5f / TScreen::m_vScreenSize.y);
+    }
+    void OpenAndCloseTheMessageHistory();
+    void FollowALink();
+
+    TStringTable* mStrings = nullptr;
+    std::vector<TFont*> mFonts;
+    TPlayer* mPlayer = nullptr;
+    TEntity* mCrate = nullptr;
+    TGameGuiController mController;
+    std::unique_ptr<mouseframetest::TGameMouse> mMouse;
+};
+
+// Two clicks on the bar's message-log button open the message history, which
+// holds the interface bar's dialog modal, and close it again: the dialog
+// lets go.
+void WorldClickAfterInterfaceTest::OpenAndCloseTheMessageHistory() {
+    MainInterfaceBarDialog* bar = mController.GetMainInterfaceBar();
+    ASSERT_NE(bar, nullptr);
+    TAlertHistory* history = GetLocalAlertHistory();
+    ASSERT_NE(history, nullptr);
+    mStrings->Insert(TResource::StrToID("EVENT_OLD"), "Old news");
+    for (int i = 0; i < 3; ++i) history->AppendHistoryEntry({TGameEvent(TEventID("EVENT_OLD")), false});
+    TMessageBar& messages = bar->GetMessageBar();
+    messages.PopulateFromLog();
+    auto* button = dynamic_cast<TSimpleButton*>(bar->GetControlByName(TControl::TText("ShowMessageLog")));
+    ASSERT_NE(button, nullptr);
+    // The layout's place and picture of the button, which the pointer meets.
+    TTexture* picture = new TTexture(4, 4);
+    button->Icon().SetTexture(picture);
+    picture->ReleaseRef();
+    button->Icon().GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(40.0f, 40.0f));
+    button->GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(40.0f, 40.0f));
+    button->SetControlTrans(TVector2(20.0f, 600.0f), true);
+    mController.UpdateControlTrans(true);
+    const TVector2 onButton = DeviceOf(button->Icon());
+    TVector2 probe(onButton.x * TScreen::m_vScreenSize.x, onButton.y * TScreen::m_vScreenSize.y);
+    ASSERT_EQ(mController.GetPointOver(probe), &button->Icon());
+
+    mMouse->Click(onButton, 0);
+    ASSERT_EQ(messages.GetState(), TMessageBar::StateHistory);
+    EXPECT_EQ(mController.GetModalFocus(), bar);
+    mMouse->Click(onButton, 0);
+    EXPECT_NE(messages.GetState(), TMessageBar::StateHistory);
+    EXPECT_EQ(mController.GetModalFocus(), nullptr);
+}
+
+// A link of a page, pressed and released on through the mouse pass, is
+// followed, and nothing holds the mouse afterwards.
+void WorldClickAfterInterfaceTest::FollowALink() {
+    TPageDialog dialog;
+    dialog.Initialize(&mController, &mController, "PageDialog", true);
+    dialog.GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(300.0f, 200.0f));
+    dialog.SetControlTrans(TVector2(10.0f, 10.0f), true);
+    dialog.SetHidden(false);
+    THyperlinkPage page;
+    page.Initialize(&dialog, &mController, "Page", true);
+    page.SetSize(TVector2(300.0f, 200.0f));
+    TXMLParser parser;
+    parser.SetStripWhitespace(false);
+    TXMLStringPool pool;
+    std::unique_ptr<TXMLTag> root(
+        parser.Parse("page.xml", TString("<p>Hello <a href=\"Next\">world</a></p>"), &pool, nullptr));
+    ASSERT_TRUE(root);
+    page.SetPage(nullptr, root.get());
+    mController.UpdateControlTrans(true);
+    auto* text = dynamic_cast<THyperlinkText*>(page.GetChildren()->front());
+    ASSERT_NE(text, nullptr);
+    text->GetRenderer()->HitTest(TVector2(-1.0f, -1.0f)); // lays the text out
+    ASSERT_EQ(text->GetRenderer()->GetLinkRects().size(), 1u);
+    const TRectangle link = text->GetRenderer()->GetLinkRects()[0];
+    const TMatrix4& world = *text->GetWorldTrans();
+    const TVector2 onLink((world.m[12] + (link.XMin + link.XMax) / 2) / TScreen::m_vScreenSize.x,
+                          (world.m[13] + (link.YMin + link.YMax) / 2) / TScreen::m_vScreenSize.y);
+
+    mMouse->Click(onLink, 0);
+    EXPECT_EQ(dialog.mTargets, std::vector<std::string>{"Next"});
+    EXPECT_EQ(mController.GetMouseState().mVirtualMouseControl, nullptr);
+    EXPECT_EQ(mController.GetMouseButtonFocus(0), nullptr);
+    dialog.RemoveControl(&page);
+    mController.RemoveControl(&dialog);
+}
+
+// After each use of the interface a click in the middle of the screen
+// selects the crate, as it does before any.
+TEST_F(WorldClickAfterInterfaceTest, AfterTheInterfaceWasUsedAWorldClickSelects) {
+    const struct {
+        const char* mName;
+        std::function<void()> mUse;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"the message history opened and closed", [this] { OpenAndCloseTheMessageHistory(); }},
+        {"a link followed", [this] { FollowALink(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        GetSelectionManager()->DeselectAll();
+        c.mUse();
+        mMouse->Click(TVector2(0.5f, 0.5f), 0);
+        EXPECT_TRUE(GetSelectionManager()->IsSelected(mCrate));
+    }
+}
+
+} // namespace
