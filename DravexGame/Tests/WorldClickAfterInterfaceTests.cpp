@@ -6,6 +6,10 @@
 #include "DravexGame/GUI/Dialogs/HyperlinkText.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/Dialogs/MessageBar.h"
+#include "DravexGame/GUI/Dialogs/SecurityIDDialog.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/GUI/SecurityIDState.h"
+#include "DravexGame/GUI/SecurityIcon.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/System/StringTable.h"
 #include "DravexGame/Tests/MouseFrameTestSupport.h"
@@ -215,6 +219,66 @@ TEST_F(WorldClickAfterInterfaceTest, AfterTheInterfaceWasUsedAWorldClickSelects)
         mMouse->Click(TVector2(0.5f, 0.5f), 0);
         EXPECT_TRUE(GetSelectionManager()->IsSelected(mCrate));
     }
+}
+
+// The strip of a camera's security icon is open when the icon of another
+// camera is clicked: through the mouse pass the strip leaves and comes back
+// with the second camera, in its network.
+TEST_F(WorldClickAfterInterfaceTest, TwoSecurityIconClicksLeaveTheStripWithTheSecondOnesNetwork) {
+    worldtest::AddDescription(61053, "SecurityCamera", "Camera");
+    worldtest::AddDescription(61054, "SecurityDesk", "Desk");
+    // Two networks, each founded by its desk, with a camera each.
+    for (int32_t network : {1, 2}) {
+        auto* desk = dynamic_cast<TEntObject*>(
+            CreateEntity(61054, TVector3(2.0f * float(network), 1.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(desk, nullptr);
+        desk->AddToGame(mPlayer);
+        desk->SetSecurityID(network);
+    }
+    TEntObject* cameras[2] = {};
+    TSecurityIcon* icons[2] = {};
+    TVector2 onIcon[2];
+    for (int i = 0; i < 2; ++i) {
+        cameras[i] = dynamic_cast<TEntObject*>(
+            CreateEntity(61053, TVector3(4.0f + 4.0f * float(i), 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(cameras[i], nullptr);
+        cameras[i]->AddToGame(mPlayer);
+        cameras[i]->SetSecurityID(i + 1);
+    }
+    // A networked object selected shows the icons, which the effects' render
+    // places over their objects.
+    ShowSecurityIcons();
+    for (TSecurityIcon* icon : GetShownSecurityIcons()) {
+        icon->Update();
+        const int i = icon->GetObject() == cameras[0] ? 0 : icon->GetObject() == cameras[1] ? 1 : -1;
+        if (i < 0) continue;
+        ASSERT_TRUE(icon->HasScreenRect());
+        icons[i] = icon;
+        const TRectangle& rect = icon->GetScreenRect();
+        onIcon[i] = TVector2((rect.XMin + rect.XMax) / 2, (rect.YMin + rect.YMax) / 2);
+    }
+    ASSERT_TRUE(icons[0] && icons[1]);
+    SecurityIDDialog* strip = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        mMouse->Click(onIcon[i], 0);
+        ASSERT_EQ(mController.GetUIState(-1), &GetSecurityIDState());
+        EXPECT_EQ(GetSecurityIDState().GetIcon(), icons[i]);
+        strip = GetSecurityIDDialog();
+        ASSERT_NE(strip, nullptr);
+        EXPECT_FALSE(strip->IsHidden());
+        EXPECT_EQ(strip->GetObject(), cameras[i]);
+    }
+    EXPECT_EQ(strip->GetObject()->GetSecurityID(), 2);
+    EXPECT_EQ(mController.GetTopUIStateIndex(), 1) << "one strip over the default state";
+    // The icons go while the strip shows (the selection moved on): the
+    // state forgets its icon, the strip keeps its camera.
+    HideSecurityIcons();
+    EXPECT_EQ(GetSecurityIDState().GetIcon(), nullptr);
+    EXPECT_EQ(strip->GetObject(), cameras[1]);
+    // A click on the world beside the icons closes the strip.
+    mMouse->Click(TVector2(0.5f, 0.5f), 0);
+    EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
 }
 
 } // namespace
