@@ -3,6 +3,9 @@
 // follows or closes leaves the mouse free, so that the next click on the
 // world selects what lies under the pointer.
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
+#include "DravexGame/GUI/Dialogs/GlossaryManager.h"
+#include "DravexGame/GUI/Dialogs/HintVideoAlerts.h"
+#include "DravexGame/GUI/Dialogs/HintVideoDialog.h"
 #include "DravexGame/GUI/Dialogs/HyperlinkText.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/Dialogs/MessageBar.h"
@@ -23,6 +26,7 @@
 #include "TarnBase/Resources/Resource.h"
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/Dialog.h"
+#include "TarnGUI/Controls/ListBox.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnGUI/Framework/MouseState.h"
 
@@ -279,6 +283,60 @@ TEST_F(WorldClickAfterInterfaceTest, TwoSecurityIconClicksLeaveTheStripWithTheSe
     // A click on the world beside the icons closes the strip.
     mMouse->Click(TVector2(0.5f, 0.5f), 0);
     EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
+}
+
+// The video alert icon's click opens the waiting video, which empties the
+// strip, and a row of the hint-video list plays its video, which rebuilds
+// the list: through the mouse pass, each control outlives its own click and
+// goes at a later update.
+TEST_F(WorldClickAfterInterfaceTest, TheVideoAlertIconAndAVideoRowOpenTheirVideosFromTheirClicks) {
+    TGlossaryManager* glossary = mController.GetGlossary();
+    THintVideoAlertContainer* strip = mController.GetHintVideoAlerts();
+    ASSERT_NE(glossary, nullptr);
+    ASSERT_NE(strip, nullptr);
+    strip->SetHidden(false);
+    glossary->ReadLines(TLibVector<const char*>{",,Video A,VideoA.md", "EV_HINT_A,Tips,Page A,a.xml,VideoA.md",
+                                                ",,Video B,VideoB.md", "EV_HINT_B,Tips,Page B,b.xml,VideoB.md"});
+    AddHintVideoAlert(TResource::StrToID("EV_HINT_A"));
+    TVideoAlertIcon* icon = strip->GetIcon();
+    ASSERT_NE(icon, nullptr);
+    // The layout's place and picture of the icon.
+    TTexture* picture = new TTexture(4, 4);
+    icon->GetIcon().Icon().SetTexture(picture);
+    picture->ReleaseRef();
+    icon->GetIcon().Icon().GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(32.0f, 32.0f));
+    icon->GetIcon().GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(32.0f, 32.0f));
+    icon->SetControlTrans(TVector2(900.0f, 100.0f), true);
+    mController.UpdateControlTrans(true);
+    const TVector2 onIcon = DeviceOf(icon->GetIcon().Icon());
+    TVector2 probe(onIcon.x * TScreen::m_vScreenSize.x, onIcon.y * TScreen::m_vScreenSize.y);
+    ASSERT_EQ(mController.GetPointOver(probe), &icon->GetIcon().Icon());
+    mMouse->Click(onIcon, 0);
+    EXPECT_EQ(strip->GetIcon(), nullptr);
+    EXPECT_EQ(mController.GetUIState(-1), &GetHintVideoUIState());
+    mMouse->Frame(onIcon);
+    EXPECT_TRUE(strip->GetChildren()->empty()) << "the strip's update deleted it";
+
+    HintVideoDialog* screen = glossary->GetVideoDialog();
+    ASSERT_NE(screen, nullptr);
+    glossary->FindVideoEntry(glossary->FindEntryIDByLink(TResource::StrToID("EV_HINT_B")))->MakeKnown();
+    TListBox& list = screen->GetVideoList();
+    // The list's font, size and column as its layout gives them.
+    list.SetFont(TControl::TText("sansserif_small.fnt"));
+    list.SetSize(TVector2(200.0f, 100.0f));
+    list.SetNumColumns(1);
+    screen->RefreshList();
+    ASSERT_EQ(list.GetNumRows(), 2);
+    mController.UpdateControlTrans(true);
+    TControl* row = list.GetRow(1);
+    const TVector2 onRow = DeviceOf(*row);
+    probe = TVector2(onRow.x * TScreen::m_vScreenSize.x, onRow.y * TScreen::m_vScreenSize.y);
+    ASSERT_TRUE(row->Contains(mController.GetPointOver(probe))) << "the pointer meets the row";
+    mMouse->Click(onRow, 0);
+    EXPECT_EQ(screen->GetCurrentVideo(), TResource::StrToID("VideoB.md"));
+    mMouse->Frame(onRow);
+    EXPECT_EQ(list.GetNumRows(), 2) << "rebuilt, the current video marked";
+    mController.PopToUIState(nullptr);
 }
 
 } // namespace
