@@ -3,6 +3,7 @@
 // follows or closes leaves the mouse free, so that the next click on the
 // world selects what lies under the pointer.
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
+#include "DravexGame/GUI/Dialogs/GlossaryDialog.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/GUI/Dialogs/HintVideoAlerts.h"
 #include "DravexGame/GUI/Dialogs/HintVideoDialog.h"
@@ -22,6 +23,8 @@
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnGraphics/Texture.h"
 #include "PlayerTestSupport.h"
+#include "Platform/Win32/windows.h"
+#include "DravexGame/System/GameTimer.h"
 #include "TarnBase/Files/XMLParser.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnGUI/Controls/Button.h"
@@ -126,6 +129,7 @@ protected:
     }
     void OpenAndCloseTheMessageHistory();
     void FollowALink();
+    void FollowAGlossaryLink();
 
     TStringTable* mStrings = nullptr;
     std::vector<TFont*> mFonts;
@@ -205,6 +209,48 @@ void WorldClickAfterInterfaceTest::FollowALink() {
     mController.RemoveControl(&dialog);
 }
 
+// The glossary opened on a page with a link: the link, pressed and released
+// on through the mouse pass, is followed (the glossary goes to its target),
+// and the glossary closed leaves nothing holding the mouse.
+void WorldClickAfterInterfaceTest::FollowAGlossaryLink() {
+    TGlossaryManager* glossary = mController.GetGlossary();
+    ASSERT_NE(glossary, nullptr);
+    glossary->ReadLines(TLibVector<const char*>{"EVENT_X,Weapons,Pistol,pistol.xml"});
+    TGlossaryDialog* dialog = glossary->GetDialog();
+    ASSERT_NE(dialog, nullptr);
+    mController.PushUIState(&GetGlossaryUIState(), -1);
+    // The dialog slides in on the real-time clock.
+    for (int frame = 0; frame < 20 && dialog->GetSlideState() != SlidingDialog::SlideOpen; ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(0.1e9));
+        GetRealTimeTimer().Update();
+        mMouse->Frame(TVector2(0.5f, 0.5f));
+    }
+    ASSERT_EQ(dialog->GetSlideState(), SlidingDialog::SlideOpen);
+    TXMLParser parser;
+    parser.SetStripWhitespace(false);
+    TXMLStringPool pool;
+    std::unique_ptr<TXMLTag> root(
+        parser.Parse("page.xml", TString("<p>See the <a href=\"pistol.xml\">pistol</a></p>"), &pool, nullptr));
+    ASSERT_TRUE(root);
+    THyperlinkPage& page = dialog->GetEntry();
+    page.SetPage(nullptr, root.get());
+    mController.UpdateControlTrans(true);
+    auto* text = dynamic_cast<THyperlinkText*>(page.GetChildren()->front());
+    ASSERT_NE(text, nullptr);
+    text->GetRenderer()->HitTest(TVector2(-1.0f, -1.0f)); // lays the text out
+    ASSERT_EQ(text->GetRenderer()->GetLinkRects().size(), 1u);
+    const TRectangle link = text->GetRenderer()->GetLinkRects()[0];
+    const TMatrix4& world = *text->GetWorldTrans();
+    const TVector2 onLink((world.m[12] + (link.XMin + link.XMax) / 2) / TScreen::m_vScreenSize.x,
+                          (world.m[13] + (link.YMin + link.YMax) / 2) / TScreen::m_vScreenSize.y);
+
+    mMouse->Click(onLink, 0);
+    EXPECT_EQ(dialog->GetHistoryLength(), 1) << "the glossary went to the link's page";
+    EXPECT_EQ(mController.GetMouseState().mVirtualMouseControl, nullptr);
+    EXPECT_EQ(mController.GetMouseButtonFocus(0), nullptr);
+    mController.PopUIState();
+}
+
 // After each use of the interface a click in the middle of the screen
 // selects the crate, as it does before any.
 TEST_F(WorldClickAfterInterfaceTest, AfterTheInterfaceWasUsedAWorldClickSelects) {
@@ -215,6 +261,7 @@ TEST_F(WorldClickAfterInterfaceTest, AfterTheInterfaceWasUsedAWorldClickSelects)
         {"nothing", [] {}},
         {"the message history opened and closed", [this] { OpenAndCloseTheMessageHistory(); }},
         {"a link followed", [this] { FollowALink(); }},
+        {"a glossary link followed", [this] { FollowAGlossaryLink(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mName);
