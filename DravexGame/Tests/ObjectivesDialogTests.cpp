@@ -255,8 +255,8 @@ TEST_F(ScreenDialogsTest, AFrameOfTheObjectivesScreenDrawsEachRowsPictureOnce) {
     }
     // The sizes and places the layout gives the rows, each below its
     // parent's text.
-    for (TControlGroup* group : {static_cast<TControlGroup*>(subSub), static_cast<TControlGroup*>(sub),
-                                 static_cast<TControlGroup*>(row)})
+    for (TControlGroup* group :
+         {static_cast<TControlGroup*>(subSub), static_cast<TControlGroup*>(sub), static_cast<TControlGroup*>(row)})
         group->SetSize(TVector2(200.0f, 200.0f));
     sub->SetControlTrans(TVector2(10.0f, 40.0f), true);
     subSub->SetControlTrans(TVector2(10.0f, 40.0f), true);

@@ -50,7 +50,8 @@ class TPageDialog : public TDialog {
 public:
     bool EventHandler(TGuiMessage* message) override {
         if (message->GetMessageID() == TGuiHyperlinkMessage::Type) {
-            mTargets.push_back(static_cast<TString*>(static_cast<TGuiHyperlinkMessage*>(message)->GetData())->GetData());
+            mTargets.push_back(
+                static_cast<TString*>(static_cast<TGuiHyperlinkMessage*>(message)->GetData())->GetData());
             return false;
         }
         return TDialog::EventHandler(message);
@@ -130,6 +131,8 @@ protected:
     void OpenAndCloseTheMessageHistory();
     void FollowALink();
     void FollowAGlossaryLink();
+    void ShowPage(THyperlinkPage& page, const char* xml, TVector2& onLink);
+    void PlaceButton(TSimpleButton& button, TControl& carrier, TVector2 at, TVector2& onButton);
 
     TStringTable* mStrings = nullptr;
     std::vector<TFont*> mFonts;
@@ -137,7 +140,46 @@ protected:
     TEntity* mCrate = nullptr;
     TGameGuiController mController;
     std::unique_ptr<mouseframetest::TGameMouse> mMouse;
+    // The pages shown, which their paragraphs' links point into.
+    TXMLStringPool mPool;
+    std::vector<std::unique_ptr<TXMLTag>> mDocuments;
 };
+
+// Gives the button the place (of the control that carries it) and the
+// picture its layout gives it, and the device point on it, where the
+// pointer meets the button's picture.
+void WorldClickAfterInterfaceTest::PlaceButton(TSimpleButton& button, TControl& carrier, TVector2 at,
+                                               TVector2& onButton) {
+    TTexture* picture = new TTexture(4, 4);
+    button.Icon().SetTexture(picture);
+    picture->ReleaseRef();
+    button.Icon().GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(32.0f, 32.0f));
+    button.GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(32.0f, 32.0f));
+    carrier.SetControlTrans(at, true);
+    mController.UpdateControlTrans(true);
+    onButton = DeviceOf(button.Icon());
+    TVector2 probe(onButton.x * TScreen::m_vScreenSize.x, onButton.y * TScreen::m_vScreenSize.y);
+    ASSERT_EQ(mController.GetPointOver(probe), &button.Icon());
+}
+
+// Lays the page out from the text and gives the device point on its one
+// link.
+void WorldClickAfterInterfaceTest::ShowPage(THyperlinkPage& page, const char* xml, TVector2& onLink) {
+    TXMLParser parser;
+    parser.SetStripWhitespace(false);
+    mDocuments.emplace_back(parser.Parse("page.xml", TString(xml), &mPool, nullptr));
+    ASSERT_TRUE(mDocuments.back());
+    page.SetPage(nullptr, mDocuments.back().get());
+    mController.UpdateControlTrans(true);
+    auto* text = dynamic_cast<THyperlinkText*>(page.GetChildren()->front());
+    ASSERT_NE(text, nullptr);
+    text->GetRenderer()->HitTest(TVector2(-1.0f, -1.0f)); // lays the text out
+    ASSERT_EQ(text->GetRenderer()->GetLinkRects().size(), 1u);
+    const TRectangle link = text->GetRenderer()->GetLinkRects()[0];
+    const TMatrix4& world = *text->GetWorldTrans();
+    onLink = TVector2((world.m[12] + (link.XMin + link.XMax) / 2) / TScreen::m_vScreenSize.x,
+                      (world.m[13] + (link.YMin + link.YMax) / 2) / TScreen::m_vScreenSize.y);
+}
 
 // Two clicks on the bar's message-log button open the message history, which
 // holds the interface bar's dialog modal, and close it again: the dialog
@@ -153,17 +195,8 @@ void WorldClickAfterInterfaceTest::OpenAndCloseTheMessageHistory() {
     messages.PopulateFromLog();
     auto* button = dynamic_cast<TSimpleButton*>(bar->GetControlByName(TControl::TText("ShowMessageLog")));
     ASSERT_NE(button, nullptr);
-    // The layout's place and picture of the button, which the pointer meets.
-    TTexture* picture = new TTexture(4, 4);
-    button->Icon().SetTexture(picture);
-    picture->ReleaseRef();
-    button->Icon().GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(40.0f, 40.0f));
-    button->GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(40.0f, 40.0f));
-    button->SetControlTrans(TVector2(20.0f, 600.0f), true);
-    mController.UpdateControlTrans(true);
-    const TVector2 onButton = DeviceOf(button->Icon());
-    TVector2 probe(onButton.x * TScreen::m_vScreenSize.x, onButton.y * TScreen::m_vScreenSize.y);
-    ASSERT_EQ(mController.GetPointOver(probe), &button->Icon());
+    TVector2 onButton;
+    ASSERT_NO_FATAL_FAILURE(PlaceButton(*button, *button, TVector2(20.0f, 600.0f), onButton));
 
     mMouse->Click(onButton, 0);
     ASSERT_EQ(messages.GetState(), TMessageBar::StateHistory);
@@ -184,22 +217,8 @@ void WorldClickAfterInterfaceTest::FollowALink() {
     THyperlinkPage page;
     page.Initialize(&dialog, &mController, "Page", true);
     page.SetSize(TVector2(300.0f, 200.0f));
-    TXMLParser parser;
-    parser.SetStripWhitespace(false);
-    TXMLStringPool pool;
-    std::unique_ptr<TXMLTag> root(
-        parser.Parse("page.xml", TString("<p>Hello <a href=\"Next\">world</a></p>"), &pool, nullptr));
-    ASSERT_TRUE(root);
-    page.SetPage(nullptr, root.get());
-    mController.UpdateControlTrans(true);
-    auto* text = dynamic_cast<THyperlinkText*>(page.GetChildren()->front());
-    ASSERT_NE(text, nullptr);
-    text->GetRenderer()->HitTest(TVector2(-1.0f, -1.0f)); // lays the text out
-    ASSERT_EQ(text->GetRenderer()->GetLinkRects().size(), 1u);
-    const TRectangle link = text->GetRenderer()->GetLinkRects()[0];
-    const TMatrix4& world = *text->GetWorldTrans();
-    const TVector2 onLink((world.m[12] + (link.XMin + link.XMax) / 2) / TScreen::m_vScreenSize.x,
-                          (world.m[13] + (link.YMin + link.YMax) / 2) / TScreen::m_vScreenSize.y);
+    TVector2 onLink;
+    ASSERT_NO_FATAL_FAILURE(ShowPage(page, "<p>Hello <a href=\"Next\">world</a></p>", onLink));
 
     mMouse->Click(onLink, 0);
     EXPECT_EQ(dialog.mTargets, std::vector<std::string>{"Next"});
@@ -226,23 +245,8 @@ void WorldClickAfterInterfaceTest::FollowAGlossaryLink() {
         mMouse->Frame(TVector2(0.5f, 0.5f));
     }
     ASSERT_EQ(dialog->GetSlideState(), SlidingDialog::SlideOpen);
-    TXMLParser parser;
-    parser.SetStripWhitespace(false);
-    TXMLStringPool pool;
-    std::unique_ptr<TXMLTag> root(
-        parser.Parse("page.xml", TString("<p>See the <a href=\"pistol.xml\">pistol</a></p>"), &pool, nullptr));
-    ASSERT_TRUE(root);
-    THyperlinkPage& page = dialog->GetEntry();
-    page.SetPage(nullptr, root.get());
-    mController.UpdateControlTrans(true);
-    auto* text = dynamic_cast<THyperlinkText*>(page.GetChildren()->front());
-    ASSERT_NE(text, nullptr);
-    text->GetRenderer()->HitTest(TVector2(-1.0f, -1.0f)); // lays the text out
-    ASSERT_EQ(text->GetRenderer()->GetLinkRects().size(), 1u);
-    const TRectangle link = text->GetRenderer()->GetLinkRects()[0];
-    const TMatrix4& world = *text->GetWorldTrans();
-    const TVector2 onLink((world.m[12] + (link.XMin + link.XMax) / 2) / TScreen::m_vScreenSize.x,
-                          (world.m[13] + (link.YMin + link.YMax) / 2) / TScreen::m_vScreenSize.y);
+    TVector2 onLink;
+    ASSERT_NO_FATAL_FAILURE(ShowPage(dialog->GetEntry(), "<p>See the <a href=\"pistol.xml\">pistol</a></p>", onLink));
 
     mMouse->Click(onLink, 0);
     EXPECT_EQ(dialog->GetHistoryLength(), 1) << "the glossary went to the link's page";
@@ -347,17 +351,8 @@ TEST_F(WorldClickAfterInterfaceTest, TheVideoAlertIconAndAVideoRowOpenTheirVideo
     AddHintVideoAlert(TResource::StrToID("EV_HINT_A"));
     TVideoAlertIcon* icon = strip->GetIcon();
     ASSERT_NE(icon, nullptr);
-    // The layout's place and picture of the icon.
-    TTexture* picture = new TTexture(4, 4);
-    icon->GetIcon().Icon().SetTexture(picture);
-    picture->ReleaseRef();
-    icon->GetIcon().Icon().GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(32.0f, 32.0f));
-    icon->GetIcon().GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(32.0f, 32.0f));
-    icon->SetControlTrans(TVector2(900.0f, 100.0f), true);
-    mController.UpdateControlTrans(true);
-    const TVector2 onIcon = DeviceOf(icon->GetIcon().Icon());
-    TVector2 probe(onIcon.x * TScreen::m_vScreenSize.x, onIcon.y * TScreen::m_vScreenSize.y);
-    ASSERT_EQ(mController.GetPointOver(probe), &icon->GetIcon().Icon());
+    TVector2 onIcon;
+    ASSERT_NO_FATAL_FAILURE(PlaceButton(icon->GetIcon(), *icon, TVector2(900.0f, 100.0f), onIcon));
     mMouse->Click(onIcon, 0);
     EXPECT_EQ(strip->GetIcon(), nullptr);
     EXPECT_EQ(mController.GetUIState(-1), &GetHintVideoUIState());
@@ -377,7 +372,7 @@ TEST_F(WorldClickAfterInterfaceTest, TheVideoAlertIconAndAVideoRowOpenTheirVideo
     mController.UpdateControlTrans(true);
     TControl* row = list.GetRow(1);
     const TVector2 onRow = DeviceOf(*row);
-    probe = TVector2(onRow.x * TScreen::m_vScreenSize.x, onRow.y * TScreen::m_vScreenSize.y);
+    TVector2 probe(onRow.x * TScreen::m_vScreenSize.x, onRow.y * TScreen::m_vScreenSize.y);
     ASSERT_TRUE(row->Contains(mController.GetPointOver(probe))) << "the pointer meets the row";
     mMouse->Click(onRow, 0);
     EXPECT_EQ(screen->GetCurrentVideo(), TResource::StrToID("VideoB.md"));

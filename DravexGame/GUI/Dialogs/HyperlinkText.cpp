@@ -188,8 +188,8 @@ TControl* THyperlinkText::GetPointOver(TVector2& point) {
     if (world.m[0] == 0.0f || world.m[5] == 0.0f) return nullptr;
     const TVector2 local((point.x - world.m[12]) / world.m[0], (point.y - world.m[13]) / world.m[5]);
     const float height = std::min(mRect.YMax - mRect.YMin, GetTextHeight());
-    const bool inside = local.x >= mRect.XMin && local.x <= mRect.XMax && local.y >= mRect.YMin &&
-                        local.y <= mRect.YMin + height;
+    const bool inside =
+        local.x >= mRect.XMin && local.x <= mRect.XMax && local.y >= mRect.YMin && local.y <= mRect.YMin + height;
     return inside ? this : nullptr;
 }
 
