@@ -70,11 +70,12 @@ bool TSecurityIDState::HandleMessage(TGuiMessage* message) {
         if (type == UserBack || type == UserCancel) {
             TWorldGuiController* controller = GetGameGuiController();
             // The release that closes the strip may be the click on another
-            // icon: that click replaces the strip, and leaving now would
-            // reset the button trackers and lose it.
-            if (type == UserCancel && controller && message->GetFrom() == controller &&
-                FindSecurityIconAt(controller->GetCursorRecord().mDevicePos))
-                return false;
+            // camera's or tannoy's icon: that click replaces the strip, and
+            // leaving now would reset the button trackers and lose it.
+            const TSecurityIcon* under = type == UserCancel && controller && message->GetFrom() == controller
+                                             ? FindSecurityIconAt(controller->GetCursorRecord().mDevicePos)
+                                             : nullptr;
+            if (under && under->OpensSecurityID()) return false;
             if (controller) controller->PopUIState();
             return false;
         }

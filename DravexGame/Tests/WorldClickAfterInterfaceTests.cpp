@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -283,42 +284,41 @@ TEST_F(WorldClickAfterInterfaceTest, TwoSecurityIconClicksLeaveTheStripWithTheSe
     worldtest::AddDescription(61053, "SecurityCamera", "Camera");
     worldtest::AddDescription(61054, "SecurityDesk", "Desk");
     // Two networks, each founded by its desk, with a camera each.
-    for (int32_t network : {1, 2}) {
-        auto* desk = dynamic_cast<TEntObject*>(
-            CreateEntity(61054, TVector3(2.0f * float(network), 1.0f, 0.0f), kIdentityOrientation, NewEntityID()));
-        ASSERT_NE(desk, nullptr);
-        desk->AddToGame(mPlayer);
-        desk->SetSecurityID(network);
-    }
+    TEntObject* desks[2] = {};
     TEntObject* cameras[2] = {};
-    TSecurityIcon* icons[2] = {};
-    TVector2 onIcon[2];
     for (int i = 0; i < 2; ++i) {
+        desks[i] = dynamic_cast<TEntObject*>(
+            CreateEntity(61054, TVector3(4.0f + 4.0f * float(i), 3.0f, 0.0f), kIdentityOrientation, NewEntityID()));
         cameras[i] = dynamic_cast<TEntObject*>(
             CreateEntity(61053, TVector3(4.0f + 4.0f * float(i), 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
-        ASSERT_NE(cameras[i], nullptr);
-        cameras[i]->AddToGame(mPlayer);
-        cameras[i]->SetSecurityID(i + 1);
+        for (TEntObject* object : {desks[i], cameras[i]}) {
+            ASSERT_NE(object, nullptr);
+            object->AddToGame(mPlayer);
+            object->SetSecurityID(i + 1);
+        }
     }
     // A networked object selected shows the icons, which the effects' render
-    // places over their objects.
-    ShowSecurityIcons();
-    for (TSecurityIcon* icon : GetShownSecurityIcons()) {
-        icon->Update();
-        const int i = icon->GetObject() == cameras[0] ? 0 : icon->GetObject() == cameras[1] ? 1 : -1;
-        if (i < 0) continue;
-        ASSERT_TRUE(icon->HasScreenRect());
-        icons[i] = icon;
-        const TRectangle& rect = icon->GetScreenRect();
-        onIcon[i] = TVector2((rect.XMin + rect.XMax) / 2, (rect.YMin + rect.YMax) / 2);
-    }
-    ASSERT_TRUE(icons[0] && icons[1]);
+    // places over their objects: the icon of each object and the device
+    // point on it.
+    std::map<TEntObject*, std::pair<TSecurityIcon*, TVector2>> icons;
+    auto show = [&icons] {
+        ShowSecurityIcons();
+        icons.clear();
+        for (TSecurityIcon* icon : GetShownSecurityIcons()) {
+            icon->Update();
+            const TRectangle& rect = icon->GetScreenRect();
+            if (icon->HasScreenRect())
+                icons[icon->GetObject()] = {icon, TVector2((rect.XMin + rect.XMax) / 2, (rect.YMin + rect.YMax) / 2)};
+        }
+    };
+    show();
+    for (TEntObject* object : {cameras[0], cameras[1], desks[0]}) ASSERT_EQ(icons.count(object), 1u);
     SecurityIDDialog* strip = nullptr;
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        mMouse->Click(onIcon[i], 0);
+        mMouse->Click(icons[cameras[i]].second, 0);
         ASSERT_EQ(mController.GetUIState(-1), &GetSecurityIDState());
-        EXPECT_EQ(GetSecurityIDState().GetIcon(), icons[i]);
+        EXPECT_EQ(GetSecurityIDState().GetIcon(), icons[cameras[i]].first);
         strip = GetSecurityIDDialog();
         ASSERT_NE(strip, nullptr);
         EXPECT_FALSE(strip->IsHidden());
@@ -331,9 +331,12 @@ TEST_F(WorldClickAfterInterfaceTest, TwoSecurityIconClicksLeaveTheStripWithTheSe
     HideSecurityIcons();
     EXPECT_EQ(GetSecurityIDState().GetIcon(), nullptr);
     EXPECT_EQ(strip->GetObject(), cameras[1]);
-    // A click on the world beside the icons closes the strip.
-    mMouse->Click(TVector2(0.5f, 0.5f), 0);
+    // A desk's icon opens nothing: its click closes the strip, as a click on
+    // the world does.
+    show();
+    mMouse->Click(icons[desks[0]].second, 0);
     EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
+    HideSecurityIcons();
 }
 
 // The video alert icon's click opens the waiting video, which empties the
