@@ -68,7 +68,15 @@ bool TSecurityIDState::HandleMessage(TGuiMessage* message) {
     if (message && message->GetMessageID() == TGuiUserMessage::Type) {
         const uint32_t type = static_cast<TGuiUserMessage*>(message)->GetUserMessageID();
         if (type == UserBack || type == UserCancel) {
-            if (TWorldGuiController* controller = GetGameGuiController()) controller->PopUIState();
+            TWorldGuiController* controller = GetGameGuiController();
+            // The release that closes the strip may be the click on another
+            // camera's or tannoy's icon: that click replaces the strip, and
+            // leaving now would reset the button trackers and lose it.
+            const TSecurityIcon* under = type == UserCancel && controller && message->GetFrom() == controller
+                                             ? FindSecurityIconAt(controller->GetCursorRecord().mDevicePos)
+                                             : nullptr;
+            if (under && under->OpensSecurityID()) return false;
+            if (controller) controller->PopUIState();
             return false;
         }
     }

@@ -199,8 +199,10 @@ void TSecurityIcon::Render() {
     if (alive) TSprite::Render();
 }
 
+bool TSecurityIcon::OpensSecurityID() const { return IsSecurityCameraOrTannoyType(mObject->GetDescription()); }
+
 void TSecurityIcon::OnClick() {
-    if (!IsSecurityCameraOrTannoyType(mObject->GetDescription())) return;
+    if (!OpensSecurityID()) return;
     TWorldGuiController* controller = GetGameGuiController();
     // A click while the strip is open replaces it: the open one leaves (and
     // forgets its icon) before this icon is given to the state, so that the

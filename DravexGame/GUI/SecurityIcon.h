@@ -41,6 +41,9 @@ public:
     // Opens the security-ID dialog for a camera or tannoy; nothing for any
     // other object.
     void OnClick();
+    // Whether its click opens the security-ID dialog: the icon of a camera
+    // or tannoy.
+    bool OpensSecurityID() const;
     // Whether the device point (fractions of the screen) lies strictly
     // inside the icon's screen rectangle; never while it has none.
     bool HitTest(const TVector2& point) const;

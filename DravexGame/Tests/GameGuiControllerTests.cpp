@@ -10,6 +10,7 @@
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/Dialogs/ItemListPane.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
+#include "DravexGame/GUI/Dialogs/ResearchDialog.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/GUI/GameShortcuts.h"
@@ -120,6 +121,8 @@ protected:
         MouseFrame(true, device);
         MouseFrame(false, device);
     }
+    // The wheel over an item list pane of ten items, then off it.
+    void WheelOverTheItemList();
 
     TGameTimeStepper mTime;
     TMouse mMouse;
@@ -612,8 +615,24 @@ public:
 
 // The pointer over the open item list pane makes it the wheel's target: a
 // turn scrolls the list and the camera does not zoom. Off the pane the
-// wheel zooms the camera again.
+// wheel zooms the camera again. So it is also once the research screen,
+// which takes the wheel while it shows, was shown and hidden.
 TEST_F(GameGuiControllerTest, TheWheelOverTheItemListScrollsItAndLeavesTheCameraAlone) {
+    for (bool researchShown : {false, true}) {
+        SCOPED_TRACE(researchShown ? "after the research screen" : "alone");
+        ResearchDialog research;
+        research.Initialize(&mController, &mController, TControl::TText("m_pResearchDialog"), true);
+        if (researchShown) {
+            research.SetHidden(false);
+            ASSERT_EQ(mController.GetScrollFocus(), &research);
+        }
+        research.SetHidden(true);
+        WheelOverTheItemList();
+        mController.RemoveControl(&research);
+    }
+}
+
+void GameGuiControllerTest::WheelOverTheItemList() {
     TGameCamera& camera = mController.GetCamera();
     camera.SetBounds(TVector3(-50.0f, -50.0f, 7.0f), TVector3(50.0f, 50.0f, 25.0f));
     camera.SetView(TVector3(0.0f, -20.0f, 20.0f), TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));

@@ -151,34 +151,47 @@ TEST_F(HyperlinkTextTest, HeadingsFontsAndRowsMakeTheirOwnParagraphs) {
 // colour, the pressed link's rectangles the highlight, drawn right after
 // the text in the control's own turn; they are cut to the control's clip
 // rectangle as the text is, and an empty one draws nothing at all.
-// The press on a link makes the paragraph the mouse state's press owner (not
-// the holder of the left button's focus); the release, through the
-// controller's mouse pass, follows the link, and the page's owner may show
-// the target there, which deletes the paragraph whose release runs. Nothing
-// holds the mouse afterwards.
-TEST_F(HyperlinkTextTest, TheReleaseInTheMousePassFollowsTheLinkAlsoWhenThePageIsReplaced) {
+// The controller's mouse pass, from the mouse states alone: the press on a
+// link finds the paragraph under the pointer, which takes the press as the
+// mouse state's press owner (not the left button's focus); the release
+// follows the link, and the page's owner shows the target there, which
+// deletes the paragraph whose release runs. Nothing holds the mouse
+// afterwards: a later click beside the page reaches no paragraph.
+TEST_F(HyperlinkTextTest, APressAndReleaseThroughTheMousePassFollowTheLinkAlsoWhenThePageIsReplaced) {
+    mController.Open();
     Show("<p>Hello <a href=\"Next\">world</a></p>");
+    mController.UpdateControlTrans(true);
     THyperlinkText* text = Paragraphs()[0];
     text->GetRenderer()->HitTest(TVector2(-1.0f, -1.0f)); // lays the text out
+    ASSERT_EQ(text->GetRenderer()->GetLinkRects().size(), 1u);
+    const TRectangle link = text->GetRenderer()->GetLinkRects()[0];
+    const TVector3& at = text->GetControlTrans();
+    const TVector2 onLink(at.x + (link.XMin + link.XMax) / 2, at.y + (link.YMin + link.YMax) / 2);
+    TVector2 probe = onLink;
+    ASSERT_EQ(mPage.GetPointOver(probe), text) << "the page finds the paragraph under the pointer";
+    probe = TVector2(at.x + 2.0f, at.y + 300.0f);
+    EXPECT_EQ(mPage.GetPointOver(probe), nullptr) << "below the text the clicks go through";
+
     mController.mOnLink = [this] { Show("<p>The next page</p>"); };
     TMouseState& state = mController.GetMouseState();
-    mMouse.ScriptButton(0, true);
-    mMouse.Poll();
-    state.StartFrame(&mMouse);
-    const TVector3& at = text->GetControlTrans();
-    TGuiMouseClickMessage press(text, TVector2(at.x + 40.0f, at.y + 5.0f));
-    text->EventHandler(&press);
+    auto frame = [&](bool down, TVector2 where) {
+        mMouse.ScriptButton(0, down);
+        mMouse.Poll();
+        state.StartFrame(&mMouse);
+        state.SetPosition(where);
+        mController.ProcessGuiMouse();
+        state.EndFrame();
+    };
+    frame(false, onLink);
+    frame(true, onLink);
     EXPECT_EQ(state.mVirtualMouseControl, text);
+    EXPECT_EQ(text->GetPressedLink(), 0);
     EXPECT_EQ(mController.GetMouseButtonFocus(0), nullptr);
-    state.EndFrame();
-
-    mMouse.ScriptButton(0, false);
-    mMouse.Poll();
-    state.StartFrame(&mMouse);
-    mController.ProcessGuiMouse();
-    state.EndFrame();
+    EXPECT_TRUE(mController.mTargets.empty()) << "followed on the release";
+    frame(false, onLink);
     EXPECT_EQ(mController.mTargets, std::vector<std::string>{"Next"});
     EXPECT_EQ(state.mVirtualMouseControl, nullptr);
+    EXPECT_EQ(mController.GetMouseButtonFocus(0), nullptr);
     ASSERT_EQ(Paragraphs().size(), 1u);
     // The new page's paragraph may stand where the old one stood: what it
     // shows tells them apart (the new page has no link).
@@ -186,6 +199,13 @@ TEST_F(HyperlinkTextTest, TheReleaseInTheMousePassFollowsTheLinkAlsoWhenThePageI
     shown->GetRenderer()->HitTest(TVector2(-1.0f, -1.0f));
     EXPECT_TRUE(shown->GetRenderer()->GetLinkRects().empty()) << "the page was replaced";
     mController.mOnLink = nullptr;
+
+    mController.UpdateControlTrans(true);
+    frame(true, onLink);
+    frame(false, onLink);
+    EXPECT_EQ(state.mVirtualMouseControl, nullptr);
+    EXPECT_EQ(mController.mTargets.size(), 1u) << "no link under the pointer any more";
+    mController.Close();
 }
 
 TEST_F(HyperlinkTextTest, APressedLinkDrawsItsUnderlinesAndHighlightWithinItsClip) {

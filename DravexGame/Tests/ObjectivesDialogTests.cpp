@@ -20,9 +20,13 @@
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/Texture.h"
+#include "TarnGUI/Controls/Button.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -217,6 +221,62 @@ TEST_F(ScreenDialogsTest, ALinkInAnObjectivesDescriptionPushesTheInformationScre
     EXPECT_EQ(mController.GetTopUIStateIndex(), depth + 1);
     EXPECT_EQ(mController.GetUIState(-1), &GetInfoUIState());
     mController.PopToUIState(&GetDefaultUIState());
+}
+
+// A frame of the shown objectives screen draws the picture of each row, of
+// its sub-objective's row and of that one's own sub-objective once, as the
+// renderer's record shows: the rows are groups nested in groups, and each
+// is drawn in its parent's turn only.
+TEST_F(ScreenDialogsTest, AFrameOfTheObjectivesScreenDrawsEachRowsPictureOnce) {
+    TObjectiveList* list = MakeLocalPlayer()->GetObjectives();
+    mController.Update();
+    list->SetStatus(ID("A"), ObjectiveAvailable, 0);
+    list->SetStatus(ID("A1"), ObjectiveAvailable, ID("A"));
+    list->SetStatus(ID("A1x"), ObjectiveAvailable, ID("A1"));
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    TGuiUserMessage open(nullptr, UserInfo, nullptr);
+    HandleUIStateMessage(&open);
+    ObjectivesDialog* objectives = mController.GetObjectivesDialog();
+    ASSERT_FALSE(objectives->IsHidden());
+    objectives->Refresh();
+    TObjectiveEntryLevel0* row = objectives->GetRow(0, 0);
+    ASSERT_NE(row, nullptr);
+    TObjectiveEntryLevel1* sub = row->GetChildEntry(0);
+    ASSERT_NE(sub, nullptr);
+    TObjectiveEntryLevel2* subSub = sub->GetChildEntry(0);
+    ASSERT_NE(subSub, nullptr);
+    // Each picture its own texture, for the record to tell them apart.
+    TSimpleIcon* pictures[] = {&row->GetIcon().Icon(), &sub->GetIcon().Icon(), &subSub->GetPicture().Icon()};
+    std::vector<TTexture*> textures;
+    for (TSimpleIcon* picture : pictures) {
+        textures.push_back(new TTexture(4, 4));
+        picture->SetTexture(textures.back());
+        picture->GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(16.0f, 16.0f));
+    }
+    // The sizes and places the layout gives the rows, each below its
+    // parent's text.
+    for (TControlGroup* group :
+         {static_cast<TControlGroup*>(subSub), static_cast<TControlGroup*>(sub), static_cast<TControlGroup*>(row)})
+        group->SetSize(TVector2(200.0f, 200.0f));
+    sub->SetControlTrans(TVector2(10.0f, 40.0f), true);
+    subSub->SetControlTrans(TVector2(10.0f, 40.0f), true);
+    mController.UpdateControlTrans(true);
+    TGraphicsLog::Get().Clear();
+    mController.Render();
+    std::map<const void*, int> quads;
+    const void* texture = nullptr;
+    for (const TGraphicsCall& call : TGraphicsLog::Get().GetCalls()) {
+        if (call.mName == "TRenderStateManager::SetTexture" && !call.mArgs.empty() && call.mArgs[0] == 0.0f)
+            texture = call.mObject;
+        if (call.mName == "TSimpleVertexBuffer::Render" && call.mArgs.size() >= 5)
+            quads[texture] += int(call.mArgs[2]) / 4;
+    }
+    const char* names[] = {"the row's", "the sub-objective's", "its own sub-objective's"};
+    for (size_t i = 0; i < textures.size(); ++i) EXPECT_EQ(quads[textures[i]], 1) << names[i] << " picture";
+    TGraphicsLog::Get().Clear();
+    for (TSimpleIcon* picture : pictures) picture->SetTexture(nullptr);
+    for (TTexture* made : textures) made->ReleaseRef();
+    mController.PopToUIState(nullptr);
 }
 
 TEST_F(ScreenDialogsTest, PaidIncentivesAreLostOnlyAfterTheYesNoBoxConfirms) {

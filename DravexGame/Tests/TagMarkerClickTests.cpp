@@ -7,10 +7,15 @@
 #include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/Tests/MouseFrameTestSupport.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
 #include "DravexGame/Tests/SiteTestSupport.h"
 #include "DravexGame/WorldMap/TagManager.h"
 #include "TarnBase/General/ConsoleVar.h"
+#include "Platform/Win32/windows.h"
+#include "DravexGame/System/GameTimer.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/Screen.h"
 
 namespace {
 
@@ -130,6 +135,46 @@ TEST_F(TagMarkerClickTest, ARightClickOnASitesMarkerOpensItsMenuAndBuildingObjec
     EXPECT_EQ(Click(1).mAction, &GetBuildObjectAction());
     mController.mCursorPick = TCursorPickResult();
     EXPECT_EQ(Click(1).mAction, &GetNullClickAction()) << "a marker that tags nothing";
+}
+
+// A site that finished destroys itself in its frame while the pick rests on
+// its marker; the click on the marker in the next frame, through the mouse
+// pass, reads the pick anew and finds nothing to pause or select.
+TEST_F(TagMarkerClickTest, AFinishedSitesMarkerClickedInTheNextFrameActsOnNothing) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "Indicator_Tag_A.COL") return false;
+        text = "Bounds=-0.5,-0.5,0,0.5,0.5,1\n";
+        return true;
+    });
+    ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
+    {
+        mouseframetest::TGameMouse mouse(mController);
+        ASSERT_TRUE(mouse.IsStarted());
+        TEntBuildOrder* site = Site(5, 6, 5, 6);
+        site->SetPaused(false);
+        ASSERT_NE(site->GetTag(), nullptr);
+        const TVector3 at = site->GetPosition();
+        mouse.LookDownAt(at.x, at.y);
+        mouse.Frame(TVector2(0.5f, 0.5f));
+        ASSERT_EQ(mController.GetEntityUnderCursor(), TEntTagManager::GetCurrent());
+        ASSERT_EQ(mController.GetCursorPickResult().mTaggedEntity, site);
+
+        // Its last frame: the built room is done and the site goes (the pick
+        // still holds it).
+        site->SetBuildPhase(6);
+        for (int frame = 0; frame < 3 && !site->IsDestroyed(); ++frame) {
+            Win32AdvancePerformanceCounter(LONGLONG(2.5e9));
+            GetGameTimer().Update();
+            site->Process();
+        }
+        ASSERT_TRUE(site->IsDestroyed());
+        mouse.Click(TVector2(0.5f, 0.5f), 0);
+        EXPECT_EQ(GetFirstSelectedEntity(), nullptr);
+        EXPECT_EQ(mController.GetCursorPickResult().mTaggedEntity, nullptr);
+        mController.mCursorPick = TCursorPickResult();
+    }
+    TScreen::Close3D();
+    TElementClump::SetModelSource(nullptr);
 }
 
 } // namespace

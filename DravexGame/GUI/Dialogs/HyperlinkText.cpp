@@ -179,6 +179,20 @@ bool THyperlinkText::EventHandler(TGuiMessage* message) {
     return TControl::EventHandler(message);
 }
 
+// The rectangle of the paragraph's lines, in the control's coordinates: its
+// layout rectangle reaches down to the bottom of the page, over the
+// paragraphs below it.
+TControl* THyperlinkText::GetPointOver(TVector2& point) {
+    if (mMarkedForDeletion || !GetTangible() || !IsVisible() || !mWorldClipRegion.IntersectI(point)) return nullptr;
+    const TMatrix4& world = mWorldTrans;
+    if (world.m[0] == 0.0f || world.m[5] == 0.0f) return nullptr;
+    const TVector2 local((point.x - world.m[12]) / world.m[0], (point.y - world.m[13]) / world.m[5]);
+    const float height = std::min(mRect.YMax - mRect.YMin, GetTextHeight());
+    const bool inside =
+        local.x >= mRect.XMin && local.x <= mRect.XMax && local.y >= mRect.YMin && local.y <= mRect.YMin + height;
+    return inside ? this : nullptr;
+}
+
 void THyperlinkText::VirtualMouseUp(int) {
     if (mPressedLink == -1 || !mRenderer) return;
     const int32_t link = mPressedLink;
@@ -292,21 +306,19 @@ struct THyperlinkPage::TContext {
     }
 };
 
+// A page spreads over its parent until its layout or its owner gives it a
+// size.
+THyperlinkPage::THyperlinkPage() { mClipRegion.SetHuge(); }
+
+TControl* THyperlinkPage::GetPointOver(TVector2& point) { return TControl::GetPointOver(point); }
+
 THyperlinkPage::~THyperlinkPage() {
-    DeleteChildren();
+    TControlGroup::DeleteChildren();
     if (mDocument) mDocument->ReleaseRef();
 }
 
-void THyperlinkPage::DeleteChildren() {
-    for (TControl* child : mOwned) {
-        RemoveControl(child);
-        delete child;
-    }
-    mOwned.clear();
-}
-
 void THyperlinkPage::SetPage(TXMLFile* document, TXMLTag* root) {
-    DeleteChildren();
+    TControlGroup::DeleteChildren();
     if (document) document->AcquireRef();
     if (mDocument) mDocument->ReleaseRef();
     mDocument = document;
@@ -332,7 +344,6 @@ void THyperlinkPage::EndParagraph(TContext& context) {
 void THyperlinkPage::NewParagraph(TContext& context) {
     auto* paragraph = new THyperlinkText;
     paragraph->Initialize(this, mParentGC, TText("paragraph"), true);
-    mOwned.push_back(paragraph);
     paragraph->SetControlTrans(TVector2(context.mLeft, context.mTop), true);
     const float width = context.mAlignment == kNoWrap ? 0.0f : context.mRight - context.mLeft;
     paragraph->CreateRenderer(TRectangle(0.0f, width, 0.0f, context.mBottom - context.mTop), context.mFont,
@@ -479,7 +490,6 @@ void THyperlinkPage::ReadPicture(TContext& context, TXMLTag* tag) {
         if (TImageSet* set = GetResourceAs<TImageSet>(setName ? setName->GetData() : "shared.is")) {
             auto* icon = new TSimpleIcon;
             icon->Initialize(this, mParentGC, *source, true);
-            mOwned.push_back(icon);
             icon->Create(TText(name.c_str()), set);
             const TVector2 size = icon->GetFullSize();
             float x = context.mLeft;

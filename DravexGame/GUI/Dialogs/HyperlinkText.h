@@ -7,6 +7,7 @@
 #include "Middleware/TarnGraphics/Text.h"
 #include "TarnBase/Maths/ColourPack.h"
 #include "TarnBase/Maths/Rectangle.h"
+#include "DravexGame/GUI/Common/ControlGroup.h"
 #include "TarnGUI/Controls/TextLayout.h"
 #include "TarnGUI/Framework/Control.h"
 
@@ -78,6 +79,9 @@ public:
 
     void VirtualMouseUp(int button) override;
     bool EventHandler(TGuiMessage* message) override;
+    // The paragraph itself wherever it shows (edges inside), so that the
+    // controller's mouse pass brings a press on a link to it.
+    TControl* GetPointOver(TVector2& point) override;
     bool PerformClip() override;
     TCSType GetSettingsType() override { return eCSStatic; }
     void Render(const TLightingBase* lighting) override;
@@ -100,13 +104,19 @@ private:
     int32_t mPressedLink = -1;
 };
 
-class THyperlinkPage : public TControl {
+// The page owns its paragraphs and pictures as a control group: they go
+// with it or with the next page.
+class THyperlinkPage : public TControlGroup {
 public:
-    THyperlinkPage() = default;
+    THyperlinkPage();
     THyperlinkPage(const THyperlinkPage&) = delete;
     THyperlinkPage& operator=(const THyperlinkPage&) = delete;
     ~THyperlinkPage() override;
 
+    // The paragraph or picture under the point, else null: a page without a
+    // size of its own spreads over its parent, and the space between its
+    // paragraphs leaves the clicks to what lies under it.
+    TControl* GetPointOver(TVector2& point) override;
     // Lays the document out from its root tag (a null document is the
     // caller's to keep alive).
     void SetPage(TXMLFile* document, TXMLTag* root);
@@ -119,7 +129,6 @@ public:
 
 private:
     struct TContext;
-    void DeleteChildren();
     void ReadNode(TContext& context, TXMLNode* node);
     void ReadChildren(TContext& context, TXMLTag* tag);
     void ReadTag(TContext& context, TXMLTag* tag);
@@ -132,6 +141,5 @@ private:
     TXMLFile* mDocument = nullptr;
     TRectangle mArea{0.0f, 0.0f, 0.0f, 0.0f};
     bool mAreaSet = false;
-    TLibVector<TControl*> mOwned;
     float mHeight = 0.0f;
 };
