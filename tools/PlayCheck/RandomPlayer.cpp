@@ -3,6 +3,7 @@
 
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "TarnGUI/Controls/Button.h"
@@ -92,8 +93,10 @@ std::vector<TMoveLine> TRandomPlayer::DrawMove(int first) {
         ClickGround(first, true, out);
     else if (kind < 80) {
         if (!ClickControl(first, out)) PressKey(first, out);
-    } else if (kind < 96)
+    } else if (kind < 89)
         PressKey(first, out);
+    else if (kind < 96)
+        UseAbility(first, out);
     else
         TurnCamera(first, out);
     return out;
@@ -165,6 +168,32 @@ void TRandomPlayer::PressKey(int first, std::vector<TMoveLine>& out) {
     out.push_back({first + 2, "key " + main + " down"});
     out.push_back({first + 4, "key " + main + " up"});
     out.push_back({first + 6, "key " + modifier + " up"});
+}
+
+void TRandomPlayer::UseAbility(int first, std::vector<TMoveLine>& out) {
+    std::vector<TEntity*> henchmen, entities = EntitiesInPlay();
+    for (TEntity* entity : entities)
+        if (entity->IsKindOf(ET_Henchman)) henchmen.push_back(entity);
+    if (henchmen.empty() || entities.empty()) return;
+    // The henchman is selected by a click, its ability key pressed, and the
+    // ability's target (an entity or the ground beside it) clicked.
+    TEntity* henchman = henchmen[size_t(Below(int(henchmen.size())))];
+    const TVector3& at = henchman->GetPosition();
+    out.push_back({first, LookAt(at.x, at.y)});
+    out.push_back({first + 3, "point " + std::to_string(henchman->GetEntityID())});
+    out.push_back({first + 4, "button 0 down"});
+    out.push_back({first + 5, "button 0 up"});
+    static const char* const kAbilityKeys[] = {"Z", "X", "C"};
+    const std::string key = kAbilityKeys[Below(3)];
+    out.push_back({first + 6, "key " + key + " down"});
+    out.push_back({first + 7, "key " + key + " up"});
+    TEntity* target = entities[size_t(Below(int(entities.size())))];
+    const TVector3& to = target->GetPosition();
+    out.push_back({first + 8, LookAt(to.x, to.y)});
+    out.push_back({first + 11, Below(3) ? "point " + std::to_string(target->GetEntityID())
+                                        : Point(to.x + float(Below(5) - 2), to.y + float(Below(5) - 2), 0.0f)});
+    out.push_back({first + 12, "button 0 down"});
+    out.push_back({first + 13, "button 0 up"});
 }
 
 void TRandomPlayer::TurnCamera(int first, std::vector<TMoveLine>& out) {

@@ -34,7 +34,7 @@ public:
     // Frames to wait before the move after.
     int DrawPause() { return Below(6) + 1; }
 
-    static constexpr int kLongestMove = 12;
+    static constexpr int kLongestMove = 14;
 
 private:
     int Below(int n) { return n > 0 ? int(mRandom() % uint32_t(n)) : 0; }
@@ -42,6 +42,7 @@ private:
     void ClickGround(int first, bool drag, std::vector<TMoveLine>& out);
     bool ClickControl(int first, std::vector<TMoveLine>& out);
     void PressKey(int first, std::vector<TMoveLine>& out);
+    void UseAbility(int first, std::vector<TMoveLine>& out);
     void TurnCamera(int first, std::vector<TMoveLine>& out);
 
     std::mt19937 mRandom;
