@@ -9,6 +9,7 @@
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/CharacterAnimLayers.h"
 #include "DravexGame/Characters/CharacterAnimation.h"
+#include "DravexGame/Characters/EntityAction.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
@@ -84,6 +85,20 @@ std::string PortableMove(const std::string& move, uint32_t firstNewID) {
     char text[96];
     std::snprintf(text, sizeof text, "point %.4f %.4f %.4f", double(point.x), double(point.y), double(point.z));
     return text;
+}
+
+// A loaded character's head action starts again when it says so (the
+// moves): its direct move's state is not saved, and its route is planned
+// afresh. The saved branch's are started again the same way, in the order
+// the load resolves the entities.
+void RestartHeadMoves() {
+    EntityHashTable.ForEach([](TEntity* entity) {
+        auto* character = dynamic_cast<TEntCharacter*>(entity);
+        TCEntityAction* head = character && !character->IsDestroyed() ? character->GetCurrentAction() : nullptr;
+        if (!head || !head->RestartAfterLoad()) return;
+        character->CancelDirectMove();
+        head->ResumeAfterLoad();
+    });
 }
 
 // Moves by frame, played one frame ahead through the scripted input.
@@ -172,7 +187,6 @@ public:
         // PLAYCHECK_TRACE marks the frames in the debug output (with
         // DRAVEX_DEBUG_STDERR it goes to standard error).
         if (std::getenv("PLAYCHECK_TRACE")) TracewellDebugPrintf("=== play frame %d\n", mPlayFrame);
-        if (std::getenv("PLAYCHECK_RTRACE")) std::printf("=== frame %d\n", mBranch ? mPlayFrame - mBranch->mStart : -1);
         if (mBranch) WriteBranchFrame();
         if (!mBranch && mOptions.mLoadSave.empty() && mNextBranch < mOptions.mBranchAt.size() &&
             mPlayFrame >= mOptions.mBranchAt[mNextBranch] && IsLevelLoaded() && mMoves.empty())
@@ -266,6 +280,7 @@ private:
         std::printf("branch %zu saved at frame %d as %s\n", index, mPlayFrame,
                     BranchSaveName(mOptions.mLevel, mOptions.mSeed, index).c_str());
         ++mNextBranch;
+        RestartHeadMoves();
         OpenBranch(BranchFile(mOptions.mOut, index, "digestA"), BranchFile(mOptions.mOut, index, "moves"));
         // A loaded game comes into play with one frame that plays no time:
         // its clock starts with game mode, after that frame's step was
