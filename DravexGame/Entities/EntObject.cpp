@@ -948,7 +948,7 @@ TError TEntObject::PostLoad() {
     int32_t securityID = mSecurityID;
     mSecurityID = -1;
     SetSecurityID(securityID);
-    ShowObjectDamage(this); // a damaged object shows it again
+    ShowObjectDamage(this, true); // a damaged object shows it again
     return result;
 }
 

@@ -742,6 +742,49 @@ TEST_F(ExplosionTest, AnObjectDamageBlastWhoseEffectGoesEarlyBurnsAllItsSquares)
     DestroySpecialEffectsGlobals();
 }
 
+// A level read with a damaged object shows the object's look again, blast
+// and all. The blast went off when the object was damaged: the load's is a
+// look, and the agents standing in its squares keep their health, where
+// the same blast in play takes its share from each (above).
+TEST_F(ExplosionTest, AnObjectReadDamagedShowsItsBlastWithoutHurtingAnyone) {
+    auto* normal = new TExplosionParameters;
+    normal->LoadStringA(TString("sEffectName=NORMAL,sSFXClass=TSFXExplosion,sEmitterClass=TExplosion,"
+                                "iSquaresToFill=4,iCentreParticles=0"));
+    AddEffectParameters(normal);
+    CreateSpecialEffectsGlobals(nullptr);
+    AddDescription(75005, "Object", "Health=100\n");
+    auto* cabinet = dynamic_cast<TEntObject*>(enttest::TEntityFixture::Make(75005, TileCentre(8, 8)));
+    ASSERT_NE(cabinet, nullptr);
+    cabinet->GetCoveredTiles().push_back(GetWorldGrid().GetTile(8, 8));
+    cabinet->AdjustAttribute(TEntObject::AttributeHealth, -50.0f); // as its record reads
+    ASSERT_TRUE(cabinet->PostLoad());
+    TObjectDamageEffect* damage = TObjectDamageEffect::Find(cabinet);
+    ASSERT_NE(damage, nullptr) << "the damage shows again";
+    GetSpecialEffectsGlobals()->Process();
+    ASSERT_NE(damage->GetNormalEffect(), nullptr);
+    auto* blast = dynamic_cast<TExplosion*>(damage->GetNormalEffect()->m_pEmitter);
+    ASSERT_NE(blast, nullptr);
+    blast->AddRef();
+    ASSERT_EQ(blast->m_BurntSquares.size(), 4u);
+    std::vector<TEntAgent*> standing;
+    for (TGridTile* square : blast->m_BurntSquares) {
+        int column = 0, row = 0;
+        square->GetCoords(column, row);
+        standing.push_back(AgentOn(column, row));
+    }
+    for (int i = 0; i < 100 && blast->m_iBurntCount < 4; ++i) {
+        mClock.Step(0.1);
+        GetEffectInterfaceManager()->Process();
+        ParticleSystemManager->Process();
+    }
+    EXPECT_EQ(blast->m_iBurntCount, 4) << "every square burns, as a look";
+    for (TEntAgent* agent : standing) EXPECT_FLOAT_EQ(agent->GetScale(0), 100.0f) << agent->GetEntityID();
+    blast->Release();
+    cabinet->GetCoveredTiles().clear();
+    cabinet->Destroy();
+    DestroySpecialEffectsGlobals();
+}
+
 TEST_F(ExplosionTest, AnExplosionWithNoPrototypeOrAPlainSetDamagesNothing) {
     auto* plain = new TSharedParticleParameters;
     plain->LoadStringA(TString("sEffectName=NORMAL,sSFXClass=TSFXExplosion,sEmitterClass=TExplosion"));

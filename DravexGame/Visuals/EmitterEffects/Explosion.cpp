@@ -279,6 +279,8 @@ void TExplosion::BurnNextSquare() {
 
 void TExplosion::DamageSquare(TGridTile* tile, float fraction) {
     const TExplosionParameters& k = *m_pExplosionParameters;
+    // A blast of no damage is a look: it throws, chokes and burns no one.
+    if (k.fDamage <= 0.0f) return;
     const float damage = fraction * k.fDamage;
     const int32_t scale = int32_t(k.eDamageScale);
     std::vector<TEntity*> found;

@@ -67,14 +67,15 @@ TSprite* NewPatch(const TVector3& position, const TVector2& size) {
 }
 
 // An effect of the type on the object, started; null when the type has no
-// prototype. A blast among them gets its damage before it starts.
-TGameSFXInterface* StartOn(uint32_t type, TEntObject* object, bool upwards, float blastDamage = 0.0f) {
+// prototype. A blast among them gets its damage before it starts (none
+// given: its own).
+TGameSFXInterface* StartOn(uint32_t type, TEntObject* object, bool upwards, float blastDamage = -1.0f) {
     TGameSFXInterface* effect = CreateSFXByType(type);
     if (!effect) return nullptr;
     effect->SetEntity(object);
     effect->m_vPosition = object->GetPosition();
     if (upwards) effect->m_vDirection = TVector3(0.0f, 0.0f, 1.0f);
-    if (auto* blast = dynamic_cast<TSFXExplosion*>(effect); blast && blastDamage > 0.0f)
+    if (auto* blast = dynamic_cast<TSFXExplosion*>(effect); blast && blastDamage >= 0.0f)
         blast->SetDamage(kNoDamageSource, blastDamage);
     effect->Start();
     return effect;
@@ -84,7 +85,8 @@ TGameSFXInterface* StartOn(uint32_t type, TEntObject* object, bool upwards, floa
 
 // ---- The damage effect ----
 
-TObjectDamageEffect::TObjectDamageEffect(TEntObject* object) : m_pObject(object) {
+TObjectDamageEffect::TObjectDamageEffect(TEntObject* object, bool restored)
+    : m_pObject(object), mHarmlessBlasts(restored) {
     m_pObject->AddRef();
     LiveEffects().push_back(this);
     m_pLighting = new TDamageLighting;
@@ -158,10 +160,12 @@ void TObjectDamageEffect::SetDamage(float damage) {
         StopSmokeAndNormal();
         EndEffectHandle(m_pFireEffect);
     } else if (damage >= 1.0f) {
-        if (!m_pFireEffect) m_pFireEffect = hold(StartOn(SFX_FIRE, m_pObject, false, kFireDamage));
+        if (!m_pFireEffect)
+            m_pFireEffect = hold(StartOn(SFX_FIRE, m_pObject, false, mHarmlessBlasts ? 0.0f : kFireDamage));
         StopSmokeAndNormal();
     } else if (!m_bFlagState) {
-        if (!m_pNormalEffect) m_pNormalEffect = hold(StartOn(SFX_NORMAL, m_pObject, true));
+        if (!m_pNormalEffect)
+            m_pNormalEffect = hold(StartOn(SFX_NORMAL, m_pObject, true, mHarmlessBlasts ? 0.0f : -1.0f));
         if (m_pNormalEffect) m_pNormalEffect->SetEmitterIntensity(damage);
         EndEffectHandle(m_pSmokeEffect);
     } else {
@@ -169,6 +173,7 @@ void TObjectDamageEffect::SetDamage(float damage) {
         if (m_pSmokeEffect) m_pSmokeEffect->SetEmitterIntensity(std::clamp(damage * 0.75f + 0.25f, 0.0f, 1.0f));
         EndEffectHandle(m_pNormalEffect);
     }
+    mHarmlessBlasts = false;
 }
 
 bool TObjectDamageEffect::Update(float dt) {
@@ -185,10 +190,10 @@ bool TObjectDamageEffect::Update(float dt) {
     return m_pObject->IsActive();
 }
 
-void ShowObjectDamage(TEntObject* object) {
+void ShowObjectDamage(TEntObject* object, bool restored) {
     if (!object || !GetSpecialEffectsGlobals() || TObjectDamageEffect::Find(object)) return;
     if (object->GetAttributeFraction(TEntObject::AttributeHealth) >= 1.0f) return;
-    auto* effect = new TObjectDamageEffect(object);
+    auto* effect = new TObjectDamageEffect(object, restored);
     effect->SetDamage(1.0f - object->GetAttributeFraction(TEntObject::AttributeHealth));
 }
 

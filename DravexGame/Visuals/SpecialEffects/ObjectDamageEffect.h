@@ -21,7 +21,9 @@ class TObjectDamageEffect : public TSpecialEffect {
     DECLARE_CLASS_ID(TObjectDamageEffect)
 
 public:
-    explicit TObjectDamageEffect(TEntObject* object);
+    // A restored effect shows damage the object already had when its level
+    // was read: its first blasts hurt no one, having gone off before.
+    explicit TObjectDamageEffect(TEntObject* object, bool restored = false);
     // Shows the damage, 0 to 1.
     void SetDamage(float damage);
     // Follows the object's health and status; false once it is inactive.
@@ -60,11 +62,14 @@ private:
     float m_fDamage = 0.0f;
     float m_fSparkTimer = 0.0f;
     bool m_bFlagState = false;
+    bool mHarmlessBlasts = false; // until the look has started once
 };
 
 // The object's damage effect, made when it has none and it is damaged;
-// nothing without the level's effect manager.
-void ShowObjectDamage(TEntObject* object);
+// nothing without the level's effect manager. A read level's objects show
+// the damage they were saved with, restored: the blasts of that look do
+// not go off on the characters again.
+void ShowObjectDamage(TEntObject* object, bool restored = false);
 
 class TPersistentScorchMark : public TDynamicSerialise, public TSpecialEffect {
     DECLARE_CLASS_ID(TPersistentScorchMark)
