@@ -28,6 +28,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
+#include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
@@ -92,6 +93,8 @@ std::string PortableMove(const std::string& move, uint32_t firstNewID) {
 // afresh. The saved branch's are started again the same way, in the order
 // the load resolves the entities.
 void RestartHeadMoves() {
+    // A loaded game's planning queue holds only the restarted moves.
+    ClearPlanningQueue();
     EntityHashTable.ForEach([](TEntity* entity) {
         auto* character = dynamic_cast<TEntCharacter*>(entity);
         TCEntityAction* head = character && !character->IsDestroyed() ? character->GetCurrentAction() : nullptr;
@@ -391,6 +394,9 @@ void HoldRandomGenerators(uint32_t seed) {
     // The materials' timers run with the program and draw from the game's
     // generator when they run out.
     RestartEffectMaterialTimers();
+    // The routes planned a frame follow the processor clock each process
+    // measures at its start.
+    SetPlansPerFrame(1);
 }
 
 void RestartUnsavedRounds() {
