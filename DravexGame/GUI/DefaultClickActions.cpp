@@ -338,7 +338,7 @@ TClickActionChoice ContextChoice(TEntity* entity) {
     }
     if (Is(entity, ET_Scenery)) {
         if (StandsInRoom(entity)) return {&g_BuildObject, true};
-        return {&g_BuildRoom, RoomMayBeBuiltOn(entity)};
+        return {&GetBuildRoomAction(), RoomMayBeBuiltOn(entity)};
     }
     if (Is(entity, ET_BuildOrder) || Is(entity, ET_Room)) return {&g_BuildObject, true};
     return {&GetNullClickAction(), true};
@@ -350,10 +350,10 @@ TClickActionChoice TDefaultUIState::GetClickAction(int button) {
     TEntity* entity = UnderCursor();
     if (button == 0) {
         if (FindSecurityIconAt(MousePoint())) return {&g_SecurityIcon, HasNetworksToChoose()};
-        if (!entity || !entity->IsActive() || !entity->IsInGame()) return {&g_Deselect, true};
+        if (!entity || !entity->IsActive() || !entity->IsInGame()) return {&GetDeselectAction(), true};
         if (Is(entity, ET_TagManager)) return {&g_ActivatePick, true};
-        if (IsSelectable(entity)) return {&g_Select, true};
-        return {&g_Deselect, true};
+        if (IsSelectable(entity)) return {&GetSelectAction(), true};
+        return {&GetDeselectAction(), true};
     }
     if (button != 1 || !entity || !entity->IsActive()) return {&GetNullClickAction(), true};
     TSelectionManager* selection = GetSelectionManager();
@@ -361,7 +361,7 @@ TClickActionChoice TDefaultUIState::GetClickAction(int button) {
     if (IsCommandableCharacter(selected)) {
         const TContextAction order = selection->GetCommandAction(dynamic_cast<TEntCharacter*>(selected), entity);
         g_Order.SetOrder(order.mCallback);
-        return {&g_Order, order.mEnabled};
+        return {&GetOrderAction(), order.mEnabled};
     }
     if (!Is(entity, ET_TagManager)) return ContextChoice(entity);
     TEntity* tagged = PickedEntity(GetGameGuiController());

@@ -604,6 +604,39 @@ protected:
                 if (column < minColumn || column > maxColumn || row < minRow || row > maxRow)
                     GetWorldGrid().GetTile(column, row)->mFlags |= TileFlagInternalWalls;
     }
+    // A cabinet on square (8, 8) whose damage look's "NORMAL" emitter is a
+    // blast of four squares, the effects' globals made for it.
+    TEntObject* MakeCabinetWithABlastingLook() {
+        auto* normal = new TExplosionParameters;
+        normal->LoadStringA(TString("sEffectName=NORMAL,sSFXClass=TSFXExplosion,sEmitterClass=TExplosion,"
+                                    "iSquaresToFill=4,iCentreParticles=0"));
+        AddEffectParameters(normal);
+        CreateSpecialEffectsGlobals(nullptr);
+        AddDescription(75005, "Object", "Health=100\n");
+        auto* cabinet = dynamic_cast<TEntObject*>(enttest::TEntityFixture::Make(75005, TileCentre(8, 8)));
+        if (cabinet) cabinet->GetCoveredTiles().push_back(GetWorldGrid().GetTile(8, 8));
+        return cabinet;
+    }
+    // The look's blast once the effects' pass has started it, held for the
+    // test's look at it; null without one.
+    static TExplosion* StartedBlastOf(TObjectDamageEffect* damage) {
+        GetSpecialEffectsGlobals()->Process();
+        TGameSFXInterface* normal = damage->GetNormalEffect();
+        auto* blast = normal ? dynamic_cast<TExplosion*>(normal->m_pEmitter) : nullptr;
+        if (blast) blast->AddRef();
+        return blast;
+    }
+    void BlastFrame() {
+        mClock.Step(0.1);
+        GetEffectInterfaceManager()->Process();
+        ParticleSystemManager->Process();
+    }
+    static void TakeDownCabinet(TEntObject* cabinet, TExplosion* blast) {
+        blast->Release();
+        cabinet->GetCoveredTiles().clear();
+        cabinet->Destroy();
+        DestroySpecialEffectsGlobals();
+    }
     TExplosionParameters mParameters;
 };
 
@@ -700,46 +733,28 @@ TEST_F(ExplosionTest, TheEffectsDamageReachesItsEmitterAndLeavesTheSharedSetAlon
 // the manager lets it go; the blast, stopped, still burns every square it
 // chose, reading a parameter set of its own.
 TEST_F(ExplosionTest, AnObjectDamageBlastWhoseEffectGoesEarlyBurnsAllItsSquares) {
-    auto* normal = new TExplosionParameters;
-    normal->LoadStringA(TString("sEffectName=NORMAL,sSFXClass=TSFXExplosion,sEmitterClass=TExplosion,"
-                                "iSquaresToFill=4,iCentreParticles=0"));
-    AddEffectParameters(normal);
-    CreateSpecialEffectsGlobals(nullptr);
-    AddDescription(75005, "Object", "Health=100\n");
-    auto* cabinet = dynamic_cast<TEntObject*>(enttest::TEntityFixture::Make(75005, TileCentre(8, 8)));
+    TEntObject* cabinet = MakeCabinetWithABlastingLook();
     ASSERT_NE(cabinet, nullptr);
-    cabinet->GetCoveredTiles().push_back(GetWorldGrid().GetTile(8, 8));
     cabinet->ApplyDamage(50.0f, TEntObject::AttributeHealth, 0, false);
     TObjectDamageEffect* damage = TObjectDamageEffect::Find(cabinet);
     ASSERT_NE(damage, nullptr);
-    GetSpecialEffectsGlobals()->Process();
-    ASSERT_NE(damage->GetNormalEffect(), nullptr);
-    auto* blast = dynamic_cast<TExplosion*>(damage->GetNormalEffect()->m_pEmitter);
+    TExplosion* blast = StartedBlastOf(damage);
     ASSERT_NE(blast, nullptr);
-    blast->AddRef(); // the test's look at it after the effect is gone
     ASSERT_EQ(blast->m_BurntSquares.size(), 4u);
     int column = 0, row = 0;
     blast->m_BurntSquares[3]->GetCoords(column, row);
     TEntAgent* last = AgentOn(column, row);
 
-    auto frame = [this] {
-        mClock.Step(0.1);
-        GetEffectInterfaceManager()->Process();
-        ParticleSystemManager->Process();
-    };
-    frame(); // the first square burns
+    BlastFrame(); // the first square burns
     cabinet->SetStatus(cabinet->GetStatus() | 1);
     GetSpecialEffectsGlobals()->Process();
     EXPECT_EQ(damage->GetNormalEffect(), nullptr) << "smoke instead";
     EXPECT_TRUE(blast->m_bStopped);
-    for (int i = 0; i < 100 && !blast->IsFinished(); ++i) frame(); // the effect goes in the first
+    for (int i = 0; i < 100 && !blast->IsFinished(); ++i) BlastFrame(); // the effect goes in the first
     EXPECT_TRUE(blast->IsFinished());
     EXPECT_EQ(blast->m_iBurntCount, 4) << "every square burnt";
     EXPECT_FLOAT_EQ(last->GetScale(0), 100.0f - 10.0f / 4.0f) << "the last square takes its share";
-    blast->Release();
-    cabinet->GetCoveredTiles().clear();
-    cabinet->Destroy();
-    DestroySpecialEffectsGlobals();
+    TakeDownCabinet(cabinet, blast);
 }
 
 // A level read with a damaged object shows the object's look again, blast
@@ -747,24 +762,14 @@ TEST_F(ExplosionTest, AnObjectDamageBlastWhoseEffectGoesEarlyBurnsAllItsSquares)
 // look, and the agents standing in its squares keep their health, where
 // the same blast in play takes its share from each (above).
 TEST_F(ExplosionTest, AnObjectReadDamagedShowsItsBlastWithoutHurtingAnyone) {
-    auto* normal = new TExplosionParameters;
-    normal->LoadStringA(TString("sEffectName=NORMAL,sSFXClass=TSFXExplosion,sEmitterClass=TExplosion,"
-                                "iSquaresToFill=4,iCentreParticles=0"));
-    AddEffectParameters(normal);
-    CreateSpecialEffectsGlobals(nullptr);
-    AddDescription(75005, "Object", "Health=100\n");
-    auto* cabinet = dynamic_cast<TEntObject*>(enttest::TEntityFixture::Make(75005, TileCentre(8, 8)));
+    TEntObject* cabinet = MakeCabinetWithABlastingLook();
     ASSERT_NE(cabinet, nullptr);
-    cabinet->GetCoveredTiles().push_back(GetWorldGrid().GetTile(8, 8));
     cabinet->AdjustAttribute(TEntObject::AttributeHealth, -50.0f); // as its record reads
     ASSERT_TRUE(cabinet->PostLoad());
     TObjectDamageEffect* damage = TObjectDamageEffect::Find(cabinet);
     ASSERT_NE(damage, nullptr) << "the damage shows again";
-    GetSpecialEffectsGlobals()->Process();
-    ASSERT_NE(damage->GetNormalEffect(), nullptr);
-    auto* blast = dynamic_cast<TExplosion*>(damage->GetNormalEffect()->m_pEmitter);
+    TExplosion* blast = StartedBlastOf(damage);
     ASSERT_NE(blast, nullptr);
-    blast->AddRef();
     ASSERT_EQ(blast->m_BurntSquares.size(), 4u);
     std::vector<TEntAgent*> standing;
     for (TGridTile* square : blast->m_BurntSquares) {
@@ -772,17 +777,10 @@ TEST_F(ExplosionTest, AnObjectReadDamagedShowsItsBlastWithoutHurtingAnyone) {
         square->GetCoords(column, row);
         standing.push_back(AgentOn(column, row));
     }
-    for (int i = 0; i < 100 && blast->m_iBurntCount < 4; ++i) {
-        mClock.Step(0.1);
-        GetEffectInterfaceManager()->Process();
-        ParticleSystemManager->Process();
-    }
+    for (int i = 0; i < 100 && blast->m_iBurntCount < 4; ++i) BlastFrame();
     EXPECT_EQ(blast->m_iBurntCount, 4) << "every square burns, as a look";
     for (TEntAgent* agent : standing) EXPECT_FLOAT_EQ(agent->GetScale(0), 100.0f) << agent->GetEntityID();
-    blast->Release();
-    cabinet->GetCoveredTiles().clear();
-    cabinet->Destroy();
-    DestroySpecialEffectsGlobals();
+    TakeDownCabinet(cabinet, blast);
 }
 
 TEST_F(ExplosionTest, AnExplosionWithNoPrototypeOrAPlainSetDamagesNothing) {

@@ -25,9 +25,8 @@ namespace {
 class TLinkController : public TGuiController {
 public:
     bool EventHandler(TGuiMessage* message) override {
-        if (message->GetMessageID() == TGuiHyperlinkMessage::Type) {
-            mTargets.push_back(
-                static_cast<TString*>(static_cast<TGuiHyperlinkMessage*>(message)->GetData())->GetData());
+        if (const TString* target = HyperlinkTarget(message)) {
+            mTargets.push_back(target->GetData());
             if (mOnLink) mOnLink();
             return false;
         }

@@ -50,9 +50,8 @@ using enttest::TPlayerFixture;
 class TPageDialog : public TDialog {
 public:
     bool EventHandler(TGuiMessage* message) override {
-        if (message->GetMessageID() == TGuiHyperlinkMessage::Type) {
-            mTargets.push_back(
-                static_cast<TString*>(static_cast<TGuiHyperlinkMessage*>(message)->GetData())->GetData());
+        if (const TString* target = HyperlinkTarget(message)) {
+            mTargets.push_back(target->GetData());
             return false;
         }
         return TDialog::EventHandler(message);

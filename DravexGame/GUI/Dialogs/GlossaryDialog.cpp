@@ -250,8 +250,7 @@ bool TGlossaryDialog::EventHandler(TGuiMessage* message) {
         break;
     case TGuiKeyMessage::Type: return HandleKey(static_cast<TGuiKeyMessage*>(message)->GetKeyPressed());
     case TGuiHyperlinkMessage::Type:
-        if (auto* target = static_cast<TString*>(static_cast<TGuiHyperlinkMessage*>(message)->GetData()))
-            NavigateTo(TResource::StrToID(target->GetData()), false);
+        if (const TString* target = HyperlinkTarget(message)) NavigateTo(TResource::StrToID(target->GetData()), false);
         return false;
     default: break;
     }

@@ -205,6 +205,11 @@ void THyperlinkText::VirtualMouseUp(int) {
     EventHandler(&message);
 }
 
+const TString* HyperlinkTarget(TGuiMessage* message) {
+    if (!message || message->GetMessageID() != TGuiHyperlinkMessage::Type) return nullptr;
+    return static_cast<const TString*>(static_cast<TGuiHyperlinkMessage*>(message)->GetData());
+}
+
 bool THyperlinkText::PerformClip() {
     const bool result = TGuiElement::PerformClip();
     if (mRenderer && mClipRegion.GetSize().x > 0.0f && mClipRegion.GetSize().y > 0.0f) mRenderer->SetDirty();

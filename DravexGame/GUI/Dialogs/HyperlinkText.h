@@ -143,3 +143,8 @@ private:
     bool mAreaSet = false;
     float mHeight = 0.0f;
 };
+
+class TGuiMessage;
+// The target a followed link's message carries (the paragraph sends its
+// text), or null for any other message.
+const TString* HyperlinkTarget(TGuiMessage* message);

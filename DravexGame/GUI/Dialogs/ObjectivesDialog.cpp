@@ -329,7 +329,7 @@ bool ObjectivesDialog::EventHandler(TGuiMessage* message) {
     if (message->GetMessageID() == TGuiHyperlinkMessage::Type) {
         // A link of a detailed description: the information screen shows
         // its page on top.
-        const auto* target = static_cast<const TString*>(static_cast<TGuiHyperlinkMessage*>(message)->GetData());
+        const TString* target = HyperlinkTarget(message);
         GetInfoUIState().SetInfoPage(target ? target->GetData() : nullptr);
         if (auto* controller = dynamic_cast<TWorldGuiController*>(mParentGC))
             controller->PushUIState(&GetInfoUIState(), -1);

@@ -1,4 +1,5 @@
 #include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
+#include "DravexGame/Entities/BuildingBlock.h"
 
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
@@ -16,9 +17,6 @@
 
 namespace {
 
-const uint32_t kScaleLowAnimations[kScaleCount] = {StrToID("ScaleLow_Health"), StrToID("ScaleLow_Loyalty"),
-                                                   StrToID("ScaleLow_Smarts"), StrToID("ScaleLow_Attention"),
-                                                   StrToID("ScaleLow_Endurance")};
 const uint32_t kIntoRejuvenate = StrToID("into_rejuvenate");
 const uint32_t kRejuvenate = StrToID("rejuvenate");
 const uint32_t kOutOfRejuvenate = StrToID("out_of_rejuvenate");
@@ -57,9 +55,8 @@ bool QueueUseOfSlot(TEntMinion* minion, TInteractionSlot* slot) {
 
 } // namespace
 
-uint32_t GetScaleLowAnimation(int32_t scale) {
-    return scale >= 0 && scale < kScaleCount ? kScaleLowAnimations[scale] : 0;
-}
+// The building blocks' table of the scales' low animations.
+uint32_t GetScaleLowAnimation(int32_t scale) { return TEntBuildingBlock::GetScaleLowID(scale); }
 
 TRechargeScalesOrder::TRechargeScalesOrder(bool urgent)
     : mThreshold(urgent ? 0.33f : 0.6f), mPriority(urgent ? 1000 : 100), mAssignedPriority(urgent ? 1000 : 100) {}
@@ -115,7 +112,7 @@ bool TRechargeScalesOrder::ProcessMinion(TEntMinion* minion) {
         slot = FindBestScaleRechargeSlot(minion, chosen);
         tried[chosen] = true;
         if (!GetWorldGrid().IsTimeSlotReserved(minion->GetPosition(), 5.0f))
-            minion->QueueAction(new TCEntityActionAnim(kScaleLowAnimations[chosen], 0), 0);
+            minion->QueueAction(new TCEntityActionAnim(GetScaleLowAnimation(chosen), 0), 0);
     }
     if (!slot) {
         minion->ScheduleScaleCheck(mThreshold, true);
