@@ -337,10 +337,10 @@ TClickActionChoice ContextChoice(TEntity* entity) {
         return {&GetNullClickAction(), true};
     }
     if (Is(entity, ET_Scenery)) {
-        if (StandsInRoom(entity)) return {&g_BuildObject, true};
+        if (StandsInRoom(entity)) return {&GetBuildObjectAction(), true};
         return {&GetBuildRoomAction(), RoomMayBeBuiltOn(entity)};
     }
-    if (Is(entity, ET_BuildOrder) || Is(entity, ET_Room)) return {&g_BuildObject, true};
+    if (Is(entity, ET_BuildOrder) || Is(entity, ET_Room)) return {&GetBuildObjectAction(), true};
     return {&GetNullClickAction(), true};
 }
 
@@ -351,7 +351,7 @@ TClickActionChoice TDefaultUIState::GetClickAction(int button) {
     if (button == 0) {
         if (FindSecurityIconAt(MousePoint())) return {&g_SecurityIcon, HasNetworksToChoose()};
         if (!entity || !entity->IsActive() || !entity->IsInGame()) return {&GetDeselectAction(), true};
-        if (Is(entity, ET_TagManager)) return {&g_ActivatePick, true};
+        if (Is(entity, ET_TagManager)) return {&GetActivatePickAction(), true};
         if (IsSelectable(entity)) return {&GetSelectAction(), true};
         return {&GetDeselectAction(), true};
     }
