@@ -192,8 +192,13 @@ void TRandomPlayer::UseAbility(int first, std::vector<TMoveLine>& out) {
     out.push_back({first + 8, LookAt(to.x, to.y)});
     out.push_back({first + 11, Below(3) ? "point " + std::to_string(target->GetEntityID())
                                         : Point(to.x + float(Below(5) - 2), to.y + float(Below(5) - 2), 0.0f)});
-    out.push_back({first + 12, "button 0 down"});
-    out.push_back({first + 13, "button 0 up"});
+    // The targeting state takes its target from the right button; the left
+    // one cancels it.
+    out.push_back({first + 12, "button 1 down"});
+    out.push_back({first + 13, "button 1 up"});
+    // Without a targeting state (no henchman selected, no ability ready) the
+    // right click opens the world's menu.
+    mMenuOpened = true;
 }
 
 void TRandomPlayer::TurnCamera(int first, std::vector<TMoveLine>& out) {
