@@ -337,15 +337,15 @@ std::string TDraft::Write(TIslandCounts& counts) {
 
     int x, y;
     LaneTile(x, y);
-    Character(1, "Keeper", x, y, kPlayerEntity, 0);
+    Character(1, "Keeper", x, y, kPlayerID, 0);
     for (int i = 0; i < henchmen; ++i) {
         LaneTile(x, y);
-        Character(150, "Henchman", x, y, kPlayerEntity, 1 + int(Below(3)));
+        Character(150, "Henchman", x, y, kPlayerID, 1 + int(Below(3)));
     }
     for (int i = 0; i < minions; ++i) {
         size_t type = size_t(i) % std::size(kMinionTypes);
         LaneTile(x, y);
-        Character(kMinionTypes[type], kMinionNames[type], x, y, kPlayerEntity, 1 + int(Below(3)));
+        Character(kMinionTypes[type], kMinionNames[type], x, y, kPlayerID, 1 + int(Below(3)));
         ++mCounts.mMinions;
     }
     for (int i = 0; i < groups; ++i) {

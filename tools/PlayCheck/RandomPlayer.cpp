@@ -4,6 +4,7 @@
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "TarnGUI/Controls/Button.h"
@@ -172,17 +173,25 @@ void TRandomPlayer::PressKey(int first, std::vector<TMoveLine>& out) {
 
 void TRandomPlayer::UseAbility(int first, std::vector<TMoveLine>& out) {
     std::vector<TEntity*> henchmen, entities = EntitiesInPlay();
+    // The player's own: another side's henchmen take no orders from him.
+    TPlayer* local = GetGameSession() ? GetGameSession()->GetLocalPlayer() : nullptr;
     for (TEntity* entity : entities)
-        if (entity->IsKindOf(ET_Henchman)) henchmen.push_back(entity);
+        if (entity->IsKindOf(ET_Henchman) && entity->GetPlayer() == local) henchmen.push_back(entity);
     if (henchmen.empty() || entities.empty()) return;
     // The henchman is selected by a click, its ability key pressed, and the
     // ability's target (an entity or the ground beside it) clicked.
     TEntity* henchman = henchmen[size_t(Below(int(henchmen.size())))];
     const TVector3& at = henchman->GetPosition();
     out.push_back({first, LookAt(at.x, at.y)});
-    out.push_back({first + 3, "point " + std::to_string(henchman->GetEntityID())});
-    out.push_back({first + 4, "button 0 down"});
-    out.push_back({first + 5, "button 0 up"});
+    if (Below(2)) {
+        out.push_back({first + 3, "point " + std::to_string(henchman->GetEntityID())});
+        out.push_back({first + 4, "button 0 down"});
+        out.push_back({first + 5, "button 0 up"});
+    } else {
+        // The next henchman by the keyboard, as the player cycles them.
+        out.push_back({first + 3, "key Tab down"});
+        out.push_back({first + 4, "key Tab up"});
+    }
     static const char* const kAbilityKeys[] = {"Z", "X", "C"};
     const std::string key = kAbilityKeys[Below(3)];
     out.push_back({first + 6, "key " + key + " down"});
