@@ -52,9 +52,12 @@ void TEntAgentGroup::UpdateFormation() {
     size_t count = mFormationAgents.size();
     if (count < 2 || count > size_t(kMaxGroupSize)) return;
 
+    // Where the leader is heading: its direct move's target only while that
+    // move runs, else its route's (a finished direct move leaves its last
+    // target behind, and a loaded game has none).
     TVector3 target = leader->GetPosition();
     if (leader->HasPath() || leader->IsMovingDirectly()) {
-        target = leader->GetDirectTarget();
+        target = leader->GetMoveTarget();
         bool set = (leader->GetAgentFlags() & kAgentDesiredPositionValid) != 0;
         if (set && DistanceSquared2D(target, leader->GetDesiredPosition()) == 0.0f) return;
     }

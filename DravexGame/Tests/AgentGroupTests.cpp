@@ -2,6 +2,7 @@
 // purposes of what they see, targets, memory upkeep, formation, and spawn
 // points.
 #include "DravexGame/Visuals/Core/GameClock.h"
+#include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/GameEventNames.h"
@@ -16,6 +17,7 @@
 #include "DravexGame/Entities/EntSentryGun.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
 #include "DravexGame/World/LineOfSight.h"
+#include "DravexGame/World/MoveRoute.h"
 
 #include <tuple>
 
@@ -226,6 +228,25 @@ TEST_F(AgentGroupTest, FollowersOfAnAgentGroupTakeTheWedgeBehindTheLeader) {
     TEntAgentGroup* alone = GroupOf(1, At(6, 6));
     alone->UpdateFormation();
     EXPECT_FALSE(alone->PeekLeader()->GetAgentFlags() & kAgentDesiredPositionValid);
+}
+
+// A leader whose route is planned but whose first step has not begun (as
+// after a load, which keeps no direct move) forms its group around where the
+// route heads.
+TEST_F(AgentGroupTest, TheFormationGathersWhereTheLeadersRouteHeadsBeforeItsFirstStep) {
+    MakeRoom(1, 8, 1, 8, kOrdinaryRoom);
+    TEntAgentGroup* group = GroupOf(3, At(2, 2));
+    TEntAgent* leader = group->GetMembers()[0];
+    ASSERT_EQ(group->GetLeader(), leader);
+    leader->QueueAction(new TCEntityActionMoveTo(At(6, 6), 0.0f), 0);
+    for (int frame = 0; frame < 10 && !leader->HasPath(); ++frame) AdvancePlanningQueue();
+    ASSERT_TRUE(leader->HasPath());
+    ASSERT_FALSE(leader->IsMovingDirectly());
+    group->UpdateFormation();
+    EXPECT_EQ(leader->GetDesiredPosition(), leader->GetMoveTarget());
+    EXPECT_EQ(WorldToTile(leader->GetDesiredPosition()), WorldToTile(At(6, 6)));
+    EXPECT_NE(group->GetMembers()[1]->GetDesiredPosition(), group->GetMembers()[2]->GetDesiredPosition())
+        << "the followers take the wedge behind that point";
 }
 
 TEST_F(AgentGroupTest, SpawnPointsSaveUnlessDynamicAndIdleAndPickVehicles) {
