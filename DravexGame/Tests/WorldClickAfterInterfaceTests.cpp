@@ -12,6 +12,7 @@
 #include "DravexGame/GUI/Dialogs/MessageBar.h"
 #include "DravexGame/GUI/Dialogs/SecurityIDDialog.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/GUI/ScreenStates.h"
 #include "DravexGame/GUI/SecurityIDState.h"
 #include "DravexGame/GUI/SecurityIcon.h"
 #include "DravexGame/GUI/GameGuiController.h"
@@ -381,6 +382,44 @@ TEST_F(WorldClickAfterInterfaceTest, TheVideoAlertIconAndAVideoRowOpenTheirVideo
     mMouse->Frame(onRow);
     EXPECT_EQ(list.GetNumRows(), 2) << "rebuilt, the current video marked";
     mController.PopToUIState(nullptr);
+}
+
+// The first opening of the glossary plays the home page's video; the
+// statistics button puts its screen in the video's place, and a click on it
+// again goes back to the world. The video is no longer on screen: the
+// glossary button opens the glossary at its home page, as it does in a game
+// loaded after the video was watched, rather than closing a video gone.
+TEST_F(WorldClickAfterInterfaceTest, AVideoLeftForAnotherScreenLetsTheGlossaryButtonOpenTheGlossary) {
+    TGlossaryManager* glossary = mController.GetGlossary();
+    MainInterfaceBarDialog* bar = mController.GetMainInterfaceBar();
+    ASSERT_NE(glossary, nullptr);
+    ASSERT_NE(bar, nullptr);
+    glossary->ReadLines(
+        TLibVector<const char*>{",,Welcome,Welcome.md", "GLOSSARY_HOMEPAGE,Tips,Home,home.xml,Welcome.md"});
+    auto button = [&](const char* name, TVector2 at, TVector2& on) {
+        auto* control = dynamic_cast<TSimpleButton*>(bar->GetControlByName(TControl::TText(name)));
+        ASSERT_NE(control, nullptr) << name;
+        ASSERT_NO_FATAL_FAILURE(PlaceButton(*control, *control, at, on));
+    };
+    TVector2 onGlossary, onStatistics;
+    ASSERT_NO_FATAL_FAILURE(button("GlossaryButton", TVector2(20.0f, 600.0f), onGlossary));
+    ASSERT_NO_FATAL_FAILURE(button("EmpireStatsButton", TVector2(80.0f, 600.0f), onStatistics));
+    mMouse->Click(onGlossary, 0);
+    ASSERT_EQ(mController.GetUIState(-1), &GetHintVideoUIState());
+    mMouse->Click(onStatistics, 0);
+    ASSERT_EQ(mController.GetUIState(-1), &GetEmpireStatsUIState());
+    mMouse->Click(onStatistics, 0);
+    ASSERT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
+    // The video's screen slides away.
+    for (int frame = 0; frame < 20 && !glossary->GetVideoDialog()->IsHidden(); ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(0.1 * 1e9));
+        GetRealTimeTimer().Update();
+        mMouse->Frame(onGlossary);
+    }
+    EXPECT_FALSE(glossary->IsOpen());
+    mMouse->Click(onGlossary, 0);
+    EXPECT_EQ(mController.GetUIState(-1), &GetGlossaryUIState());
+    EXPECT_TRUE(glossary->IsOpen());
 }
 
 } // namespace

@@ -252,8 +252,13 @@ void TGlossaryManager::OpenEntry(uint32_t linkID) {
 }
 
 bool TGlossaryManager::IsOpen() const {
-    if (mOpenVideo != 0) return true;
-    return mDialog ? !mDialog->IsHidden() : mOpenPage != 0;
+    // The dialogs say what is on screen: a screen that takes the hint
+    // video's place leaves without closing the glossary, and the video it
+    // showed last is no longer open. Without its dialog, what OpenEntry
+    // showed last stands for it.
+    const bool video = mVideoDialog ? !mVideoDialog->IsHidden() : mOpenVideo != 0;
+    const bool page = mDialog ? !mDialog->IsHidden() : mOpenPage != 0;
+    return video || page;
 }
 
 void TGlossaryManager::ShowHintVideos(uint32_t videoID) {
