@@ -29,6 +29,7 @@
 #include "TarnBase/General/Runtime/RootContainerBank.h"
 #include "TarnBase/Resources/Resource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -329,10 +330,16 @@ void TInteractionSlot::Save(TAsciiOutFilter& filter) const {
         filter << "AssociatedCursor=" << (container ? container->ObjectToID(cursor) : -2) << "\n";
         mAgent->WriteAscii(filter);
         // The time left, not the end: the game timer of the next session
-        // starts afresh. Whole milliseconds, so that a re-save is the same.
+        // starts afresh. Milliseconds to the microsecond, so that the loaded
+        // run ends in the frame the saved one would have; a whole number of
+        // them is written without a fraction.
         if (mStandInRunning) {
-            int64_t left = mStandInNetworkEnd.GetValue() - GetGameTimer().GetFrameTime().GetValue();
-            filter.SPrintf("NetworkTimeLeft=%lld\n", (long long)(left > 0 ? left / 1000 : 0));
+            int64_t left =
+                std::max<int64_t>(mStandInNetworkEnd.GetValue() - GetGameTimer().GetFrameTime().GetValue(), 0);
+            if (left % 1000 == 0)
+                filter.SPrintf("NetworkTimeLeft=%lld\n", (long long)(left / 1000));
+            else
+                filter.SPrintf("NetworkTimeLeft=%lld.%03lld\n", (long long)(left / 1000), (long long)(left % 1000));
         }
     }
     if (mOrder) filter << "InteractionOrderID=" << mOrder->mOrderID << "\n";
@@ -376,12 +383,14 @@ TError TInteractionSlot::Load(TAsciiInFilter& filter) {
         }
         case 5: {
             // Only an agent's run has time left; a broken number is reported
-            // and the run ends at once.
-            int32_t left = 0;
+            // and the run ends at once. The run is at most a few seconds: a
+            // float holds its milliseconds to well under a microsecond.
+            float left = 0.0f;
             if (!mAgent)
                 ReportKeywordError("a network's time left without an agent is ignored");
-            else if (ReadKeywordInteger(left))
-                RunStandInNetworkFor(TTime::MakeMicroSecondsFromInt64(int64_t(left > 0 ? left : 0) * 1000));
+            else if (ReadKeywordFloat(left))
+                RunStandInNetworkFor(
+                    TTime::MakeMicroSecondsFromInt64(std::llround(std::max(double(left), 0.0) * 1000.0)));
             else
                 RunStandInNetworkFor(TTime::Zero);
             break;

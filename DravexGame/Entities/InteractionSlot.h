@@ -139,7 +139,8 @@ public:
     // The interaction networks' data and elements are not built yet: an
     // agent whose network is not in the loaded data stands for a network
     // that runs for a length of game time and then ends. The time it has
-    // left is saved with the slot ("NetworkTimeLeft=", milliseconds).
+    // left is saved with the slot ("NetworkTimeLeft=", milliseconds to the
+    // microsecond).
     void RunStandInNetworkFor(TTime length);
     void EndStandInNetwork();
     bool IsRunningStandInNetwork() const { return mStandInRunning; }

@@ -1,6 +1,7 @@
 // What a level saved and loaded again keeps of work under way: a scripted
 // waypoint still waiting in its queue, a torture order waiting for the slots
-// another one holds, and the link of a set piece to its structure.
+// another one holds, the link of a set piece to its structure, and the time
+// an interaction has left.
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/TortureOrder.h"
 #include "DravexGame/Characters/Agent.h"
@@ -9,6 +10,7 @@
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/Entities/SetPiece.h"
 #include "DravexGame/Scripts/ATNManager.h"
@@ -40,6 +42,7 @@ constexpr uint32_t kWalker = 3101;
 constexpr uint32_t kRack = 3102;
 constexpr uint32_t kGate = 3103;
 constexpr uint32_t kStall = 3104;
+constexpr uint32_t kBench = 3105;
 
 // An open level of 8 x 8 walkable tiles in a scratch tree whose bin/ is the
 // working directory, so that the layout directory is
@@ -227,6 +230,41 @@ TEST_F(LevelReloadTest, ADestroyedSetPieceLeavesItsStructureAfterALoad) {
     EXPECT_TRUE(description->FindPlacement(position, orientation, structure)) << "a place to build it again";
     EXPECT_EQ(structure, gate);
     TElementClump::SetModelSource(nullptr);
+}
+
+// A character saved half a millisecond into its use of a bench stops using
+// it, after the load, in the frame the saved game would have: the time left
+// keeps its fraction of a millisecond.
+TEST_F(LevelReloadTest, ALoadedInteractionEndsInTheFrameTheSavedOneWould) {
+    worldtest::AddDescription(kWalker, "Character", "Walker");
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Bench\nHotspot\nHotspotName=seat\nHotspotPosition=0,1,0\n"
+                                  "---\nHealth=100\n---\n---\nNumInteractionSlots=1\nInteractionReason=Working\n"
+                                  "HotspotName=seat\n",
+                                  std::to_string(kBench) + "_Bench.desc");
+    auto* bench = dynamic_cast<TEntObject*>(
+        CreateEntity(kBench, TVector3(8.0f, 8.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    auto* sitter = dynamic_cast<TEntCharacter*>(
+        CreateEntity(kWalker, TVector3(8.0f, 10.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_TRUE(bench && sitter);
+    bench->AddToGame(nullptr);
+    bench->SetStatus(0);
+    sitter->AddToGame(nullptr);
+    const uint32_t sitterID = sitter->GetEntityID();
+    ASSERT_TRUE(sitter->BeginInteraction(bench, 0));
+    ASSERT_TRUE(bench->GetInteractionSlot(0)->IsRunningStandInNetwork());
+    Step(0.0005);
+    SaveAndLoad();
+
+    sitter = dynamic_cast<TEntCharacter*>(FindEntity(sitterID));
+    ASSERT_NE(sitter, nullptr);
+    ASSERT_TRUE(sitter->IsInteracting());
+    // 1.9995 s were left: a frame a millisecond short of them keeps it there.
+    Step(1.999);
+    sitter->Process();
+    EXPECT_TRUE(sitter->IsInteracting()) << "the run ended early";
+    Step(0.0005);
+    sitter->Process();
+    EXPECT_FALSE(sitter->IsInteracting()) << "the run ended late";
 }
 
 } // namespace
