@@ -1017,7 +1017,7 @@ void TWorldLayout::Clear() {
     mTutorial = false;
     mAbsoluteSlot = 0;
     mCurrentSlot = 0;
-    mTimeLeftInSlot = kTimeSlotLength;
+    RestartSlotTime();
 }
 
 int ScanLayoutForAvatar(const char* name) {

@@ -120,6 +120,8 @@ public:
     uint32_t GetAbsoluteTimeSlot() const { return mAbsoluteSlot; }
     int GetCurrentSlotIndex() const { return mCurrentSlot; }
     float GetTimeLeftInSlot() const { return mTimeLeftInSlot; }
+    // The current slot's time starts whole again, as a newly read grid's does.
+    void RestartSlotTime() { mTimeLeftInSlot = kTimeSlotLength; }
     uint32_t* GetTimeSlotBitmap() { return mTimeSlots.empty() ? nullptr : mTimeSlots.data(); }
 
     // --- Buckets ---

@@ -28,6 +28,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
+#include "DravexGame/Visuals/EmitterEffects/Weather.h"
 #include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
@@ -438,6 +439,13 @@ void RestartUnsavedRounds() {
     EntityHashTable.ForEach([](TEntity* entity) {
         if (auto* region = dynamic_cast<TEntWorldRegion*>(entity)) region->JusticeCheckTicker().SetTimeLeft(-1.0f);
     });
+    // The time slots the routes book are counted from the grid's reading:
+    // a loaded grid's current slot has its whole time left.
+    GetWorldGrid().RestartSlotTime();
+    // The weather's rain roll (a draw from the game's generator) is not
+    // saved: a loaded level rolls a whole interval after it starts.
+    if (TSFXWeatherController* weather = GetWeatherController())
+        weather->m_fRollTimer = TSFXWeatherController::kRollInterval;
     // A loaded character checks its scales at once, and its animation
     // layers are new: its next idle variant is drawn afresh (from the game's
     // generator) and it may greet at once. They are restarted in the order
