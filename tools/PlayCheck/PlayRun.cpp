@@ -456,6 +456,9 @@ void RestartUnsavedRounds() {
             characters[character->GetEntityID()] = character;
     });
     for (const auto& [id, character] : characters) {
+        // The walking speed a route's lateness set is not saved: a load
+        // takes it from the move mode again.
+        character->UpdateMoveMode();
         character->RestartScaleCheck();
         TCharacterAnimation* animation = character->GetAnimation();
         if (animation) {
