@@ -17,7 +17,7 @@
 #include <string>
 #include <utility>
 
-float GetAnimationTime() { return GetGameTimer().GetFrameTimeSeconds(); }
+double GetAnimationTime() { return GetGameTimer().GetFrameTimeSeconds(); }
 
 void SetAnimationPlayLogging(bool on) {
     if (!on) {

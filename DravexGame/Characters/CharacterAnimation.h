@@ -101,7 +101,7 @@ private:
 };
 
 // The current game time in seconds, the clock animations start on.
-float GetAnimationTime();
+double GetAnimationTime();
 // Writes each animation the renderer starts to the debug output the first
 // time it starts with given flags (one line: name, flags and time), or stops
 // doing so.

@@ -40,7 +40,7 @@ TEntityElementClump* NewEntityClump(TEntity* entity) {
 // One model set-up at a time anywhere.
 bool g_modelSetUpRunning = false;
 
-float Now() { return GetGameTimer().GetFrameTimeSeconds(); }
+double Now() { return GetGameTimer().GetFrameTimeSeconds(); }
 
 TMatrix4 MakeTransform(const TQuaternion& orientation, const TVector3& position) {
     TMatrix4 transform;

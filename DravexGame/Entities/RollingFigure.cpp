@@ -32,7 +32,7 @@ std::vector<TEntRollingFigure*>& Figures() {
 
 void Unlist(TEntRollingFigure* figure) { std::erase(Figures(), figure); }
 
-float RealTimeNow() { return GetRealTimeTimer().GetFrameTimeSeconds(); }
+double RealTimeNow() { return GetRealTimeTimer().GetFrameTimeSeconds(); }
 
 TAnimationSet* LoadAnimationSet() {
     TResource* resource = GetResourceManager().GetResource(kAnimationSet, 0);

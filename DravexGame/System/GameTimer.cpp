@@ -88,7 +88,7 @@ void TGameTimer::ResetFrame() {
     mFrameStep = TTime::Zero;
     mFrameStepSeconds = 0.0f;
     mFrameTime = GetTime();
-    mFrameTimeSeconds = float(double(mFrameTime.GetValue()) * 0.000001);
+    mFrameTimeSeconds = double(mFrameTime.GetValue()) * 0.000001;
 }
 
 void TGameTimer::Update() {
@@ -101,7 +101,7 @@ void TGameTimer::Update() {
     mFrameStep = now - mFrameTime;
     mFrameStepSeconds = float(double(mFrameStep.GetValue()) * 0.000001);
     mFrameTime = now;
-    mFrameTimeSeconds = float(double(now.GetValue()) * 0.000001);
+    mFrameTimeSeconds = double(now.GetValue()) * 0.000001;
     if (mStepOnce) {
         PauseAsPlayer();
         mStepOnce = false;

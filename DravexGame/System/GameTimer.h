@@ -41,7 +41,10 @@ public:
     void Update();
 
     TTime GetFrameTime() const { return mFrameTime; }
-    float GetFrameTimeSeconds() const { return mFrameTimeSeconds; }
+    // In double: a float of the seconds since the program started loses
+    // precision as the game goes on (30 microseconds after eight minutes),
+    // and the animations' clocks advance by differences of these times.
+    double GetFrameTimeSeconds() const { return mFrameTimeSeconds; }
     TTime GetFrameStep() const { return mFrameStep; }
     float GetFrameStepSeconds() const { return mFrameStepSeconds; }
     // The most one update may advance the timer; time beyond it is dropped.
@@ -57,7 +60,7 @@ private:
     void PauseAsPlayer();
 
     TTime mFrameTime{0};
-    float mFrameTimeSeconds = 0.0f;
+    double mFrameTimeSeconds = 0.0;
     TTime mFrameStep{0};
     float mFrameStepSeconds = 0.0f;
     TTime mLargestStep = TTime::Max;

@@ -118,6 +118,28 @@ TEST_F(EntityModelTest, AnimationsPlayRestartAndFinishOnTheGameClock) {
     EXPECT_FALSE(dancer->IsAnimationPlaying(wave));
 }
 
+// An animation takes as many frames to end late in a long game as early in
+// one: a loaded game's clock starts again near zero, and a saved game that
+// played on for hours must end the same animation on the same frame.
+TEST_F(EntityModelTest, AnAnimationEndsAfterAsManyFramesWhateverTheGameClockReads) {
+    const uint32_t spin = TResource::StrToID("spin"); // two seconds
+    auto framesToEnd = [&](double start) {
+        TGameTimeStepper time;
+        GetGameTimer().SetTime(TTime::MakeSecondsFromFloat(start));
+        GetGameTimer().ResetFrame();
+        TEntity* dancer = InGame(20);
+        dancer->PlayAnimation(spin, 0);
+        int frames = 0;
+        for (; frames < 20 && !dancer->IsAnimationFinished(spin); ++frames) {
+            time.Step(0.199998);
+            ProcessEntities();
+        }
+        return frames;
+    };
+    EXPECT_EQ(framesToEnd(5.4), 11) << "ten steps fall 20 microseconds short of two seconds";
+    for (double start : {459.395416, 4000.3, 20000.7}) EXPECT_EQ(framesToEnd(start), 11) << start << " s";
+}
+
 TEST_F(EntityModelTest, PinnedLightingChangesOnlyWhenForced) {
     TEntity* rock = InGame(21);
     TLightData one, two;

@@ -15,11 +15,11 @@ struct granny_control {
     int32_t LoopIndex = 0;
     float Weight = 1.0f;
     bool CompletionCheck = true;
-    float LastTime = 0.0f; // the global time the clock was last moved to
+    double LastTime = 0.0; // the global time the clock was last moved to
     granny_model_instance* Instance = nullptr;
     // Easing: the global times an ease ends at (an ease-out ends the control).
-    float EaseInStart = 0.0f, EaseInEnd = 0.0f;
-    float EaseOutStart = 0.0f, EaseOutEnd = -1.0f;
+    double EaseInStart = 0.0, EaseInEnd = 0.0;
+    double EaseOutStart = 0.0, EaseOutEnd = -1.0;
 };
 
 // A binding is an entry of the instance's list of controls: walking the
@@ -32,7 +32,7 @@ struct granny_model_instance {
     std::vector<granny_model_control_binding> Controls;
     granny_skeleton* Skeleton = nullptr;
     float LocalPoseFillThreshold = 0.0f;
-    float Clock = 0.0f;
+    double Clock = 0.0;
 };
 
 granny_model_instance* GrannyInstantiateModelStandIn() {
@@ -60,7 +60,7 @@ float GrannyGetLocalPoseFillThreshold(const granny_model_instance* instance) {
     return instance ? instance->LocalPoseFillThreshold : 0.0f;
 }
 
-granny_control* GrannyPlayControlledAnimationStandIn(float startTime, float duration, int32_t loopCount,
+granny_control* GrannyPlayControlledAnimationStandIn(double startTime, float duration, int32_t loopCount,
                                                      granny_model_instance* instance) {
     if (!instance) return nullptr;
     granny_control* control = new granny_control;
@@ -83,12 +83,12 @@ void GrannyFreeControl(granny_control* control) {
     delete control;
 }
 
-void GrannySetModelClock(granny_model_instance* instance, float time) {
+void GrannySetModelClock(granny_model_instance* instance, double time) {
     if (!instance) return;
     instance->Clock = time;
     for (granny_model_control_binding binding : instance->Controls) {
         granny_control* control = binding.Control;
-        control->RawLocalClock += (time - control->LastTime) * control->Speed;
+        control->RawLocalClock += float((time - control->LastTime) * double(control->Speed));
         control->LastTime = time;
         if (control->LocalDuration > 0.0f && control->RawLocalClock >= 0.0f) {
             int32_t loop = int32_t(std::floor(control->RawLocalClock / control->LocalDuration));
@@ -151,34 +151,34 @@ void GrannySetControlCompletionCheckFlag(granny_control* c, bool checkComplete) 
 void GrannyEaseControlIn(granny_control* c, float duration) {
     if (!c) return;
     c->EaseInStart = c->Instance->Clock;
-    c->EaseInEnd = c->EaseInStart + std::max(duration, 0.0f);
-    c->EaseOutEnd = -1.0f;
+    c->EaseInEnd = c->EaseInStart + double(std::max(duration, 0.0f));
+    c->EaseOutEnd = -1.0;
 }
 
 void GrannyEaseControlOut(granny_control* c, float duration) {
     if (!c) return;
     c->EaseOutStart = c->Instance->Clock;
-    c->EaseOutEnd = c->EaseOutStart + std::max(duration, 0.0f);
+    c->EaseOutEnd = c->EaseOutStart + double(std::max(duration, 0.0f));
 }
 
-bool GrannyControlIsEasingOut(const granny_control* c) { return c && c->EaseOutEnd >= 0.0f; }
+bool GrannyControlIsEasingOut(const granny_control* c) { return c && c->EaseOutEnd >= 0.0; }
 
 bool GrannyControlIsEasedOut(const granny_control* c) {
-    return c && c->EaseOutEnd >= 0.0f && c->Instance->Clock >= c->EaseOutEnd;
+    return c && c->EaseOutEnd >= 0.0 && c->Instance->Clock >= c->EaseOutEnd;
 }
 
-float GrannyGetControlEaseInEnd(const granny_control* c) { return c ? c->EaseInEnd : 0.0f; }
-float GrannyGetControlEaseOutEnd(const granny_control* c) { return c ? c->EaseOutEnd : -1.0f; }
+double GrannyGetControlEaseInEnd(const granny_control* c) { return c ? c->EaseInEnd : 0.0; }
+double GrannyGetControlEaseOutEnd(const granny_control* c) { return c ? c->EaseOutEnd : -1.0; }
 
 float GrannyGetControlEffectiveWeight(const granny_control* c) {
     if (!c) return 0.0f;
-    float now = c->Instance->Clock;
+    const double now = c->Instance->Clock;
     float ease = 1.0f;
     if (c->EaseInEnd > c->EaseInStart && now < c->EaseInEnd)
-        ease = std::max(0.0f, (now - c->EaseInStart) / (c->EaseInEnd - c->EaseInStart));
-    if (c->EaseOutEnd >= 0.0f) {
-        float span = c->EaseOutEnd - c->EaseOutStart;
-        ease *= span > 0.0f ? std::clamp((c->EaseOutEnd - now) / span, 0.0f, 1.0f) : 0.0f;
+        ease = std::max(0.0f, float((now - c->EaseInStart) / (c->EaseInEnd - c->EaseInStart)));
+    if (c->EaseOutEnd >= 0.0) {
+        const double span = c->EaseOutEnd - c->EaseOutStart;
+        ease *= span > 0.0 ? float(std::clamp((c->EaseOutEnd - now) / span, 0.0, 1.0)) : 0.0f;
     }
     return c->Weight * ease;
 }

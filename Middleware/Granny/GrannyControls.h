@@ -22,11 +22,11 @@ float GrannyGetLocalPoseFillThreshold(const granny_model_instance* instance);
 
 // Starts a control at the given global time: clock 0, speed 1, weight 1;
 // loopCount 0 loops for ever.
-granny_control* GrannyPlayControlledAnimationStandIn(float startTime, float duration, int32_t loopCount,
+granny_control* GrannyPlayControlledAnimationStandIn(double startTime, float duration, int32_t loopCount,
                                                      granny_model_instance* instance);
 void GrannyFreeControl(granny_control* control);
 // Advances every control of the instance to the global time.
-void GrannySetModelClock(granny_model_instance* instance, float time);
+void GrannySetModelClock(granny_model_instance* instance, double time);
 
 // Walking the controls of an instance, in the order they were made.
 granny_model_control_binding* GrannyModelControlsBegin(granny_model_instance* instance);
@@ -62,7 +62,7 @@ void GrannyEaseControlIn(granny_control* control, float duration);
 void GrannyEaseControlOut(granny_control* control, float duration);
 bool GrannyControlIsEasingOut(const granny_control* control);
 bool GrannyControlIsEasedOut(const granny_control* control);
-float GrannyGetControlEaseInEnd(const granny_control* control);
-float GrannyGetControlEaseOutEnd(const granny_control* control);
+double GrannyGetControlEaseInEnd(const granny_control* control);
+double GrannyGetControlEaseOutEnd(const granny_control* control);
 // The weight times the ease at the instance's clock.
 float GrannyGetControlEffectiveWeight(const granny_control* control);

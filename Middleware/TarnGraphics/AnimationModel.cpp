@@ -109,7 +109,7 @@ const TStoredAnimation* TAnimationModel::FindAnimation(uint32_t id) const {
     return mAnimations.Find(id);
 }
 
-TAnimationControl* TAnimationModel::Start(float now, const TStoredAnimation* animation, uint32_t flags,
+TAnimationControl* TAnimationModel::Start(double now, const TStoredAnimation* animation, uint32_t flags,
                                           granny_track_mask* mask, bool asAttachment) {
     if (!animation) return nullptr;
     TAnimationControl* control = new TAnimationControl;
@@ -124,28 +124,28 @@ TAnimationControl* TAnimationModel::Start(float now, const TStoredAnimation* ani
     // A held control is not checked for completion, so it is never freed at its end.
     if (flags & AnimationHoldAtEnd) GrannySetControlCompletionCheckFlag(control->mControl, false);
     mControls.push_back(control);
-    TGraphicsLog::Get().Record("TAnimationModel::PlayAnimation", {now, float(animation->GetID()), float(flags)}, 0,
-                               this);
+    TGraphicsLog::Get().Record("TAnimationModel::PlayAnimation", {float(now), float(animation->GetID()), float(flags)},
+                               0, this);
     if (PlayListener()) PlayListener()(this, animation, flags);
     return control;
 }
 
-TAnimationControl* TAnimationModel::PlayAnimation(float now, const TStoredAnimation* animation, uint32_t flags, void*,
+TAnimationControl* TAnimationModel::PlayAnimation(double now, const TStoredAnimation* animation, uint32_t flags, void*,
                                                   granny_track_mask* mask) {
     return Start(now, animation, flags, mask, false);
 }
 
-TAnimationControl* TAnimationModel::PlayAnimation(float now, uint32_t animationID, uint32_t flags, void* model,
+TAnimationControl* TAnimationModel::PlayAnimation(double now, uint32_t animationID, uint32_t flags, void* model,
                                                   granny_track_mask* mask) {
     return PlayAnimation(now, FindAnimation(animationID), flags, model, mask);
 }
 
-TAnimationControl* TAnimationModel::PlayAnimationWithMask(float now, const TStoredAnimation* animation,
+TAnimationControl* TAnimationModel::PlayAnimationWithMask(double now, const TStoredAnimation* animation,
                                                           granny_track_mask* mask, uint32_t flags) {
     return Start(now, animation, flags, mask, false);
 }
 
-TAnimationControl* TAnimationModel::PlayAnimationAsAttachment(float now, const TStoredAnimation* animation,
+TAnimationControl* TAnimationModel::PlayAnimationAsAttachment(double now, const TStoredAnimation* animation,
                                                               uint32_t flags) {
     return Start(now, animation, flags, nullptr, true);
 }
@@ -191,7 +191,7 @@ void TAnimationModel::StopAll() {
     while (!mControls.empty()) StopControl(mControls.back());
 }
 
-void TAnimationModel::Process(float time) {
+void TAnimationModel::Process(double time) {
     mLastTime = time;
     GrannySetModelClock(mInstance, time);
     std::vector<TAnimationControl*> done;

@@ -149,14 +149,14 @@ public:
 
     // Starts an animation at the given time; null when nothing plays (no
     // animation, or an ID the model does not know).
-    TAnimationControl* PlayAnimation(float now, const TStoredAnimation* animation, uint32_t flags,
+    TAnimationControl* PlayAnimation(double now, const TStoredAnimation* animation, uint32_t flags,
                                      void* model = nullptr, granny_track_mask* mask = nullptr);
-    TAnimationControl* PlayAnimation(float now, uint32_t animationID, uint32_t flags, void* model = nullptr,
+    TAnimationControl* PlayAnimation(double now, uint32_t animationID, uint32_t flags, void* model = nullptr,
                                      granny_track_mask* mask = nullptr);
-    TAnimationControl* PlayAnimationWithMask(float now, const TStoredAnimation* animation, granny_track_mask* mask,
+    TAnimationControl* PlayAnimationWithMask(double now, const TStoredAnimation* animation, granny_track_mask* mask,
                                              uint32_t flags);
     // An animation with more tracks than the skeleton has bones.
-    TAnimationControl* PlayAnimationAsAttachment(float now, const TStoredAnimation* animation, uint32_t flags);
+    TAnimationControl* PlayAnimationAsAttachment(double now, const TStoredAnimation* animation, uint32_t flags);
     void FadeAnimationIn(TAnimationControl* control, float seconds, int flag);
     void FadeAnimationOut(TAnimationControl* control, float seconds);
 
@@ -176,7 +176,7 @@ public:
     void StopAll();
     // Advances every control to the time; frees the controls that have run
     // out (unless held at their end) and those eased out.
-    void Process(float time);
+    void Process(double time);
     void UpdateBones() { ++mBoneUpdates; }
 
     // The skeleton: bones by name, and their world poses.
@@ -194,7 +194,7 @@ public:
     bool IsSetUpForPlaying() const { return !mAnimations.IsEmpty() || mAnimationSet; }
     granny_model_instance* GetModelInstance() const { return mInstance; }
     const std::vector<TAnimationControl*>& GetControls() const { return mControls; }
-    float GetLastProcessTime() const { return mLastTime; }
+    double GetLastProcessTime() const { return mLastTime; }
     int GetBoneUpdates() const { return mBoneUpdates; }
 
 private:
@@ -203,7 +203,7 @@ private:
         TMatrix4 mComposite = TMatrix4::StaticI;
     };
 
-    TAnimationControl* Start(float now, const TStoredAnimation* animation, uint32_t flags, granny_track_mask* mask,
+    TAnimationControl* Start(double now, const TStoredAnimation* animation, uint32_t flags, granny_track_mask* mask,
                              bool asAttachment);
 
     granny_model_instance* mInstance;
@@ -212,6 +212,6 @@ private:
     std::vector<TAnimationControl*> mControls;
     uint32_t mLastSerial = 0;
     std::vector<TBonePose> mPoses;
-    float mLastTime = 0.0f;
+    double mLastTime = 0.0;
     int mBoneUpdates = 0;
 };
