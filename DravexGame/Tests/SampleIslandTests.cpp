@@ -612,6 +612,24 @@ TEST_F(SampleIslandTest, TheWalkerWalksAcrossAndItsSaveSavesAgainTheSame) {
     EXPECT_NE(first.find("Name=Ada Walker\nEntityActionQueue\nEndEntityActionQueue\n"), std::string::npos) << first;
 }
 
+// The walker saved halfway across walks on from the loaded game's first
+// frame: the default rooms the load gives the island's open ground do not
+// stop the move its load started again.
+TEST_F(SampleIslandTest, TheWalkerSavedHalfwayIsStillWalkingWhenItsLoadIsDone) {
+    ASSERT_EQ(Load("Island"), 0);
+    auto* walker = dynamic_cast<TEntCharacter*>(FindEntity(500));
+    ASSERT_NE(walker, nullptr);
+    PlayFramesWithOrders(160); // onto the open ground's default room
+    ASSERT_NE(walker->FindActionOfType(kActionMoveNoChecks), nullptr);
+    ASSERT_TRUE(walker->IsMovingDirectly());
+    ASSERT_EQ(Save("Saves/Halfway"), 0);
+    ASSERT_EQ(Load("Saves/Halfway"), 0);
+    walker = dynamic_cast<TEntCharacter*>(FindEntity(500));
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(walker->FindActionOfType(kActionMoveNoChecks), nullptr);
+    EXPECT_TRUE(walker->IsMovingDirectly()) << "the load stopped the walk it had started again";
+}
+
 TEST_F(SampleIslandTest, TheWalkerWalksWithItsCycleAndIdlesAtTheEnd) {
     UseBankFilesForModels();
     // The animation event types, as the game's effect resources register

@@ -898,7 +898,12 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     SetEntitiesJustRead(nullptr);
     ReleaseAll(loaded);
     mLoading = false;
+    // The default rooms are the saved game's own, made again: the characters
+    // in them keep the moves their post-load step just started (no route is
+    // planned over an area yet), as the saved game's did.
+    mRoomingLoadedTiles = true;
     AssignFreeTilesToDefaultRooms();
+    mRoomingLoadedTiles = false;
     RecountStrongRooms();
     TEntAgentGroup::RefreshAllRoomMemories();
 

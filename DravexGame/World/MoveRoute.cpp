@@ -509,7 +509,7 @@ void StopEveryMovingCharacter(std::vector<TEntCharacter*>& characters) {
 } // namespace
 
 void TWorldLayout::NotifyCharactersInAreas(const std::vector<TGridArea*>& areas) {
-    if (areas.empty()) return;
+    if (areas.empty() || mRoomingLoadedTiles) return;
     static TNotifyScratch shared;
     TNotifyScratch own;
     TNotifyScratch& scratch = shared.mInUse ? own : shared;

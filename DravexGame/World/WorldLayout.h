@@ -285,6 +285,8 @@ private:
     bool mReading = false;
     TAccessSetTable* mAccessSets = nullptr;
     bool mRetiling = false;
+    // Set while a load gives the roomless tiles their default rooms.
+    bool mRoomingLoadedTiles = false;
     std::vector<TATNAgent*> mGameRuleAgents;
     bool mTutorial = false;
     int32_t mLargestPatternSize = 0;

@@ -105,6 +105,32 @@ void RestartHeadMoves() {
     });
 }
 
+// A loaded game's process list comes out of the load: the saved entities
+// are made in the order the save writes them (the entity table's buckets in
+// turn, each bucket's oldest first), each linked at the head of the list as
+// it is made, and what the load makes afresh after them (the grid's pieces,
+// the default rooms) is linked ahead of them. The saved branch's list is
+// linked again in that order, so that both branches step their entities in
+// one order (a spawn point and the arrival it lets out, say).
+bool IsInProcessList(TEntity* entity) {
+    return entity->GetPrevInProcessList() || entity->GetNextInProcessList() || GetProcessListHead() == entity;
+}
+
+void RelinkProcessListAsLoaded() {
+    std::vector<TEntity*> saved, unsaved;
+    for (uint32_t bucket = 0; bucket < EntityHashTable.GetBucketCount(); ++bucket) {
+        std::vector<TEntity*> oldestFirst;
+        for (auto* node = EntityHashTable.GetBucket(bucket); node; node = node->mNext)
+            if (IsInProcessList(node->mObject)) oldestFirst.insert(oldestFirst.begin(), node->mObject);
+        for (TEntity* entity : oldestFirst)
+            (entity->ShouldSave() && !entity->IsDestroyed() ? saved : unsaved).push_back(entity);
+    }
+    for (TEntity* entity : saved) UnlinkProcessList(entity);
+    for (TEntity* entity : unsaved) UnlinkProcessList(entity);
+    for (TEntity* entity : saved) LinkProcessList(entity);
+    for (TEntity* entity : unsaved) LinkProcessList(entity);
+}
+
 // Moves by frame, played one frame ahead through the scripted input.
 using TMoveQueue = std::multimap<int, std::string>;
 
@@ -284,6 +310,7 @@ private:
         std::printf("branch %zu saved at frame %d as %s\n", index, mPlayFrame,
                     BranchSaveName(mOptions.mLevel, mOptions.mSeed, index).c_str());
         ++mNextBranch;
+        RelinkProcessListAsLoaded();
         RestartHeadMoves();
         OpenBranch(BranchFile(mOptions.mOut, index, "digestA"), BranchFile(mOptions.mOut, index, "moves"));
         // A loaded game comes into play with one frame that plays no time:
