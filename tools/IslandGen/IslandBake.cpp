@@ -88,7 +88,11 @@ bool BakeIsland(const std::string& dataDir, const std::string& draftName, const 
             saved = bool(GetWorldGrid().SaveLayout(result, outName.c_str()));
             return false;
         });
-        program.Run(HeadlessCommandLine(draftName, "Saves\\" + draftName, false).c_str());
+        // Henchmen made with all their abilities trained: the random player
+        // of the play checks uses each of them.
+        program.Run((HeadlessCommandLine(draftName, "Saves\\" + draftName, false) +
+                     " --cfg Debug SetDebugFlags DF_FullyTrainedHenchmen")
+                        .c_str());
         Win32ThawPerformanceCounter();
         fs::remove(layouts / "Saves" / (draftName + ".lay"));
     }
