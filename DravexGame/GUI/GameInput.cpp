@@ -11,6 +11,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/MinionManagementScene.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
@@ -214,6 +215,13 @@ TError StartGameInput(void* window) {
 
 void StopGameInput() {
     if (g_GameInput && ManagesNumLock() && IsNumLockOn() != g_NumLockWasOn) ToggleNumLock();
+    // The game controller's order confirmation, shown in the cursor world,
+    // outlives the input at shutdown: it leaves the world before the world
+    // goes.
+    if (auto* game = dynamic_cast<TGameGuiController*>(GetGameGuiController()); game && g_GameInput)
+        if (TSprite* confirmation = game->GetOrderConfirmationSprite();
+            confirmation && confirmation->GetWorld() == g_GameInput->mCursorWorld)
+            confirmation->RemoveFromWorld();
     delete g_GameInput;
     g_GameInput = nullptr;
 }

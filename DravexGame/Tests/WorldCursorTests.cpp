@@ -3,6 +3,7 @@
 // mouse.
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/WorldCursor.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/WorldSprite.h"
@@ -98,6 +99,22 @@ TEST_F(WorldCursorTest, AnOrderShowsItsConfirmationForHalfASecondOverTheWorld) {
     EXPECT_FALSE(frame(overWorld, 0.0f, true)) << "the left button ends it";
     EXPECT_FLOAT_EQ(time, -1.0f);
     sprite.RemoveFromWorld();
+}
+
+// An order confirmation still shown in the cursor world when the input stops
+// (the shutdown stops the input before it closes the controllers) leaves
+// that world first, and the controller's close deletes it cleanly.
+TEST_F(WorldCursorTest, AConfirmationShownWhenTheInputStopsLeavesTheCursorWorldFirst) {
+    ASSERT_EQ(StartGameInput(nullptr).GetCode(), 0);
+    TSprite& sprite = *mController.GetOrderConfirmationSprite();
+    float time = 0.0f;
+    mController.ShowOrderConfirmation();
+    time = mController.GetOrderConfirmationTime();
+    UpdateOrderConfirmation(mController, {Label("Cursor_Main_Default_01"), false, true},
+                            {0.1f, false, TVector2(0.5f, 0.5f)}, time, sprite, GetGameInput()->mCursorWorld);
+    ASSERT_EQ(sprite.GetWorld(), GetGameInput()->mCursorWorld);
+    StopGameInput();
+    EXPECT_FALSE(sprite.IsInWorld());
 }
 
 // Edge scrolling turns the "Scroll" picture by the camera's scroll-cursor
