@@ -107,11 +107,9 @@ TEST_F(WorldCursorTest, AnOrderShowsItsConfirmationForHalfASecondOverTheWorld) {
 TEST_F(WorldCursorTest, AConfirmationShownWhenTheInputStopsLeavesTheCursorWorldFirst) {
     ASSERT_EQ(StartGameInput(nullptr).GetCode(), 0);
     TSprite& sprite = *mController.GetOrderConfirmationSprite();
-    float time = 0.0f;
+    // The controller's frame shows the confirmation of the order just given.
     mController.ShowOrderConfirmation();
-    time = mController.GetOrderConfirmationTime();
-    UpdateOrderConfirmation(mController, {Label("Cursor_Main_Default_01"), false, true},
-                            {0.1f, false, TVector2(0.5f, 0.5f)}, time, sprite, GetGameInput()->mCursorWorld);
+    mController.Update();
     ASSERT_EQ(sprite.GetWorld(), GetGameInput()->mCursorWorld);
     StopGameInput();
     EXPECT_FALSE(sprite.IsInWorld());
