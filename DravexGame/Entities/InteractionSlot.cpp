@@ -392,7 +392,7 @@ TError TInteractionSlot::Load(TAsciiInFilter& filter) {
                 RunStandInNetworkFor(
                     TTime::MakeMicroSecondsFromInt64(std::llround(std::max(double(left), 0.0) * 1000.0)));
             else
-                RunStandInNetworkFor(TTime::Zero);
+                EndStandInNetwork();
             break;
         }
         }
