@@ -8,14 +8,27 @@
 namespace fuzz {
 
 namespace {
-std::string ProcessFolder() {
-    static std::string folder = [] {
-        std::filesystem::path path =
-            std::filesystem::temp_directory_path() / ("dravex-fuzz-" + std::to_string(getpid()));
-        std::filesystem::create_directories(path);
-        return path.string();
-    }();
-    return folder;
+// The process's own folder of input files, made on first use and deleted
+// with everything left in it when the process ends.
+class TProcessFolder {
+public:
+    TProcessFolder()
+        : mPath((std::filesystem::temp_directory_path() / ("dravex-fuzz-" + std::to_string(getpid()))).string()) {
+        std::filesystem::create_directories(mPath);
+    }
+    ~TProcessFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(mPath, ignored);
+    }
+    const std::string& Get() const { return mPath; }
+
+private:
+    std::string mPath;
+};
+
+const std::string& ProcessFolder() {
+    static TProcessFolder folder;
+    return folder.Get();
 }
 } // namespace
 

@@ -48,11 +48,15 @@ TEST(AutobuildTest, ConfigAndBranch) {
 
 class BuildTimeTest : public testing::Test {
 protected:
-    void TearDown() override { Win32SetExecutablePath(nullptr); }
+    void TearDown() override {
+        Win32SetExecutablePath(nullptr);
+        if (!mPath.empty()) std::remove(mPath.c_str());
+    }
 
     // A file whose last write is at `when`, with the text expected for it.
     std::string MakeFile(time_t when, std::string& expected) {
         std::string path = testing::TempDir() + std::to_string(::getpid()) + "-buildtime_probe.bin";
+        mPath = path;
         FILE* file = std::fopen(path.c_str(), "wb");
         std::fputs("x", file);
         std::fclose(file);
@@ -66,6 +70,8 @@ protected:
         expected = text;
         return path;
     }
+
+    std::string mPath;
 };
 
 TEST_F(BuildTimeTest, FileTimeIsFormattedInLocalTime) {

@@ -1,11 +1,26 @@
 #pragma once
 // Small helpers of the file-format tests: text in a memory file, the bytes
 // a memory file holds (and the capture of the debug output).
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "TarnBase/Files/MemoryFile.h"
 #include "TestSupport/DebugCapture.h"
+
+// A file of the tests' temporary folder, named after the process so that
+// parallel test runs do not share it, and deleted with this object.
+class TTempFilePath {
+public:
+    explicit TTempFilePath(const std::string& path) : mPath(path) {}
+    ~TTempFilePath() { std::remove(mPath.c_str()); }
+    TTempFilePath(const TTempFilePath&) = delete;
+    TTempFilePath& operator=(const TTempFilePath&) = delete;
+    const std::string& Get() const { return mPath; }
+
+private:
+    std::string mPath;
+};
 
 // A memory file holding `text`, open for reading.
 class TMemoryText {

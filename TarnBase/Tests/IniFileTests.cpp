@@ -208,7 +208,8 @@ TEST(TIniFile, AZeroByteInALineFailsTheLoad) {
 }
 
 TEST(TIniFile, SaveWritesTheNamedFile) {
-    std::string path = testing::TempDir() + std::to_string(::getpid()) + "-inifile_save.ini";
+    TTempFilePath saved(testing::TempDir() + std::to_string(::getpid()) + "-inifile_save.ini");
+    const std::string& path = saved.Get();
     TIniFile ini;
     EXPECT_FALSE(ini.Save()); // neither loaded nor named
     ini.SetFilename(path.c_str());
@@ -286,7 +287,8 @@ TEST(TIniFileScanner, OddHeaderLines) {
 }
 
 TEST(TIniFileScanner, OpensFilesByName) {
-    std::string path = testing::TempDir() + std::to_string(::getpid()) + "-scanner_open.ini";
+    TTempFilePath file(testing::TempDir() + std::to_string(::getpid()) + "-scanner_open.ini");
+    const std::string& path = file.Get();
     {
         std::ofstream out(path);
         out << "[S]\r\nName=Rock\r\n[T]\r\n";

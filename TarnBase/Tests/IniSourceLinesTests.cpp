@@ -10,11 +10,14 @@
 #include "TarnBase/Tests/FileTestSupport.h"
 
 namespace {
-std::string WriteFile(const char* name, const std::string& text) {
-    std::string path = testing::TempDir() + std::to_string(::getpid()) + "-" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
+// A file of `text`, deleted when the test ends.
+class TTextFile : public TTempFilePath {
+public:
+    TTextFile(const char* name, const std::string& text)
+        : TTempFilePath(testing::TempDir() + std::to_string(::getpid()) + "-" + name) {
+        std::ofstream(Get(), std::ios::binary) << text;
+    }
+};
 
 void Load(TIniFile& ini, const std::string& text) {
     TMemoryText file(text);
@@ -56,7 +59,8 @@ TEST(TIniSections, CurrentLineHeaderWinsOverFirstOfThatName) {
 
 TEST(TIniSourceLines, ReportsAtTheFileLineSkippingBlankLines) {
     std::string text = "\n[S]\r\n\r\n\nk=1\n\nbad\n";
-    std::string path = WriteFile("IniSourceLines.ini", text);
+    TTextFile file("IniSourceLines.ini", text);
+    const std::string& path = file.Get();
     TIniFile ini;
     Load(ini, text);
     ini.SetFilename(path.c_str());
@@ -79,11 +83,13 @@ TEST(TIniSourceLines, FallsBackToStoredLines) {
     EXPECT_EQ(unnamed.GetFileName(), "surely-missing.ini");
     EXPECT_EQ(unnamed.FileLine(1), 2);
 
-    std::string other = WriteFile("IniSourceLinesOther.ini", "\n\n[S]\n\nk=1\nextra=2\n");
+    TTextFile otherFile("IniSourceLinesOther.ini", "\n\n[S]\n\nk=1\nextra=2\n");
+    const std::string& other = otherFile.Get();
     TIniSourceLines mismatched(ini, other.c_str(), true);
     EXPECT_EQ(mismatched.FileLine(1), 2);
 
-    std::string same = WriteFile("IniSourceLinesSame.ini", "\n[S]\n\nk=1\n");
+    TTextFile sameFile("IniSourceLinesSame.ini", "\n[S]\n\nk=1\n");
+    const std::string& same = sameFile.Get();
     EXPECT_EQ(TIniSourceLines(ini, same.c_str(), true).FileLine(1), 4);
     EXPECT_EQ(TIniSourceLines(ini, same.c_str(), false).FileLine(1), 2);
 }
