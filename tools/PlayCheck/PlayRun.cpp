@@ -5,7 +5,9 @@
 #include "tools/PlayCheck/PlayDigest.h"
 #include "tools/PlayCheck/RandomPlayer.h"
 
+#include "DravexGame/AI/Agent/AgentMemory.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/CharacterAnimLayers.h"
 #include "DravexGame/Characters/CharacterAnimation.h"
@@ -19,6 +21,7 @@
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/GUI/MinionManagementScene.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/Game/LevelLoading.h"
@@ -26,6 +29,7 @@
 #include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
@@ -36,6 +40,8 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Platform/Tracewell/Tracewell.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Files/MemoryFile.h"
 #include "Platform/Win32/windows.h"
 
 #include <cstdio>
@@ -89,19 +95,19 @@ std::string PortableMove(const std::string& move, uint32_t firstNewID) {
     return text;
 }
 
-// A loaded character's head action starts again when it says so (the
-// moves): its direct move's state is not saved, and its route is planned
-// afresh. The saved branch's are started again the same way, in the order
-// the load resolves the entities.
+// A loaded character has no direct move and no route (neither is saved);
+// its head action starts again when it says so (the moves), and its route
+// is planned afresh. The saved branch's characters stop and start again the
+// same way, in the order the load resolves the entities.
 void RestartHeadMoves() {
     // A loaded game's planning queue holds only the restarted moves.
     ClearPlanningQueue();
     EntityHashTable.ForEach([](TEntity* entity) {
         auto* character = dynamic_cast<TEntCharacter*>(entity);
-        TCEntityAction* head = character && !character->IsDestroyed() ? character->GetCurrentAction() : nullptr;
-        if (!head || !head->RestartAfterLoad()) return;
-        character->CancelDirectMove();
-        head->ResumeAfterLoad();
+        if (!character || character->IsDestroyed()) return;
+        character->StopMoving();
+        TCEntityAction* head = character->GetCurrentAction();
+        if (head && head->RestartAfterLoad()) head->ResumeAfterLoad();
     });
 }
 
@@ -311,6 +317,9 @@ private:
                     BranchSaveName(mOptions.mLevel, mOptions.mSeed, index).c_str());
         ++mNextBranch;
         RelinkProcessListAsLoaded();
+        // The time slots the routes booked are not saved: a loaded grid has
+        // them all free, and its restarted moves book them afresh.
+        GetWorldGrid().ClearTimeSlotReservations();
         RestartHeadMoves();
         OpenBranch(BranchFile(mOptions.mOut, index, "digestA"), BranchFile(mOptions.mOut, index, "moves"));
         // A loaded game comes into play with one frame that plays no time:
@@ -342,7 +351,10 @@ private:
         const int at = mPlayFrame - mBranch->mStart;
         if (at == 0) return; // written as the branch opened
         WriteFrameDigest(mBranch->mDigest, at, mBranch->mFirstNewID);
-        if (at >= mOptions.mBranchFrames) mBranch.reset();
+        if (at >= mOptions.mBranchFrames)
+            mBranch.reset();
+        else
+            HoldEffectsRandom(mOptions.mSeed, at);
     }
 
     // The random player's next move, once the last one has played; none
@@ -418,13 +430,52 @@ std::string BranchFile(const std::string& prefix, size_t branch, const char* kin
 
 void HoldRandomGenerators(uint32_t seed) {
     GetGameRandom().SetSeed(seed);
-    EffectsRandom.SetSeed(seed ^ 0x5bd1e995u);
+    HoldEffectsRandom(seed, 0);
     // The materials' timers run with the program and draw from the game's
     // generator when they run out.
     RestartEffectMaterialTimers();
     // The routes planned a frame follow the processor clock each process
     // measures at its start.
     SetPlansPerFrame(1);
+}
+
+namespace {
+
+// The memory read back from its own record, as a load reads it.
+void ReadMemoryBack(TAgentMemory& memory) {
+    TManagedFileBuf written;
+    TAsciiOutFilter out;
+    if (!written.Open(0x4, 0) || !out.Open(&written)) return;
+    memory.Save(out);
+    out.CloseLayer();
+    std::string text(reinterpret_cast<const char*>(written.GetBuffer()), size_t(written.Length()));
+    memory.Clear();
+    TFixedFileBuf read;
+    TAsciiInFilter in;
+    if (!read.Open(reinterpret_cast<unsigned char*>(text.data()), int(text.size()), 0x2) || !in.Open(&read)) return;
+    ResetKeywordLine();
+    memory.Load(in);
+    in.CloseLayer();
+    memory.ResolveReferences();
+}
+
+void RestartGroupMemories() {
+    TEntAgentGroup::GetInstances().ForEach([](TEntAgentGroup* group) {
+        if (group->IsActive() && group->GetMemory()) ReadMemoryBack(*group->GetMemory());
+    });
+    TEntAgentGroup::RefreshAllRoomMemories();
+}
+
+} // namespace
+
+// The effects draw from their generator as much as state no save keeps
+// asks: the rain's drops, above all, are blown by a wind that follows the
+// game clock, which starts with the program (the weather's wind), and
+// respawn when they have fallen. What the generator gives the frame's first
+// effects (the weather's lightning roll, whose thunder draws its place from
+// the game's generator) must not follow them: it is held at every frame.
+void HoldEffectsRandom(uint32_t seed, int frame) {
+    EffectsRandom.SetSeed((seed ^ 0x5bd1e995u) + uint32_t(frame) * 0x9e3779b9u);
 }
 
 void RestartUnsavedRounds() {
@@ -442,10 +493,22 @@ void RestartUnsavedRounds() {
     // The time slots the routes book are counted from the grid's reading:
     // a loaded grid's current slot has its whole time left.
     GetWorldGrid().RestartSlotTime();
+    // An agent group's memory keeps only the rooms that are saved, with the
+    // objects noticed in them; no room is searched and no sensor known. The
+    // load then adds the rooms of the tiles the group explored.
+    RestartGroupMemories();
     // The weather's rain roll (a draw from the game's generator) is not
     // saved: a loaded level rolls a whole interval after it starts.
     if (TSFXWeatherController* weather = GetWeatherController())
         weather->m_fRollTimer = TSFXWeatherController::kRollInterval;
+    // The minion-management table is built with the in-game screens, which a
+    // loaded game makes afresh: its boxes come on its first shown frame and
+    // their figurines (a heading and a tilt drawn from the game's generator
+    // each) one a frame after.
+    if (GetMinionManagementScene()) {
+        FinishMinionManagementScene();
+        CreateMinionManagementScene();
+    }
     // A loaded character checks its scales at once, and its animation
     // layers are new: its next idle variant is drawn afresh (from the game's
     // generator) and it may greet at once. They are restarted in the order
@@ -460,6 +523,8 @@ void RestartUnsavedRounds() {
         // takes it from the move mode again.
         character->UpdateMoveMode();
         character->RestartScaleCheck();
+        // The chase step of a character closing in for melee is not saved.
+        character->RestartChase();
         TCharacterAnimation* animation = character->GetAnimation();
         if (animation) {
             animation->GetIdle().RestartVariantTime();
