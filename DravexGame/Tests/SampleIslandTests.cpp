@@ -5,6 +5,7 @@
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Agent/AgentEscapeActions.h"
 #include "DravexGame/AI/Agent/AgentMemory.h"
+#include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
@@ -650,6 +651,36 @@ TEST_F(SampleIslandTest, AnAgentSavedWalkingInASavedRoomStillHasItsRouteWhenItsL
     ASSERT_NE(agent, nullptr);
     ASSERT_EQ(agent->GetCurrentAction() ? agent->GetCurrentAction()->GetType() : -1, kActionMoveTo);
     EXPECT_TRUE(agent->HasPath()) << "the room's refresh in the load stopped the move the load had started again";
+}
+
+// A minion looking for a place to chat draws it among the areas it can
+// reach. A room rebuilt in play makes its areas anew, last in the grid's
+// order of making, where a load makes every area in its own order: the same
+// draw must still find the same place in the loaded game.
+TEST_F(SampleIslandTest, AChatPlaceIsDrawnAlikeInTheGameAndInItsLoad) {
+    constexpr uint32_t kMinionID = 600;
+    constexpr uint32_t kRebuiltRoomID = 5000;
+    auto drawPlaces = [&] {
+        auto* minion = dynamic_cast<TEntMinion*>(FindEntity(kMinionID));
+        std::vector<std::string> places;
+        if (!minion) return places;
+        for (uint32_t seed = 1; seed <= 16; ++seed) {
+            GetGameRandom().SetSeed(seed);
+            TGridArea* area = FindConversationArea(minion, 2);
+            places.push_back(area ? std::to_string(area->GetCentre().x) + "," + std::to_string(area->GetCentre().y)
+                                  : "none");
+        }
+        return places;
+    };
+    ASSERT_EQ(Load("Island"), 0);
+    auto* room = dynamic_cast<TEntRoom*>(FindEntity(kRebuiltRoomID));
+    ASSERT_NE(room, nullptr);
+    room->Refresh(true);
+    std::vector<std::string> played = drawPlaces();
+    ASSERT_EQ(played.size(), 16u);
+    ASSERT_EQ(Save("Saves/ChatPlaces"), 0);
+    ASSERT_EQ(Load("Saves/ChatPlaces"), 0);
+    EXPECT_EQ(drawPlaces(), played);
 }
 
 TEST_F(SampleIslandTest, TheWalkerWalksWithItsCycleAndIdlesAtTheEnd) {
