@@ -5,6 +5,7 @@
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Agent/AgentEscapeActions.h"
 #include "DravexGame/AI/Agent/AgentMemory.h"
+#include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
@@ -628,6 +629,58 @@ TEST_F(SampleIslandTest, TheWalkerSavedHalfwayIsStillWalkingWhenItsLoadIsDone) {
     ASSERT_NE(walker, nullptr);
     ASSERT_NE(walker->FindActionOfType(kActionMoveNoChecks), nullptr);
     EXPECT_TRUE(walker->IsMovingDirectly()) << "the load stopped the walk it had started again";
+}
+
+// An agent saved on its way out of the spawn point's room keeps its way
+// through the load: the room's own post-load refresh, which comes after the
+// agent's post-load step started the move again, does not stop it.
+TEST_F(SampleIslandTest, AnAgentSavedWalkingInASavedRoomStillHasItsRouteWhenItsLoadIsDone) {
+    constexpr uint32_t kAgentID = 512; // stepped before the room 5000 by the load
+    ASSERT_EQ(Load("Island"), 0);
+    auto* agent = dynamic_cast<TEntCharacter*>(FindEntity(kAgentID));
+    ASSERT_NE(agent, nullptr);
+    TGridTile* tile = WorldToTile(agent->GetPosition());
+    ASSERT_TRUE(tile && tile->mRoom && tile->mRoom->GetEntityID() == 5000);
+    agent->DisableBehaviour(); // the walk is the agent's whole doing
+    agent->QueueAction(new TCEntityActionMoveTo(TVector3(24.0f, 6.0f, 0.0f), 0.0f), 0);
+    PlayFramesWithOrders(1);
+    ASSERT_NE(agent->FindActionOfType(kActionMoveTo), nullptr);
+    ASSERT_EQ(Save("Saves/AgentLeaving"), 0);
+    ASSERT_EQ(Load("Saves/AgentLeaving"), 0);
+    agent = dynamic_cast<TEntCharacter*>(FindEntity(kAgentID));
+    ASSERT_NE(agent, nullptr);
+    ASSERT_EQ(agent->GetCurrentAction() ? agent->GetCurrentAction()->GetType() : -1, kActionMoveTo);
+    EXPECT_TRUE(agent->HasPath()) << "the room's refresh in the load stopped the move the load had started again";
+}
+
+// A minion looking for a place to chat draws it among the areas it can
+// reach. A room rebuilt in play makes its areas anew, last in the grid's
+// order of making, where a load makes every area in its own order: the same
+// draw must still find the same place in the loaded game.
+TEST_F(SampleIslandTest, AChatPlaceIsDrawnAlikeInTheGameAndInItsLoad) {
+    constexpr uint32_t kMinionID = 600;
+    constexpr uint32_t kRebuiltRoomID = 5000;
+    auto drawPlaces = [&] {
+        auto* minion = dynamic_cast<TEntMinion*>(FindEntity(kMinionID));
+        std::vector<std::string> places;
+        if (!minion) return places;
+        for (uint32_t seed = 1; seed <= 16; ++seed) {
+            GetGameRandom().SetSeed(seed);
+            TGridArea* area = FindConversationArea(minion, 2);
+            places.push_back(area ? std::to_string(area->GetCentre().x) + "," + std::to_string(area->GetCentre().y)
+                                  : "none");
+        }
+        return places;
+    };
+    ASSERT_EQ(Load("Island"), 0);
+    auto* room = dynamic_cast<TEntRoom*>(FindEntity(kRebuiltRoomID));
+    ASSERT_NE(room, nullptr);
+    room->Refresh(true);
+    std::vector<std::string> played = drawPlaces();
+    ASSERT_EQ(played.size(), 16u);
+    ASSERT_EQ(Save("Saves/ChatPlaces"), 0);
+    ASSERT_EQ(Load("Saves/ChatPlaces"), 0);
+    EXPECT_EQ(drawPlaces(), played);
 }
 
 TEST_F(SampleIslandTest, TheWalkerWalksWithItsCycleAndIdlesAtTheEnd) {

@@ -7,6 +7,7 @@
 
 #include "DravexGame/AI/Agent/AgentMemory.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/CheerOrder.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/CharacterAnimLayers.h"
@@ -484,6 +485,8 @@ void RestartUnsavedRounds() {
         for (TMinionOrder* order : manager->GetOrders()) {
             order->ReleaseCandidates();
             order->SetPickGroup(-1);
+            // A cheer order's exclusion timer and gathering are not saved.
+            if (auto* cheer = dynamic_cast<TCheerOrder*>(order)) cheer->RestartUnsavedState();
         }
     // A region's justice check (a draw from the game's generator) restarts
     // its interval in a loaded game.

@@ -53,6 +53,12 @@ public:
     const std::vector<uint32_t>& GetCheerExclude() const { return mCheerExclude; }
     // Lets every minion that already cheered cheer again.
     void ClearCheerExclude() { mCheerExclude.clear(); }
+    // As a loaded order starts, neither being saved: the exclusion timer
+    // whole and no gathering.
+    void RestartUnsavedState() {
+        mExcludeTimer = kExcludeInterval;
+        mGather = false;
+    }
 
 private:
     // Walks the minion to its cheering spot; false when it has none.
