@@ -1,7 +1,9 @@
 // What a level saved and loaded again keeps of work under way: a scripted
 // waypoint still waiting in its queue, a torture order waiting for the slots
 // another one holds, the link of a set piece to its structure, and the time
-// an interaction has left.
+// an interaction has left, and the order in which an agent's behaviour
+// scores its actions.
+#include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/TortureOrder.h"
 #include "DravexGame/Characters/Agent.h"
@@ -75,6 +77,7 @@ protected:
     }
     void TearDown() override {
         agenttest::DestroyAllEntitiesAndEvents();
+        GetAgentBehaviours().Reset();
         DestroyMinionOrderManager();
         GetGameTaskManager()->DestroyAll();
         DestroyGameTaskManager();
@@ -265,6 +268,41 @@ TEST_F(LevelReloadTest, ALoadedInteractionEndsInTheFrameTheSavedOneWould) {
     Step(0.0005);
     sitter->Process();
     EXPECT_FALSE(sitter->IsInteracting()) << "the run ended late";
+}
+
+// A loaded agent scores its behaviour's actions in the order the saved one
+// did, whichever of them it was running: the evaluations draw from the game's
+// random generator, so another order is another choice.
+TEST_F(LevelReloadTest, ALoadedAgentScoresItsActionsInTheSavedOrder) {
+    agenttest::AddAgentDescription(agenttest::kAgent, "Health=100\nSmarts=100\n");
+    agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
+    chartest::ReadText("BehaviourEntry\nBehaviourName=Relax\nStandardAction=AA_WANDERACTION 0.0 0.1\n"
+                       "StandardAction=AA_SCANAREAACTION 0.5 1.0\nStandardAction=AA_LOOKATAREAACTION 0.0 0.2\n",
+                       [](TAsciiInFilter& in) { GetAgentBehaviours().ReadFrom(in); });
+    TEntAgent* agent = agenttest::MakeAgent(TVector3(8.0f, 8.0f, 0.0f));
+    TEntAgentGroup* group = agenttest::MakeGroup();
+    group->AddMember(agent);
+    const uint32_t agentID = agent->GetEntityID();
+    group->Process();
+    Step(1.0);
+    agent->Process();
+    auto typesOf = [](TEntAgent* of) {
+        std::vector<int32_t> types;
+        for (TAgentAction* action : of->GetCurrentBehaviour()->GetActions()) types.push_back(action->GetType());
+        return types;
+    };
+    ASSERT_NE(agent->GetCurrentBehaviour(), nullptr);
+    ASSERT_NE(agent->GetCurrentBehaviour()->GetCurrentAction(), nullptr);
+    ASSERT_EQ(agent->GetCurrentBehaviour()->GetCurrentAction()->GetType(), 26) << "the scan beats the others";
+    const std::vector<int32_t> saved = typesOf(agent);
+    SaveAndLoad();
+
+    agent = dynamic_cast<TEntAgent*>(FindEntity(agentID));
+    ASSERT_NE(agent, nullptr);
+    ASSERT_NE(agent->GetCurrentBehaviour(), nullptr);
+    ASSERT_NE(agent->GetCurrentBehaviour()->GetCurrentAction(), nullptr);
+    EXPECT_EQ(agent->GetCurrentBehaviour()->GetCurrentAction()->GetType(), 26);
+    EXPECT_EQ(typesOf(agent), saved);
 }
 
 } // namespace

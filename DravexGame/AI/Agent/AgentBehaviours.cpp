@@ -8,10 +8,12 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 namespace {
 
@@ -60,11 +62,19 @@ void TAgentBehaviour::RemoveAction(int32_t type) {
     for (auto it = mActions.begin(); it != mActions.end(); ++it) {
         if ((*it)->GetType() != type) continue;
         if (*it == mCurrent) mCurrent = nullptr;
+        if (*it == mLoadedAction) mLoadedAction = nullptr;
         delete *it;
         mActions.erase(it);
         return;
     }
 }
+
+void TAgentBehaviour::MoveActionToBack(TAgentAction* action) {
+    auto it = std::find(mActions.begin(), mActions.end(), action);
+    if (it != mActions.end()) std::rotate(it, it + 1, mActions.end());
+}
+
+TAgentAction* TAgentBehaviour::TakeLoadedAction() { return std::exchange(mLoadedAction, nullptr); }
 
 int32_t TAgentBehaviour::StopCurrent(TEntAgent* agent) {
     if (!mCurrent) return 0;
@@ -186,6 +196,7 @@ TError TAgentBehaviour::Load(TAsciiInFilter& filter) {
         }
         AddAction(action, minimum, maximum);
         mCurrent = action;
+        mLoadedAction = action;
         result = action->Load(filter);
         if (!result) return result;
     }
@@ -252,9 +263,20 @@ void TAgentBehaviours::AddBehaviourActions(TAgentBehaviour* behaviour, const cha
                                            bool allowDuplicates) const {
     const TAgentBehaviourEntry* entry = FindEntry(name);
     behaviour->SetEntry(entry);
+    // A loaded instance holds only the action it was running; its other
+    // actions come here. That action takes its own record's place among
+    // them, so that the actions are scored (and draw their random numbers)
+    // in the order of the saved game.
+    TAgentAction* loaded = behaviour->TakeLoadedAction();
     if (!entry) return;
     for (const TAgentActionRecord& record : backup ? entry->mBackupActions : entry->mStandardActions) {
-        if (!allowDuplicates && behaviour->FindAction(record.mType)) continue;
+        if (TAgentAction* held = allowDuplicates ? nullptr : behaviour->FindAction(record.mType)) {
+            if (held == loaded) {
+                behaviour->MoveActionToBack(held);
+                loaded = nullptr;
+            }
+            continue;
+        }
         behaviour->AddAction(CreateAgentAction(record.mType), record.mMinimum, record.mMaximum);
     }
 }

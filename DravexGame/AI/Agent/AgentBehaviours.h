@@ -38,6 +38,11 @@ public:
     void AddAction(TAgentAction* action, float minimum, float maximum);
     TAgentAction* FindAction(int32_t type) const;
     void RemoveAction(int32_t type);
+    // Moves a held action behind the others.
+    void MoveActionToBack(TAgentAction* action);
+    // Once, for a loaded instance whose other actions are still to be added
+    // around the action it read: that action; otherwise null.
+    TAgentAction* TakeLoadedAction();
     int32_t StopCurrent(TEntAgent* agent);
     float GetCurrentBest() const { return mCurrentBest; }
     float GetCurrentScore(TEntAgent* agent) const;
@@ -64,6 +69,7 @@ private:
     std::vector<TAgentAction*> mActions;
     TAgentAction* mCurrent = nullptr;
     float mCurrentBest = 0.0f;
+    TAgentAction* mLoadedAction = nullptr;
 };
 
 class TAgentBehaviours {
