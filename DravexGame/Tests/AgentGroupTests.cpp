@@ -208,6 +208,13 @@ TEST_F(AgentGroupTest, ASensorEntryHoldsItsSensor) {
         memory.AddSensorEntry(sensor);
     }
     EXPECT_EQ(sensor->GetRefCount(), before) << "the memory lets go of what it still holds";
+    TAgentMemory cleared;
+    cleared.AddSensorEntry(sensor);
+    cleared.AddCharacterEntry(sensor);
+    cleared.Clear();
+    EXPECT_EQ(sensor->GetRefCount(), before) << "a cleared memory lets go as well";
+    EXPECT_EQ(cleared.FindSensorEntry(sensor), nullptr);
+    EXPECT_EQ(cleared.FindCharacterEntry(sensor), nullptr);
 }
 
 TEST_F(AgentGroupTest, FollowersOfAnAgentGroupTakeTheWedgeBehindTheLeader) {

@@ -5,7 +5,9 @@
 #include "tools/PlayCheck/PlayDigest.h"
 #include "tools/PlayCheck/RandomPlayer.h"
 
+#include "DravexGame/AI/Agent/AgentMemory.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/CharacterAnimLayers.h"
 #include "DravexGame/Characters/CharacterAnimation.h"
@@ -26,6 +28,7 @@
 #include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
@@ -36,6 +39,8 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Platform/Tracewell/Tracewell.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Files/MemoryFile.h"
 #include "Platform/Win32/windows.h"
 
 #include <cstdio>
@@ -427,6 +432,35 @@ void HoldRandomGenerators(uint32_t seed) {
     SetPlansPerFrame(1);
 }
 
+namespace {
+
+// The memory read back from its own record, as a load reads it.
+void ReadMemoryBack(TAgentMemory& memory) {
+    TManagedFileBuf written;
+    TAsciiOutFilter out;
+    if (!written.Open(0x4, 0) || !out.Open(&written)) return;
+    memory.Save(out);
+    out.CloseLayer();
+    std::string text(reinterpret_cast<const char*>(written.GetBuffer()), size_t(written.Length()));
+    memory.Clear();
+    TFixedFileBuf read;
+    TAsciiInFilter in;
+    if (!read.Open(reinterpret_cast<unsigned char*>(text.data()), int(text.size()), 0x2) || !in.Open(&read)) return;
+    ResetKeywordLine();
+    memory.Load(in);
+    in.CloseLayer();
+    memory.ResolveReferences();
+}
+
+void RestartGroupMemories() {
+    TEntAgentGroup::GetInstances().ForEach([](TEntAgentGroup* group) {
+        if (group->IsActive() && group->GetMemory()) ReadMemoryBack(*group->GetMemory());
+    });
+    TEntAgentGroup::RefreshAllRoomMemories();
+}
+
+} // namespace
+
 void RestartUnsavedRounds() {
     SetMinionOrderGroupCounter(0);
     if (TMinionOrderManager* manager = GetMinionOrderManager())
@@ -442,6 +476,10 @@ void RestartUnsavedRounds() {
     // The time slots the routes book are counted from the grid's reading:
     // a loaded grid's current slot has its whole time left.
     GetWorldGrid().RestartSlotTime();
+    // An agent group's memory keeps only the rooms that are saved, with the
+    // objects noticed in them; no room is searched and no sensor known. The
+    // load then adds the rooms of the tiles the group explored.
+    RestartGroupMemories();
     // The weather's rain roll (a draw from the game's generator) is not
     // saved: a loaded level rolls a whole interval after it starts.
     if (TSFXWeatherController* weather = GetWeatherController())

@@ -57,8 +57,16 @@ float AgentRoomMemoryEntry::GetRoomInterest(const float* modifiers) const {
     return interest;
 }
 
-TAgentMemory::~TAgentMemory() {
+TAgentMemory::~TAgentMemory() { Clear(); }
+
+void TAgentMemory::Clear() {
     for (AgentSensorMemoryEntry& entry : mSensors) entry.mSensor->Release();
+    mSensors.clear();
+    mCharacterEntries.clear();
+    mRoomEntries.clear();
+    mKnownObjects.clear();
+    mKnownRooms.clear();
+    mSearchedRooms.clear();
 }
 
 // --- Rooms ---

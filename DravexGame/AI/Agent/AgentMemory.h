@@ -127,6 +127,8 @@ public:
     // Turns the saved IDs into entities; entries whose entity is gone are
     // dropped.
     TError ResolveReferences();
+    // Forgets everything, releasing what the entries held.
+    void Clear();
 
 private:
     AgentRoomMemoryEntry* NewRoomEntry(TEntRoom* room);
