@@ -94,19 +94,19 @@ std::string PortableMove(const std::string& move, uint32_t firstNewID) {
     return text;
 }
 
-// A loaded character's head action starts again when it says so (the
-// moves): its direct move's state is not saved, and its route is planned
-// afresh. The saved branch's are started again the same way, in the order
-// the load resolves the entities.
+// A loaded character has no direct move and no route (neither is saved);
+// its head action starts again when it says so (the moves), and its route
+// is planned afresh. The saved branch's characters stop and start again the
+// same way, in the order the load resolves the entities.
 void RestartHeadMoves() {
     // A loaded game's planning queue holds only the restarted moves.
     ClearPlanningQueue();
     EntityHashTable.ForEach([](TEntity* entity) {
         auto* character = dynamic_cast<TEntCharacter*>(entity);
-        TCEntityAction* head = character && !character->IsDestroyed() ? character->GetCurrentAction() : nullptr;
-        if (!head || !head->RestartAfterLoad()) return;
-        character->CancelDirectMove();
-        head->ResumeAfterLoad();
+        if (!character || character->IsDestroyed()) return;
+        character->StopMoving();
+        TCEntityAction* head = character->GetCurrentAction();
+        if (head && head->RestartAfterLoad()) head->ResumeAfterLoad();
     });
 }
 
