@@ -21,6 +21,7 @@
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/GUI/MinionManagementScene.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/Game/LevelLoading.h"
@@ -484,6 +485,14 @@ void RestartUnsavedRounds() {
     // saved: a loaded level rolls a whole interval after it starts.
     if (TSFXWeatherController* weather = GetWeatherController())
         weather->m_fRollTimer = TSFXWeatherController::kRollInterval;
+    // The minion-management table is built with the in-game screens, which a
+    // loaded game makes afresh: its boxes come on its first shown frame and
+    // their figurines (a heading and a tilt drawn from the game's generator
+    // each) one a frame after.
+    if (GetMinionManagementScene()) {
+        FinishMinionManagementScene();
+        CreateMinionManagementScene();
+    }
     // A loaded character checks its scales at once, and its animation
     // layers are new: its next idle variant is drawn afresh (from the game's
     // generator) and it may greet at once. They are restarted in the order
