@@ -90,7 +90,7 @@ void TCharacterIdleAnimation::Stop() { FadeOutControl(); }
 
 void TCharacterIdleAnimation::Update() {
     if (!mEnabled || !mModel) return;
-    float now = GetAnimationTime();
+    double now = GetAnimationTime();
     if (FrameTime() >= mNextVariantTime) {
         mNextVariantTime = FrameTime() + RandomSeconds(5.0f, 20.0f);
         if (!mCharacter->IsMovingDirectly() && !mOverrideSet && mCharacter->IsConscious() && !mWaitVariants.empty()) {

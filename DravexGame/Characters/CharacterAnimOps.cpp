@@ -41,7 +41,7 @@ void TEntCharacter::UpdateAnimation(float frameSeconds) {
 
 void TEntCharacter::UpdateItemAttachments() {
     if (IsDestroyed()) return;
-    float now = GetAnimationTime();
+    double now = GetAnimationTime();
     for (size_t i = 0; i < mItemAnimations.size();) {
         TCharacterAttachment* attachment = mItemAnimations[i];
         if (attachment->Update(now)) {

@@ -84,7 +84,7 @@ TAnimationControl* TCharacterAnimator::PlayAnimationVariant(uint32_t id, uint32_
 
 TAnimationControl* TCharacterAnimator::PlayStoredAnimation(const TStoredAnimation* animation, uint32_t flags) {
     if (!mModel) return nullptr;
-    float now = GetAnimationTime();
+    double now = GetAnimationTime();
     TAnimationControl* control = mModel->PlayAnimation(now, animation, flags);
     if (!animation) return control;
     bool all = ((flags | animation->GetFlags()) & kAnimPlayOnAllAttachments) != 0;
@@ -111,7 +111,7 @@ void TCharacterAnimator::StopAnimation(TAnimationControl* control) {
 
 void TCharacterAnimator::StopAll() {
     if (mModel) mModel->StopAll();
-    float now = GetAnimationTime();
+    double now = GetAnimationTime();
     for (TCharacterAttachment* attachment : mCharacter->GetItemAttachments()) {
         attachment->GetItem()->StopAllAnimations();
         attachment->SyncCarryAnimation();

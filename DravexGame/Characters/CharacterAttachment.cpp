@@ -52,7 +52,7 @@ const TMatrix4& TCharacterAttachment::GetBoneTransform() const {
     return carrier ? carrier->GetWorldPoseTransform(mBone) : TMatrix4::StaticI;
 }
 
-bool TCharacterAttachment::Update(float time) {
+bool TCharacterAttachment::Update(double time) {
     TAnimationModel* itemModel = ModelOf(mItem);
     if (itemModel) itemModel->Process(time);
     if (!itemModel || itemModel->GetControls().empty()) {
@@ -78,7 +78,7 @@ bool TCharacterAttachment::Update(float time) {
     return true;
 }
 
-void TCharacterAttachment::PlayAnimation(float time, const TStoredAnimation* animation, uint32_t flags) {
+void TCharacterAttachment::PlayAnimation(double time, const TStoredAnimation* animation, uint32_t flags) {
     bool wasFollowing = mFollowingBone;
     mItem->StopAllAnimations();
     TAnimationModel* itemModel = ModelOf(mItem);
@@ -116,7 +116,7 @@ bool TCharacterAttachment::PlayCarryAnimation() {
 
 // --- TItemAttachment ---
 
-bool TItemAttachment::Update(float time) { return TCharacterAttachment::Update(time); }
+bool TItemAttachment::Update(double time) { return TCharacterAttachment::Update(time); }
 
 // --- TCarriedCharacterAttachment ---
 
@@ -138,9 +138,9 @@ TCarriedCharacterAttachment::~TCarriedCharacterAttachment() {
     mFollowingBone = false;
 }
 
-bool TCarriedCharacterAttachment::Update(float time) { return TCharacterAttachment::Update(time); }
+bool TCarriedCharacterAttachment::Update(double time) { return TCharacterAttachment::Update(time); }
 
-void TCarriedCharacterAttachment::PlayAnimation(float, const TStoredAnimation* animation, uint32_t flags) {
+void TCarriedCharacterAttachment::PlayAnimation(double, const TStoredAnimation* animation, uint32_t flags) {
     mItem->StopAllAnimations();
     const TStoredAnimation* counterpart =
         animation && mCarriedBySet ? mCarriedBySet->FindAnimation(animation->GetID()) : nullptr;
@@ -169,7 +169,7 @@ TAnimationAttachment::~TAnimationAttachment() {
     if (!mItem->IsKindOf(ET_Projectile)) mItem->Destroy();
 }
 
-bool TAnimationAttachment::Update(float time) {
+bool TAnimationAttachment::Update(double time) {
     TCharacterAttachment::Update(time);
     if (!mSeenPlaying) {
         mSeenPlaying = mCharacter->IsAnimationPlaying(mAnimationID);

@@ -23,8 +23,8 @@ public:
     TCharacterAttachment& operator=(const TCharacterAttachment&) = delete;
 
     // Places the item; false when the attachment is to be removed.
-    virtual bool Update(float time);
-    virtual void PlayAnimation(float time, const TStoredAnimation* animation, uint32_t flags);
+    virtual bool Update(double time);
+    virtual void PlayAnimation(double time, const TStoredAnimation* animation, uint32_t flags);
     virtual bool SyncCarryAnimation() { return false; }
     virtual TError Save(TAsciiOutFilter&) { return TError(kErrOk); }
     virtual TError ResolveReferences() { return TError(kErrOk); }
@@ -50,7 +50,7 @@ protected:
 class TItemAttachment : public TCharacterAttachment {
 public:
     using TCharacterAttachment::TCharacterAttachment;
-    bool Update(float time) override;
+    bool Update(double time) override;
     bool SyncCarryAnimation() override { return PlayCarryAnimation(); }
 };
 
@@ -58,8 +58,8 @@ class TCarriedCharacterAttachment : public TCharacterAttachment {
 public:
     TCarriedCharacterAttachment(TEntCharacter* character, TEntItem* item, int32_t bone);
     ~TCarriedCharacterAttachment() override;
-    bool Update(float time) override;
-    void PlayAnimation(float time, const TStoredAnimation* animation, uint32_t flags) override;
+    bool Update(double time) override;
+    void PlayAnimation(double time, const TStoredAnimation* animation, uint32_t flags) override;
     bool SyncCarryAnimation() override { return PlayCarryAnimation(); }
     TAnimationSet* GetCarriedBySet() const { return mCarriedBySet; }
 
@@ -71,7 +71,7 @@ class TAnimationAttachment : public TCharacterAttachment {
 public:
     TAnimationAttachment(TEntCharacter* character, TEntItem* item, int32_t bone, uint32_t animationID);
     ~TAnimationAttachment() override;
-    bool Update(float time) override;
+    bool Update(double time) override;
     bool SyncCarryAnimation() override { return PlayCarryAnimation(); }
     TError Save(TAsciiOutFilter& out) override;
     TError ResolveReferences() override;

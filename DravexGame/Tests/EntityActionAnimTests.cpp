@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +63,28 @@ TEST_F(EntityActionAnimTest, APlainAnimationRunsToItsEnd) {
     Run(character, 0.05);
     EXPECT_FALSE(character->HasActions());
     EXPECT_FALSE(ModelOf(character)->IsPlaying(ID("salute")));
+}
+
+// A game loaded from a save runs on a clock that started with the program,
+// far behind the one the saved game ran on: an animation must take the same
+// frames at any reading of the clock.
+TEST_F(EntityActionAnimTest, AnAnimationTakesTheSameFramesEarlyAndLateInTheGame) {
+    std::vector<int> frames;
+    for (double start : {0.0, 100000.1}) {
+        GetGameTimer().SetTime(TTime(int64_t(start * 1e6)));
+        GetGameTimer().ResetFrame();
+        TEntCharacter* character = Added();
+        character->QueueAction(new TCEntityActionAnim(ID("salute"), 0), 0);
+        int count = 0;
+        while (character->HasActions() && count < 30) {
+            Run(character, 0.1);
+            ++count;
+        }
+        frames.push_back(count);
+        character->Destroy();
+    }
+    EXPECT_EQ(frames[0], 10);
+    EXPECT_EQ(frames[1], frames[0]);
 }
 
 TEST_F(EntityActionAnimTest, TheEndPoseMovesAndTurnsTheCharacter) {
