@@ -630,6 +630,28 @@ TEST_F(SampleIslandTest, TheWalkerSavedHalfwayIsStillWalkingWhenItsLoadIsDone) {
     EXPECT_TRUE(walker->IsMovingDirectly()) << "the load stopped the walk it had started again";
 }
 
+// An agent saved on its way out of the spawn point's room keeps its way
+// through the load: the room's own post-load refresh, which comes after the
+// agent's post-load step started the move again, does not stop it.
+TEST_F(SampleIslandTest, AnAgentSavedWalkingInASavedRoomStillHasItsRouteWhenItsLoadIsDone) {
+    constexpr uint32_t kAgentID = 512; // stepped before the room 5000 by the load
+    ASSERT_EQ(Load("Island"), 0);
+    auto* agent = dynamic_cast<TEntCharacter*>(FindEntity(kAgentID));
+    ASSERT_NE(agent, nullptr);
+    TGridTile* tile = WorldToTile(agent->GetPosition());
+    ASSERT_TRUE(tile && tile->mRoom && tile->mRoom->GetEntityID() == 5000);
+    agent->DisableBehaviour(); // the walk is the agent's whole doing
+    agent->QueueAction(new TCEntityActionMoveTo(TVector3(24.0f, 6.0f, 0.0f), 0.0f), 0);
+    PlayFramesWithOrders(1);
+    ASSERT_NE(agent->FindActionOfType(kActionMoveTo), nullptr);
+    ASSERT_EQ(Save("Saves/AgentLeaving"), 0);
+    ASSERT_EQ(Load("Saves/AgentLeaving"), 0);
+    agent = dynamic_cast<TEntCharacter*>(FindEntity(kAgentID));
+    ASSERT_NE(agent, nullptr);
+    ASSERT_EQ(agent->GetCurrentAction() ? agent->GetCurrentAction()->GetType() : -1, kActionMoveTo);
+    EXPECT_TRUE(agent->HasPath()) << "the room's refresh in the load stopped the move the load had started again";
+}
+
 TEST_F(SampleIslandTest, TheWalkerWalksWithItsCycleAndIdlesAtTheEnd) {
     UseBankFilesForModels();
     // The animation event types, as the game's effect resources register

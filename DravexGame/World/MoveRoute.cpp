@@ -509,7 +509,7 @@ void StopEveryMovingCharacter(std::vector<TEntCharacter*>& characters) {
 } // namespace
 
 void TWorldLayout::NotifyCharactersInAreas(const std::vector<TGridArea*>& areas) {
-    if (areas.empty() || mRoomingLoadedTiles) return;
+    if (areas.empty()) return;
     static TNotifyScratch shared;
     TNotifyScratch own;
     TNotifyScratch& scratch = shared.mInUse ? own : shared;
@@ -530,12 +530,17 @@ void TWorldLayout::NotifyCharactersInAreas(const std::vector<TGridArea*>& areas)
     std::vector<const TGridArea*>& sorted = scratch.mAreas;
     sorted.assign(areas.begin(), areas.end());
     std::sort(sorted.begin(), sorted.end());
+    // While a load runs, the rooms it refreshes and the default rooms it
+    // makes are the saved game's own: the characters standing in them keep
+    // the moves their post-load step started again, as the saved game's did.
+    // Only a route over the areas going would be stopped.
+    const bool loadedRooms = mLoading || mRoomingLoadedTiles;
     characters = GetAllCharacters();
     for (TEntCharacter* character : characters) {
         if (!IsMoving(*character)) continue;
         TGridTile* tile = WorldToTile(character->GetPosition());
         const TGridArea* own = tile ? tile->mArea : nullptr;
-        if (std::binary_search(sorted.begin(), sorted.end(), own) ||
+        if ((!loadedRooms && std::binary_search(sorted.begin(), sorted.end(), own)) ||
             character->GetMoveRoute().UsesAnyArea(*character, sorted))
             character->StopMoving();
     }

@@ -285,7 +285,8 @@ private:
     bool mReading = false;
     TAccessSetTable* mAccessSets = nullptr;
     bool mRetiling = false;
-    // Set while a load gives the roomless tiles their default rooms.
+    // Set while a load gives the roomless tiles their default rooms (the
+    // characters standing in them are not stopped, as while it loads).
     bool mRoomingLoadedTiles = false;
     std::vector<TATNAgent*> mGameRuleAgents;
     bool mTutorial = false;
