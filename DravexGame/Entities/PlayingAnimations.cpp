@@ -39,12 +39,16 @@ uint32_t AnimationOfControl(const TAnimationModel* model, const granny_control* 
     return 0;
 }
 
-void Apply(granny_control* control, const TPlayingAnimationRecord& record) {
+// The saved game fired the animation's events up to the saved position:
+// they do not fire again as the restored control plays on.
+void Apply(TAnimationControl* playing, const TPlayingAnimationRecord& record) {
+    granny_control* control = playing ? playing->mControl : nullptr;
     if (!control) return;
     GrannySetControlSpeed(control, record.mSpeed);
     GrannySetControlRawLocalClock(control, record.mPosition);
     GrannySetControlLoopCount(control, record.mLoopCount);
     GrannySetControlLoopIndex(control, record.mLoopIndex);
+    TAnimationModel::PassEventsToClock(playing);
 }
 
 } // namespace
@@ -113,13 +117,12 @@ void RestorePlayingAnimations(TEntity* entity) {
         uint32_t id = uint32_t(record->mAnimationID);
         entity->StopAnimation(id);
         entity->PlayAnimation(id, record->mFlags);
-        if (TAnimationControl* playing = model->GetPlayingAnimation(id)) Apply(playing->mControl, *record);
+        Apply(model->GetPlayingAnimation(id), *record);
         // What a character carries plays the same animation in step with it.
         if (auto* character = dynamic_cast<TEntCharacter*>(entity))
             for (TEntItem* item : character->GetInventory())
                 if (TAnimationModel* itemModel = AnimationModelOf(item))
-                    if (TAnimationControl* playing = itemModel->GetPlayingAnimation(id))
-                        Apply(playing->mControl, *record);
+                    Apply(itemModel->GetPlayingAnimation(id), *record);
         records.erase(records.begin() + long(i));
         delete record;
     }

@@ -1,15 +1,18 @@
 // What a level saved and loaded again keeps of work under way: a scripted
 // waypoint still waiting in its queue, a torture order waiting for the slots
-// another one holds, the link of a set piece to its structure, and the time
-// an interaction has left, and the order in which an agent's behaviour
-// scores its actions.
+// another one holds, the link of a set piece to its structure, the time
+// an interaction has left, a blow an attack has already dealt, and the order
+// in which an agent's behaviour scores its actions.
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/TortureOrder.h"
 #include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AnimCallbacks.h"
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/InteractionSlot.h"
@@ -20,12 +23,16 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/CharacterTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Middleware/Granny/GrannyControls.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Platform/Win32/windows.h"
+#include "TarnBase/Resources/Resource.h"
 #include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +52,9 @@ constexpr uint32_t kRack = 3102;
 constexpr uint32_t kGate = 3103;
 constexpr uint32_t kStall = 3104;
 constexpr uint32_t kBench = 3105;
+constexpr uint32_t kFighter = 3106;
+constexpr uint32_t kKnife = 3107;
+constexpr uint32_t kVictim = 3108;
 
 // An open level of 8 x 8 walkable tiles in a scratch tree whose bin/ is the
 // working directory, so that the layout directory is
@@ -87,6 +97,7 @@ protected:
         ResetKeywordLine();
         Win32ThawPerformanceCounter();
         Win32RemoveDebugOutputHook(mHook);
+        TElementClump::SetModelSource(nullptr);
         EXPECT_EQ(chdir(mOldCwd.c_str()), 0);
     }
     fs::path Layouts() const { return fs::path(mDir.Path()) / "DynamicResources" / "Layouts"; }
@@ -303,6 +314,68 @@ TEST_F(LevelReloadTest, ALoadedAgentScoresItsActionsInTheSavedOrder) {
     ASSERT_NE(agent->GetCurrentBehaviour()->GetCurrentAction(), nullptr);
     EXPECT_EQ(agent->GetCurrentBehaviour()->GetCurrentAction()->GetType(), 26);
     EXPECT_EQ(typesOf(agent), saved);
+}
+
+// A fighter saved in the middle of his attack, after its contact point
+// dealt the blow: the loaded game plays the attack on from where it was and
+// does not deal the blow again, also in the frame of no time a loaded game
+// starts with. Long into a game (where a float of the game's seconds is a
+// quarter millisecond coarse) the attack deals its one blow at its contact
+// point, not another as it starts.
+TEST_F(LevelReloadTest, AnAttackLoadedAfterItsContactPointDoesNotHitAgain) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "fighter.gr2") return false;
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nAnimation=idle,2\nAnimation=attack1,1.0\n"
+               "AnimEvent=attack1,0.5,Contact Point,muzzle, shell\n";
+        return true;
+    });
+    RegisterAnimCallbacks();
+    const std::string scales = "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n";
+    chartest::AddCharacterDescription("Filename=fighter.gr2\nAnimationType=M_M\n" + scales, kFighter);
+    chartest::AddCharacterDescription(scales, kVictim);
+    worldtest::AddDescriptionText(
+        "ObjType=Weapon\nObjName=Knife\n---\nHealth=10\n---\nItemType=Weapon\n---\nRange=1\nDamage=10\n",
+        std::to_string(kKnife) + "_Knife.desc");
+    // The attack is restored at 3000.7004 s, whose float is 39 microseconds
+    // later.
+    GetGameTimer().SetTime(TTime(int64_t(3000000400)));
+    GetGameTimer().ResetFrame();
+    auto* fighter = dynamic_cast<TEntCharacter*>(
+        CreateEntity(kFighter, TVector3(6.0f, 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    auto* victim = dynamic_cast<TEntCharacter*>(
+        CreateEntity(kVictim, TVector3(8.0f, 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    auto* knife =
+        dynamic_cast<TEntItem*>(CreateEntity(kKnife, TVector3(6.0f, 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_TRUE(fighter && victim && knife);
+    fighter->AddToGame(nullptr);
+    victim->AddToGame(nullptr);
+    knife->AddToGame(nullptr);
+    fighter->AddInventoryItem(knife, 0, kCarriedHand);
+    fighter->SetCurrentWeapon(knife);
+    fighter->SetTarget(victim);
+    const uint32_t fighterID = fighter->GetEntityID(), victimID = victim->GetEntityID();
+    const uint32_t attack = TResource::StrToID("attack1");
+    fighter->QueueAction(new TCEntityActionAnim(attack, 0), 0);
+    for (double step : {0.0, 0.3, 0.4}) {
+        Step(step);
+        fighter->Process();
+    }
+    const float hit = victim->GetScale(kScaleHealth);
+    ASSERT_EQ(hit, 90.0f) << "one blow, at the contact point at 0.5 s";
+    SaveAndLoad();
+
+    fighter = dynamic_cast<TEntCharacter*>(FindEntity(fighterID));
+    victim = dynamic_cast<TEntCharacter*>(FindEntity(victimID));
+    ASSERT_TRUE(fighter && victim);
+    for (double step : {0.0, 0.1}) {
+        Step(step);
+        fighter->Process();
+    }
+    TAnimationControl* playing = fighter->GetClump()->GetAnimationModel()->GetPlayingAnimation(attack);
+    ASSERT_NE(playing, nullptr) << "the attack was not restored";
+    EXPECT_NEAR(GrannyGetControlRawLocalClock(playing->mControl), 0.8f, 1e-3f);
+    EXPECT_EQ(victim->GetScale(kScaleHealth), hit) << "the blow was dealt again";
+    fighter->SetTarget(nullptr);
 }
 
 } // namespace

@@ -191,18 +191,30 @@ void TAnimationModel::StopAll() {
     while (!mControls.empty()) StopControl(mControls.back());
 }
 
+namespace {
+
+// The time in the animation its events are read at: the control's raw
+// clock, within one run for an animation that loops for ever.
+float EventTime(const TAnimationControl* control) {
+    float duration = control->mStored->GetDuration();
+    float local = GrannyGetControlRawLocalClock(control->mControl);
+    if (duration > 0.0f && local >= duration && GrannyGetControlLoopCount(control->mControl) == 0)
+        local = std::fmod(local, duration);
+    return local;
+}
+
+} // namespace
+
+void TAnimationModel::PassEventsToClock(TAnimationControl* control) {
+    if (control && control->mStored && control->mControl) control->mLastEventTime = EventTime(control);
+}
+
 void TAnimationModel::Process(double time) {
     mLastTime = time;
     GrannySetModelClock(mInstance, time);
     std::vector<TAnimationControl*> done;
     for (TAnimationControl* control : mControls) {
-        if (control->mStored && control->mControl) {
-            float duration = control->mStored->GetDuration();
-            float local = GrannyGetControlRawLocalClock(control->mControl);
-            if (duration > 0.0f && local >= duration && GrannyGetControlLoopCount(control->mControl) == 0)
-                local = std::fmod(local, duration);
-            FireAnimEvents(this, control, control->mStored, local);
-        }
+        if (control->mStored && control->mControl) FireAnimEvents(this, control, control->mStored, EventTime(control));
         bool ranOut = GrannyGetControlCompletionCheckFlag(control->mControl) &&
                       GrannyGetControlDurationLeft(control->mControl) < 0.0f;
         if (ranOut || GrannyControlIsEasedOut(control->mControl)) done.push_back(control);

@@ -177,6 +177,10 @@ public:
     // Advances every control to the time; frees the controls that have run
     // out (unless held at their end) and those eased out.
     void Process(double time);
+    // A control whose clock was set forward (a saved animation put back
+    // where it was) has fired the events before that point already: only
+    // those after it fire as it plays on.
+    static void PassEventsToClock(TAnimationControl* control);
     void UpdateBones() { ++mBoneUpdates; }
 
     // The skeleton: bones by name, and their world poses.
