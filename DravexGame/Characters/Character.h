@@ -408,6 +408,9 @@ public:
         mChaseSubPhase = 0;
     }
     int32_t GetChaseSubPhase() const { return mChaseSubPhase; }
+    // The chase machine from its first step, as a loaded character (whose
+    // chase step is not saved) starts it.
+    void RestartChase() { mChaseSubPhase = 0; }
     int32_t CountAttackers(bool attackPhasesOnly) const;
     const std::vector<TEntCharacter*>& GetAttackers() const { return mAttackers; }
     void CollectAttackersWithin(float distance, bool longRangeOnly, std::vector<TEntCharacter*>& out) const;

@@ -15,6 +15,7 @@
 #include "TarnBase/General/Time.h"
 #include "TarnBase/Maths/Vector.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -122,6 +123,8 @@ public:
     float GetTimeLeftInSlot() const { return mTimeLeftInSlot; }
     // The current slot's time starts whole again, as a newly read grid's does.
     void RestartSlotTime() { mTimeLeftInSlot = kTimeSlotLength; }
+    // Every tile's time slots free, as a grid read from a file has them.
+    void ClearTimeSlotReservations() { std::fill(mTimeSlots.begin(), mTimeSlots.end(), 0u); }
     uint32_t* GetTimeSlotBitmap() { return mTimeSlots.empty() ? nullptr : mTimeSlots.data(); }
 
     // --- Buckets ---

@@ -317,6 +317,9 @@ private:
                     BranchSaveName(mOptions.mLevel, mOptions.mSeed, index).c_str());
         ++mNextBranch;
         RelinkProcessListAsLoaded();
+        // The time slots the routes booked are not saved: a loaded grid has
+        // them all free, and its restarted moves book them afresh.
+        GetWorldGrid().ClearTimeSlotReservations();
         RestartHeadMoves();
         OpenBranch(BranchFile(mOptions.mOut, index, "digestA"), BranchFile(mOptions.mOut, index, "moves"));
         // A loaded game comes into play with one frame that plays no time:
@@ -507,6 +510,8 @@ void RestartUnsavedRounds() {
         // takes it from the move mode again.
         character->UpdateMoveMode();
         character->RestartScaleCheck();
+        // The chase step of a character closing in for melee is not saved.
+        character->RestartChase();
         TCharacterAnimation* animation = character->GetAnimation();
         if (animation) {
             animation->GetIdle().RestartVariantTime();
