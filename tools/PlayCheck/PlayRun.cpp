@@ -351,7 +351,10 @@ private:
         const int at = mPlayFrame - mBranch->mStart;
         if (at == 0) return; // written as the branch opened
         WriteFrameDigest(mBranch->mDigest, at, mBranch->mFirstNewID);
-        if (at >= mOptions.mBranchFrames) mBranch.reset();
+        if (at >= mOptions.mBranchFrames)
+            mBranch.reset();
+        else
+            HoldEffectsRandom(mOptions.mSeed, at);
     }
 
     // The random player's next move, once the last one has played; none
@@ -427,7 +430,7 @@ std::string BranchFile(const std::string& prefix, size_t branch, const char* kin
 
 void HoldRandomGenerators(uint32_t seed) {
     GetGameRandom().SetSeed(seed);
-    EffectsRandom.SetSeed(seed ^ 0x5bd1e995u);
+    HoldEffectsRandom(seed, 0);
     // The materials' timers run with the program and draw from the game's
     // generator when they run out.
     RestartEffectMaterialTimers();
@@ -464,6 +467,16 @@ void RestartGroupMemories() {
 }
 
 } // namespace
+
+// The effects draw from their generator as much as state no save keeps
+// asks: the rain's drops, above all, are blown by a wind that follows the
+// game clock, which starts with the program (the weather's wind), and
+// respawn when they have fallen. What the generator gives the frame's first
+// effects (the weather's lightning roll, whose thunder draws its place from
+// the game's generator) must not follow them: it is held at every frame.
+void HoldEffectsRandom(uint32_t seed, int frame) {
+    EffectsRandom.SetSeed((seed ^ 0x5bd1e995u) + uint32_t(frame) * 0x9e3779b9u);
+}
 
 void RestartUnsavedRounds() {
     SetMinionOrderGroupCounter(0);

@@ -48,6 +48,9 @@ std::string BranchFile(const std::string& prefix, size_t branch, const char* kin
 // The seed both branches give the game's and the effects' generators at
 // a branch point.
 void HoldRandomGenerators(uint32_t seed);
+// The effects' generator again at each frame of a branch (the frame's
+// number from the branch point mixed into the seed).
+void HoldEffectsRandom(uint32_t seed, int frame);
 // What a saved game does not keep, as a loaded one starts it: the minion
 // orders' round robin (the group counter at 0, no gathering open), the
 // regions' justice checks and the characters' idle and greeting timers.
