@@ -85,6 +85,7 @@
 #include "Middleware/TarnGraphics/World3D.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "DravexGame/Entities/GoldStack.h"
+#include "DravexGame/World/AccessSets.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/Characters/CrawlActions.h"
 #include "DravexGame/World/BuildOrder.h"
@@ -681,6 +682,37 @@ TEST_F(SampleIslandTest, AChatPlaceIsDrawnAlikeInTheGameAndInItsLoad) {
     ASSERT_EQ(Save("Saves/ChatPlaces"), 0);
     ASSERT_EQ(Load("Saves/ChatPlaces"), 0);
     EXPECT_EQ(drawPlaces(), played);
+}
+
+// The areas of an access set, in the set's order, by the place of their
+// first tile: a loaded game makes every area afresh, in the order its load
+// refreshes the rooms, while the saved one made each as its room last
+// changed. Walks over a set, and the random picks made from them (a place to
+// chat, to patrol, to flee to), must come out the same in both.
+TEST_F(SampleIslandTest, ALoadedIslandWalksItsAccessSetsInTheSavedOrder) {
+    ASSERT_EQ(Load("Island"), 0);
+    auto placesInSets = [] {
+        std::vector<std::vector<std::pair<int, int>>> places;
+        for (const TAccessSet* set : GetWorldGrid().GetAccessSetTable().GetSetList(2)) {
+            places.emplace_back();
+            for (const TGridArea* area : set->mAreas) {
+                int column = 0, row = 0;
+                area->mTiles.front()->GetCoords(column, row);
+                places.back().emplace_back(column, row);
+            }
+        }
+        std::sort(places.begin(), places.end());
+        return places;
+    };
+    // The rooms at the island's top left rebuild their areas, as a change
+    // of an object there does: theirs are now the newest.
+    GetWorldGrid().RetileArea(0, 4, 0, 4, false);
+    const auto saved = placesInSets();
+    ASSERT_FALSE(saved.empty());
+    ASSERT_GT(saved.front().size() + saved.back().size(), 2u);
+    ASSERT_EQ(Save("Saves/Sets"), 0);
+    ASSERT_EQ(Load("Saves/Sets"), 0);
+    EXPECT_EQ(placesInSets(), saved);
 }
 
 TEST_F(SampleIslandTest, TheWalkerWalksWithItsCycleAndIdlesAtTheEnd) {

@@ -29,6 +29,9 @@ TGridArea::~TGridArea() {
 void TGridArea::AddTile(TGridTile* tile) {
     tile->SetArea(this);
     mTiles.push_back(tile);
+    int column = 0, row = 0;
+    tile->GetCoords(column, row);
+    mPlaceKey = std::min(mPlaceKey, uint32_t(row) << 16 | uint32_t(column));
 }
 
 void TGridArea::AddTiles(const std::vector<TGridTile*>& tiles) {

@@ -47,13 +47,22 @@ public:
     TEntRoom* mRoom;
     std::vector<TGridTile*> mTiles;
     std::vector<TGridArea*> mNeighbours;
-    // Creation order: sets of areas are ordered by it, not by address, so
-    // walks over them (and the choices made from them) repeat run to run.
+    // The place of the area's first tile in row order (row and column of
+    // its lowest tile), kept as tiles are added. Sets of areas are ordered
+    // by it rather than by address or creation: walks over them, and the
+    // choices made from them, then depend on where the areas lie only, so
+    // they repeat run to run and in a loaded game, whose areas are all
+    // made afresh in another order.
+    uint32_t mPlaceKey = UINT32_MAX;
+    // Creation order, which breaks ties of areas without tiles.
     const uint64_t mSerial;
 };
 
 struct TGridAreaOrder {
-    bool operator()(const TGridArea* a, const TGridArea* b) const { return a->mSerial < b->mSerial; }
+    bool operator()(const TGridArea* a, const TGridArea* b) const {
+        if (a->mPlaceKey != b->mPlaceKey) return a->mPlaceKey < b->mPlaceKey;
+        return a->mSerial < b->mSerial;
+    }
 };
 
 // The bounds of tile centres as areas and rooms measure them: min starts at

@@ -26,8 +26,6 @@
 #include "TarnBase/General/NameHash.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <utility>
 
 namespace {
 
@@ -89,19 +87,6 @@ void TConversationRecord::SetCheerOrder(TMinionOrder* order) {
 
 // --- Areas ---
 
-namespace {
-
-// The grid index of the area's first tile: a place a loaded game gives the
-// area again, where the access set's order (the order the areas were made
-// in) is the load's own.
-int FirstTileIndex(const TGridArea* area) {
-    int first = INT32_MAX;
-    for (const TGridTile* tile : area->mTiles) first = std::min(first, GetWorldGrid().GetTileIndex(tile));
-    return first;
-}
-
-} // namespace
-
 TGridArea* FindConversationArea(TEntMinion* minion, int mode) {
     TGridTile* tile = minion->FindStandingTile();
     if (!tile || !tile->mArea) return nullptr;
@@ -112,13 +97,6 @@ TGridArea* FindConversationArea(TEntMinion* minion, int mode) {
     for (TGridArea* area : set->mAreas)
         if (RoomQualifies(area, mode)) kept.push_back(area);
     if (kept.empty()) return nullptr;
-    // Drawn among the areas in the order of their places, so that a loaded
-    // game draws the same area as the saved one.
-    std::vector<std::pair<int, TGridArea*>> placed;
-    placed.reserve(kept.size());
-    for (TGridArea* area : kept) placed.emplace_back(FirstTileIndex(area), area);
-    std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < placed.size(); ++i) kept[i] = placed[i].second;
     size_t start = size_t(PickGameRandomIndex(int(kept.size())));
     for (size_t i = 0; i < kept.size(); ++i) {
         TGridArea* area = kept[(start + i) % kept.size()];
