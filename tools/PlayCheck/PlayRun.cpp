@@ -308,6 +308,13 @@ private:
             mWhyNoBranch = "the game is switching to the menus";
             return;
         }
+        // A message box over the island (a quick load's question) holds the
+        // clicks and forbids saving; it is not part of the saved game, so
+        // the branch waits until the player has answered it.
+        if (TGuiController* controller = GetGameGuiController(); controller && controller->GetModalFocus()) {
+            mWhyNoBranch = "a message box is open";
+            return;
+        }
         AlignInterface();
         if (!SaveThroughRequest(BranchSaveName(mOptions.mLevel, mOptions.mSeed, index))) {
             // Tried again next frame: a screen or the avatar's state forbids saving now.
