@@ -232,6 +232,7 @@ TEST_F(LevelReloadTest, ALoadedOrderKeepsItsDelaysToTheMicrosecond) {
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(order->GetStartDelay().GetValue(), start.GetValue());
     EXPECT_EQ(order->GetFailDelay().GetValue(), 0);
+    order->Cancel();
 }
 
 // A gate built at once puts up its stall at its dummy. After a load the
