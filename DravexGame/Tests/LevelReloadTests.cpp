@@ -1,8 +1,9 @@
 // What a level saved and loaded again keeps of work under way: a scripted
 // waypoint still waiting in its queue, a torture order waiting for the slots
 // another one holds, the link of a set piece to its structure, the time
-// an interaction has left, the order in which an agent's behaviour scores
-// its actions, and a blow an attack has already dealt.
+// an interaction has left, the delays of a minion order, the order in which
+// an agent's behaviour scores its actions, and a blow an attack has already
+// dealt.
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/TortureOrder.h"
@@ -197,6 +198,41 @@ TEST_F(LevelReloadTest, AWaitingTortureOrderHoldsNoSlotsAfterALoad) {
     EXPECT_TRUE(TTortureOrder::IsSlotBooked(rack, 1));
     next->Cancel();
     EXPECT_FALSE(TTortureOrder::IsSlotBooked(rack, 1));
+}
+
+// An order saved a fraction of a millisecond past its start delay keeps the
+// fraction: the manager steps the delay by the frame's time, and a delay cut
+// to whole milliseconds opens the loaded order a frame apart from the saved.
+TEST_F(LevelReloadTest, ALoadedOrderKeepsItsDelaysToTheMicrosecond) {
+    agenttest::AddAgentDescription(agenttest::kAgent,
+                                   "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+    worldtest::AddDescriptionText(
+        "ObjType=Object\nObjName=Rack\nHotspot\nHotspotName=pos_dummy_prisoner\nHotspotPosition=0,0,0\n"
+        "---\nHealth=100\n---\n---\nNumInteractionSlots=1\nInteractionReason=Torturing\n"
+        "HotspotName=pos_dummy_prisoner\n",
+        std::to_string(kRack) + "_Rack.desc");
+    auto* rack =
+        dynamic_cast<TEntObject*>(CreateEntity(kRack, TVector3(8.0f, 8.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(rack, nullptr);
+    rack->AddToGame(nullptr);
+    rack->SetStatus(0);
+    auto* order = new TTortureOrder(agenttest::MakeAgent(TVector3(6.0f, 8.0f, 0.0f)), rack);
+    const int32_t orderID = order->GetOrderID();
+    for (double step : {0.3335, 0.3335, 0.3335}) {
+        Step(step);
+        GetMinionOrderManager()->Process();
+    }
+    order = dynamic_cast<TTortureOrder*>(GetMinionOrderManager()->FindOrder(orderID));
+    ASSERT_NE(order, nullptr);
+    const TTime start = order->GetStartDelay();
+    ASSERT_NE(start.GetValue() % 1000, 0) << "the delay has a fraction of a millisecond";
+    SaveAndLoad([&] { order->Cancel(); });
+
+    order = dynamic_cast<TTortureOrder*>(GetMinionOrderManager()->FindOrder(orderID));
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->GetStartDelay().GetValue(), start.GetValue());
+    EXPECT_EQ(order->GetFailDelay().GetValue(), 0);
+    order->Cancel();
 }
 
 // A gate built at once puts up its stall at its dummy. After a load the

@@ -4,6 +4,7 @@
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -14,6 +15,8 @@
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 IMPLEMENT_ABSTRACT_CLASS_ID(TSafeEntityDestroy)
 IMPLEMENT_CLASS_DERIVATION_1(TSafeEntityDestroy, TGameTask, "AI/Minion/MinionOrder")
@@ -125,6 +128,28 @@ uint32_t TMinionOrder::ReadEntityIDValue() {
     return uint32_t(value);
 }
 
+// The delays are saved in milliseconds to the microsecond, so that a loaded
+// order opens in the frame the saved one would have; a whole number of them
+// is written without a fraction, as older saves hold them.
+TString TMinionOrder::DelayText(TTime delay) {
+    int64_t micro = delay.GetValue();
+    uint64_t size = micro < 0 ? uint64_t(-(micro + 1)) + 1 : uint64_t(micro);
+    TString text;
+    if (size % 1000 == 0)
+        text.SPrintf("%lld", (long long)(micro / 1000));
+    else
+        text.SPrintf("%s%llu.%03llu", micro < 0 ? "-" : "", (unsigned long long)(size / 1000),
+                     (unsigned long long)(size % 1000));
+    return text;
+}
+
+void TMinionOrder::ReadDelayValue(TTime& delay) {
+    float check = 0.0f;
+    if (!ReadKeywordFloat(check)) return;
+    double milliSeconds = std::strtod(KeywordValue().GetData(), nullptr);
+    delay = TTime::MakeMicroSecondsFromInt64(std::llround(milliSeconds * 1000.0));
+}
+
 TError TMinionOrder::Load(TAsciiInFilter& filter) {
     for (;;) {
         int key =
@@ -133,12 +158,8 @@ TError TMinionOrder::Load(TAsciiInFilter& filter) {
         int32_t value = 0;
         switch (key) {
         case 0: mLoadedMinionIDs.push_back(ReadEntityIDValue()); break;
-        case 1:
-            if (ReadKeywordInteger(value)) mFailDelay = TTime::MakeMilliSecondsFromInt(value);
-            break;
-        case 2:
-            if (ReadKeywordInteger(value)) mStartDelay = TTime::MakeMilliSecondsFromInt(value);
-            break;
+        case 1: ReadDelayValue(mFailDelay); break;
+        case 2: ReadDelayValue(mStartDelay); break;
         case 3:
             if (ReadKeywordInteger(value)) {
                 if (TMinionOrderManager* manager = GetMinionOrderManager()) manager->Renumber(this, value);
@@ -161,8 +182,8 @@ TError TMinionOrder::Save(TAsciiOutFilter& out) {
     TRecordText text(out);
     for (TEntMinion* minion : mAssignedMinions) text << "AssignedMinion=" << unsigned(minion->GetEntityID()) << '\n';
     for (uint32_t id : mLoadedMinionIDs) text << "AssignedMinion=" << unsigned(id) << '\n';
-    text << "FailDelay=" << int(mFailDelay.GetIntMilliSeconds())
-         << "\nStartDelay=" << int(mStartDelay.GetIntMilliSeconds()) << "\nOrderID=" << int(mOrderID) << '\n';
+    text << "FailDelay=" << DelayText(mFailDelay).GetData() << "\nStartDelay=" << DelayText(mStartDelay).GetData()
+         << "\nOrderID=" << int(mOrderID) << '\n';
     if (mDeleted) text << "Deleted\n";
     if (mIsBoosted) text << "IsBoosted\n";
     return TError(0);
