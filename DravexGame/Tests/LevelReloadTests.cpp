@@ -113,6 +113,22 @@ protected:
         CreateMinionOrderManager();
         ASSERT_EQ(worldtest::LoadLayout("Saves/Reload"), 0);
     }
+    // A torture rack in service at (8, 8): its prisoner's hotspot, the
+    // further hotspots and the slots given; the agents' description beside it.
+    static TEntObject* MakeRack(const std::string& hotspots, const std::string& slots) {
+        agenttest::AddAgentDescription(agenttest::kAgent,
+                                       "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+        worldtest::AddDescriptionText("ObjType=Object\nObjName=Rack\nHotspot\nHotspotName=pos_dummy_prisoner\n"
+                                      "HotspotPosition=0,0,0\n" +
+                                          hotspots + "---\nHealth=100\n---\n---\n" + slots,
+                                      std::to_string(kRack) + "_Rack.desc");
+        auto* rack = dynamic_cast<TEntObject*>(
+            CreateEntity(kRack, TVector3(8.0f, 8.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        if (!rack) return nullptr;
+        rack->AddToGame(nullptr);
+        rack->SetStatus(0);
+        return rack;
+    }
     static void Step(double seconds) {
         Win32AdvancePerformanceCounter(LONGLONG(seconds * 1e9));
         GetGameTimer().Update();
@@ -160,19 +176,10 @@ TEST_F(LevelReloadTest, AQueuedScriptedWaypointStartsFromItsOwnersHeightAfterALo
 // The first goes before the save, so the slots are free when the level is
 // read back: the waiting order still waits and holds none of them.
 TEST_F(LevelReloadTest, AWaitingTortureOrderHoldsNoSlotsAfterALoad) {
-    agenttest::AddAgentDescription(agenttest::kAgent,
-                                   "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
-    worldtest::AddDescriptionText(
-        "ObjType=Object\nObjName=Rack\nHotspot\nHotspotName=pos_dummy_prisoner\nHotspotPosition=0,0,0\n"
-        "Hotspot\nHotspotName=pos_dummy_left\nHotspotPosition=-1,0,0\n---\nHealth=100\n---\n---\n"
-        "NumInteractionSlots=2\nInteractionReason=Torturing\nHotspotName=pos_dummy_left\n"
-        "InteractionReason=Torturing\nHotspotName=pos_dummy_prisoner\n",
-        std::to_string(kRack) + "_Rack.desc");
-    auto* rack =
-        dynamic_cast<TEntObject*>(CreateEntity(kRack, TVector3(8.0f, 8.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    TEntObject* rack = MakeRack("Hotspot\nHotspotName=pos_dummy_left\nHotspotPosition=-1,0,0\n",
+                                "NumInteractionSlots=2\nInteractionReason=Torturing\nHotspotName=pos_dummy_left\n"
+                                "InteractionReason=Torturing\nHotspotName=pos_dummy_prisoner\n");
     ASSERT_NE(rack, nullptr);
-    rack->AddToGame(nullptr);
-    rack->SetStatus(0);
     const uint32_t rackID = rack->GetEntityID();
     auto* holding = new TTortureOrder(agenttest::MakeAgent(TVector3(8.0f, 8.0f, 0.0f)), rack);
     auto* waiting = new TTortureOrder(agenttest::MakeAgent(TVector3(6.0f, 8.0f, 0.0f)), rack);
@@ -204,18 +211,9 @@ TEST_F(LevelReloadTest, AWaitingTortureOrderHoldsNoSlotsAfterALoad) {
 // fraction: the manager steps the delay by the frame's time, and a delay cut
 // to whole milliseconds opens the loaded order a frame apart from the saved.
 TEST_F(LevelReloadTest, ALoadedOrderKeepsItsDelaysToTheMicrosecond) {
-    agenttest::AddAgentDescription(agenttest::kAgent,
-                                   "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
-    worldtest::AddDescriptionText(
-        "ObjType=Object\nObjName=Rack\nHotspot\nHotspotName=pos_dummy_prisoner\nHotspotPosition=0,0,0\n"
-        "---\nHealth=100\n---\n---\nNumInteractionSlots=1\nInteractionReason=Torturing\n"
-        "HotspotName=pos_dummy_prisoner\n",
-        std::to_string(kRack) + "_Rack.desc");
-    auto* rack =
-        dynamic_cast<TEntObject*>(CreateEntity(kRack, TVector3(8.0f, 8.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    TEntObject* rack =
+        MakeRack("", "NumInteractionSlots=1\nInteractionReason=Torturing\nHotspotName=pos_dummy_prisoner\n");
     ASSERT_NE(rack, nullptr);
-    rack->AddToGame(nullptr);
-    rack->SetStatus(0);
     auto* order = new TTortureOrder(agenttest::MakeAgent(TVector3(6.0f, 8.0f, 0.0f)), rack);
     const int32_t orderID = order->GetOrderID();
     for (double step : {0.3335, 0.3335, 0.3335}) {
