@@ -634,7 +634,7 @@ void CreateGameGuiControllers() {
     g_Array->AddGuiController(controller);
     // The controller reads the game's input devices once they are started.
     if (TGameInput* input = GetGameInput())
-        g_Array->Initialize(input->mMouse, input->mKeyboardBuffer, &input->mFollowPosition, input->mCursorWorld,
+        g_Array->Initialize(input->mMouse, input->mKeyboardBuffer, GetFollowPosition(), input->mCursorWorld,
                             input->mCursorSprite, false);
     else
         g_Array->Initialize(nullptr, nullptr, nullptr, nullptr, nullptr, true);
