@@ -1021,8 +1021,9 @@ TEST_F(AvatarBaseTest, ANewAvatarWalksOnceToAFreeSquareOfItsPlayersStrongRoom) {
 TEST_F(AvatarBaseTest, CutOffFromTheDepotTheAvatarCrawlsNextToItsAreaPreferringAStrongRoom) {
     MakeLocalPlayer(); // the rooms are not the avatar's player's
     MakeRoom(1000, "Corridor", 0, 4, 0, 15);
-    TEntRoom* barracks = MakeRoom(1003, "Barracks", 5, 8, 0, 7);
-    TEntRoom* vault = MakeRoom(1001, "StrongRoom", 5, 8, 8, 15);
+    // Both rooms border the corridor's first area (rows 0 to 7) side by side.
+    TEntRoom* barracks = MakeRoom(1003, "Barracks", 5, 8, 0, 3);
+    TEntRoom* vault = MakeRoom(1001, "StrongRoom", 5, 8, 4, 15);
     AddDepot(At(1, 1));
     TGridArea* depotArea = Tile(1, 1)->mArea;
     ASSERT_NE(depotArea, nullptr);

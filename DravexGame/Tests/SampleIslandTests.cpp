@@ -561,6 +561,49 @@ TEST_F(SampleIslandTest, TheConstructionSiteAndItsFixtureSaveAsTheyWereRead) {
     EXPECT_NE(saved.find(records), std::string::npos) << saved;
 }
 
+namespace {
+
+// Each tile's links (a bit a direction) and area, and each area's
+// neighbours in the order the route search walks them, named by place.
+std::string DescribeLinksAndAreas() {
+    TWorldLayout& grid = GetWorldGrid();
+    std::ostringstream out;
+    for (int index = 0; index < grid.GetNumTiles(); ++index) {
+        const TGridTile& tile = grid.GetTiles()[index];
+        int mask = 0;
+        for (int d = 0; d < kNumDirections; ++d)
+            if (tile.mNeighbours[d]) mask |= 1 << d;
+        out << index << ':' << mask << '/' << (tile.mArea ? tile.mArea->mPlaceKey : 0u) << ' ';
+    }
+    out << '\n';
+    std::vector<std::string> areas;
+    for (TEntRoom* room : GetAllRooms())
+        for (TGridArea* area : room->GetSubRooms()) {
+            std::ostringstream line;
+            line << area->mPlaceKey << " ->";
+            for (TGridArea* n : area->mNeighbours) line << ' ' << n->mPlaceKey;
+            areas.push_back(line.str());
+        }
+    std::sort(areas.begin(), areas.end());
+    for (const std::string& line : areas) out << line << '\n';
+    return out.str();
+}
+
+} // namespace
+
+// A retile in play links the tiles by the rooms they have then; the rooms a
+// load makes afterwards (the default ones) must leave the links and areas
+// as the played game has them, or the loaded game walks other ways.
+TEST_F(SampleIslandTest, ALoadedIslandLinksItsTilesAndAreasAsTheSavedOne) {
+    ASSERT_EQ(Load("Island"), 0);
+    GetWorldGrid().RetileArea(0, 4, 0, 4, false);
+    GetWorldGrid().Process();
+    const std::string played = DescribeLinksAndAreas();
+    ASSERT_EQ(Save("Saves/Linked"), 0);
+    ASSERT_EQ(Load("Saves/Linked"), 0);
+    EXPECT_EQ(DescribeLinksAndAreas(), played);
+}
+
 TEST_F(SampleIslandTest, ProcessedObjectsAndItemsSaveAndReloadToTheSameBytes) {
     ASSERT_EQ(Load("Island"), 0);
     PlayFramesWithOrders(30, {}, 10.0f);
@@ -782,6 +825,7 @@ TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersS
     KeepTheDepotSurplus();
     UntagTheAgents();
     TakeAwayTheSpareCrate();
+    RemoveTheKnockedOutAgent(); // the worker would carry it off the grounds
     bool onOrder = false;
     PlayFramesWithOrders(600, [&] {
         if (worker->GetOrder()) onOrder = worker->GetOrder()->GetOrderType() == 14;

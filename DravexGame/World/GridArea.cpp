@@ -38,6 +38,10 @@ void TGridArea::AddTiles(const std::vector<TGridTile*>& tiles) {
     for (TGridTile* tile : tiles) AddTile(tile);
 }
 
+void TGridArea::AddNeighbour(TGridArea* area) {
+    mNeighbours.insert(std::upper_bound(mNeighbours.begin(), mNeighbours.end(), area, TGridAreaOrder()), area);
+}
+
 bool TGridArea::IsNeighbour(const TGridArea* area) const {
     return std::find(mNeighbours.begin(), mNeighbours.end(), area) != mNeighbours.end();
 }

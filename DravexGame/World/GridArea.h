@@ -21,7 +21,9 @@ public:
 
     void AddTile(TGridTile* tile);
     void AddTiles(const std::vector<TGridTile*>& tiles);
-    void AddNeighbour(TGridArea* area) { mNeighbours.push_back(area); }
+    // Neighbours stay in place-key order (TGridAreaOrder): the route search
+    // walks them in an order a loaded game's areas, made afresh, repeat.
+    void AddNeighbour(TGridArea* area);
     bool IsNeighbour(const TGridArea* area) const;
     int GetNeighbourCount() const { return static_cast<int>(mNeighbours.size()); }
     // The neighbour at index, or null when this area or that neighbour needs

@@ -22,6 +22,12 @@ TGridTile::TGridTile()
     : mSlotIndex(0), mBuildingBlock(nullptr), mDescription(nullptr), mOccupant(nullptr), mFlags(0),
       mCentre(0.0f, 0.0f, 0.0f), mRoom(nullptr), mArea(nullptr), mNeighbours{}, mQuads(0) {}
 
+void TGridTile::SetRoom(TEntRoom* room) {
+    if (room == mRoom) return;
+    mRoom = room;
+    if (HasWorldGrid()) GetWorldGrid().NoteRoomChanged(this);
+}
+
 void TGridTile::GetCoords(int& column, int& row) const {
     TWorldLayout& grid = GetWorldGrid();
     // A tile of the grid is where its coordinates put it: its index says

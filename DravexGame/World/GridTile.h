@@ -84,7 +84,9 @@ public:
     bool IsSolid() const { return (mFlags & TileFlagSolid) != 0; }
 
     TEntRoom* GetRoom() const { return mRoom; }
-    void SetRoom(TEntRoom* room) { mRoom = room; }
+    // A tile of the world grid that changes room has its links made again
+    // (TWorldLayout::NoteRoomChanged).
+    void SetRoom(TEntRoom* room);
     void SetArea(TGridArea* area) { mArea = area; }
 
     // --- Quads ---

@@ -3,6 +3,7 @@
 // rooms and the objects standing there are brought up to date. Also the
 // held-entity list: objects whose removal waits while the player places.
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/World/AccessSets.h"
@@ -244,6 +245,11 @@ void TWorldLayout::UpdateNeighbourLinks(int x0, int x1, int y0, int y1) {
         }
         PumpLoadingScreen();
     }
+    UpdateDiagonalLinks(rect.x0, rect.x1, rect.y0, rect.y1, nullptr, true);
+}
+
+void TWorldLayout::UpdateDiagonalLinks(int x0, int x1, int y0, int y1, std::set<uint32_t>* changedRooms, bool pump) {
+    const TRect rect{x0, x1, y0, y1};
     for (int row = rect.y0; row <= rect.y1; ++row) {
         for (int column = rect.x0; column <= rect.x1; ++column) {
             TGridTile* tile = GetTile(column, row);
@@ -259,6 +265,10 @@ void TWorldLayout::UpdateNeighbourLinks(int x0, int x1, int y0, int y1) {
                 TGridTile* c = tile->mNeighbours[second];
                 bool linked = a && c && a->mNeighbours[second] && c->mNeighbours[first] &&
                               tile->mRoom == diagonal->mRoom && a->mRoom == c->mRoom && !diagonal->IsSolid();
+                if (changedRooms && (tile->mNeighbours[d] == diagonal) != linked) {
+                    if (tile->mRoom) changedRooms->insert(tile->mRoom->GetEntityID());
+                    if (diagonal->mRoom) changedRooms->insert(diagonal->mRoom->GetEntityID());
+                }
                 if (linked) {
                     tile->mNeighbours[d] = diagonal;
                     diagonal->mNeighbours[OppositeDirection(d)] = tile;
@@ -268,8 +278,52 @@ void TWorldLayout::UpdateNeighbourLinks(int x0, int x1, int y0, int y1) {
                 }
             }
         }
-        PumpLoadingScreen();
+        if (pump) PumpLoadingScreen();
     }
+}
+
+void TWorldLayout::NoteRoomChanged(const TGridTile* tile) {
+    if (!mTiles || tile < mTiles || tile >= mTiles + GetNumTiles()) return;
+    const int index = GetTileIndex(tile);
+    const int column = index % mWidth, row = index / mWidth;
+    if (mRelinkX0 > mRelinkX1) {
+        mRelinkX0 = mRelinkX1 = column;
+        mRelinkY0 = mRelinkY1 = row;
+        return;
+    }
+    mRelinkX0 = std::min(mRelinkX0, column);
+    mRelinkX1 = std::max(mRelinkX1, column);
+    mRelinkY0 = std::min(mRelinkY0, row);
+    mRelinkY1 = std::max(mRelinkY1, row);
+}
+
+void TWorldLayout::ClearRelinkMarks() {
+    mRelinkX0 = 0;
+    mRelinkX1 = -1;
+}
+
+std::set<uint32_t> TWorldLayout::RelinkChangedRoomBorders() {
+    std::set<uint32_t> changed;
+    if (mRelinkX0 > mRelinkX1 || !mTiles || IsGameTearingDown()) return changed;
+    // A diagonal link depends on the rooms of the four tiles of its square:
+    // every square holding a changed tile is looked at again.
+    const TRect rect = TRect{mRelinkX0, mRelinkX1, mRelinkY0, mRelinkY1}.Grown(1).Clamped(*this);
+    ClearRelinkMarks();
+    UpdateDiagonalLinks(rect.x0, rect.x1, rect.y0, rect.y1, &changed, false);
+    return changed;
+}
+
+void TWorldLayout::RefreshRelinkedRooms(const std::set<uint32_t>& rooms, const TEntRoom* except) {
+    bool refreshed = false;
+    for (uint32_t id : rooms) {
+        auto* room = dynamic_cast<TEntRoom*>(FindEntity(id));
+        if (!room || room == except || room->IsDestroyed()) continue;
+        room->AddRef();
+        room->Refresh(false);
+        room->Release();
+        refreshed = true;
+    }
+    if (refreshed) RebuildAccessSets();
 }
 
 void TWorldLayout::RefreshRoomsInArea(int x0, int x1, int y0, int y1) {

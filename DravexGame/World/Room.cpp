@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <map>
+#include <set>
 #include <unordered_set>
 
 TCVar<int32_t> DeletedRoomCashBackRate("DeletedRoomCashBackRate", "", 90);
@@ -475,6 +476,16 @@ void TEntRoom::Process() {
 }
 
 void TEntRoom::BuildSubRooms() {
+    // The areas follow the links, and the links the rooms: links left stale
+    // by room changes are made first, and the other rooms whose links that
+    // changed build their areas again after this one's.
+    TWorldLayout& grid = GetWorldGrid();
+    const std::set<uint32_t> relinked = grid.RelinkChangedRoomBorders();
+    BuildAreasOfTiles();
+    grid.RefreshRelinkedRooms(relinked, this);
+}
+
+void TEntRoom::BuildAreasOfTiles() {
     TWorldLayout& grid = GetWorldGrid();
     for (TGridTile* tile : mTiles) tile->SetArea(nullptr);
     std::vector<TEntity*> doors;

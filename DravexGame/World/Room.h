@@ -138,6 +138,8 @@ private:
     void MergeAreas(std::vector<TGridArea*>& areas);
     TGridArea* FindAdjacentArea(TGridArea* area, const std::vector<TGridArea*>& areas) const;
     void LinkAreas();
+    // The areas of the room's tiles, from their links as they stand.
+    void BuildAreasOfTiles();
     void CollectConnectedTiles(TGridTile* start, std::vector<TGridTile*>& component,
                                const std::vector<TGridTile*>& excluded) const;
     TGridTile* StartTileFor(const TVector3& position) const;

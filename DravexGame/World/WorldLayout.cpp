@@ -149,6 +149,7 @@ void TWorldLayout::CreateGrid(int width, int height) {
 
 void TWorldLayout::FreeGrid() {
     FreeRoomData();
+    ClearRelinkMarks();
     delete[] mTiles;
     mTiles = nullptr;
     mTimeSlots.clear();
@@ -160,6 +161,7 @@ void TWorldLayout::FreeGrid() {
 // --- Time slots ---
 
 void TWorldLayout::Process() {
+    RefreshRelinkedRooms(RelinkChangedRoomBorders(), nullptr);
     AdvanceTimeSlots(GetGameTimer().GetFrameStepSeconds());
     // The cut-aways lower the shared fade again as they are processed later
     // in the frame; one that has become solid no longer holds the rain off.

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 class TEntity;
@@ -198,6 +199,19 @@ public:
     void RetileArea(int x0, int x1, int y0, int y1, bool hold);
     void UpdateNeighbourLinks(int x0, int x1, int y0, int y1);
     void RefreshRoomsInArea(int x0, int x1, int y0, int y1);
+    // A diagonal link joins two tiles of one room across two of one room, so
+    // it follows the rooms as well as the tiles: a tile that changes room is
+    // noted, and the links of the squares round the noted tiles are made
+    // again before the rooms build their areas from them or the next frame.
+    // The links are then what the grid and its rooms say, whatever order
+    // the rooms were made in, and a loaded game walks as the saved one did.
+    void NoteRoomChanged(const TGridTile* tile);
+    // Makes the noted squares' diagonal links again; the IDs of the rooms
+    // whose tiles gained or lost a link.
+    std::set<uint32_t> RelinkChangedRoomBorders();
+    // Rebuilds the areas of the listed rooms other than except, then the
+    // access sets when any was rebuilt.
+    void RefreshRelinkedRooms(const std::set<uint32_t>& rooms, const TEntRoom* except);
     void CheckGridValidity();
     // Hands every held entity whose footing is gone to a construction site
     // and empties the held list.
@@ -272,6 +286,10 @@ private:
     void SetRelativeSlots(TGridTile* tile, int first, int last, bool reserved);
     // Terminates every game-rule agent and empties the list.
     void TerminateGameRules();
+    // The diagonal pass of the links over a rectangle; with changedRooms,
+    // the rooms of the tiles whose diagonal links changed are added to it.
+    void UpdateDiagonalLinks(int x0, int x1, int y0, int y1, std::set<uint32_t>* changedRooms, bool pump);
+    void ClearRelinkMarks();
 
     int32_t mWidth = 0;
     int32_t mHeight = 0;
@@ -288,6 +306,12 @@ private:
     bool mReading = false;
     TAccessSetTable* mAccessSets = nullptr;
     bool mRetiling = false;
+    // The bounds of the tiles whose room changed since their links were
+    // last made (empty while x0 > x1).
+    int32_t mRelinkX0 = 0;
+    int32_t mRelinkX1 = -1;
+    int32_t mRelinkY0 = 0;
+    int32_t mRelinkY1 = -1;
     // Set while a load gives the roomless tiles their default rooms (the
     // characters standing in them are not stopped, as while it loads).
     bool mRoomingLoadedTiles = false;

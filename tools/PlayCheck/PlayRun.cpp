@@ -8,6 +8,7 @@
 #include "DravexGame/AI/Agent/AgentMemory.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/CheerOrder.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/AreaAttackAbilities.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/CharacterAnimLayers.h"
@@ -494,6 +495,8 @@ void RestartUnsavedRounds() {
             order->SetPickGroup(-1);
             // A cheer order's exclusion timer and gathering are not saved.
             if (auto* cheer = dynamic_cast<TCheerOrder*>(order)) cheer->RestartUnsavedState();
+            // Nor is a Grenade Jig's end: a loaded jig dances a whole jig.
+            if (auto* jig = dynamic_cast<TGrenadeJigAbility*>(order)) jig->RestartUnsavedState();
         }
     // A region's justice check (a draw from the game's generator) restarts
     // its interval in a loaded game.

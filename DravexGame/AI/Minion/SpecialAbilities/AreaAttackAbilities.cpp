@@ -220,8 +220,11 @@ void TGrenadeSpawner::Process() {
 
 // --- Grenade Jig ---
 
-TGrenadeJigAbility::TGrenadeJigAbility()
-    : mJigEnd(GetGameTimer().GetFrameTime() + TTime::MakeSecondsFromFloat(GrenadeJigDuration)) {}
+TGrenadeJigAbility::TGrenadeJigAbility() : mJigEnd(JigEndFromNow()) {}
+
+TTime TGrenadeJigAbility::JigEndFromNow() {
+    return GetGameTimer().GetFrameTime() + TTime::MakeSecondsFromFloat(GrenadeJigDuration);
+}
 
 TGrenadeJigAbility::~TGrenadeJigAbility() { EndSpawner(); }
 

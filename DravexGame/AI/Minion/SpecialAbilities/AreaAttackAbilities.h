@@ -115,10 +115,13 @@ public:
     void OnMinionAssigned(TEntMinion* minion) override;
 
     TGrenadeSpawner* GetSpawner() const { return mSpawner; }
+    // As a loaded jig starts, its end not being saved: a whole jig from now.
+    void RestartUnsavedState() { mJigEnd = JigEndFromNow(); }
 
 private:
     void StartSpawner(TEntMinion* thrower, float seconds);
     void EndSpawner();
+    static TTime JigEndFromNow();
     TTime mJigEnd;
     TGrenadeSpawner* mSpawner = nullptr; // counted
     float mLoadedSeconds = 0.0f;
