@@ -258,6 +258,9 @@ public:
     // The sensor crossed by the movement from one point to the other is
     // suspended when the character notices it, and tripped unless it was.
     void CheckSensorUnderFoot(const TVector3& from, const TVector3& to);
+    // No sensor remembered and none to forget yet, as a character starts (a
+    // loaded one too: neither is saved).
+    void RestartSensorWatch();
     // Steps round the sensor with a sensor-dodge animation of the
     // locomotion layer that lands beside it; nothing when none fits.
     void AvoidSensor(TEntity* sensor);

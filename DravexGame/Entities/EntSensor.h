@@ -194,6 +194,9 @@ public:
     // its trigger takes its network link with it before they look).
     void SetOffLinkedTraps();
     void Suppress() { mCooldown = 5.0f; }
+    // Armed at once, as a sensor starts (a loaded one too: the cooldown is
+    // not saved).
+    void RestartCooldown() { mCooldown = 0.0f; }
     int32_t GetCamouflage() const;
     TGridTile* GetLineEndTile();
     TSensorShape* GetShape() const { return mShape; }

@@ -15,6 +15,7 @@
 #include "DravexGame/Characters/CharacterAnimation.h"
 #include "DravexGame/Characters/EntityAction.h"
 #include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
@@ -503,6 +504,8 @@ void RestartUnsavedRounds() {
     EntityHashTable.ForEach([](TEntity* entity) {
         if (auto* region = dynamic_cast<TEntWorldRegion*>(entity)) region->JusticeCheckTicker().SetTimeLeft(-1.0f);
     });
+    // A sensor's cooldown is not saved: a loaded sensor is armed at once.
+    TEntSensor::GetSensorTable().ForEach([](TEntSensor* sensor) { sensor->RestartCooldown(); });
     // The time slots the routes book are counted from the grid's reading:
     // a loaded grid's current slot has its whole time left.
     GetWorldGrid().RestartSlotTime();
@@ -538,6 +541,8 @@ void RestartUnsavedRounds() {
         character->RestartScaleCheck();
         // The chase step of a character closing in for melee is not saved.
         character->RestartChase();
+        // Nor is the last sensor it noticed, nor when it forgets it.
+        character->RestartSensorWatch();
         TCharacterAnimation* animation = character->GetAnimation();
         if (animation) {
             animation->GetIdle().RestartVariantTime();
