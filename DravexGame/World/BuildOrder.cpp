@@ -644,6 +644,11 @@ void TEntBuildOrder::Complete() {
     RevalidateAllSites();
 }
 
+void TEntBuildOrder::RestartTimers() {
+    mStepTimer = 0.0f;
+    mDelayMessageTimer = MessageFrequencyInvalidRoom.Value();
+}
+
 void TEntBuildOrder::FinishSite() {
     mGraphicalStatus = 4;
     for (const auto& entry : mFloorPlan) {

@@ -107,6 +107,10 @@ public:
     int32_t GetFirstCrateCost() const { return mFirstCrateCost; }
     float GetManHoursRequired() const { return mManHoursRequired; }
     void SetManHoursRequired(float value) { mManHoursRequired = value; }
+    // The periodic step due at once and the delayed-by-object message a
+    // whole interval away, as a site starts (a loaded one too: neither
+    // timer is saved).
+    void RestartTimers();
     bool IsPaused() const { return mPaused; }
     bool HasValidEntryPoint() const { return mHasValidEntryPoint; }
     TGridTile* GetInsideTile() const { return mInsideTile; }

@@ -36,6 +36,7 @@
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
+#include "DravexGame/World/BuildOrder.h"
 #include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
@@ -53,6 +54,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 
 namespace playcheck {
@@ -138,6 +140,49 @@ void RelinkProcessListAsLoaded() {
     for (TEntity* entity : unsaved) UnlinkProcessList(entity);
     for (TEntity* entity : saved) LinkProcessList(entity);
     for (TEntity* entity : unsaved) LinkProcessList(entity);
+}
+
+// The saved orders' IDs, in the order the save writes them: each record
+// after its "MinionOrderType" line starts with the order's own lines, its
+// "OrderID" among them.
+std::vector<int32_t> SavedOrderIDs(TMinionOrderManager& manager) {
+    TManagedFileBuf written;
+    TAsciiOutFilter out;
+    if (!written.Open(0x4, 0) || !out.Open(&written)) return {};
+    manager.Save(out);
+    out.CloseLayer();
+    std::istringstream text(std::string(reinterpret_cast<const char*>(written.GetBuffer()), size_t(written.Length())));
+    std::vector<int32_t> ids;
+    bool inRecord = false;
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind("MinionOrderType=", 0) == 0) {
+            inRecord = true;
+        } else if (inRecord && line.rfind("OrderID=", 0) == 0) {
+            ids.push_back(std::atoi(line.c_str() + 8));
+            inRecord = false;
+        }
+    }
+    return ids;
+}
+
+// A load numbers the orders afresh before their records name their saved
+// IDs: the new manager's standing orders take the first IDs and are
+// cancelled, each order read is made with the next free ID, and its saved
+// ID then raises the next ID past it only when it is not above it already.
+// The next ID itself is not saved, and a new order's ID picks its registry
+// bucket, whose order the tick's tie-breaking draws follow.
+void RestartNextOrderID() {
+    TMinionOrderManager* manager = GetMinionOrderManager();
+    if (!manager) return;
+    int32_t next = 1 + kStandingOrderCount;
+    std::set<int32_t> taken;
+    for (int32_t saved : SavedOrderIDs(*manager)) {
+        while (taken.count(next)) ++next;
+        ++next;
+        taken.insert(saved);
+        if (next <= saved) next = saved + 1;
+    }
+    manager->SetNextOrderID(next);
 }
 
 // Moves by frame, played one frame ahead through the scripted input.
@@ -327,6 +372,7 @@ private:
                     BranchSaveName(mOptions.mLevel, mOptions.mSeed, index).c_str());
         ++mNextBranch;
         RelinkProcessListAsLoaded();
+        RestartNextOrderID();
         // The time slots the routes booked are not saved: a loaded grid has
         // them all free, and its restarted moves book them afresh.
         GetWorldGrid().ClearTimeSlotReservations();
@@ -503,6 +549,9 @@ void RestartUnsavedRounds() {
     // its interval in a loaded game.
     EntityHashTable.ForEach([](TEntity* entity) {
         if (auto* region = dynamic_cast<TEntWorldRegion*>(entity)) region->JusticeCheckTicker().SetTimeLeft(-1.0f);
+        // A construction site's periodic step and delayed-by-object message
+        // run from their first countdowns: neither timer is saved.
+        if (auto* site = dynamic_cast<TEntBuildOrder*>(entity)) site->RestartTimers();
     });
     // A sensor's cooldown is not saved: a loaded sensor is armed at once.
     TEntSensor::GetSensorTable().ForEach([](TEntSensor* sensor) { sensor->RestartCooldown(); });

@@ -48,6 +48,9 @@ public:
     std::vector<TMinionOrder*> GetOrders() const;
     uint32_t GetOrderCount() const { return mRegistry.GetCount(); }
     int32_t GetNextOrderID() const { return mNextOrderID; }
+    // The next ID a new order tries (a loaded game's follows from the load's
+    // numbering, not from the saved game's).
+    void SetNextOrderID(int32_t id) { mNextOrderID = id; }
     void AddDeletedOrder(TMinionOrder* order) { mDeletedOrders.push_back(order); }
 
     // False when the order is deleted, before or while the minion leaves its
