@@ -46,6 +46,9 @@ public:
     // object itself when it has no group, is selected and it is built.
     void UpdateViewCone();
     float GetScanTimer() const { return mScanTimer; }
+    // Scans on its next processed frame, as an object starts (a loaded one
+    // too: the scan timer is not saved).
+    void RestartScanTimer() { mScanTimer = 0.0f; }
     TSecurityCameraSweep* GetViewCone() const { return mViewCone; }
 
 protected:

@@ -15,6 +15,7 @@
 #include "DravexGame/Characters/CharacterAnimation.h"
 #include "DravexGame/Characters/EntityAction.h"
 #include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/EntSecurityObject.h"
 #include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
@@ -552,6 +553,8 @@ void RestartUnsavedRounds() {
         // A construction site's periodic step and delayed-by-object message
         // run from their first countdowns: neither timer is saved.
         if (auto* site = dynamic_cast<TEntBuildOrder*>(entity)) site->RestartTimers();
+        // Nor is a camera's or sentry gun's scan timer.
+        if (auto* watcher = dynamic_cast<TEntSecurityObject*>(entity)) watcher->RestartScanTimer();
     });
     // A sensor's cooldown is not saved: a loaded sensor is armed at once.
     TEntSensor::GetSensorTable().ForEach([](TEntSensor* sensor) { sensor->RestartCooldown(); });
