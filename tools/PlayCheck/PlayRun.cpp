@@ -27,6 +27,7 @@
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/MinionManagementScene.h"
 #include "DravexGame/GUI/SelectionManager.h"
+#include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/Game/LevelLoading.h"
 #include "DravexGame/Game/Program.h"
@@ -209,6 +210,15 @@ TMoveQueue ReadMoves(const std::string& path) {
 // the same input meets the same interface.
 void AlignInterface() {
     CanSaveGame(true);
+    // A loaded game starts in the in-game state alone: a screen's state left
+    // over it would make the next key that toggles the screen close it
+    // rather than open it.
+    if (TWorldGuiController* controller = GetGameGuiController())
+        for (int index = 0; index <= controller->GetTopUIStateIndex(); ++index)
+            if (controller->GetUIState(index) == &GetDefaultUIState()) {
+                controller->PopToUIState(&GetDefaultUIState());
+                break;
+            }
     if (auto* controller = dynamic_cast<TGameGuiController*>(GetGameGuiController()))
         controller->SetViewMode(TGameGuiController::ViewWorld);
     if (TSelectionManager* selection = GetSelectionManager()) {
