@@ -136,6 +136,11 @@ TCharacterLocomotion::TCharacterLocomotion(TCharacterAnimation* set)
 
 void TCharacterLocomotion::RestartGreetingTime() { mNextGreetingTime = FrameTime(); }
 
+void TCharacterLocomotion::RestartControl() {
+    if (mControl) Stop();
+    mIdle->SetEnabled(true);
+}
+
 TAnimationControl* TCharacterLocomotion::GetControl() const { return mControl; }
 
 void TCharacterLocomotion::Stop() {

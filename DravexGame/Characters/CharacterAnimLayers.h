@@ -106,6 +106,10 @@ public:
     TTime GetNextGreetingTime() const { return mNextGreetingTime; }
     // Greetings allowed from now on, as a new layer allows them.
     void RestartGreetingTime();
+    // No control of its own and the idle layer enabled, as new layers start:
+    // a control that ended by itself leaves the idle layer off until the
+    // next walk ends.
+    void RestartControl();
     // The entry the speed and move mode choose, or null for an empty table.
     const TEntry* ChooseEntry(float speed) const;
 

@@ -609,6 +609,7 @@ void RestartUnsavedRounds() {
         if (animation) {
             animation->GetIdle().RestartVariantTime();
             animation->GetLocomotion().RestartGreetingTime();
+            animation->GetLocomotion().RestartControl();
         }
     }
 }
