@@ -420,6 +420,17 @@ void TEntLargeScenery::CreateTarpaulin() {
     LinkProcessList(this);
 }
 
+void TEntLargeScenery::RestartTarpaulinFade() {
+    if (!mTarpaulinCreated) return;
+    mFadeAccumulator = 0.0f;
+    mTarpaulinColour = 0x00FFFFFFu;
+    mTarpaulinAlphaBlend = true;
+    if (mTarpaulinRenderState) {
+        mTarpaulinRenderState->mTextureFactor = mTarpaulinColour;
+        mTarpaulinRenderState->mAlphaBlend = true;
+    }
+}
+
 void TEntLargeScenery::ReceiveEntity(TEntity* other) {
     if (auto* item = dynamic_cast<TEntItem*>(other)) ReceiveItem(item);
 }

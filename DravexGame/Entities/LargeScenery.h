@@ -122,6 +122,9 @@ public:
     // The tarpaulins' colour: white, alpha in the top byte.
     uint32_t GetTarpaulinColour() const { return mTarpaulinColour; }
     bool IsTarpaulinAlphaBlended() const { return mTarpaulinAlphaBlend; }
+    // A created tarpaulin's fade from alpha 0 again, as a loaded structure
+    // sets its tarpaulin up: neither the alpha nor the fade's time is saved.
+    void RestartTarpaulinFade();
     TRenderState* GetTarpaulinRenderState() { return mTarpaulinRenderState; }
 
 private:

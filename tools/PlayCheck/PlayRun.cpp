@@ -18,6 +18,7 @@
 #include "DravexGame/Entities/EntSecurityObject.h"
 #include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
@@ -44,6 +45,7 @@
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -129,19 +131,34 @@ bool IsInProcessList(TEntity* entity) {
     return entity->GetPrevInProcessList() || entity->GetNextInProcessList() || GetProcessListHead() == entity;
 }
 
+// A structure under tarpaulins whose model does not play is not linked as
+// it is made: its post-load step links it when it sets the tarpaulin up
+// again, once every saved entity has been made.
+bool IsLinkedByPostLoad(TEntity* entity) {
+    auto* structure = dynamic_cast<TEntLargeScenery*>(entity);
+    if (!structure || !structure->IsTarpaulinCreated()) return false;
+    const TElementClump* clump = structure->GetClump();
+    const TAnimationModel* model = clump ? clump->GetAnimationModel() : nullptr;
+    return !(model && model->IsSetUpForPlaying());
+}
+
 void RelinkProcessListAsLoaded() {
-    std::vector<TEntity*> saved, unsaved;
+    std::vector<TEntity*> saved, postLoaded, unsaved;
     for (uint32_t bucket = 0; bucket < EntityHashTable.GetBucketCount(); ++bucket) {
         std::vector<TEntity*> oldestFirst;
         for (auto* node = EntityHashTable.GetBucket(bucket); node; node = node->mNext)
             if (IsInProcessList(node->mObject)) oldestFirst.insert(oldestFirst.begin(), node->mObject);
-        for (TEntity* entity : oldestFirst)
-            (entity->ShouldSave() && !entity->IsDestroyed() ? saved : unsaved).push_back(entity);
+        for (TEntity* entity : oldestFirst) {
+            if (!entity->ShouldSave() || entity->IsDestroyed())
+                unsaved.push_back(entity);
+            else
+                (IsLinkedByPostLoad(entity) ? postLoaded : saved).push_back(entity);
+        }
     }
-    for (TEntity* entity : saved) UnlinkProcessList(entity);
-    for (TEntity* entity : unsaved) UnlinkProcessList(entity);
-    for (TEntity* entity : saved) LinkProcessList(entity);
-    for (TEntity* entity : unsaved) LinkProcessList(entity);
+    for (const auto* list : {&saved, &postLoaded, &unsaved})
+        for (TEntity* entity : *list) UnlinkProcessList(entity);
+    for (const auto* list : {&saved, &postLoaded, &unsaved})
+        for (TEntity* entity : *list) LinkProcessList(entity);
 }
 
 // The saved orders' IDs, in the order the save writes them: each record
@@ -565,6 +582,8 @@ void RestartUnsavedRounds() {
         if (auto* site = dynamic_cast<TEntBuildOrder*>(entity)) site->RestartTimers();
         // Nor is a camera's or sentry gun's scan timer.
         if (auto* watcher = dynamic_cast<TEntSecurityObject*>(entity)) watcher->RestartScanTimer();
+        // A structure's tarpaulin fades from alpha 0 again after a load.
+        if (auto* structure = dynamic_cast<TEntLargeScenery*>(entity)) structure->RestartTarpaulinFade();
     });
     // A sensor's cooldown is not saved: a loaded sensor is armed at once.
     TEntSensor::GetSensorTable().ForEach([](TEntSensor* sensor) { sensor->RestartCooldown(); });
