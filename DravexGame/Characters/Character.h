@@ -414,6 +414,9 @@ public:
     // The chase machine from its first step, as a loaded character (whose
     // chase step is not saved) starts it.
     void RestartChase() { mChaseSubPhase = 0; }
+    // A burning character's fire as a load starts it (the effects are not
+    // saved): the burning of its body afresh, without the flames.
+    void RestartFireAsLoaded();
     int32_t CountAttackers(bool attackPhasesOnly) const;
     const std::vector<TEntCharacter*>& GetAttackers() const { return mAttackers; }
     void CollectAttackersWithin(float distance, bool longRangeOnly, std::vector<TEntCharacter*>& out) const;
@@ -563,7 +566,8 @@ protected:
     void QueueDodgeEnd();
     // Puts the fire out once both fire effects are gone or finished.
     void UpdateFire();
-    void StartFireEffects();
+    // The burning of the body, and the flames too when asked.
+    void StartFireEffects(bool flames);
     void ReleaseFireEffects();
     // Gives up the static target and the torture object (an order must then
     // be made anew for the character).

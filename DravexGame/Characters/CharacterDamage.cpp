@@ -294,7 +294,7 @@ void TEntCharacter::SetOnFire(bool burning) {
         return;
     }
     if (!IsBurning()) return;
-    StartFireEffects();
+    StartFireEffects(!IsLoadingSavedGame());
     // A saved game's burning character already reacted when it caught fire:
     // its saved action queue holds that reaction, which a load must not add
     // to a second time.
@@ -306,14 +306,13 @@ void TEntCharacter::SetOnFire(bool burning) {
 }
 
 // The flames at and on the character and the burning of its body; a
-// saved game's burning character takes the flag only, and its fire is out
-// at the next update.
-void TEntCharacter::StartFireEffects() {
+// saved game's burning character gets the burning of its body only, and
+// burns on until that has run its course.
+void TEntCharacter::StartFireEffects(bool flames) {
     ReleaseFireEffects();
-    if (IsLoadingSavedGame()) return;
     const uint32_t types[2] = {SFX_FIRE, SFX_PERSON};
     int started = 0;
-    for (int index = 0; index < 2; ++index) {
+    for (int index = flames ? 0 : 1; index < 2; ++index) {
         TGameSFXInterface* effect = CreateSFXByType(types[index]);
         if (!effect) continue;
         effect->AddRef();
@@ -324,6 +323,10 @@ void TEntCharacter::StartFireEffects() {
         ++started;
     }
     TracewellDebugPrintf("Character %u burns: %d fire effects started\n", GetEntityID(), started);
+}
+
+void TEntCharacter::RestartFireAsLoaded() {
+    if (IsBurning()) StartFireEffects(false);
 }
 
 void TEntCharacter::UpdateFire() {

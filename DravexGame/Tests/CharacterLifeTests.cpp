@@ -364,7 +364,7 @@ TEST_F(CharacterDamageTest, FleeingCharactersRunFarAndTheFlagClearsOnArrival) {
 // A burning character's reaction (the startled animation, the run) is in
 // its saved action queue: loaded, it burns on with the actions it was saved
 // with and queues no second reaction.
-TEST_F(CharacterDamageTest, ALoadedBurningCharacterKeepsTheActionsItWasSavedWith) {
+TEST_F(CharacterDamageTest, ALoadedBurningCharacterKeepsItsSavedActionsAndBurnsOnWhileItsBodyBurns) {
     StartFireEffectSystems();
     agenttest::MakeCorridorFloor(500, 16, mPlayer);
     TEntCharacter* victim = Victim(GetWorldGrid().GetTile(2, 2)->mCentre);
@@ -393,8 +393,27 @@ TEST_F(CharacterDamageTest, ALoadedBurningCharacterKeepsTheActionsItWasSavedWith
     loaded->AddToGame(nullptr);
     PostLoadAllEntities();
     SetLoadingSavedGame(false);
-    EXPECT_TRUE(static_cast<TEntCharacter*>(loaded)->IsBurning());
+    auto* burning = static_cast<TEntCharacter*>(loaded);
+    EXPECT_TRUE(burning->IsBurning());
     EXPECT_EQ(save(loaded), saved);
+    // The load starts the burning of the body again, not the flames, and
+    // the character burns on (losing Health) until the body's fire is done.
+    EXPECT_EQ(effecttest::CountStarts("FIRE"), 1);
+    EXPECT_EQ(effecttest::CountStarts("PERSON"), 2);
+    ASSERT_EQ(burning->GetFireEffect(0), nullptr);
+    TGameSFXInterface* body = burning->GetFireEffect(1);
+    ASSERT_NE(body, nullptr);
+    const float health = burning->GetScale(kScaleHealth);
+    for (int frame = 0; frame < 5; ++frame) {
+        mClock.Step(0.1);
+        burning->Process();
+    }
+    EXPECT_TRUE(burning->IsBurning()) << "half a second after the load";
+    EXPECT_LT(burning->GetScale(kScaleHealth), health);
+    body->SetFinished();
+    mClock.Step(0.1);
+    burning->Process();
+    EXPECT_FALSE(burning->IsBurning());
     EndFireEffectSystems();
 }
 
