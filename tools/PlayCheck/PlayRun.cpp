@@ -624,6 +624,8 @@ void RestartUnsavedRounds() {
         character->RestartChase();
         // Nor is the last sensor it noticed, nor when it forgets it.
         character->RestartSensorWatch();
+        // Nor are the effects of its fire, which a load starts again.
+        character->RestartFireAsLoaded();
         TCharacterAnimation* animation = character->GetAnimation();
         if (animation) {
             animation->GetIdle().RestartVariantTime();
