@@ -30,6 +30,7 @@
 #include "DravexGame/Game/Program.h"
 #include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/Scripts/ATNManager.h"
+#include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
@@ -46,6 +47,8 @@
 #include "TarnBase/Files/MemoryFile.h"
 #include "Platform/Win32/windows.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -186,6 +189,30 @@ bool SaveThroughRequest(const std::string& name) {
     return GetLastSaveFailure() == 0;
 }
 
+// The layout folder is also the save folder, and a quick load takes its
+// quick save, else its newest auto save, else its newest file. A play run
+// finds it as a player who has just started the level would: with no quick
+// or auto save of an earlier run, and the level's own file the newest, so
+// that a quick load before any save starts the level again rather than
+// another layout of the folder (one that names no avatar cannot be saved
+// again, and the run's branch points would never come).
+void FreshenSaveFolder(const std::string& level) {
+    DeleteSaveGame(GetQuickSaveName().GetData());
+    const TGameConfig* config = GetGameConfig();
+    for (int slot = 1; slot <= std::max(1, config ? config->NumberOfAutoSaves : 3); ++slot)
+        DeleteSaveGame(GetAutoSaveName(slot).GetData());
+    std::error_code failed;
+    const fs::path folder(Win32ResolvePath(GetSaveFolder().GetData()));
+    const fs::path own = folder / (level + ".lay");
+    fs::file_time_type newest = fs::last_write_time(own, failed);
+    if (failed) return;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, failed))
+        if (entry.is_regular_file() && entry.path() != own)
+            newest = std::max(newest, fs::last_write_time(entry.path(), failed));
+    // Save times are told apart to the second.
+    fs::last_write_time(own, newest + std::chrono::seconds(1), failed);
+}
+
 // The branch a run is writing: its digest and its moves, frames counted
 // from the branch point.
 struct TBranch {
@@ -217,8 +244,9 @@ public:
             mPlayFrame = 0;
             if (!mOptions.mLoadSave.empty())
                 StartLoadedBranch();
-            else if (!mReplaying)
-                BringInTheWorldMap();
+            else
+                FreshenSaveFolder(mOptions.mLevel);
+            if (mOptions.mLoadSave.empty() && !mReplaying) BringInTheWorldMap();
         } else {
             ++mPlayFrame;
         }
