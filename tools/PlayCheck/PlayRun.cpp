@@ -204,13 +204,15 @@ void FreshenSaveFolder(const std::string& level) {
     std::error_code failed;
     const fs::path folder(Win32ResolvePath(GetSaveFolder().GetData()));
     const fs::path own = folder / (level + ".lay");
-    fs::file_time_type newest = fs::last_write_time(own, failed);
+    const fs::file_time_type time = fs::last_write_time(own, failed);
     if (failed) return;
+    fs::file_time_type others = fs::file_time_type::min();
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, failed))
         if (entry.is_regular_file() && entry.path() != own)
-            newest = std::max(newest, fs::last_write_time(entry.path(), failed));
+            others = std::max(others, fs::last_write_time(entry.path(), failed));
     // Save times are told apart to the second.
-    fs::last_write_time(own, newest + std::chrono::seconds(1), failed);
+    if (others != fs::file_time_type::min() && time < others + std::chrono::seconds(1))
+        fs::last_write_time(own, others + std::chrono::seconds(1), failed);
 }
 
 // The branch a run is writing: its digest and its moves, frames counted
