@@ -191,19 +191,21 @@ bool SaveThroughRequest(const std::string& name) {
 
 // The layout folder is also the save folder, and a quick load takes its
 // quick save, else its newest auto save, else its newest file. A play run
-// finds it as a player who has just started the level would: with no quick
-// or auto save of an earlier run, and the level's own file the newest, so
-// that a quick load before any save starts the level again rather than
-// another layout of the folder (one that names no avatar cannot be saved
-// again, and the run's branch points would never come).
-void FreshenSaveFolder(const std::string& level) {
+// finds it as a player who has just started the level would, and both
+// branches as a player who has just loaded the branch's save would: with no
+// quick or auto save of an earlier run (nor of the play run after the
+// branch point), and the layout just started or loaded the newest, so that
+// a quick load before any save starts that layout again in either branch
+// rather than another layout of the folder (one that names no avatar
+// cannot be saved again, and the run's branch points would never come).
+void FreshenSaveFolder(const std::string& layout) {
     DeleteSaveGame(GetQuickSaveName().GetData());
     const TGameConfig* config = GetGameConfig();
     for (int slot = 1; slot <= std::max(1, config ? config->NumberOfAutoSaves : 3); ++slot)
         DeleteSaveGame(GetAutoSaveName(slot).GetData());
     std::error_code failed;
     const fs::path folder(Win32ResolvePath(GetSaveFolder().GetData()));
-    const fs::path own = folder / (level + ".lay");
+    const fs::path own = folder / (layout + ".lay");
     const fs::file_time_type time = fs::last_write_time(own, failed);
     if (failed) return;
     fs::file_time_type others = fs::file_time_type::min();
@@ -220,6 +222,7 @@ void FreshenSaveFolder(const std::string& level) {
 struct TBranch {
     int mStart = 0;
     uint32_t mFirstNewID = 0;
+    bool mReloading = false; // a load within the branch (a quick load) has emptied the world
     std::ofstream mDigest;
     std::ofstream mMoves;
 };
@@ -355,6 +358,7 @@ private:
         std::printf("branch %zu saved at frame %d as %s\n", index, mPlayFrame,
                     BranchSaveName(mOptions.mLevel, mOptions.mSeed, index).c_str());
         ++mNextBranch;
+        FreshenSaveFolder(BranchSaveName(mOptions.mLevel, mOptions.mSeed, index));
         RelinkProcessListAsLoaded();
         // The time slots the routes booked are not saved: a loaded grid has
         // them all free, and its restarted moves book them afresh.
@@ -371,6 +375,7 @@ private:
         std::printf("loaded: %.2f s of game time since the level was read\n",
                     (GetGameTimer().GetTime() - GetWorldGrid().GetLoadTime()).GetFloatSeconds());
         AlignInterface();
+        FreshenSaveFolder(mOptions.mLoadSave);
         // The replayed moves are counted from the branch point, the load.
         OpenBranch(mOptions.mOut, "");
     }
@@ -389,6 +394,16 @@ private:
     void WriteBranchFrame() {
         const int at = mPlayFrame - mBranch->mStart;
         if (at == 0) return; // written as the branch opened
+        // A load within the branch (a quick load of the branch's save) makes
+        // the walls and rooms afresh in either branch, numbered from each
+        // process's own counter: the entities made since are those made after
+        // that load, as they were after the branch's first.
+        if (EntityHashTable.GetCount() == 0) {
+            mBranch->mReloading = true;
+        } else if (mBranch->mReloading) {
+            mBranch->mReloading = false;
+            mBranch->mFirstNewID = GetNextEntityID();
+        }
         WriteFrameDigest(mBranch->mDigest, at, mBranch->mFirstNewID);
         if (at >= mOptions.mBranchFrames)
             mBranch.reset();
