@@ -34,6 +34,7 @@
 #include "DravexGame/Game/Program.h"
 #include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/Scripts/ATNManager.h"
+#include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
@@ -52,6 +53,8 @@
 #include "TarnBase/Files/MemoryFile.h"
 #include "Platform/Win32/windows.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -260,11 +263,40 @@ bool SaveThroughRequest(const std::string& name) {
     return GetLastSaveFailure() == 0;
 }
 
+// The layout folder is also the save folder, and a quick load takes its
+// quick save, else its newest auto save, else its newest file. A play run
+// finds it as a player who has just started the level would, and both
+// branches as a player who has just loaded the branch's save would: with no
+// quick or auto save of an earlier run (nor of the play run after the
+// branch point), and the layout just started or loaded the newest, so that
+// a quick load before any save starts that layout again in either branch
+// rather than another layout of the folder (one that names no avatar
+// cannot be saved again, and the run's branch points would never come).
+void FreshenSaveFolder(const std::string& layout) {
+    DeleteSaveGame(GetQuickSaveName().GetData());
+    const TGameConfig* config = GetGameConfig();
+    for (int slot = 1; slot <= std::max(1, config ? config->NumberOfAutoSaves : 3); ++slot)
+        DeleteSaveGame(GetAutoSaveName(slot).GetData());
+    std::error_code failed;
+    const fs::path folder(Win32ResolvePath(GetSaveFolder().GetData()));
+    const fs::path own = folder / (layout + ".lay");
+    const fs::file_time_type time = fs::last_write_time(own, failed);
+    if (failed) return;
+    fs::file_time_type others = fs::file_time_type::min();
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, failed))
+        if (entry.is_regular_file() && entry.path() != own)
+            others = std::max(others, fs::last_write_time(entry.path(), failed));
+    // Save times are told apart to the second.
+    if (others != fs::file_time_type::min() && time < others + std::chrono::seconds(1))
+        fs::last_write_time(own, others + std::chrono::seconds(1), failed);
+}
+
 // The branch a run is writing: its digest and its moves, frames counted
 // from the branch point.
 struct TBranch {
     int mStart = 0;
     uint32_t mFirstNewID = 0;
+    bool mReloading = false; // a load within the branch (a quick load) has emptied the world
     std::ofstream mDigest;
     std::ofstream mMoves;
 };
@@ -291,8 +323,9 @@ public:
             mPlayFrame = 0;
             if (!mOptions.mLoadSave.empty())
                 StartLoadedBranch();
-            else if (!mReplaying)
-                BringInTheWorldMap();
+            else
+                FreshenSaveFolder(mOptions.mLevel);
+            if (mOptions.mLoadSave.empty() && !mReplaying) BringInTheWorldMap();
         } else {
             ++mPlayFrame;
         }
@@ -399,6 +432,7 @@ private:
         std::printf("branch %zu saved at frame %d as %s\n", index, mPlayFrame,
                     BranchSaveName(mOptions.mLevel, mOptions.mSeed, index).c_str());
         ++mNextBranch;
+        FreshenSaveFolder(BranchSaveName(mOptions.mLevel, mOptions.mSeed, index));
         RelinkProcessListAsLoaded();
         RestartNextOrderID();
         // The time slots the routes booked are not saved: a loaded grid has
@@ -416,6 +450,7 @@ private:
         std::printf("loaded: %.2f s of game time since the level was read\n",
                     (GetGameTimer().GetTime() - GetWorldGrid().GetLoadTime()).GetFloatSeconds());
         AlignInterface();
+        FreshenSaveFolder(mOptions.mLoadSave);
         // The replayed moves are counted from the branch point, the load.
         OpenBranch(mOptions.mOut, "");
     }
@@ -434,6 +469,16 @@ private:
     void WriteBranchFrame() {
         const int at = mPlayFrame - mBranch->mStart;
         if (at == 0) return; // written as the branch opened
+        // A load within the branch (a quick load of the branch's save) makes
+        // the walls and rooms afresh in either branch, numbered from each
+        // process's own counter: the entities made since are those made after
+        // that load, as they were after the branch's first.
+        if (EntityHashTable.GetCount() == 0) {
+            mBranch->mReloading = true;
+        } else if (mBranch->mReloading) {
+            mBranch->mReloading = false;
+            mBranch->mFirstNewID = GetNextEntityID();
+        }
         WriteFrameDigest(mBranch->mDigest, at, mBranch->mFirstNewID);
         if (at >= mOptions.mBranchFrames)
             mBranch.reset();
