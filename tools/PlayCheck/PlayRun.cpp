@@ -15,6 +15,7 @@
 #include "DravexGame/Characters/CharacterAnimation.h"
 #include "DravexGame/Characters/EntityAction.h"
 #include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntSecurityObject.h"
 #include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -630,6 +631,10 @@ void RestartUnsavedRounds() {
         // A structure's tarpaulin fades from alpha 0 again after a load.
         if (auto* structure = dynamic_cast<TEntLargeScenery*>(entity)) structure->RestartTarpaulinFade();
     });
+    // A load retiles the whole grid, which asks every active object to
+    // renew its orders on its next update: a waiting delete, move or build
+    // order is cancelled and made afresh under a new ID.
+    TEntObject::NotifyGridChanged();
     // A sensor's cooldown is not saved: a loaded sensor is armed at once.
     TEntSensor::GetSensorTable().ForEach([](TEntSensor* sensor) { sensor->RestartCooldown(); });
     // The time slots the routes book are counted from the grid's reading:
