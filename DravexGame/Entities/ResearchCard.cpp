@@ -27,7 +27,10 @@ namespace {
 const uint32_t kCriticalFailureAnimation = TResource::StrToID("critical_failure");
 constexpr uint32_t kCriticalFailurePlayMode = 4;
 
-float GameSeconds() { return GetGameTimer().GetFrameTimeSeconds(); }
+// The game clock in double seconds: a card's start is kept against it
+// exactly, so that the time spent, saved as a float, reads back and saves
+// again to the same text whatever the clock reads in the loading process.
+double GameSeconds() { return GetGameTimer().GetFrameTimeSeconds(); }
 
 float ResearchTimeOf(uint32_t descriptionID) {
     auto* description = dynamic_cast<TEntObjectDescription*>(FindEntityDescription(descriptionID));
@@ -56,7 +59,7 @@ TError TEntResearchCard::Save(TAsciiOutFilter& out) {
     out.SPrintf("CardStatus=%d\n", int(mCardStatus));
     if (mOrder) out.SPrintf("OrderID=%d\n", mOrder->GetOrderID());
     if (mCurrentFurniture != 0) out.SPrintf("CurrentResearchFurniture=%u\n", mCurrentFurniture);
-    if (mStartTime != 0.0f) out.SPrintf("CurrentFurnitureTime=%.9g\n", double(GameSeconds() - mStartTime));
+    if (mStartTime != 0.0) out.SPrintf("CurrentFurnitureTime=%.9g\n", double(float(GameSeconds() - mStartTime)));
     out.SPrintf("ResearchSubject=%u\n", mResearchSubject);
     for (int i = 0; i < mFurnitureCount; ++i)
         out.SPrintf("ResearchFurniture=%u,%.9g\n", mFurniture[i].mDescriptionID, double(mFurniture[i].mRemaining));
@@ -107,7 +110,7 @@ TError TEntResearchCard::Load(TAsciiInFilter& filter) {
         case 6: {
             float spent = 0.0f;
             ReadKeywordFloat(spent);
-            mStartTime = GameSeconds() - spent;
+            mStartTime = GameSeconds() - double(spent);
             break;
         }
         case 7: mCancelled = true; break;
@@ -233,7 +236,7 @@ void TEntResearchCard::HandleResearchEvent(int32_t event, TEntObject* furniture,
             furniture->PlayAnimation(kCriticalFailureAnimation, kCriticalFailurePlayMode);
         return;
     case EventFurnitureEnd: {
-        float spent = GameSeconds() - mStartTime;
+        float spent = float(GameSeconds() - mStartTime);
         for (int i = 0; i < mFurnitureCount; ++i) {
             TFurnitureEntry& entry = mFurniture[i];
             if (entry.mDescriptionID != mCurrentFurniture) continue;
@@ -258,7 +261,7 @@ void TEntResearchCard::HandleResearchEvent(int32_t event, TEntObject* furniture,
             }
         }
         if (mCancelled || mTimeLeft <= 0.0f) mCardStatus = StatusTimeUsed;
-        mStartTime = 0.0f;
+        mStartTime = 0.0;
         mCurrentFurniture = 0;
         return;
     }

@@ -78,7 +78,7 @@ public:
     int GetFurnitureCount() const { return mFurnitureCount; }
     // The remaining time of the furniture's entry, 0 when absent.
     float GetFurnitureProgress(uint32_t descriptionID) const;
-    bool IsBeingResearched() const { return mStartTime != 0.0f; }
+    bool IsBeingResearched() const { return mStartTime != 0.0; }
     void CancelResearch();
     void HandleResearchEvent(int32_t event, TEntObject* furniture, TEntCharacter* researcher);
 
@@ -87,7 +87,7 @@ public:
     bool IsCancelled() const { return mCancelled; }
     uint32_t GetResearchSubject() const { return mResearchSubject; }
     uint32_t GetCurrentFurniture() const { return mCurrentFurniture; }
-    float GetStartTime() const { return mStartTime; }
+    double GetStartTime() const { return mStartTime; }
     float GetTotalTime() const { return mTotalTime; }
     float GetTimeLeft() const { return mTimeLeft; }
     TResearchOrder* GetResearchOrder() const { return mOrder; }
@@ -108,7 +108,7 @@ private:
     TResearchOrder* mOrder = nullptr; // plain: the card cancels it
     uint32_t mResearchSubject = 0;
     uint32_t mCurrentFurniture = 0;
-    float mStartTime = 0.0f;
+    double mStartTime = 0.0;
     TFurnitureEntry mFurniture[kMaxFurniture];
     int mFurnitureCount = 0;
     float mTotalTime = 0.0f;

@@ -137,7 +137,7 @@ void ResearchCardDialog::UpdateShades() {
         const uint32_t furniture = mCard->GetResearchFurniture(i);
         float progress = mCard->GetFurnitureProgress(furniture);
         if (mCard->IsBeingResearched() && mCard->GetCurrentFurniture() == furniture)
-            progress -= now - mCard->GetStartTime();
+            progress -= float(double(now) - mCard->GetStartTime());
         auto* description = dynamic_cast<TEntObjectDescription*>(FindEntityDescription(furniture));
         const float total = description ? description->mResearchTimeRequired : 0.0f;
         const float fraction = total > 0.0f ? std::max(0.0f, progress / total) : 0.0f;
