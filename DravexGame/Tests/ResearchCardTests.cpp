@@ -145,6 +145,19 @@ TEST_F(ResearchCardTest, ACriticalFailureDamagesTheMachineOnceAndACancelledCardO
     EXPECT_EQ(CountEvents(EVENT_RESEARCH_CRITICALFAILURE_CANCELLED), 1u);
 }
 
+// Late in a game the clock is large: the time spent reads back and saves
+// again to the same text, not a float step of the clock apart.
+TEST_F(ResearchCardTest, TheTimeSpentSavesAgainAsItWasReadLateInAGame) {
+    mClock.Step(5000.0);
+    TEntResearchCard* card = Card();
+    const std::string record = "CardStatus=3\nCurrentResearchFurniture=14201\nCurrentFurnitureTime=8.99990845\n";
+    enttest::TTextSource source(record + "ResearchSubject=14205\nResearchFurniture=14201,12.5\n-----\n");
+    card->Load(source.Filter());
+    enttest::TTextSink sink;
+    card->Save(sink.Filter());
+    EXPECT_NE(sink.Text().find(record), std::string::npos) << sink.Text();
+}
+
 TEST_F(ResearchCardTest, TheRecordKeepsTheTimeSpentAndAnOlderStartTimeMeansNow) {
     mClock.Step(100.0);
     TEntResearchCard* card = Card();
