@@ -124,6 +124,7 @@ public:
     float GetTimeLeftInSlot() const { return mTimeLeftInSlot; }
     // The current slot's time starts whole again, as a newly read grid's does.
     void RestartSlotTime() { mTimeLeftInSlot = kTimeSlotLength; }
+    void SetRoomingLoadedTiles(bool on) { mRoomingLoadedTiles = on; }
     // Every tile's time slots free, as a grid read from a file has them.
     void ClearTimeSlotReservations() { std::fill(mTimeSlots.begin(), mTimeSlots.end(), 0u); }
     uint32_t* GetTimeSlotBitmap() { return mTimeSlots.empty() ? nullptr : mTimeSlots.data(); }

@@ -43,6 +43,7 @@
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
 #include "DravexGame/World/BuildOrder.h"
 #include "DravexGame/World/MoveRoute.h"
+#include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
@@ -608,6 +609,22 @@ void HoldEffectsRandom(uint32_t seed, int frame) {
     EffectsRandom.SetSeed((seed ^ 0x5bd1e995u) + uint32_t(frame) * 0x9e3779b9u);
 }
 
+// The default rooms (those of the neutral owner, which are never written)
+// are destroyed and made again as a load makes them once every saved entity
+// is in: the characters standing in them keep their moves.
+static void RemakeDefaultRoomsAsLoaded() {
+    std::vector<TEntRoom*> rooms;
+    EntityHashTable.ForEach([&rooms](TEntity* entity) {
+        if (auto* room = dynamic_cast<TEntRoom*>(entity); room && !room->IsDestroyed() && !room->ShouldSave())
+            rooms.push_back(room);
+    });
+    TWorldLayout& grid = GetWorldGrid();
+    grid.SetRoomingLoadedTiles(true);
+    for (TEntRoom* room : rooms) room->Destroy();
+    AssignFreeTilesToDefaultRooms();
+    grid.SetRoomingLoadedTiles(false);
+}
+
 void RestartUnsavedRounds() {
     SetMinionOrderGroupCounter(0);
     if (TMinionOrderManager* manager = GetMinionOrderManager())
@@ -640,6 +657,12 @@ void RestartUnsavedRounds() {
     // The time slots the routes book are counted from the grid's reading:
     // a loaded grid's current slot has its whole time left.
     GetWorldGrid().RestartSlotTime();
+    // The default rooms are not saved: a load makes them again, scanning the
+    // roomless tiles row by row and merging each new room with its
+    // neighbours, so their tiles come in the order of that scan rather than
+    // of the rooms' history. A refresh picks the room's position from that
+    // order (the first of equally near tiles), so they are made again here.
+    RemakeDefaultRoomsAsLoaded();
     // An agent group's memory keeps only the rooms that are saved, with the
     // objects noticed in them; no room is searched and no sensor known. The
     // load then adds the rooms of the tiles the group explored.
