@@ -2,6 +2,7 @@
 #include "tools/PlayCheck/PlayRun.h"
 
 #include "tools/IslandGen/IslandGen.h"
+#include "tools/PlayCheck/EffectsPassHold.h"
 #include "tools/PlayCheck/PlayDigest.h"
 #include "tools/PlayCheck/RandomPlayer.h"
 
@@ -463,6 +464,7 @@ private:
         mBranch->mDigest.open(digest);
         if (!moves.empty()) mBranch->mMoves.open(moves);
         HoldRandomGenerators(mOptions.mSeed);
+        mEffectsHold.Place(mOptions.mSeed, 0);
         RestartUnsavedRounds();
         mBranch->mFirstNewID = GetNextEntityID();
         WriteFrameDigest(mBranch->mDigest, 0, mBranch->mFirstNewID);
@@ -482,10 +484,13 @@ private:
             mBranch->mFirstNewID = GetNextEntityID();
         }
         WriteFrameDigest(mBranch->mDigest, at, mBranch->mFirstNewID);
-        if (at >= mOptions.mBranchFrames)
+        if (at >= mOptions.mBranchFrames) {
             mBranch.reset();
-        else
+            mEffectsHold.Remove();
+        } else {
             HoldEffectsRandom(mOptions.mSeed, at);
+            mEffectsHold.Place(mOptions.mSeed, at);
+        }
     }
 
     // The random player's next move, once the last one has played; none
@@ -536,6 +541,7 @@ private:
     int mLoadScreenLooks = 0;
     size_t mNextBranch = 0;
     std::unique_ptr<TBranch> mBranch;
+    TEffectsPassHold mEffectsHold;
     std::string mError;
     std::string mWhyNoBranch;
 };
