@@ -54,7 +54,7 @@ TEntAgent::TEntAgent(const TVector3& position, const TQuaternion& orientation, T
     : TEntCharacter(position, orientation, description, id) {
     GetInstances().Insert(this);
     // A random phase, so that the agents of one group decide in different frames.
-    mBehaveTimer = GameRandomFraction();
+    mBehaveTimer = mBehaveTimerStart = GameRandomFraction();
 }
 
 TEntAgent::~TEntAgent() {
@@ -123,7 +123,8 @@ void TEntAgent::Process() {
         if (mInteractionTimer > 0.0f && IsInteracting()) mInteractionTimer -= dt;
         mBehaveTimer -= dt;
         if (mBehaveTimer <= 0.0f) {
-            mBehaveTimer = 1.0f;
+            mBehaviourStepSeconds = mBehaveTimerStart - mBehaveTimer;
+            mBehaveTimer = mBehaveTimerStart = 1.0f;
             if (mCurrentBehaviour) mCurrentBehaviour->Update(this);
         }
         UpdateCooling(dt);

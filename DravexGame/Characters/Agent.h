@@ -107,6 +107,9 @@ public:
     bool IsOverrideForced() const { return (mAgentFlags & kAgentOverrideForced) != 0; }
     bool IsOverrideBreakable() const { return (mAgentFlags & kAgentOverrideBreakable) != 0; }
     float GetBehaveTimer() const { return mBehaveTimer; }
+    // The game time between the behaviour's last update and the one before
+    // it (at the first update, since the agent was made).
+    float GetBehaviourStepSeconds() const { return mBehaviourStepSeconds; }
 
     // --- Group ---
     void SetGroup(TEntAgentGroup* group) { mGroup = group; }
@@ -203,6 +206,11 @@ protected:
     float mTimeBetweenEscapeAttempts = 0.0f;
     int32_t mNumEscapeAttemptsRemaining = 0;
     float mBehaveTimer = 0.0f;
+    // What the timer was last set to, from which it runs down: a whole
+    // second, or the random phase of a new agent. Not saved: the timer a
+    // saved agent runs down was set to a second at its last update.
+    float mBehaveTimerStart = 0.0f;
+    float mBehaviourStepSeconds = 0.0f;
     int32_t mPanicReason = kPanicNone;
     uint32_t mPanicEntity = 0;
     TAgentBehaviour* mCurrentBehaviour = nullptr;

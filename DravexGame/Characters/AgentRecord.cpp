@@ -90,7 +90,10 @@ TError TEntAgent::Load(TAsciiInFilter& filter) {
             if (!ReadKeywordVector(&mDesiredPosition)) return kErrFail;
             break;
         case kKeyAgentFlags: mAgentFlags = ReadRecordUnsigned() & kAgentFlagsLoadMask; break;
-        case kKeyBehaveTimer: ReadKeywordFloat(mBehaveTimer); break;
+        case kKeyBehaveTimer:
+            ReadKeywordFloat(mBehaveTimer);
+            mBehaveTimerStart = 1.0f;
+            break;
         case kKeyBeginBehaviour: {
             long kind = 0;
             const char* rest = nullptr;

@@ -561,6 +561,37 @@ TEST_F(RunningAgentActionTest, TheWaitAtADoorLastsFiveSecondsOfGameTime) {
     EXPECT_LE(frames, 7 * 30);
 }
 
+// The wait runs on the game time between behaviour updates: an agent saved
+// mid-wait and read again leaves the wait at the same update as one that
+// played on.
+TEST_F(RunningAgentActionTest, AWaitAtADoorReadBackMidWayEndsWhenThePlayedOnWaitDoes) {
+    TEntDoor* door = GuardedDoor();
+    ASSERT_NE(door, nullptr);
+    TEntAgent* played = AgentInGroup(At(3, 4));
+    TAgentBehaviour* behaviour = RunSaved(played, DoorCheck(played, door, TAgentActionCheckBehindDoor::kWait));
+    ASSERT_NE(behaviour, nullptr);
+    Frames(played, 12, 0.2);
+    const std::string record = WriteText([&](TAsciiOutFilter& out) { played->Save(out); });
+    TEntAgent* loaded = AgentInGroup(At(3, 4));
+    ReadText(record, [&](TAsciiInFilter& in) { EXPECT_TRUE(loaded->Load(in)); });
+    EXPECT_TRUE(loaded->PostLoad());
+    const auto state = [](TEntAgent* agent) {
+        auto* check = dynamic_cast<TAgentActionCheckBehindDoor*>(agent->GetCurrentBehaviour()->GetCurrentAction());
+        return check ? check->GetDoorState() : -1;
+    };
+    ASSERT_EQ(state(loaded), TAgentActionCheckBehindDoor::kWait);
+    int frame = 0;
+    for (; frame < 60 && state(played) == TAgentActionCheckBehindDoor::kWait; ++frame) {
+        mClock.Step(0.2);
+        played->Process();
+        loaded->Process();
+        EXPECT_EQ(state(loaded) == TAgentActionCheckBehindDoor::kWait,
+                  state(played) == TAgentActionCheckBehindDoor::kWait)
+            << "frame " << frame;
+    }
+    EXPECT_LT(frame, 60) << "the played-on wait never ended";
+}
+
 // A destructible object worth an assault is shot only when the agent sees
 // it: ahead of it and in range, not merely along a clear line behind it.
 TEST_F(RunningAgentActionTest, ABlockageIsShotOnlyWhenItIsInTheAgentsView) {

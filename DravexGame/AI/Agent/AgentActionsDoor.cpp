@@ -278,7 +278,6 @@ void TAgentActionCheckBehindDoor::RunState(TEntAgent* agent, TEntDoor* door, Age
         if (RandomBelow(10) == 0) {
             mDoorState = kWait;
             mWaitTimer = 5.0f;
-            mWaitPolled = GetGameTimer().GetFrameTime();
         } else if (group && group->LeaderMeetsThreshold(door, kPurposeAssault) && LongRangeWeaponOf(agent)) {
             agent->SetStaticTarget(door);
             mDoorState = kShoot;
@@ -306,12 +305,10 @@ void TAgentActionCheckBehindDoor::RunState(TEntAgent* agent, TEntDoor* door, Age
     }
     case kWait: {
         static const char* const kLoiter[] = {"loitering1", "loitering2"};
-        // The machine is stepped when the behaviour asks, not every frame:
-        // the wait runs on the game time gone by since the last step.
-        TTime now = GetGameTimer().GetFrameTime();
-        if (mWaitPolled == TTime::Max) mWaitPolled = now;
-        mWaitTimer -= (now - mWaitPolled).GetFloatSeconds();
-        mWaitPolled = now;
+        // The machine is stepped when the behaviour updates, about once a
+        // second, not every frame: the wait runs on the game time between
+        // the updates, which the agent's saved behaviour timer keeps.
+        mWaitTimer -= agent->GetBehaviourStepSeconds();
         if (mWaitTimer <= 0.0f)
             mDoorState = kNotice;
         else if (!agent->HasActions())

@@ -5,7 +5,6 @@
 // they pick; they share the record and the state machine.
 #include "DravexGame/AI/Agent/AgentAction.h"
 #include "DravexGame/AI/Agent/AgentActionSupport.h"
-#include "TarnBase/General/Time.h"
 
 class TEntDoor;
 class TGridArea;
@@ -62,9 +61,6 @@ protected:
     TVector3 mStandPos{0.0f, 0.0f, 0.0f};
     TAgentActionTarget mDoor;
     float mWaitTimer = 0.0f;
-    // Game time of the wait's last step; Max until the first (not saved: a
-    // loaded wait counts from its first step).
-    TTime mWaitPolled = TTime::Max;
 };
 
 // Any remembered door at random.
