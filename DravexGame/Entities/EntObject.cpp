@@ -595,6 +595,13 @@ void TEntObject::ApplyDamage(float amount, int attribute, uint32_t unused, bool 
     if (attribute == AttributeHealth) ShowObjectDamage(this);
 }
 
+void TEntObject::CollectRelatedEntities(TLibVector<TEntity*>& entities) {
+    for (int32_t index = 0; index < GetSlotCount(); ++index) {
+        TInteractionSlot* slot = GetInteractionSlot(index);
+        if (TEntity* user = slot ? slot->GetCharacter() : nullptr) entities.push_back(user);
+    }
+}
+
 void TEntObject::RegisterPower(bool on) {
     if (on == mPowerRegistered) return;
     TPowerSupply* supply = GetPowerSupply();

@@ -105,6 +105,9 @@ public:
     void Process() override;
     void Destroy() override;
     void ApplyDamage(float amount, int attribute, uint32_t unused, bool ignite) override;
+    // The characters using its interaction slots, in slot order: whom the
+    // selection picks up with the object and whom FindWorker flies to.
+    void CollectRelatedEntities(TLibVector<TEntity*>& entities) override;
     bool GetDebugText(TString& out) override;
     // A new owner: both the old and the new one recount their capabilities.
     void SetPlayer(TPlayer* player) override;

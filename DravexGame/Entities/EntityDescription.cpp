@@ -131,13 +131,9 @@ void TEntityDescription::ReadFilename() {
 
 TError TEntityDescription::WriteAscii() { return TError(kErrOk); }
 
-TString TEntityDescription::GetDirectory() { return TString("EntityDescriptions/"); }
-
 int32_t TEntityDescription::GetType() const { return ET_Entity; }
 
 bool TEntityDescription::IsOfType(int32_t type) const { return type == ET_Entity; }
-
-void TEntityDescription::Unused(uint32_t) {}
 
 void TEntityDescription::CopyFrom(const TEntityDescription& other) {
     mDescriptionID = other.mDescriptionID;

@@ -38,11 +38,9 @@ public:
     // Virtual operations, in slot order.
     virtual TError ReadAscii(TAsciiInFilter& filter);
     virtual TError WriteAscii();
-    virtual TString GetDirectory();
     virtual ~TEntityDescription();
     virtual int32_t GetType() const;
     virtual bool IsOfType(int32_t type) const;
-    virtual void Unused(uint32_t value);
     virtual void CopyFrom(const TEntityDescription& other);
 
     uint32_t GetHashID() const { return mDescriptionID; }

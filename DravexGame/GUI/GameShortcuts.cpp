@@ -134,13 +134,10 @@ void FindWorkerOfSelection() { FindWorker(FirstSelectedOfKind(ET_BuildingBlock))
 // random, and selects the entity and then that character; whether one was
 // found.
 bool FindWorker(TEntity* entity) {
-    auto* object = dynamic_cast<TEntObject*>(entity);
-    if (!object || !HasSelectionManager()) return false;
-    std::vector<TEntity*> workers;
-    for (int32_t index = 0; index < object->GetSlotCount(); ++index) {
-        TInteractionSlot* slot = object->GetInteractionSlot(index);
-        if (TEntity* user = slot ? slot->GetCharacter() : nullptr) workers.push_back(user);
-    }
+    auto* block = dynamic_cast<TEntBuildingBlock*>(entity);
+    if (!block || !HasSelectionManager()) return false;
+    TLibVector<TEntity*> workers;
+    block->CollectRelatedEntities(workers);
     if (workers.empty()) return false;
     TEntity* worker = workers[size_t(PickGameRandomIndex(int(workers.size())))];
     if (GetGameGuiController()) GetGameCamera().FocusOnPoint(worker->GetPosition());

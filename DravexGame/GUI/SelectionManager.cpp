@@ -283,15 +283,9 @@ bool TSelectionManager::IsStaleEntity(const TEntity* entity) {
 }
 
 void TSelectionManager::SyncAttachedSelection() {
-    TEntity* first = GetFirstSelectedEntity();
-    std::vector<TEntity*> attachedNow;
-    if (auto* object = dynamic_cast<TEntObject*>(first)) {
-        for (int32_t index = 0; index < object->GetSlotCount(); ++index) {
-            TInteractionSlot* slot = object->GetInteractionSlot(index);
-            TEntity* user = slot ? slot->GetCharacter() : nullptr;
-            if (user) attachedNow.push_back(user);
-        }
-    }
+    TLibVector<TEntity*> attachedNow;
+    if (auto* block = dynamic_cast<TEntBuildingBlock*>(GetFirstSelectedEntity()))
+        block->CollectRelatedEntities(attachedNow);
     // A user whose entry the walk would drop at once (behaviour off, out of
     // the scene or the game) is left out: selected, it would be dropped and
     // selected again on every pass, with an event each time.

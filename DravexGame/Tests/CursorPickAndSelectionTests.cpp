@@ -173,6 +173,16 @@ TEST_F(SelectionTest, HoverThenClickMakesOneSelectedEntryAndPostsOnce) {
     EXPECT_EQ(CountEvents("EVENT_ALL_ENTITIES_DESELECTED"), 1u);
 }
 
+// An entity marks the square its position halves to, truncated toward zero:
+// just left of the grid still marks column 0.
+TEST_F(SelectionTest, EntitiesMarkTheSquaresUnderThemOnce) {
+    TEntity* edge = CreateEntity(61001, TVector3(-1.5f, 3.9f, 0.0f), TQuaternion(1, 0, 0, 0), NewEntityID());
+    TEntity* twin = CreateEntity(61001, TVector3(5.9f, 5.9f, 0.0f), TQuaternion(1, 0, 0, 0), NewEntityID());
+    TTileIndicatorSet set(0);
+    set.AddEntityTiles({mCrate, edge, twin});
+    EXPECT_EQ(set.GetTiles(), (std::vector<int32_t>{2 + 2 * 8, 0 + 1 * 8})) << "the twin shares the crate's square";
+}
+
 // The crate has no model in the scene: the next frame drops its entries.
 TEST_F(SelectionTest, AnEntityOutOfTheSceneDropsOutSilently) {
     TSelectionManager& selection = *GetSelectionManager();

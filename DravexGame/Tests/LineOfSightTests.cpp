@@ -64,6 +64,26 @@ TEST_F(LineOfSightTest, AnEntityIsSeenInTheOpenButNotBehindAWallNorWhileItHides)
     agenttest::DestroyAllEntitiesAndEvents();
 }
 
+// Whether a tile can be seen blocks on solid ground and finished doors, not
+// on the sight flags that stop a character's line of sight.
+TEST_F(LineOfSightTest, ATileIsHiddenBySolidGroundOrADoorButNotBySightFlags) {
+    TWorldLayout& grid = GetWorldGrid();
+    const TVector3 from = Tile(0, 1)->mCentre;
+    EXPECT_TRUE(grid.IsTileVisibleFrom(from, Tile(5, 1)));
+    Tile(3, 1)->mFlags |= TileFlagBlocksVision;
+    EXPECT_TRUE(grid.IsTileVisibleFrom(from, Tile(5, 1)));
+    EXPECT_FALSE(Sees(0, 1, 5, 1)) << "a character's sight stops there";
+    Tile(3, 1)->mFlags &= ~uint32_t(TileFlagBlocksVision);
+    Tile(3, 1)->mFlags |= TileFlagFinishedDoor;
+    EXPECT_FALSE(grid.IsTileVisibleFrom(from, Tile(5, 1))) << "a door between";
+    EXPECT_FALSE(grid.IsTileVisibleFrom(from, Tile(3, 1))) << "a door is never a visible tile";
+    Tile(3, 1)->mFlags &= ~uint32_t(TileFlagFinishedDoor);
+    Paint(2, 2, 1, 1, mRock);
+    EXPECT_FALSE(grid.IsTileVisibleFrom(from, Tile(5, 1))) << "solid ground between";
+    EXPECT_FALSE(grid.IsTileVisibleFrom(from, Tile(2, 1))) << "a solid tile is never a visible tile";
+    EXPECT_FALSE(grid.IsTileVisibleFrom(from, nullptr));
+}
+
 TEST_F(LineOfSightTest, OffTheGrid) {
     TLineOfSight walker;
     EXPECT_FALSE(walker.Test(TVector3(-5.0f, 2.0f, 0.0f), TVector3(6.0f, 2.0f, 0.0f)));

@@ -49,22 +49,9 @@ TGridTile* TGridTile::GetNeighbour(int direction) const {
     return mNeighbours[direction];
 }
 
-int TGridTile::GetNeighbourDirection(const TGridTile* tile) const {
-    for (int d = 0; d < kNumDirections; ++d)
-        if (mNeighbours[d] == tile && tile) return d;
-    return kDirectionSelf;
-}
-
 int TGridTile::CountNeighbours() const {
     return static_cast<int>(
         std::count_if(std::begin(mNeighbours), std::end(mNeighbours), [](TGridTile* t) { return t != nullptr; }));
-}
-
-float TGridTile::GetStepCost(const TGridTile* to) const {
-    if (to == this) return 1.0f;
-    const int direction = GetNeighbourDirection(to);
-    // A tile that is not linked costs a straight step.
-    return GetStepCostInDirection(direction < kNumDirections ? direction : 0);
 }
 
 float TGridTile::GetDistanceEstimate(const TGridTile* to) const {

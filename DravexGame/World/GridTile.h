@@ -62,16 +62,22 @@ public:
     void GetCoords(int& column, int& row) const;
     // The linked neighbour; direction 8 or more yields this tile.
     TGridTile* GetNeighbour(int direction) const;
-    // The direction under which tile is linked, or 8.
-    int GetNeighbourDirection(const TGridTile* tile) const;
+    // The direction under which tile is linked, or 8. Inline: the tile path
+    // search asks it for every move it weighs.
+    int GetNeighbourDirection(const TGridTile* tile) const {
+        if (!tile) return 8;
+        for (int d = 0; d < 8; ++d)
+            if (mNeighbours[d] == tile) return d;
+        return 8;
+    }
     bool IsNeighbour(const TGridTile* tile) const { return GetNeighbourDirection(tile) < 8; }
     int CountNeighbours() const;
-    // 1.0 to itself, 3.0 to a diagonal link, 2.0 otherwise.
-    float GetStepCost(const TGridTile* to) const;
-    // The same cost for a step whose direction is known: 0 to 7 along the
-    // links (odd ones diagonal), 8 or more staying on the tile.
-    static constexpr float GetStepCostInDirection(int direction) {
-        return direction >= 8 || direction < 0 ? 1.0f : (direction & 1) ? 3.0f : 2.0f;
+    // 1.0 to itself, 3.0 to a diagonal link, 2.0 otherwise (a tile that is
+    // not linked costs a straight step).
+    float GetStepCost(const TGridTile* to) const {
+        if (to == this) return 1.0f;
+        const int direction = GetNeighbourDirection(to);
+        return direction < 8 && (direction & 1) ? 3.0f : 2.0f;
     }
     // |dx| + |dy| of the two centres.
     float GetDistanceEstimate(const TGridTile* to) const;

@@ -81,7 +81,6 @@ TLightingManager::~TLightingManager() {
 TLightControl* TLightingManager::GetOutdoorLighting() const { return m_pOutdoorLighting; }
 TLightControl* TLightingManager::GetIndoorLighting() const { return m_pIndoorLighting; }
 TLightControl* TLightingManager::GetLightControl() const { return m_pDynamicLighting; }
-TLightControl* TLightingManager::GetGUICharacterLighting() const { return m_pGUICharacterLighting; }
 
 void TLightingManager::Initialise() {
     m_pOutsideLighting = new TOutsideLighting;

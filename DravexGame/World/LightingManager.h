@@ -65,7 +65,6 @@ public:
     TLightControl* GetOutdoorLighting() const;
     TLightControl* GetIndoorLighting() const;
     TLightControl* GetLightControl() const;
-    TLightControl* GetGUICharacterLighting() const;
     TRoomLighting* GetRocketCaveLighting() const { return m_pRocketCaveLighting; }
     const TLibVector<TSpecialLightEntry*>& GetSpecialLights() const { return m_SpecialLights; }
 

@@ -32,9 +32,9 @@ struct TTilePolicy {
         if (candidate && (mFlags & PathSearchFlaggedOnly) && !(candidate->mFlags & TileFlagClaimed)) return nullptr;
         return candidate;
     }
-    // The move's index is the link's direction (8 waits on the tile), so
-    // the cost needs no search of the tile's links.
-    float BaseCost(const void*, const void*, int i) const { return TGridTile::GetStepCostInDirection(i); }
+    float BaseCost(const void* from, const void* to, int) const {
+        return static_cast<const TGridTile*>(from)->GetStepCost(static_cast<const TGridTile*>(to));
+    }
     // The rounded durations of waiting, a straight and a diagonal step.
     int Duration(float, int i) const {
         const bool half = (mFlags & PathSearchHalfDuration) != 0;
