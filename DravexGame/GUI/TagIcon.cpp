@@ -149,6 +149,15 @@ void TTagIcon::AdvanceAnimation() {
     SetTexture(mTextures[size_t(frame)]);
 }
 
+void TTagIcon::RestartAsNew() {
+    mElapsed = 0.0f;
+    AdvanceAnimation();
+    if (mStopped) return;
+    if (mEntity) mSmoothed = mEntity->GetPosition();
+    mAngle = GetGameCamera().GetGoalHeading();
+    Place();
+}
+
 void TTagIcon::Turn() { mAngle += kTurn * WrapAngle(GetGameCamera().GetGoalHeading() - mAngle); }
 
 void TTagIcon::Place() {

@@ -46,6 +46,10 @@ public:
 
     // One frame of dt seconds.
     void Update(float dt);
+    // Placed as a new icon is: no time elapsed (its bob and picture at their
+    // start), at its entity, facing the camera's heading. A loaded game's
+    // icons are new.
+    void RestartAsNew();
 
     uint32_t GetTexture() const { return mTextureID; }
     bool IsAnimated() const { return !mTextures.empty(); }

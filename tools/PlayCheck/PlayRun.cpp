@@ -41,6 +41,8 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
+#include "DravexGame/GUI/TagIcon.h"
+#include "DravexGame/WorldMap/TagManager.h"
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
 #include "DravexGame/World/BuildOrder.h"
 #include "DravexGame/World/MoveRoute.h"
@@ -658,6 +660,10 @@ void RestartUnsavedRounds() {
     // renew its orders on its next update: a waiting delete, move or build
     // order is cancelled and made afresh under a new ID.
     TEntObject::NotifyGridChanged();
+    // A tag icon is not saved: a load makes every one afresh, its bob (which
+    // a click on it meets or misses) from its start.
+    if (TEntTagManager* tags = TEntTagManager::GetCurrent())
+        for (const TEntTagManager::TEntry& entry : tags->GetTags()) entry.mTag->RestartAsNew();
     // A sensor's cooldown is not saved: a loaded sensor is armed at once.
     TEntSensor::GetSensorTable().ForEach([](TEntSensor* sensor) { sensor->RestartCooldown(); });
     // The time slots the routes book are counted from the grid's reading:
