@@ -155,6 +155,10 @@ void TEntCharacter::ChooseName() {
 }
 
 void TEntCharacter::Process() {
+    if (mWaitingBitLoaded) {
+        mWaitingBitLoaded = false;
+        ClearMovementFlags(kMoveWaiting);
+    }
     float dt = GetGameTimer().GetFrameStepSeconds();
     // A direct step checks the sensors itself; any other movement is checked
     // at the end of the frame.

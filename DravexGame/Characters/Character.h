@@ -631,6 +631,9 @@ protected:
     int32_t mCombatPhase = 0;
     TVector3 mQuadReservation{0.0f, 0.0f, 0.0f};
     bool mHasQuadReservation = false;
+    // The waiting bit came with the saved flags, no wait step with it: the
+    // first frame clears it.
+    bool mWaitingBitLoaded = false;
     TMinionOrder* NewIncapacitatedOrder();
     // The incapacitated order that deals with this character, or null.
     TIncapacitatedCharacterOrder* FindIncapacitatedOrder() const;

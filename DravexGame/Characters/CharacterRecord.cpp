@@ -297,6 +297,12 @@ TError TEntCharacter::ResolveAfterLoad() {
     // The attackers are not saved: each attacker enters its target's list again.
     if (mTarget) mTarget->mAttackers.push_back(this);
     if (IsActive()) SetCombatState(mCombatState);
+    // The waiting bit belongs to a route's wait step, which alone clears it
+    // and which no save keeps: a loaded character has no route, so the bit
+    // goes at its first frame (it would walk at a waiting pace until some
+    // later wait ended). Until then it stays, and the game saves again as it
+    // was read.
+    mWaitingBitLoaded = (mMovementFlags & kMoveWaiting) != 0;
     UpdateMoveMode();
     if (mIsIncapacitated && mIncapacitatingScale == kScaleHealth) mFlags &= uint8_t(~FlagActive);
     if (mHasQuadReservation) ReserveQuadAt(mQuadReservation);

@@ -463,6 +463,24 @@ TEST_F(CharacterRecordTest, ReferencesAndItemsResolveAfterTheLoad) {
     EXPECT_EQ(target->CountAttackers(false), 0);
 }
 
+// A character saved in a route's wait keeps the wait's bit in its flags;
+// no wait step comes back with the load, so its first frame drops the bit
+// and it runs at the pace its other flags ask (a save before that frame
+// writes the flags as read).
+TEST_F(CharacterRecordTest, TheWaitingBitOfALoadedCharacterGoesAtItsFirstFrame) {
+    TEntCharacter* character = Load("---\nMovementFlags=520\n-----\n"); // running, and waiting
+    EXPECT_TRUE(character->PostLoad());
+    character->AddToGame(nullptr);
+    EXPECT_EQ(character->GetMoveMode(), kMoveModeWalking) << "a wait walks";
+    EXPECT_NE(Save(character).find("MovementFlags=520\n"), std::string::npos);
+    character->Process();
+    EXPECT_EQ(character->GetMovementFlags(), 8u);
+    EXPECT_EQ(character->GetMoveMode(), kMoveModeRunning);
+    character->SetMovementFlags(kMoveWaiting);
+    character->Process();
+    EXPECT_EQ(character->GetMovementFlags(), 520u) << "a wait of its own keeps its bit";
+}
+
 TEST_F(CharacterTest, ANameIsChosenFromTheDescription) {
     AddCharacterDescription("DesiredName=Number Two\n", 3004);
     TEntCharacter* named = new TEntCharacter(TVector3(0, 0, 0), FindEntityDescription(3004), NewEntityID());
