@@ -19,6 +19,7 @@
 #include "TarnBase/Resources/Resource.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -136,6 +137,7 @@ void TMonkeyInnaBoxBehaviour::RefreshAppearance() {
 }
 
 void TMonkeyInnaBoxBehaviour::OnPhaseChanged(int32_t phase) {
+    const bool loaded = std::exchange(mStateLoaded, false);
     if (!mMonkey) return;
     if (phase == TrapPhaseDrop) {
         mTrap->StopAllAnimations();
@@ -147,7 +149,8 @@ void TMonkeyInnaBoxBehaviour::OnPhaseChanged(int32_t phase) {
     } else if (phase == TrapPhaseAttack) {
         mMonkey->SetShadowOn(true);
         mMonkey->SetReflectionOn(true);
-        mState = 0;
+        // A box loaded in its Attack phase goes on with its saved step.
+        if (!loaded) mState = 0;
     } else if (phase == TrapPhaseWindDown) {
         mMonkey->ClearActions(0);
     }
@@ -264,6 +267,8 @@ void TMonkeyInnaBoxBehaviour::Load(TAsciiInFilter& filter) {
 
 void TMonkeyInnaBoxBehaviour::PostLoad() {
     TTrapBehaviour::PostLoad();
+    // The trap enters its loaded phase again next, which is no new phase.
+    mStateLoaded = true;
     if (auto* monkey = dynamic_cast<TEntCharacter*>(FindEntity(mLoadedMonkey))) {
         monkey->AddRef();
         mMonkey = monkey;

@@ -9,7 +9,11 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "TarnBase/Files/AsciiFilter.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
@@ -78,6 +82,28 @@ void TStreamTrapBehaviour::ComputeStreamTiles(TTileList& tiles) {
         }
     }
     mStreamTiles = tiles;
+}
+
+void TStreamTrapBehaviour::Save(TAsciiOutFilter& filter) {
+    TTrapBehaviour::Save(filter);
+    for (TEntCharacter* character : mBlown) character->WriteIDKey(filter, "Blown");
+}
+
+void TStreamTrapBehaviour::Load(TAsciiInFilter& filter) {
+    TTrapBehaviour::Load(filter);
+    while (MatchKeyword(&filter, 1, "Blown") == 0) mLoadedBlown.push_back(KeywordValue().GetUnsignedInteger());
+}
+
+void TStreamTrapBehaviour::PostLoad() {
+    TTrapBehaviour::PostLoad();
+    // Only a grabbed character is blown: the grab holds it.
+    for (uint32_t id : mLoadedBlown) {
+        auto* character = dynamic_cast<TEntCharacter*>(FindEntity(id));
+        if (character && std::find(mGrabbed.begin(), mGrabbed.end(), character) != mGrabbed.end() &&
+            std::find(mBlown.begin(), mBlown.end(), character) == mBlown.end())
+            mBlown.push_back(character);
+    }
+    mLoadedBlown.clear();
 }
 
 void TStreamTrapBehaviour::Release(TEntCharacter* character, bool removeFromGrabbed) {

@@ -148,6 +148,11 @@ public:
     bool HasOngoingAttack() override { return true; }
     bool ReleasesIdleVictims() override { return false; }
     uint32_t GetVictimAnimation() override;
+    // After the base lines, one "Blown" line a character being blown, so
+    // that a loaded machine blows on whom it blew.
+    void Load(TAsciiInFilter& filter) override;
+    void Save(TAsciiOutFilter& filter) override;
+    void PostLoad() override;
     void Release(TEntCharacter* character, bool removeFromGrabbed) override;
     void Update() override;
     void ComputeStreamTiles(TTileList& tiles);
@@ -159,7 +164,8 @@ public:
 
 protected:
     TTileList mStreamTiles;
-    std::vector<TEntCharacter*> mBlown;
+    std::vector<TEntCharacter*> mBlown; // each one also grabbed, which holds it
+    std::vector<uint32_t> mLoadedBlown;
     float mRange;
     float mStreamLength;
 };
@@ -239,6 +245,7 @@ private:
     TEntCharacter* mMonkey = nullptr; // counted
     uint32_t mLoadedMonkey = 0;
     int32_t mState = 0;
+    bool mStateLoaded = false; // PostLoad ran: the phase entered next keeps the state
 };
 
 // --- Palm tree, danger tiles, pop-up ---

@@ -1,5 +1,6 @@
 #include "DravexGame/Tests/TrapTestSupport.h"
 #include "DravexGame/Tests/LevelSaveTestSupport.h"
+#include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/System/StringTable.h"
 
 #include "DravexGame/Characters/Creatures.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 using namespace traptest;
 
@@ -978,6 +980,81 @@ TEST_F(TrapTest, AWindMachineThatEmptiesATestDummysEnduranceKillsIt) {
     EXPECT_FALSE(dummy->IsConscious());
     EXPECT_EQ(dummy->GetCharacterTag(), kTagIgnore) << "dead";
     ahead->mOccupant = nullptr;
+}
+
+// A wind machine saved while it blows a walker along its stream blows it on
+// after the load, as the game without the save does, instead of letting it
+// go where it stands.
+TEST_F(TrapTest, AWindMachineSavedWhileItBlowsAWalkerBlowsItOnAfterTheLoad) {
+    levelsave::TLevelFiles files;
+    ASSERT_EQ(files.LoadFloor(16, 16), 0) << files.Debug();
+    TrapDescription(17040, "TrapType=WindMachine\nTrapRange=16\nWindStrength=2\nWindUpTime=0.1\n"
+                           "AttackDuration=10\n");
+    auto* machine = MakeInGame<TEntTrap>(17040, TVector3(8.0f, 2.0f, 0.0f));
+    TEntCharacter* walker = Walker(TVector3(8.0f, 6.0f, 0.0f));
+    Fire(machine);
+    for (int i = 0; i < 300 && walker->GetPosition().y < 7.0f; ++i) {
+        mSource->Update();
+        Frame({walker, machine});
+    }
+    ASSERT_GE(walker->GetPosition().y, 7.0f) << "blown along the stream";
+    ASSERT_EQ(machine->GetTrapPhase(), TrapPhaseAttack);
+    const uint32_t machineID = machine->GetEntityID(), walkerID = walker->GetEntityID();
+    ASSERT_EQ(files.SaveAndLoad("Blowing"), 0) << files.Debug();
+    machine = dynamic_cast<TEntTrap*>(FindEntity(machineID));
+    walker = dynamic_cast<TEntCharacter*>(FindEntity(walkerID));
+    ASSERT_TRUE(machine && walker);
+    const float before = walker->GetPosition().y;
+    for (int i = 0; i < 15; ++i) Frame({walker, machine});
+    EXPECT_EQ(walker->GetHoldingTrap(), machine) << "still held";
+    EXPECT_GT(walker->GetPosition().y, before + 0.5f) << "still blown";
+}
+
+// A monkey box saved while its monkey harasses the victim goes on with the
+// harassment after the load: its step is the saved one, so the held phase
+// clock stays held.
+TEST_F(TrapTest, AMonkeyBoxSavedWhileItsMonkeyHarassesHarassesOnAfterTheLoad) {
+    levelsave::TLevelFiles files;
+    ASSERT_EQ(files.LoadFloor(16, 16), 0) << files.Debug();
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    AddDescription(201, "Character", "ObjName=Monkey\nFilename=monkey.gr2\n---\nHealth=40\n");
+    for (uint32_t id : {10080u, 10018u, 15506u}) AddDescription(id, "Item", "ItemType=Weapon\n");
+    AddDescription(17300, "Trap",
+                   "ObjName=Box\nFilename=box.gr2\nHotspot\nHotspotName=pos_dummy_monkeyin\n"
+                   "HotspotPosition=0,-1,0\n---\n---\n---\nTrapType=MonkeyInnaBox\nWindUpTime=0.1\n"
+                   "AttackDuration=5\n");
+    auto* box = MakeInGame<TEntTrap>(17300, TVector3(8.0f, 8.0f, 0.0f));
+    box->UpdateLook();
+    auto* behaviour = dynamic_cast<TMonkeyInnaBoxBehaviour*>(box->GetBehaviour());
+    ASSERT_TRUE(behaviour && behaviour->GetMonkey());
+    TEntCharacter* monkey = behaviour->GetMonkey();
+    TEntCharacter* victim = Walker(TVector3(12.0f, 8.0f, 0.0f));
+    Fire(box);
+    // The floor as one area, where the monkey finds its way to the victim.
+    auto area = std::make_unique<TGridArea>(nullptr);
+    for (int i = 0; i < GetWorldGrid().GetNumTiles(); ++i) area->AddTile(GetWorldGrid().GetTileByIndex(i));
+    for (int i = 0; i < 900 && behaviour->GetState() != 2; ++i) {
+        mSource->Update();
+        Frame({victim, monkey, box});
+        AdvancePlanningQueue();
+    }
+    area.reset(); // before the load takes the grid
+    ASSERT_EQ(behaviour->GetState(), 2) << "harassing";
+    const TTime left = box->GetTimeUntilNextPhase();
+    const uint32_t boxID = box->GetEntityID();
+    ASSERT_EQ(files.SaveAndLoad("Harassing"), 0) << files.Debug();
+    TElementClump::SetModelSource(nullptr);
+    box = dynamic_cast<TEntTrap*>(FindEntity(boxID));
+    ASSERT_NE(box, nullptr);
+    behaviour = dynamic_cast<TMonkeyInnaBoxBehaviour*>(box->GetBehaviour());
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(box->GetTrapPhase(), TrapPhaseAttack);
+    EXPECT_EQ(behaviour->GetState(), 2) << "the saved step";
+    Frame({box});
+    EXPECT_EQ(box->GetTimeUntilNextPhase(), left) << "harassing holds the phase clock";
 }
 
 } // namespace
