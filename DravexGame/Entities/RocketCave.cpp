@@ -29,6 +29,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridTile.h"
+#include "DravexGame/Entities/Depot.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -440,6 +441,24 @@ void TEntRocketCave::ReleaseSlaves() {
     mSlaves.clear();
 }
 
+void TEntRocketCave::FreeSlaves() {
+    // A level being cleared or a game torn down takes its characters too.
+    if (mSlaves.empty() || IsGameTearingDown() || GetWorldGrid().IsLoading()) return;
+    TEntObject* exit = ChooseExit();
+    TEntDepot* depot = exit ? nullptr : TEntDepot::GetFirstDepot();
+    TVector3 ground(GetPosition().x, GetPosition().y, 0.0f);
+    TVector3 at = exit ? EndEnterPosition(exit) : depot ? depot->GetEntryPoint() : ground;
+    for (TCaveSlave& slave : mSlaves) {
+        TEntCharacter* character = slave.mCharacter;
+        if (!character || !character->IsActive()) continue;
+        character->ClearActions(0);
+        character->QueueAction(new TCEntityActionTeleportToPosition(at, false, character->GetOrientation()), 0);
+        if (exit) character->QueueAction(new TCEntityActionMoveNoChecks(exit->GetPosition(), 0.0f), 0);
+        character->QueueAction(new TCEntityActionChangeMetaStatus(true, true), 0);
+        character->QueueAction(new TCEntityActionEnableBehaviour(true), 2);
+    }
+}
+
 void TEntRocketCave::ReleaseOrdered() {
     for (TOrderedCaveStructure& structure : mOrdered)
         for (auto& entry : structure.mEnRoute)
@@ -453,6 +472,9 @@ void TEntRocketCave::Destroy() {
     mLightningActive = false;
     if (gCurrentRocketCave == this) gCurrentRocketCave = nullptr;
     mDesiredWorkerCount = 0;
+    // Its slaves come back up out of the cave that goes (no walk through
+    // it): at an exit, else at the first depot, else where it stood.
+    FreeSlaves();
     ReleaseSlaves();
     ReleaseOrdered();
     TEntLargeScenery::Destroy();

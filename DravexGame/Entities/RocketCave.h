@@ -112,6 +112,8 @@ private:
     void UpdateOrderedStructure(TOrderedCaveStructure& structure);
     bool IsItemEnRoute(const TEntItem* item) const;
     void CompleteStructure(TOrderedCaveStructure& structure);
+    // Sends every slave back into the game and the world, behaviour on.
+    void FreeSlaves();
     void ReleaseSlaves();
     void ReleaseOrdered();
 

@@ -417,16 +417,36 @@ void TEntTouristAttraction::CheckOut(TAttractionBooking* guest) {
 
 // --- Removal ---
 
+void TEntTouristAttraction::LetOutAtEntrance(TEntCharacter* character, const TVector3& entrance) {
+    if (!character || !character->IsActive()) return;
+    character->ClearActions(0);
+    character->QueueAction(new TCEntityActionTeleportToPosition(entrance, false, character->GetOrientation()), 0);
+    character->QueueAction(new TCEntityActionChangeMetaStatus(true, true), 0);
+}
+
 void TEntTouristAttraction::Destroy() {
     if (IsDestroyed()) return;
-    // Booked tourists go back into the game; guests stay where they are.
+    // Nobody stays shut in a building that is gone: the guests check out
+    // and they and the lift's passengers come out at the entrance, back in
+    // the game and the world; the other booked tourists go back into the
+    // game where they are. A level being cleared takes them all anyway.
+    const bool clearing = GetWorldGrid().IsLoading();
+    TGridTile* entry = clearing ? nullptr : GetEntryTile();
+    const TVector3 entrance = entry ? entry->mCentre : DummyPosition(kEnterDummy);
+    while (!mGuests.empty()) {
+        TAttractionBooking* guest = mGuests.back();
+        mGuests.pop_back();
+        if (!clearing && guest->mCharacter && guest->mCharacter->IsActive()) {
+            CheckOut(guest);
+            LetOutAtEntrance(guest->mCharacter, entrance);
+        }
+        DropBooking(guest, false);
+    }
+    if (!clearing)
+        for (TEntCharacter* passenger : mPassengers) LetOutAtEntrance(passenger, entrance);
     while (!mBookings.empty()) {
         DropBooking(mBookings.back(), true);
         mBookings.pop_back();
-    }
-    while (!mGuests.empty()) {
-        DropBooking(mGuests.back(), false);
-        mGuests.pop_back();
     }
     ClearPassengers();
     TEntObject::Destroy();

@@ -98,6 +98,8 @@ private:
     void ProcessBoarding();
     void ProcessReleasing();
     static void DropBooking(TAttractionBooking* booking, bool backIntoGame);
+    // Out at the entrance and back into the game and the world.
+    static void LetOutAtEntrance(TEntCharacter* character, const TVector3& entrance);
     // Passengers are held counted while they ride.
     void AddPassengerEntry(TEntCharacter* character);
     void ClearPassengers();

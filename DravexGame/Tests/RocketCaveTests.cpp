@@ -453,6 +453,35 @@ TEST_F(RocketCaveTest, StartingACaveSlaveSlotHandsTheMinionToTheCave) {
     EXPECT_EQ(ladder->GetFreeInteractionSlots(), 1);
 }
 
+// A cave that goes (a script's DestroyEntity) leaves nobody down in it:
+// each slave comes up at the exit and, by its own frames, is back in the
+// game with its behaviour on.
+TEST_F(RocketCaveTest, ADestroyedCaveSendsItsSlavesUpAtTheExitBackIntoTheGame) {
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Ladder\n---\n---\n---\n---\nHealth=100\n"
+                                  "NumInteractionSlots=1\nInteractionReason=CaveSlave\nHotspotName=Hotspot01\n",
+                                  "14613_Ladder.desc");
+    auto* ladder =
+        dynamic_cast<TEntObject*>(CreateEntity(14613, Tile(4, 4)->mCentre, kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(ladder, nullptr);
+    ladder->AddToGame(Player());
+    TEntity* exit = Exit(9, 3);
+    std::vector<TEntMinion*> slaves = {Minion(3, 4), Minion(3, 5)};
+    for (TEntMinion* minion : slaves) ladder->StartInteraction(minion, 0);
+    ASSERT_EQ(mCave->GetSlaveCount(), 2);
+    for (TEntMinion* minion : slaves) ASSERT_FALSE(minion->IsInGame() || minion->IsBehaviourEnabled());
+    mCave->Destroy();
+    enttest::TGameTimeStepper clock;
+    for (int frame = 0; frame < 300; ++frame) {
+        clock.Step(1.0 / 30.0);
+        ProcessEntities();
+    }
+    for (TEntMinion* minion : slaves) {
+        EXPECT_TRUE(minion->IsInGame()) << minion->GetEntityID();
+        EXPECT_TRUE(minion->IsBehaviourEnabled()) << minion->GetEntityID();
+        EXPECT_LT(TVector3::GetDist2d(minion->GetPosition(), exit->GetPosition()), 2.0f) << minion->GetEntityID();
+    }
+}
+
 TEST_F(RocketCaveTest, ACaveSlaveSlotWantsAMinionOnlyWhileTheCaveHasRoom) {
     worldtest::AddDescriptionText("ObjType=Object\nObjName=Mouth\nHotspot\nHotspotName=A\nHotspotPosition=0,2,0\n"
                                   "---\n---\n---\n---\nHealth=100\nNumInteractionSlots=1\n"

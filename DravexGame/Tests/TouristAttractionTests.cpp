@@ -162,16 +162,38 @@ TEST_F(TouristAttractionTest, AGuestComesOutInEveningWearFromTheEveningOnAndRest
     TElementClump::SetModelSource(nullptr);
 }
 
-TEST_F(TouristAttractionTest, DestroyingPutsBookedTouristsBackButNotGuests) {
+// Nobody stays shut in a hotel that goes (a script's DestroyEntity): the
+// booked tourist is back in the game where it stands; the guest checks out
+// and it and the tourist riding the lift come out at the entrance, back in
+// the game, by their own frames.
+TEST_F(TouristAttractionTest, DestroyingLetsGuestsAndPassengersOutAtTheEntranceAndBookedTouristsBackIn) {
+    enttest::TGameTimeStepper clock;
+    auto frames = [&clock](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            clock.Step(1.0 / 30.0);
+            ProcessEntities();
+        }
+    };
     TEntMinion* booked = Minion(2, 2);
     TEntMinion* guest = Minion(2, 3);
+    TEntMinion* rider = Minion(2, 4);
     booked->MarkRemovedFromGame();
     mHotel->AddBooking(booked, FacilitySleep);
     mHotel->CheckIn(guest, FacilitySleep);
-    guest->MarkRemovedFromGame();
+    frames(2);
+    ASSERT_FALSE(guest->IsInGame());
+    mHotel->AddBooking(rider, FacilitySleep);
+    mHotel->AddPassenger(rider);
+    ASSERT_FALSE(rider->IsInGame());
+    TGridTile* entry = mHotel->GetEntryTile();
+    ASSERT_NE(entry, nullptr);
     mHotel->Destroy();
     EXPECT_TRUE(booked->IsInGame());
-    EXPECT_FALSE(guest->IsInGame());
+    frames(2);
+    for (TEntMinion* visitor : {guest, rider}) {
+        EXPECT_TRUE(visitor->IsInGame()) << visitor->GetEntityID();
+        EXPECT_EQ(WorldToTile(visitor->GetPosition()), entry) << visitor->GetEntityID();
+    }
 }
 
 // A visitor destroyed while it stays (a script's DestroyEntity, its group
