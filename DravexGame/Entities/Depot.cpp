@@ -130,18 +130,27 @@ TEntDepotDescription* TEntDepot::GetDepotDescription() const {
 TError TEntDepot::Save(TAsciiOutFilter& out) {
     TError result = TEntObject::Save(out);
     out.SPrintf("CancelledMoney=%d\n", mCancelledMoney);
-    if (GetFirstDepot() == this) {
-        out.SPrintf("NumOngoingPurchases=%d\n", int(GetPurchases().size()));
-        for (const TDepotPurchase& p : GetPurchases())
-            out.SPrintf("EntityDescriptionToBuy=%d\nEarmarkedForEntityID=%d\nMoneyAtDepot=%d\nTotalMoneyRequired=%d\n"
-                        "ComponentCost=%d\n\n",
-                        p.mEntityDescriptionToBuy, p.mEarmarkedForEntityID, p.mMoneyAtDepot, p.mTotalMoneyRequired,
-                        p.mComponentCost);
-    }
+    if (GetFirstDepot() == this) WritePurchases(out);
     if (mSurplusOrder) out.SPrintf("DepotSurplusOrderID=%d\n", mSurplusOrder->GetOrderID());
     if (mSpawn) mSpawn->WriteIDKey(out, "SpawnID");
     out.SPrintf("-----\n");
     return result;
+}
+
+void TEntDepot::WritePurchases(TAsciiOutFilter& out) {
+    out.SPrintf("NumOngoingPurchases=%d\n", int(GetPurchases().size()));
+    for (const TDepotPurchase& p : GetPurchases())
+        out.SPrintf("EntityDescriptionToBuy=%d\nEarmarkedForEntityID=%d\nMoneyAtDepot=%d\nTotalMoneyRequired=%d\n"
+                    "ComponentCost=%d\n\n",
+                    p.mEntityDescriptionToBuy, p.mEarmarkedForEntityID, p.mMoneyAtDepot, p.mTotalMoneyRequired,
+                    p.mComponentCost);
+    sPurchasesWritten = true;
+}
+
+void TEntDepot::SaveUnwrittenPurchases(TAsciiOutFilter& out) {
+    if (sPurchasesWritten || GetPurchases().empty()) return;
+    out.SPrintf("DepotPurchases\n");
+    WritePurchases(out);
 }
 
 namespace {
@@ -163,6 +172,25 @@ TDepotPurchase ReadPurchase(TAsciiInFilter& filter) {
 
 } // namespace
 
+void TEntDepot::ReadPurchases(TAsciiInFilter& filter) {
+    int32_t count = 0;
+    ReadKeywordInteger(count);
+    if (count < 0 || count > kMaxOngoingPurchases) {
+        ReportKeywordError("a purchase count from 0 to %d was expected", int(kMaxOngoingPurchases));
+        return;
+    }
+    // The record holds the whole list.
+    GetPurchases().clear();
+    for (int32_t i = 0; i < count && !KeywordAtEndOfInput(); ++i) GetPurchases().push_back(ReadPurchase(filter));
+}
+
+void TEntDepot::LoadPurchasesSection(TAsciiInFilter& filter) {
+    if (MatchKeyword(&filter, 1, "NumOngoingPurchases") == 0)
+        ReadPurchases(filter);
+    else
+        ReportKeywordError("\"DepotPurchases\" must be followed by \"NumOngoingPurchases\"");
+}
+
 TError TEntDepot::Load(TAsciiInFilter& filter) {
     TError result = TEntObject::Load(filter);
     for (;;) {
@@ -171,20 +199,7 @@ TError TEntDepot::Load(TAsciiInFilter& filter) {
         if (key < 0) break;
         switch (key) {
         case 1: ReadKeywordInteger(mCancelledMoney); break;
-        case 2: {
-            int32_t count = 0;
-            ReadKeywordInteger(count);
-            if (count < 0 || count > kMaxOngoingPurchases) {
-                ReportKeywordError("a purchase count from 0 to %d was expected", int(kMaxOngoingPurchases));
-                break;
-            }
-            // The record holds the whole list: what an earlier level left
-            // in it (its depots go without a teardown) is not added to.
-            GetPurchases().clear();
-            for (int32_t i = 0; i < count && !KeywordAtEndOfInput(); ++i)
-                GetPurchases().push_back(ReadPurchase(filter));
-            break;
-        }
+        case 2: ReadPurchases(filter); break;
         case 3: {
             int32_t id = 0;
             ReadKeywordInteger(id);

@@ -11,6 +11,8 @@
 // Record block (after the object's): "CancelledMoney", then, written by the
 // first depot only, "NumOngoingPurchases" and five lines per purchase with an
 // empty line after each, "DepotSurplusOrderID", "SpawnID", then "-----".
+// A save with no depot to write the purchases keeps them in a level section
+// of their own, "DepotPurchases", followed by the same lines.
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/IDHashTable.h"
 
@@ -63,6 +65,16 @@ public:
     static std::list<TDepotPurchase>& GetPurchases();
     // The first depot in table order, or null.
     static TEntDepot* GetFirstDepot();
+    // The purchases belong to the level: a level reset or loaded starts
+    // with none.
+    static void ClearPurchases() { GetPurchases().clear(); }
+    // A save starts with the purchases unwritten; the first depot writes
+    // them in its record. Those no depot wrote go into a "DepotPurchases"
+    // section, when there are any.
+    static void BeginSavingPurchases() { sPurchasesWritten = false; }
+    static void SaveUnwrittenPurchases(TAsciiOutFilter& out);
+    // The section's lines, after its "DepotPurchases" line.
+    static void LoadPurchasesSection(TAsciiInFilter& filter);
 
     TEntDepot(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
               uint32_t entityID);
@@ -110,6 +122,11 @@ protected:
     // Holds the spawn point counted and links it to this depot (dropping
     // and unlinking the one held before).
     void SetSpawn(TEntSpawn* spawn);
+
+    static void WritePurchases(TAsciiOutFilter& out);
+    // The count on the keyword line just matched, then that many records.
+    static void ReadPurchases(TAsciiInFilter& filter);
+    static inline bool sPurchasesWritten = false;
 
     int32_t mCancelledMoney = 0;
     float mSweepTimer = 0.0f;

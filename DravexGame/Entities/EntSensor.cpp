@@ -508,9 +508,12 @@ void TEntSensor::Trigger(TEntCharacter* character) {
 
 void TEntSensor::SetOffLinkedTraps() {
     if (!mTrapNetworkNode) return;
+    // Each linked node takes the trigger as its own update would have, so
+    // that it passes it on to the traps linked from it after this node is
+    // gone.
     for (TTrapNetworkNode* link : mTrapNetworkNode->GetOutgoingLinks()) {
-        auto* trap = dynamic_cast<TEntTrap*>(link ? link->GetOwner() : nullptr);
-        if (trap && trap->IsActive() && trap->IsInGame() && !trap->IsBlueprint()) trap->SetOffByNetwork();
+        if (!link || !link->IsSensorOrTrap() || !link->TakeTrigger()) continue;
+        if (auto* trap = dynamic_cast<TEntTrap*>(link->GetOwner())) trap->SetOffByNetwork();
     }
 }
 

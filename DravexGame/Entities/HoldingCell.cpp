@@ -141,9 +141,17 @@ TError TEntHoldingCell::Load(TAsciiInFilter& filter) {
     TError result = TEntObject::Load(filter);
     if (!result) return result;
     for (;;) {
-        int key = MatchKeyword(&filter, 2, "---", "Prisoner");
+        int key = MatchKeyword(&filter, 3, "---", "Prisoner", "DoorState");
         if (key < 0) break;
         if (key == 1) mLoadedPrisonerID = ReadRecordUnsigned();
+        if (key == 2) {
+            int32_t state = -1;
+            ReadKeywordInteger(state);
+            if (state >= -1 && state < kDoorStates)
+                mDoorState = state;
+            else
+                ReportKeywordError("DoorState %d is no door state (-1 to %d)", int(state), int(kDoorStates - 1));
+        }
     }
     return result;
 }
@@ -151,12 +159,17 @@ TError TEntHoldingCell::Load(TAsciiInFilter& filter) {
 TError TEntHoldingCell::Save(TAsciiOutFilter& filter) {
     TError result = TEntObject::Save(filter);
     if (mPrisoner) mPrisoner->WriteIDKey(filter, "Prisoner");
+    // How far the door was last opened, so that a loaded cell closes it.
+    if (mDoorState >= 0) filter << "DoorState=" << mDoorState << "\n";
     filter << "-----\n";
     return result;
 }
 
 TError TEntHoldingCell::PostLoad() {
     TError result = TEntObject::PostLoad();
+    // A save without the door state: the opening animation the model plays
+    // again tells how far the door was opened.
+    if (mDoorState < 0) mDoorState = FindPlayingOpenAnimation(false);
     if (mLoadedPrisonerID) {
         TEntity* entity = nullptr;
         FindEntityByID(mLoadedPrisonerID, &entity);

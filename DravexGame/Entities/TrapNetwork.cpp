@@ -76,8 +76,22 @@ TTrapNetworkNode::~TTrapNetworkNode() {
     TrapNetworkChanged = true;
 }
 
+namespace {
+
+bool IsNodeLive(const TEntity* owner) {
+    return !owner || (owner->IsActive() && !IsObjectInBlueprintState(owner) && owner->IsInGame());
+}
+
+} // namespace
+
+bool TTrapNetworkNode::TakeTrigger() {
+    if (!IsNodeLive(mOwner)) return false;
+    mTriggered[mCurrent] = 1;
+    return true;
+}
+
 bool TTrapNetworkNode::Update() {
-    if (mOwner && (!mOwner->IsActive() || IsObjectInBlueprintState(mOwner) || !mOwner->IsInGame())) return false;
+    if (!IsNodeLive(mOwner)) return false;
     mCurrent = 1 - mCurrent;
     mTriggered[mCurrent] = 0;
     for (TTrapNetworkNode* node : mIncoming)

@@ -62,6 +62,10 @@ public:
     bool Update();
     // A sensor that triggers sets its current flag.
     void SetTriggered() { mTriggered[mCurrent] = 1; }
+    // Takes a trigger from an incoming node that goes before its next
+    // Update can see it (a used-up sensor), as that Update would have: true
+    // when the node is live and now passes the trigger on.
+    bool TakeTrigger();
     bool IsTriggered() const { return mTriggered[0] || mTriggered[1]; }
 
     void AddIncomingLink(TTrapNetworkNode* node);

@@ -38,6 +38,7 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/TouristAttraction.h"
 #include "DravexGame/Entities/Depot.h"
+#include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Scripts/ATNResources.h"
@@ -140,6 +141,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -2161,6 +2163,43 @@ TEST_F(SampleIslandTest, TheGrenadeMineLinkedToThePitSetsItOffAsItGoes) {
     DestroyAllEntities();
 }
 
+// The grenade mine linked to the pit and that pit to the other pit as the
+// player links them: the mine, used up by Pip's step, passes its trigger down the whole
+// chain, and both pits go off.
+TEST_F(SampleIslandTest, TheGrenadeMineSetsOffThePitThatThePitItIsLinkedToSetsOff) {
+    ASSERT_EQ(Load("Island"), 0);
+    auto* pit = dynamic_cast<TEntTrap*>(FindEntity(531));
+    auto* farPit = dynamic_cast<TEntTrap*>(FindEntity(1601));
+    auto* mine = dynamic_cast<TEntSensor*>(FindEntity(74001));
+    TEntity* pad = FindEntity(530);
+    ASSERT_TRUE(pit && farPit && mine && pad);
+    pad->Destroy();
+    // The far pit is the player's own; the mine and the first pit, which
+    // the level gives nobody, are taken to be too, so that they link.
+    ASSERT_NE(farPit->GetPlayer(), nullptr);
+    mine->SetPlayer(farPit->GetPlayer());
+    pit->SetPlayer(farPit->GetPlayer());
+    for (auto [from, to] : {std::pair<TEntObject*, TEntObject*>{mine, pit}, {pit, farPit}}) {
+        ASSERT_TRUE(MayLinkDevices(from, to));
+        LinkDevices(from, to);
+    }
+    ASSERT_EQ(pit->GetTrapNetworkNode()->GetIncomingLinks().size(), 1u);
+    ASSERT_EQ(farPit->GetTrapNetworkNode()->GetIncomingLinks().size(), 1u);
+    ASSERT_EQ(farPit->GetTrapNetworkNode()->GetIncomingLinks().front(), pit->GetTrapNetworkNode());
+    mine->AddRef();
+    std::set<int32_t> pitPhases, farPhases;
+    PlayFramesWithOrders(900, [&] { return mine->IsDestroyed(); });
+    ASSERT_TRUE(mine->IsDestroyed());
+    PlayFramesWithOrders(90, {}, 30.0f, [&] {
+        pitPhases.insert(pit->GetTrapPhase());
+        farPhases.insert(farPit->GetTrapPhase());
+    });
+    EXPECT_GT(*pitPhases.rbegin(), TrapPhaseIdle) << "the mine's own pit";
+    EXPECT_GT(*farPhases.rbegin(), TrapPhaseIdle) << "the pit behind it";
+    mine->Release();
+    DestroyAllEntities();
+}
+
 TEST_F(SampleIslandTest, PipWalksOntoTheGrenadeMineAndWaitsInItsSquare) {
     ASSERT_EQ(Load("Island"), 0);
     auto* pip = dynamic_cast<TEntCharacter*>(FindEntity(1903));
@@ -2290,6 +2329,85 @@ TEST_F(SampleIslandTest, ACratePurchaseHalfPaidReloadsAsOneRecord) {
 
 // The level's story rule: once a minion has locked the knocked-out agent in
 // the cell, the rule tags it for the torture rack the level names for it.
+// The cell's door, opened for the knocked-out agent a minion brings, is
+// saved open: the loaded cell knows how far it was opened, which its
+// closing behind the prisoner plays back.
+TEST_F(SampleIslandTest, ACellSavedWithItsDoorOpenKnowsItOpenAfterTheLoad) {
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    PauseTheRoomSite();
+    KeepTheDepotSurplus();
+    UntagTheAgents();
+    TakeAwayTheSpareCrate();
+    auto* cell = dynamic_cast<TEntHoldingCell*>(FindEntity(910));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(cell->GetDoorState(), -1);
+    PlayFramesWithOrders(3000, [&] { return cell->GetDoorState() >= 0 || cell->GetPrisoner(); });
+    ASSERT_EQ(cell->GetDoorState(), 5) << "opened for the prisoner";
+    ASSERT_EQ(cell->GetPrisoner(), nullptr);
+    LetGoOfQueuedEvents();
+    ASSERT_EQ(Save("Saves/CellOpen"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "CellOpen.lay");
+    EXPECT_NE(first.find("DoorState=5\n-----\n"), std::string::npos);
+    ExpectReloadSavesTheSame("Saves/CellOpen", first);
+    cell = dynamic_cast<TEntHoldingCell*>(FindEntity(910));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->GetDoorState(), 5);
+    auto* agent = dynamic_cast<TEntCharacter*>(FindEntity(912));
+    PlayFramesWithOrders(3000, [&] { return cell->GetPrisoner() == agent; });
+    EXPECT_EQ(cell->GetPrisoner(), agent) << "locked in after the load";
+    LetGoOfQueuedEvents();
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
+// Money paid for the crate stack while no depot stands (the depot gone
+// after the first crate) is kept by the save; a level read next starts with
+// no purchase of the old game, even one whose depot writes no list.
+TEST_F(SampleIslandTest, APurchasePaidWithNoDepotStandingSurvivesTheSaveAndTheNextLevelHasNone) {
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    KeepTheDepotSurplus();
+    PauseTheRoomSite();
+    UntagTheAgents();
+    PlayFramesWithOrders(6000, [] { return TEntDepot::FindPurchase(kCrateStackID) != nullptr; });
+    const TDepotPurchase* paid = TEntDepot::FindPurchase(kCrateStackID);
+    ASSERT_NE(paid, nullptr);
+    const int32_t money = paid->mMoneyAtDepot;
+    ASSERT_GT(money, 0);
+    FindEntity(kDepotID)->Destroy();
+    LetGoOfQueuedEvents();
+    ASSERT_EQ(Save("Saves/NoDepot"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "NoDepot.lay");
+    EXPECT_NE(first.find("DepotPurchases\nNumOngoingPurchases=1\nEntityDescriptionToBuy=14630\n"), std::string::npos);
+    ExpectReloadSavesTheSame("Saves/NoDepot", first);
+    paid = TEntDepot::FindPurchase(kCrateStackID);
+    ASSERT_NE(paid, nullptr) << "the paid money came back with the load";
+    EXPECT_EQ(paid->mMoneyAtDepot, money);
+
+    // The island again, its depot's record without a purchase list.
+    std::string bare = ReadWholeFile(Layouts() / "Island.lay");
+    const std::string list = "NumOngoingPurchases=0\n";
+    ASSERT_NE(bare.find(list), std::string::npos);
+    bare.erase(bare.find(list), list.size());
+    std::ofstream(Layouts() / "Bare.lay", std::ios::binary) << bare;
+    ASSERT_EQ(Load("Bare"), 0);
+    EXPECT_TRUE(TEntDepot::GetPurchases().empty());
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
+// The camera high over solid cut-aways hid the indoor scenery: the level
+// read next starts with it shown, so that its indoor minions show their
+// order icons and no vehicle hides for the interior.
+TEST_F(SampleIslandTest, ALevelReadAfterTheIndoorSceneryWasHiddenStartsWithItShown) {
+    ASSERT_EQ(Load("Island"), 0);
+    HideIndoorScenery();
+    ASSERT_TRUE(AreCutawaysOff());
+    ASSERT_EQ(Load("Island"), 0);
+    EXPECT_FALSE(AreCutawaysOff());
+}
+
 TEST_F(SampleIslandTest, TheStoryRuleSendsTheLockedInAgentToItsRack) {
     CreateMinionOrderManager();
     ReadTheScripts();

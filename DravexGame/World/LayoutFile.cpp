@@ -1,6 +1,7 @@
 // The level and saved-game file: TWorldLayout::SaveLayout and LoadLayout.
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/Entities/CutAway.h"
+#include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/Forest.h"
 #include "DravexGame/Game/AppStates.h"
 #include "DravexGame/Game/RenderList.h"
@@ -408,6 +409,7 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, const std::string& gridTex
     camera.WriteViews(out);
 
     out.SPrintf("StartEntityList\n");
+    TEntDepot::BeginSavingPurchases();
     for (TEntity* entity : EntitiesToSave()) {
         {
             TRecordText text(out);
@@ -418,6 +420,8 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, const std::string& gridTex
         out.Write("\n", 1);
     }
     out.SPrintf("EndEntityList\n\n");
+    // Paid money outlives the last depot: a save with none standing keeps it.
+    TEntDepot::SaveUnwrittenPurchases(out);
 
     for (TATNAgent* agent : layout.mGameRuleAgents) {
         out.SPrintf("GameRule\n");
@@ -727,13 +731,13 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     bool skippingOrders = false; // a "MinionOrders" section read with no order manager
     for (bool reading = true; reading;) {
         PumpLoadingScreen();
-        int keyword = MatchKeyword(&file.mFilter, 30, "StartEntityList", "BackgroundColour", "GridDimensions",
-                                   "CameraBounds", "CameraPosition", "Player", "RoomAvailable", "ObjectAvailable",
-                                   "MissionAvailable", "DateAndTime", "DynamicATNData", "MinionOrders",
-                                   "StoredCameraView", "GameRule", "DynamicSerialisation", "TutorialLevel",
-                                   "OriginalLayoutName", "AddGameRule", "IslandTransferData", "BasePowerSupply",
-                                   "DifficultyLevel", "DaylightLighting", "NightTimeLighting", "Gui", "LayoutSkin",
-                                   "StartCameraInfo", "IntroCutScene", "Raining", "//", "SavedInChangelist");
+        int keyword = MatchKeyword(
+            &file.mFilter, 31, "StartEntityList", "BackgroundColour", "GridDimensions", "CameraBounds",
+            "CameraPosition", "Player", "RoomAvailable", "ObjectAvailable", "MissionAvailable", "DateAndTime",
+            "DynamicATNData", "MinionOrders", "StoredCameraView", "GameRule", "DynamicSerialisation", "TutorialLevel",
+            "OriginalLayoutName", "AddGameRule", "IslandTransferData", "BasePowerSupply", "DifficultyLevel",
+            "DaylightLighting", "NightTimeLighting", "Gui", "LayoutSkin", "StartCameraInfo", "IntroCutScene", "Raining",
+            "//", "SavedInChangelist", "DepotPurchases");
         TAsciiInFilter& in = file.mFilter;
         if (keyword >= 0) skippingOrders = false;
         switch (keyword) {
@@ -850,6 +854,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             mChangelists.push_back(TrimmedValue());
             saved = true;
             break;
+        case 30: TEntDepot::LoadPurchasesSection(in); break;
         default:
             if (skippingOrders && !KeywordAtEndOfInput()) {
                 if (!ReadKeywordLine(&in)) reading = false; // the kept line gives way to the next
@@ -978,7 +983,9 @@ void TWorldLayout::Reset() {
     mMin = TVector3(-1.0f, -1.0f, 0.0f);
     mMax = TVector3(-1.0f, -1.0f, 50.0f);
     mOriginalLayoutName = "";
-    ResetLowestCutAwayFade();
+    // The indoor scenery a camera hid belongs to the old level: the next
+    // starts with it shown, no portals and its fade at full.
+    ResetCutAwaySystem();
 }
 
 void TWorldLayout::Clear() {
@@ -997,6 +1004,9 @@ void TWorldLayout::Clear() {
     ClearSecurityCameraBlips();
     DestroyAllEntities();
     mLoading = loading;
+    // The purchases were paid for the level's entities: the next level
+    // starts with none (its first depot would sweep their money).
+    TEntDepot::ClearPurchases();
     GetIslandTransfer().Reset();
     GetIslandTransfer().ClearRecordsIfNotPending();
     FreeGrid();
