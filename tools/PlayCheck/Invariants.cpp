@@ -272,7 +272,7 @@ void TInvariants::CheckQuads(std::vector<TInvariantBreach>& out) {
 
 // The modal focus, when set, is a shown control in the controller's tree
 // and not also in the modal stack, whose entries are each there once and
-// shown; the key focus is a shown control; with no modal control, the
+// still in the tree; the key focus is a shown control; with no modal control, the
 // shortcuts are on.
 void TInvariants::CheckFocus(std::vector<TInvariantBreach>& out) {
     TWorldGuiController* controller = GetGameGuiController();
@@ -288,8 +288,10 @@ void TInvariants::CheckFocus(std::vector<TInvariantBreach>& out) {
     for (size_t i = 0; i < stack.size(); ++i) {
         if (std::find(stack.begin() + long(i) + 1, stack.end(), stack[i]) != stack.end())
             Add(out, "modal-focus", 0, "\"" + ControlName(stack[i]) + "\" stands in the modal stack twice");
+        // A screen over the game hides the dialogs beneath it while it is up:
+        // a stacked control need not be shown, only still in the tree.
         const std::string why = WhyNotShown(controller, stack[i]);
-        if (!why.empty())
+        if (!why.empty() && why != "hidden")
             Add(out, "modal-focus", 0, "\"" + ControlName(stack[i]) + "\" of the modal stack is " + why);
     }
     if (TControl* key = controller->GetKeyboardFocus()) {
