@@ -15,6 +15,7 @@
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
@@ -24,6 +25,7 @@
 #include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/Entities/RocketCave.h"
 #include "DravexGame/Entities/TouristAttraction.h"
+#include "DravexGame/Entities/TrapBehaviourKinds.h"
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -41,6 +43,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace playcheck {
@@ -157,6 +160,7 @@ void TInvariants::Forget() {
     mDrops.clear();
     mIcons.clear();
     mUnheld.clear();
+    mLastHolder.clear();
     mMoney.clear();
     mRoomMoney.clear();
 }
@@ -348,19 +352,27 @@ namespace {
 
 // The characters out of the game that something lists and will bring
 // back.
-std::unordered_set<TEntity*> HeldCharacters(const std::unordered_set<TEntity*>& live) {
-    std::unordered_set<TEntity*> held;
-    auto hold = [&held](TEntity* character) {
-        if (character) held.insert(character);
+std::unordered_map<TEntity*, std::string> HeldCharacters(const std::unordered_set<TEntity*>& live) {
+    std::unordered_map<TEntity*, std::string> held;
+    TEntity* holder = nullptr;
+    auto hold = [&held, &holder](TEntity* character) {
+        if (character) held.emplace(character, Describe(holder));
     };
     for (TEntity* entity : live) {
         if (entity->IsDestroyed()) continue;
+        holder = entity;
         if (auto* cell = dynamic_cast<TEntHoldingCell*>(entity)) {
             hold(cell->GetPrisoner());
             hold(cell->GetIncomingPrisoner());
         } else if (auto* ride = dynamic_cast<TEntTouristAttraction*>(entity)) {
             for (TEntCharacter* passenger : ride->GetPassengers()) hold(passenger);
             for (const TAttractionBooking* guest : ride->GetGuests()) hold(guest->mCharacter);
+        } else if (auto* trap = dynamic_cast<TEntTrap*>(entity)) {
+            // A trap holds whom it grabbed (a pit those it swallowed); a
+            // monkey sits out of the game in its box.
+            if (TTrapBehaviour* behaviour = trap->GetBehaviour())
+                for (TEntCharacter* victim : behaviour->GetGrabbed()) hold(victim);
+            if (auto* box = dynamic_cast<TMonkeyInnaBoxBehaviour*>(trap->GetBehaviour())) hold(box->GetMonkey());
         } else if (auto* cave = dynamic_cast<TEntRocketCave*>(entity)) {
             for (const TCaveSlave& slave : cave->GetSlaves()) hold(slave.mCharacter);
         } else if (auto* spawn = dynamic_cast<TEntSpawn*>(entity)) {
@@ -426,19 +438,28 @@ std::string OwnHolder(TEntCharacter* character) {
 // for a frame.
 void TInvariants::CheckOutOfGame(std::vector<TInvariantBreach>& out) {
     const std::unordered_set<TEntity*>& live = mLive;
-    const std::unordered_set<TEntity*> held = HeldCharacters(live);
+    const std::unordered_map<TEntity*, std::string> held = HeldCharacters(live);
     std::map<uint32_t, int> unheld;
     for (TEntity* entity : live) {
         auto* character = dynamic_cast<TEntCharacter*>(entity);
         if (!character || character->IsDestroyed() || character->IsInGame()) continue;
         if (character->IsIncapacitated() && character->GetIncapacitatingScale() == kScaleHealth) continue;
-        if (held.count(character) || !OwnHolder(character).empty()) continue;
         const uint32_t id = character->GetEntityID();
+        if (auto it = held.find(character); it != held.end()) {
+            mLastHolder[id] = it->second;
+            continue;
+        }
+        if (const std::string own = OwnHolder(character); !own.empty()) {
+            mLastHolder[id] = "its " + own;
+            continue;
+        }
         auto before = mUnheld.find(id);
         const int frames = (before != mUnheld.end() ? before->second : 0) + 1;
         unheld[id] = frames;
         if (frames > kUnheldFramesAllowed)
-            Add(out, "out-of-game", id, Describe(character) + " is out of the game and nothing holds it" + State(character));
+            Add(out, "out-of-game", id,
+                Describe(character) + " is out of the game and nothing holds it" + State(character) +
+                    (mLastHolder.count(id) ? "; last held by " + mLastHolder[id] : "; never seen held"));
     }
     mUnheld = std::move(unheld);
 }

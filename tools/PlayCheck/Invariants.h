@@ -59,6 +59,8 @@ private:
     std::map<const void*, TIconTrack> mIcons;
     // Each out-of-game character's frames with no holder.
     std::map<uint32_t, int> mUnheld;
+    // What held each character out of the game last, for the report.
+    std::map<uint32_t, std::string> mLastHolder;
     // Each player's money in strong rooms and booked on its accounts at the
     // last frame, and each strong room's player and money.
     struct TMoneyTrack {
