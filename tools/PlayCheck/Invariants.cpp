@@ -97,8 +97,8 @@ bool AlwaysProcessed(TEntity* entity) {
 // The kinds whose Destroy leaves the process list; the others stay linked
 // until their last reference goes.
 bool UnlinkedByDestroy(TEntity* entity) {
-    for (int32_t type : {ET_WorldRegion, ET_WorldDominationManager, ET_WorldHelicopter, ET_WorldAttrition,
-                         ET_LawAgency, ET_ActOfInfamy, ET_RollingFigure})
+    for (int32_t type : {ET_WorldRegion, ET_WorldDominationManager, ET_WorldHelicopter, ET_WorldAttrition, ET_LawAgency,
+                         ET_ActOfInfamy, ET_RollingFigure})
         if (entity->IsKindOf(type)) return true;
     return false;
 }
@@ -333,8 +333,8 @@ void TInvariants::CheckTagIcons(std::vector<TInvariantBreach>& out) {
             track.mDistance = std::hypot(shown.x - at.x, shown.y - at.y);
             const bool same = before != mIcons.end() && before->second.mEntity == track.mEntity;
             if (track.mDistance > kTagAstrayDistance)
-                track.mAstray = same && track.mDistance >= before->second.mDistance * 0.95f ? before->second.mAstray + 1
-                                                                                           : 0;
+                track.mAstray =
+                    same && track.mDistance >= before->second.mDistance * 0.95f ? before->second.mAstray + 1 : 0;
             if (track.mAstray >= kTagAstrayFrames) {
                 char text[128];
                 std::snprintf(text, sizeof text,
@@ -407,7 +407,8 @@ std::string State(TEntCharacter* character) {
     char text[160];
     const TCEntityAction* head = character->GetCurrentAction();
     const TVector3& at = character->GetPosition();
-    std::snprintf(text, sizeof text, " (head action %d, %s, behaviour %s, at %.1f,%.1f)", head ? int(head->GetType()) : -1,
+    std::snprintf(text, sizeof text, " (head action %d, %s, behaviour %s, at %.1f,%.1f)",
+                  head ? int(head->GetType()) : -1,
                   character->GetClump() && character->GetClump()->IsInWorld() ? "in the world" : "not in the world",
                   character->IsBehaviourEnabled() ? "on" : "off", double(at.x), double(at.y));
     std::string state = text;
@@ -479,8 +480,7 @@ void TInvariants::CheckBookings(std::vector<TInvariantBreach>& out) {
             else if (auto* agent = dynamic_cast<TEntAgent*>(character);
                      agent && !agent->IsRunningAgentAction(kVisitAttractionAction))
                 why = Describe(character) + ", which is no longer visiting it";
-            if (!why.empty())
-                Add(out, "booking", ride->GetEntityID(), Describe(ride) + " holds a booking of " + why);
+            if (!why.empty()) Add(out, "booking", ride->GetEntityID(), Describe(ride) + " holds a booking of " + why);
         }
     }
 }
@@ -511,7 +511,8 @@ void TInvariants::CheckMoney(std::vector<TInvariantBreach>& out) {
         TMoneyTrack& now = money[id];
         now.mSeen = true;
         now.mRooms = rooms[id];
-        for (int32_t account = 0; account < TEmpireStats::kAccounts; ++account) now.mBooked += stats->GetAccount(account);
+        for (int32_t account = 0; account < TEmpireStats::kAccounts; ++account)
+            now.mBooked += stats->GetAccount(account);
         auto before = mMoney.find(id);
         if (before == mMoney.end() || !before->second.mSeen) continue;
         const int64_t moved = now.mRooms - before->second.mRooms;
