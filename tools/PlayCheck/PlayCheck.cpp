@@ -14,8 +14,13 @@
 // from the load screen in a new process and replays the branch's moves,
 // writing its digest. compare prints the first difference of two digests.
 //
+// Every frame in play the run evaluates the invariants of the game's state
+// (Invariants.h) and prints each breach as it is first seen
+// ("invariant: <name> frame <f> entity <id>: <detail>").
+//
 // Exit codes: 0 the run played (or the digests agree); 1 bad arguments or
-// the run did not play; 3 the game logged a fault; 4 the digests differ.
+// the run did not play; 3 the game logged a fault; 4 the digests differ;
+// 5 the run played with no fault but broke an invariant.
 #include "tools/PlayCheck/PlayDigest.h"
 #include "tools/PlayCheck/PlayRun.h"
 
@@ -93,9 +98,11 @@ int main(int argc, char** argv) {
         std::printf("fault: %s\n", fault.c_str());
     }
     std::printf("played %d frames\n", result.mPlayed);
+    std::printf("invariants broken: %zu\n", result.mBreaches.size());
     if (!result.mError.empty()) {
         std::printf("error: %s\n", result.mError.c_str());
         return 1;
     }
-    return result.mFaults.empty() ? 0 : 3;
+    if (!result.mFaults.empty()) return 3;
+    return result.mBreaches.empty() ? 0 : 5;
 }

@@ -3,6 +3,7 @@
 
 #include "tools/IslandGen/IslandGen.h"
 #include "tools/PlayCheck/EffectsPassHold.h"
+#include "tools/PlayCheck/Invariants.h"
 #include "tools/PlayCheck/PlayDigest.h"
 #include "tools/PlayCheck/RandomPlayer.h"
 
@@ -338,6 +339,7 @@ public:
         // DRAVEX_DEBUG_STDERR it goes to standard error).
         if (std::getenv("PLAYCHECK_TRACE")) TracewellDebugPrintf("=== play frame %d\n", mPlayFrame);
         if (mBranch) WriteBranchFrame();
+        CheckInvariants();
         if (!mBranch && mOptions.mLoadSave.empty() && mNextBranch < mOptions.mBranchAt.size() &&
             mPlayFrame >= mOptions.mBranchAt[mNextBranch] && IsLevelLoaded() && mMoves.empty())
             StartSavedBranch();
@@ -350,6 +352,7 @@ public:
     }
 
     int PlayFrames() const { return std::max(mPlayFrame, 0); }
+    const std::vector<std::string>& Breaches() const { return mBreaches; }
     const std::string& Error() const { return mError; }
     bool SavedEveryBranch() const { return mNextBranch >= mOptions.mBranchAt.size(); }
     // Why the branch point waited for last.
@@ -383,6 +386,21 @@ private:
         if (frontEnd.MainMenu && !frontEnd.MainMenu->IsHidden()) {
             AddInput(input, "click LoadGame");
             mLoadScreenWait = frame + 30;
+        }
+    }
+
+    // The invariants on the game as this frame left it, while a level is in
+    // play (not while a load within the run empties and fills the world).
+    void CheckInvariants() {
+        if (EntityHashTable.GetCount() == 0) {
+            mInvariants.Forget();
+            return;
+        }
+        if (!IsLevelLoaded()) return;
+        for (const TInvariantBreach& breach : mInvariants.Check(mPlayFrame)) {
+            mBreaches.push_back(FormatBreach(breach));
+            std::printf("%s\n", mBreaches.back().c_str());
+            std::fflush(stdout);
         }
     }
 
@@ -544,6 +562,8 @@ private:
     size_t mNextBranch = 0;
     std::unique_ptr<TBranch> mBranch;
     TEffectsPassHold mEffectsHold;
+    TInvariants mInvariants;
+    std::vector<std::string> mBreaches;
     std::string mError;
     std::string mWhyNoBranch;
 };
@@ -739,6 +759,7 @@ TRunResult RunGame(const TRunOptions& options) {
         Win32RemoveDebugOutputHook(hook);
         for (const std::string& alert : TracewellGetAlerts()) faults.push_back("alert: " + alert);
         result.mPlayed = run.PlayFrames();
+        result.mBreaches = run.Breaches();
         result.mError = run.Error();
         if (result.mError.empty() && result.mPlayed == 0)
             result.mError = *GetLevelLoadFailure() ? std::string("the level ") + GetLevelLoadFailure()

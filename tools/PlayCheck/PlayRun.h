@@ -35,7 +35,8 @@ struct TRunOptions {
 struct TRunResult {
     int mPlayed = 0; // frames in play
     std::vector<std::string> mFaults;
-    std::string mError; // the run did not get into play, or a branch could not be saved
+    std::vector<std::string> mBreaches; // the invariants broken (Invariants.h), as reported
+    std::string mError;                 // the run did not get into play, or a branch could not be saved
 };
 
 TRunResult RunGame(const TRunOptions& options);

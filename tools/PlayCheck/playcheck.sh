@@ -3,7 +3,10 @@
 # sample island and the generated islands of 25 and 100 characters) under
 # the sanitizer build, and the continuation check at each branch point (the
 # save loaded in a new process plays on as the saved game did). Prints a
-# line per run and a table; exits 1 when any run found a fault.
+# line per run and a table; exits 1 when any run found a fault. Every run
+# evaluates the invariants of the game's state each frame (Invariants.h):
+# the table counts the breaches, each printed with its frame, entity and
+# the command that replays it.
 #
 #   playcheck.sh --build DIR --source DIR [--seeds A-B] [--frames N]
 #                [--branches F1,F2] [--branch-frames K] [--levels "Island Island25 Island100"]
@@ -61,7 +64,7 @@ for level in $levels; do
   esac
 done
 
-runs=0; played=0; sanitizer=0; crashes=0; hangs=0; faults=0; divergences=0; errors=0
+runs=0; played=0; sanitizer=0; crashes=0; hangs=0; faults=0; divergences=0; errors=0; invariants=0
 findings=""
 # Sorts out how a run ended: sets $outcome to ok, sanitizer, crash, hang,
 # fault or error.
@@ -71,6 +74,7 @@ classify() { # <exit code> <log>
   elif [ "$code" -eq 124 ]; then outcome=hang
   elif [ "$code" -ge 128 ] || [ "$code" -eq 86 ]; then outcome=crash
   elif [ "$code" -eq 3 ]; then outcome=fault
+  elif [ "$code" -eq 5 ]; then outcome=ok
   elif [ "$code" -ne 0 ]; then outcome=error
   else outcome=ok; fi
 }
@@ -82,6 +86,17 @@ count() { # <outcome> <what> <replay>
   findings="$findings$1: $2
     replay: $3
 "
+}
+breaches() { # <log> <replay>: the invariants the run broke, each a finding
+  local line n
+  n=$(grep -c '^invariant: ' "$1")
+  [ "$n" -gt 0 ] || return 0
+  invariants=$((invariants + n))
+  while IFS= read -r line; do
+    findings="$findings$line
+    replay: $2
+"
+  done < <(grep '^invariant: ' "$1")
 }
 summary() { # <log>: the sanitizer's first report line and the frame of the last move
   local report
@@ -99,9 +114,10 @@ for seed in $(seq "$first" "$last"); do
       --branch-frames "$branch_frames" --out "$prefix" --moves-out "$prefix.moves" > "$log" 2>&1
     classify $? "$log"
     n=$(sed -n 's/^played \([0-9]*\) frames$/\1/p' "$log" | tail -1); played=$((played + ${n:-0}))
-    echo "seed $seed $level: $outcome, ${n:-0} frames ($log)"
+    echo "seed $seed $level: $outcome, ${n:-0} frames, $(grep -c "^invariant: " "$log") invariants broken ($log)"
     count "$outcome" "seed $seed $level, random play: $(summary "$log")" \
       "$replay  (or --replay $prefix.moves)"
+    breaches "$log" "$replay  (or --replay $prefix.moves)"
     branch=0
     for at in ${branches//,/ }; do
       [ -f "$prefix.$branch.moves" ] || { branch=$((branch + 1)); continue; }
@@ -112,6 +128,7 @@ for seed in $(seq "$first" "$last"); do
         --moves "$prefix.$branch.moves" --out "$prefix.$branch.digestB" > "$blog" 2>&1
       classify $? "$blog"
       count "$outcome" "seed $seed $level, branch $branch (frame $at) loaded: $(summary "$blog")" "$breplay"
+      breaches "$blog" "$breplay"
       if [ "$outcome" = ok ] || [ "$outcome" = fault ]; then
         difference=$("$tool" compare "$prefix.$branch.digestA" "$prefix.$branch.digestB")
         if [ $? -eq 4 ]; then
@@ -128,10 +145,11 @@ for seed in $(seq "$first" "$last"); do
 done
 
 echo
-printf '%-10s %-12s %-10s %-10s %-8s %-6s %-7s %-12s %-7s\n' seeds runs frames sanitizer crashes hangs faults divergences errors
-printf '%-10s %-12s %-10s %-10s %-8s %-6s %-7s %-12s %-7s\n' "$seeds" "$runs" "$played" "$sanitizer" "$crashes" "$hangs" \
-  "$faults" "$divergences" "$errors"
+printf '%-10s %-12s %-10s %-10s %-8s %-6s %-7s %-12s %-7s %-10s\n' seeds runs frames sanitizer crashes hangs faults \
+  divergences errors invariants
+printf '%-10s %-12s %-10s %-10s %-8s %-6s %-7s %-12s %-7s %-10s\n' "$seeds" "$runs" "$played" "$sanitizer" "$crashes" \
+  "$hangs" "$faults" "$divergences" "$errors" "$invariants"
 [ -z "$findings" ] || { echo; echo "Findings (files in $work):"; printf '%s' "$findings"; }
-if [ $((sanitizer + crashes + hangs + faults + divergences + errors)) -ne 0 ]; then exit 1; fi
+if [ $((sanitizer + crashes + hangs + faults + divergences + errors + invariants)) -ne 0 ]; then exit 1; fi
 # A clean run leaves nothing behind unless its folder was given.
 [ "$keep" = 1 ] || rm -rf "$work"

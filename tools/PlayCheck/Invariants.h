@@ -1,0 +1,80 @@
+#pragma once
+// The rules a sound game's state keeps after every frame, which the play
+// checks evaluate as they play (the README's "Invariants" names each with
+// what it rests on). They read the game's state and change nothing.
+//
+// A breach is reported once per invariant and entity (the first frame it
+// is seen; the interface's once per text).
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class TEntity;
+
+namespace playcheck {
+
+struct TInvariantBreach {
+    std::string mName;
+    int mFrame = 0;
+    uint32_t mEntity = 0; // 0: not an entity's (the interface, an order)
+    std::string mDetail;
+    std::string mKey; // what a breach is reported once for, when not the entity
+};
+
+class TInvariants {
+public:
+    // Evaluates every invariant on the game as the frame left it and
+    // returns the breaches not reported before.
+    std::vector<TInvariantBreach> Check(int frame);
+    // What is kept from frame to frame is forgotten: the world is made
+    // afresh (a load).
+    void Forget();
+
+private:
+    void CheckProcessList(std::vector<TInvariantBreach>& out);
+    void CheckOrders(std::vector<TInvariantBreach>& out);
+    void CheckChurn(std::vector<TInvariantBreach>& out);
+    void CheckQuads(std::vector<TInvariantBreach>& out);
+    void CheckFocus(std::vector<TInvariantBreach>& out);
+    void CheckTagIcons(std::vector<TInvariantBreach>& out);
+    void CheckOutOfGame(std::vector<TInvariantBreach>& out);
+    void CheckBookings(std::vector<TInvariantBreach>& out);
+    void CheckMoney(std::vector<TInvariantBreach>& out);
+
+    std::unordered_set<TEntity*> mLive; // the entity table at this frame
+    // Each order's minions at the last frame, and the game times at which
+    // the order dropped a minion (its churn).
+    std::map<int32_t, std::set<uint32_t>> mAssigned;
+    std::map<int32_t, std::vector<double>> mDrops;
+    // Each tag icon's entity and distance from it at the last frame, and
+    // the frames it has not closed in on its entity since it went astray.
+    struct TIconTrack {
+        uint32_t mEntity = 0;
+        float mDistance = 0.0f;
+        int mAstray = 0;
+    };
+    std::map<const void*, TIconTrack> mIcons;
+    // Each out-of-game character's frames with no holder.
+    std::map<uint32_t, int> mUnheld;
+    // What held each character out of the game last, for the report.
+    std::map<uint32_t, std::string> mLastHolder;
+    // Each player's money in strong rooms and booked on its accounts at the
+    // last frame, and each strong room's player and money.
+    struct TMoneyTrack {
+        bool mSeen = false;
+        int64_t mRooms = 0;
+        int64_t mBooked = 0;
+    };
+    std::map<int32_t, TMoneyTrack> mMoney;
+    std::map<uint32_t, std::pair<int32_t, int64_t>> mRoomMoney;
+    std::set<std::string> mReported;
+    int mFrame = 0;
+};
+
+// "invariant: <name> frame <f> entity <id>: <detail>".
+std::string FormatBreach(const TInvariantBreach& breach);
+
+} // namespace playcheck
