@@ -433,8 +433,11 @@ bool TEntObject::IsAccessible() {
 // --- Orders ---
 
 void TEntObject::CancelOrder(TObjectOrderHandle*& order) {
-    CancelObjectOrder(order);
+    // Out of the member first: the cancel frees the handle, and the minions
+    // it sends away may change this object's status, which cancels again.
+    TObjectOrderHandle* held = order;
     order = nullptr;
+    CancelObjectOrder(held);
 }
 
 void TEntObject::TakeOverManipulationOrder(TEntObject* blueprint) {

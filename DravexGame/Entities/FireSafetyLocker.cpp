@@ -69,6 +69,7 @@ void TEntFireSafetyLocker::UpdateTransform() {
 void TEntFireSafetyLocker::Process() {
     TEntObject::Process();
     if (!IsActive()) return;
+    ForgetGoneExtinguisher();
     if (GetStatus() == 0) {
         if (!mExtinguishOrder) mExtinguishOrder = new TExtinguishFiresOrder(this);
         if (!mFireExtinguisher) ShowModel(true);
@@ -90,9 +91,21 @@ void TEntFireSafetyLocker::Destroy() {
     TEntObject::Destroy();
 }
 
-bool TEntFireSafetyLocker::CanBeDeleted() { return !mFireExtinguisher && TEntObject::CanBeDeleted(); }
+bool TEntFireSafetyLocker::CanBeDeleted() { return !GetFireExtinguisher() && TEntObject::CanBeDeleted(); }
+
+TEntItem* TEntFireSafetyLocker::GetFireExtinguisher() const {
+    return mFireExtinguisher && mFireExtinguisher->IsActive() ? mFireExtinguisher : nullptr;
+}
+
+void TEntFireSafetyLocker::ForgetGoneExtinguisher() {
+    if (!mFireExtinguisher || mFireExtinguisher->IsActive()) return;
+    SetFoamOn(false);
+    DestroyExtinguisher();
+    if (GetStatus() == 0) ShowModel(true);
+}
 
 void TEntFireSafetyLocker::TakeExtinguisher() {
+    ForgetGoneExtinguisher();
     if (mFireExtinguisher) return;
     mFireExtinguisher = dynamic_cast<TEntItem*>(CreateEntityAtOrigin(kExtinguisherDescription, NewEntityID()));
     if (!mFireExtinguisher) return;
@@ -138,7 +151,7 @@ TError TEntFireSafetyLocker::Save(TAsciiOutFilter& filter) {
     // An order outside any manager has no ID to find it by again.
     if (mExtinguishOrder && mExtinguishOrder->GetOrderID())
         filter.SPrintf("ExtinguishOrderID=%d\n", mExtinguishOrder->GetOrderID());
-    if (mFireExtinguisher) mFireExtinguisher->WriteIDKey(filter, "FireExtinguisher");
+    if (TEntItem* extinguisher = GetFireExtinguisher()) extinguisher->WriteIDKey(filter, "FireExtinguisher");
     if (mFoamOn) filter.SPrintf("FoamOn\n");
     if (mShowStatusClump) filter.SPrintf("ShowStatusClump\n");
     return result;

@@ -48,7 +48,8 @@ public:
     void ReturnExtinguisher();
     void SetFoamOn(bool on);
 
-    TEntItem* GetFireExtinguisher() const { return mFireExtinguisher; }
+    // The extinguisher that is out, while it exists: a destroyed one is gone.
+    TEntItem* GetFireExtinguisher() const;
     TExtinguishFiresOrder* GetExtinguishOrder() const { return mExtinguishOrder; }
     // Switched on, whether or not a foam effect could be made: a level
     // without the effect's prototype still puts its fires out.
@@ -58,6 +59,9 @@ public:
 
 private:
     void DestroyExtinguisher();
+    // Lets go of an extinguisher destroyed while it was out, so that the
+    // locker can make a new one.
+    void ForgetGoneExtinguisher();
     // Puts the model into the scene or takes it out.
     void ShowModel(bool shown);
     void FreeModel();

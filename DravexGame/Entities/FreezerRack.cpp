@@ -246,6 +246,8 @@ void TEntFreezerRack::Process() {
         if (mHooks[i].mBag && !mHooks[i].mBag->IsActive()) FreeHook(i);
     for (auto it = mRetrieveOrders.begin(); it != mRetrieveOrders.end();) {
         if ((*it)->IsFinished()) {
+            // Ended for the order manager too, not only let go here.
+            (*it)->Cancel();
             (*it)->Release();
             it = mRetrieveOrders.erase(it);
         } else {

@@ -159,7 +159,7 @@ TPlayer::TPlayer(int32_t id, bool full) : mID(id), mFull(full) {
     mTypeCounts->SetParent(&GetGlobalTypeCounts());
     if (full) {
         mObjectives = new TObjectiveList;
-        mResearch = new TResearchManager;
+        mResearch = new TResearchManager(this);
         mEmpireStats = new TEmpireStats;
         mSecurityNetworks = new TSecurityNetworks;
         mMessageLog = new TAlertHistory;

@@ -15,6 +15,8 @@
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/World3D.h"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -103,6 +106,17 @@ protected:
         for (int i = 0; i < frames; ++i) {
             mClock.Step(0.1);
             rack->Process();
+        }
+    }
+    // The game's frames: the world grid, every entity (the racks among
+    // them), the planning queue and the order manager's tick, until done.
+    void PlayFrames(int frames, const std::function<bool()>& done) {
+        for (int frame = 0; frame < frames && !done(); ++frame) {
+            mClock.Step(1.0 / 30.0);
+            GetWorldGrid().Process();
+            ProcessEntities();
+            AdvancePlanningQueue();
+            GetGameTaskManager()->Process();
         }
     }
     enttest::TRunningGameClock mClock;
@@ -511,6 +525,67 @@ TEST_F(RemoveBodyBagTest, AMoveToFreezerItemOutsideAFreezerGetsItsOwnOrder) {
     ASSERT_NE(bag->GetStoreOrder(), nullptr);
     EXPECT_EQ(bag->GetStoreOrder()->GetOrderType(), 41);
     EXPECT_FALSE(LooseBag(6, 6)->HasStoreOrder());
+}
+
+} // namespace
+
+namespace {
+
+// A bag sent from a rack to a square: once handed on, the retrieval ends
+// for the order manager too and takes no minion any more.
+TEST_F(FreezerRackTest, ARetrievalToASquareEndsAndTakesNoMoreMinions) {
+    TEntFreezerRack* rack = Rack();
+    TEntItem* bag = Deliver(rack);
+    TEntMinion* minion = Minion(6, 6);
+    rack->AddRetrieveOrder(Tile(9, 9));
+    PlayFrames(3000, [&] { return bag->GetCarrier() == nullptr && WorldToTile(bag->GetPosition()) == Tile(9, 9); });
+    ASSERT_EQ(WorldToTile(bag->GetPosition()), Tile(9, 9)) << "the bag lies on its square";
+    int retrievals = 0;
+    PlayFrames(1800, [&] {
+        TMinionOrder* order = minion->GetOrder();
+        retrievals += order && order->GetOrderType() == 42;
+        return false;
+    });
+    EXPECT_EQ(retrievals, 0) << "a minute without a retrieval";
+    EXPECT_TRUE(rack->GetRetrieveOrders().empty());
+    EXPECT_EQ(GetMinionOrderManager()->FindOrderByType(42), nullptr);
+}
+
+// Two bags of their own accord and a rack with one free hook: only one bag
+// is ever bound for the rack, the other finds none and stays where it lies.
+TEST_F(FreezerRackTest, TwoBagsShareARackWithOneFreeHook) {
+    worldtest::AddDescriptionText(
+        "ObjType=Item\nObjName=ZippedBag\n---\n---\n---\nItemType=BodyBag\nMoveToFreezer\n---\n",
+        "14212_ZippedBag.desc");
+    TEntFreezerRack* rack = Rack();
+    for (int i = 1; i < TEntFreezerRack::kHookCount; ++i) Deliver(rack);
+    Minion(6, 6);
+    std::vector<TEntItem*> bags;
+    for (int x : {8, 9}) {
+        bags.push_back(
+            dynamic_cast<TEntItem*>(CreateEntity(14212, Tile(x, 9)->mCentre, kIdentityOrientation, NewEntityID())));
+        bags.back()->AddToGame(Player());
+    }
+    auto boundForRack = [&](TEntItem* bag) {
+        auto* order = dynamic_cast<TRemoveBodyBagOrder*>(bag->GetStoreOrder());
+        return order && order->GetDestObject() == rack;
+    };
+    auto hung = [&](TEntItem* bag) {
+        for (int hook = 0; hook < TEntFreezerRack::kHookCount; ++hook)
+            if (rack->GetStoredBag(hook) == bag) return true;
+        return false;
+    };
+    int bothBound = 0;
+    PlayFrames(3600, [&] {
+        bothBound += boundForRack(bags[0]) && boundForRack(bags[1]);
+        return false;
+    });
+    EXPECT_EQ(bothBound, 0) << "frames in which both bags were bound for the one hook";
+    EXPECT_TRUE(rack->IsFull());
+    ASSERT_NE(hung(bags[0]), hung(bags[1])) << "one bag on the last hook";
+    TEntItem* left = hung(bags[0]) ? bags[1] : bags[0];
+    EXPECT_EQ(left->GetCarrier(), nullptr);
+    EXPECT_FALSE(boundForRack(left));
 }
 
 } // namespace

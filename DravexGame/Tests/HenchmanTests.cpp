@@ -10,8 +10,15 @@
 #include "Platform/Win32/windows.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
+#include "DravexGame/Tests/LevelSaveTestSupport.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/World/MoveRoute.h"
 #include "MinionTestSupport.h"
 #include "TarnGUI/Framework/Settings/TrackBarSettings.h"
+
+#include <functional>
 
 namespace {
 
@@ -249,6 +256,58 @@ TEST_F(PromotionTest, AHenchmanLearnsItsChosenSlot) {
     EXPECT_EQ(henchman->GetEvilPoints(), 20.0f);
     EXPECT_FALSE(henchman->HasPromotionAbility());
     EXPECT_EQ(CountEvents("EVENT_HENCHMANABILITY_ROAR"), 1);
+}
+
+// A game saved between the successor's making and the hand-over plays on as
+// without the save: the successor is not counted beside its predecessor,
+// and the hand-over still comes.
+class PromotionSaveTest : public HenchmanTest {
+protected:
+    void SetUp() override {
+        HenchmanTest::SetUp();
+        ASSERT_EQ(mFiles.LoadFloor(8, 8), 0) << mFiles.Debug();
+        mSessionLocal = GetGameSession()->GetLocalPlayer(); // the load made the players anew
+    }
+    // The game's frames: every entity, the planning queue and the task pass
+    // (the order manager's tick), until done.
+    void Frames(int count, const std::function<bool()>& done) {
+        for (int frame = 0; frame < count && !done(); ++frame) {
+            mClock.Step(0.1);
+            ProcessEntities();
+            AdvancePlanningQueue();
+            GetGameTaskManager()->Process();
+        }
+    }
+    levelsave::TLevelFiles mFiles;
+};
+
+TEST_F(PromotionSaveTest, ASuccessorLoadedBeforeItsHandOverIsCountedOnce) {
+    AddMinionDescription(100, "Basic", "AdvancementRoute=103\n");
+    AddMinionDescription(103, "Military");
+    TEntMinion* minion = AddMinion(100, GetGameSession()->GetLocalPlayer(), TVector3(3.5f, 3.5f, 0.0f));
+    minion->SetName("Bob");
+    minion->AdvancementProgress()[0].mProgress = 100.0f;
+    const uint32_t oldID = minion->GetEntityID();
+    auto promotion = [] {
+        return static_cast<TPromotionOrder*>(GetMinionOrderManager()->FindOrderByType(kOrderPromotion));
+    };
+    ASSERT_EQ(GetGameSession()->GetLocalPlayer()->GetMinionCount(), 1);
+    Frames(50, [&] { return !promotion()->GetPromotionData().empty(); });
+    ASSERT_EQ(promotion()->GetPromotionData().size(), 1u);
+    const uint32_t successorID = promotion()->GetPromotionData()[0].mDest;
+    EXPECT_EQ(GetGameSession()->GetLocalPlayer()->GetMinionCount(), 1);
+
+    ASSERT_EQ(mFiles.SaveAndLoad("Promotion"), 0) << mFiles.Debug();
+    mSessionLocal = GetGameSession()->GetLocalPlayer();
+    EXPECT_EQ(GetGameSession()->GetLocalPlayer()->GetMinionCount(), 1) << "the successor is not counted yet";
+    Frames(600, [&] { return promotion()->GetPromotionData().empty(); });
+    Frames(2, [] { return false; });
+    TEntity* old = FindEntity(oldID);
+    EXPECT_TRUE(!old || old->IsDestroyed()) << "handed over";
+    auto* successor = dynamic_cast<TEntMinion*>(FindEntity(successorID));
+    ASSERT_NE(successor, nullptr);
+    EXPECT_TRUE(successor->IsCounted());
+    EXPECT_EQ(GetGameSession()->GetLocalPlayer()->GetMinionCount(), 1);
 }
 
 // --- The HUD's pane ---

@@ -272,6 +272,24 @@ TEST_F(LayoutFileTest, SavedMinionOrdersWithoutAnOrderManagerAreReadPast) {
     EXPECT_TRUE(IsLevelRaining());
 }
 
+// An order whose record reads in part fails the section, and the level is
+// refused, however well the orders after it read.
+TEST_F(LayoutFileTest, AnOrderSectionWithABadRecordBeforeAGoodOneIsRefused) {
+    CreateGameTaskManager();
+    CreateMinionOrderManager();
+    worldtest::AddDescription(7, "Entity");
+    std::string level = kSmallLevel;
+    level.insert(level.find("StartEntityList"), "MinionOrders\n"
+                                                "MinionOrderType=37\nOrderID=1\nNumConsiderData=-1\n"
+                                                "MinionOrderType=8\nFailDelay=0\nStartDelay=-3\nOrderID=2\n");
+    WriteLayout("BadOrders.lay", level.c_str());
+    EXPECT_NE(Load("BadOrders"), 0);
+    EXPECT_NE(mDebug.find("MinionOrders"), std::string::npos) << mDebug;
+    DestroyMinionOrderManager();
+    GetGameTaskManager()->DestroyAll();
+    DestroyGameTaskManager();
+}
+
 // A camera's sighting blip holds the character it marks; the level's end
 // lets go of it, or a level loaded over a played one keeps its characters.
 TEST_F(LayoutFileTest, TheLevelsEndDropsTheCamerasBlips) {

@@ -637,3 +637,29 @@ TEST_F(ObjectOrderTest, ACrateLeftInADepotIsFetchedThroughTheDepot) {
 }
 
 } // namespace
+
+namespace {
+
+// A bench destroyed (its room demolished, a script) while the worker
+// unpacks its crate: the cancel reaches the worker and leaves no order
+// behind on the dead bench, nor one that the next tick or save would read.
+TEST_F(ObjectOrderFrameTest, ABenchDestroyedWhileItsCrateIsUnpackedLeavesNoOrder) {
+    StrongRoomHolding(5000);
+    TEntObject* bench = Bench(6, 6);
+    bench->SetStatus(8);
+    TEntMinion* worker = Minion(1, 1);
+    // The crate bought, in the worker's pocket.
+    auto* crate =
+        dynamic_cast<TEntItem*>(CreateEntity(kCrate, worker->GetPosition(), kIdentityOrientation, NewEntityID()));
+    crate->AddToGame(Player());
+    worker->AddInventoryItem(crate, 0, TEntItem::CarriedInPocket);
+    PlayFrames(1800, [&] { return bench->GetStatus() == 4; });
+    ASSERT_EQ(bench->GetStatus(), 4) << "the worker unpacks";
+    ASSERT_NE(worker->GetOrder(), nullptr);
+    bench->Destroy();
+    EXPECT_EQ(worker->GetOrder(), nullptr);
+    PlayFrames(30, [] { return false; });
+    EXPECT_EQ(GetMinionOrderManager()->FindOrderByType(2), nullptr) << "no build order left on the dead bench";
+}
+
+} // namespace

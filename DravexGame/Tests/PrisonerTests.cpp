@@ -26,7 +26,11 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/CharacterAnimTestSupport.h"
+#include "DravexGame/Tests/LevelSaveTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/Scripts/Objectives.h"
@@ -35,6 +39,7 @@
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -915,6 +920,88 @@ TEST_F(PrisonerTest, TheNearDoorPointIsTheDummyInTheWorld) {
     const TVector3 nearDoor = cell->GetNearDoorPosition();
     EXPECT_NEAR(nearDoor.x, 11.5f, 1e-4f);
     EXPECT_NEAR(nearDoor.y, 10.0f, 1e-4f);
+}
+
+// A prisoner on its way to the cell it was given, saved and loaded: the
+// cell stays its own, and the prisoner who came later keeps the other.
+class CollectSaveTest : public TMinionFixture {
+protected:
+    void SetUp() override {
+        TMinionFixture::SetUp();
+        ASSERT_EQ(mFiles.LoadFloor(16, 16), 0) << mFiles.Debug();
+        mSessionLocal = GetGameSession()->GetLocalPlayer(); // the load made the players anew
+        agenttest::AddAgentDescription(agenttest::kAgent,
+                                       "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+        worldtest::AddDescriptionText("ObjType=HoldingCell\nObjName=Cell\n---\nHealth=100\n---\n---\n---\n",
+                                      "4760_Cell.desc");
+        AddMinionDescription(100, "Basic");
+        // The floor is the player's corridor, as in the base.
+        worldtest::AddDescriptionText(
+            "ObjType=Room\nObjName=Corridor\n---\n---\nRoomType=Corridor\nUnitCost=100\n---\n", "01000_Corridor.desc");
+        std::vector<TGridTile*> tiles;
+        for (int i = 0; i < 16 * 16; ++i) tiles.push_back(GetWorldGrid().GetTileByIndex(i));
+        CreateRoomFromTiles(tiles, 1000, GetGameSession()->GetLocalPlayer(), nullptr);
+    }
+    void TearDown() override {
+        agenttest::DestroyAllEntitiesAndEvents();
+        TMinionFixture::TearDown();
+    }
+    static TVector3 At(float column, float row) { return TVector3(2.0f * column, 2.0f * row, 0.0f); }
+    static TEntHoldingCell* Cell(const TVector3& position) {
+        auto* cell = dynamic_cast<TEntHoldingCell*>(CreateEntity(kCell, position, kIdentityOrientation, NewEntityID()));
+        EXPECT_NE(cell, nullptr);
+        cell->AddToGame(GetGameSession()->GetLocalPlayer());
+        cell->SetStatus(0);
+        return cell;
+    }
+    // A captured enemy knocked out where it stands; its own frame asks for
+    // the collect order.
+    static TEntAgent* Prisoner(const TVector3& position) {
+        TEntAgent* agent = agenttest::MakeAgent(position);
+        agent->SetScale(kScaleEndurance, 0.0f);
+        agent->Incapacitate(kScaleEndurance);
+        agent->SetTag(kTagCapture, true);
+        return agent;
+    }
+    void Frames(int count, const std::function<bool()>& done) {
+        for (int frame = 0; frame < count && !done(); ++frame) {
+            mClock.Step(1.0 / 30.0);
+            ProcessEntities();
+            AdvancePlanningQueue();
+            GetGameTaskManager()->Process();
+        }
+    }
+    template <class T>
+    static T* Find(uint32_t id) {
+        return dynamic_cast<T*>(FindEntity(id));
+    }
+    levelsave::TLevelFiles mFiles;
+};
+
+TEST_F(CollectSaveTest, TheCellChosenForAPrisonerSurvivesASave) {
+    TEntHoldingCell* near = Cell(At(10, 3));
+    TEntHoldingCell* far = Cell(At(2, 12));
+    TEntAgent* first = Prisoner(At(7, 3));
+    AddMinion(100, GetGameSession()->GetLocalPlayer(), At(5, 3));
+    Frames(600, [&] { return first->IsCarried(); });
+    ASSERT_TRUE(first->IsCarried()) << "the minion carries the first prisoner";
+    ASSERT_EQ(near->GetIncomingPrisoner(), first);
+    TEntAgent* second = Prisoner(At(11, 4)); // nearer the first one's cell
+    Frames(30, [&] { return far->GetIncomingPrisoner() == second; });
+    ASSERT_EQ(far->GetIncomingPrisoner(), second);
+    const uint32_t nearID = near->GetEntityID(), farID = far->GetEntityID();
+    const uint32_t firstID = first->GetEntityID(), secondID = second->GetEntityID();
+
+    ASSERT_EQ(mFiles.SaveAndLoad("Collect"), 0) << mFiles.Debug();
+    mSessionLocal = GetGameSession()->GetLocalPlayer();
+    near = Find<TEntHoldingCell>(nearID);
+    far = Find<TEntHoldingCell>(farID);
+    ASSERT_TRUE(near && far);
+    Frames(3, [] { return false; });
+    EXPECT_EQ(near->GetIncomingPrisoner(), Find<TEntCharacter>(firstID));
+    EXPECT_EQ(far->GetIncomingPrisoner(), Find<TEntCharacter>(secondID));
+    Frames(3000, [&] { return near->GetPrisoner() != nullptr; });
+    EXPECT_EQ(near->GetPrisoner(), Find<TEntCharacter>(firstID)) << "the first prisoner goes to its own cell";
 }
 
 } // namespace

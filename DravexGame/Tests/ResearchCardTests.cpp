@@ -11,9 +11,13 @@
 #include "DravexGame/Entities/ResearchCard.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/World/MoveRoute.h"
 #include "TarnBase/General/ConsoleVar.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -71,6 +75,17 @@ protected:
         object->AddToGame(mOwner);
         object->GetCoveredTiles().push_back(Tile(x, y));
         return object;
+    }
+    // The game's frames: the world grid, every entity, the planning queue and
+    // the order manager's tick, until done.
+    void PlayFrames(int frames, const std::function<bool()>& done) {
+        for (int frame = 0; frame < frames && !done(); ++frame) {
+            mClock.Step(1.0 / 30.0);
+            GetWorldGrid().Process();
+            ProcessEntities();
+            AdvancePlanningQueue();
+            GetGameTaskManager()->Process();
+        }
     }
     enttest::TRunningGameClock mClock;
     TPlayer* mOwner = nullptr;
@@ -290,6 +305,32 @@ TEST_F(ResearchCardTest, OnlyScientistsGatherSpecimensAndADroppedCardIsPickedUpF
     gizmo->SetCounted(false);
     EXPECT_EQ(order->GetPriority(), kPriorityNone);
     scientist->DropInventoryItem(card);
+}
+
+// A scientist knocked out with the card in his pocket puts it down as he
+// leaves the order: the next scientist picks it up and gathers the
+// specimens, where no pick-up of the pocketed card could ever be made.
+TEST_F(ResearchCardTest, ACardPocketedByAKnockedOutScientistGoesOnWithTheNext) {
+    worldtest::AddDescriptionText("ObjType=ResearchCard\nObjName=Card\n---\n---\n---\nItemType=ResearchCard\n"
+                                  "ItemFitsInPocket=true\n---\n",
+                                  "14209_Card.desc");
+    auto* card =
+        dynamic_cast<TEntResearchCard*>(CreateEntity(14209, Tile(5, 5)->mCentre, kIdentityOrientation, NewEntityID()));
+    card->AddToGame(mOwner);
+    card->SetResearchSubject(kSubject);
+    card->Process();
+    card->SetCardStatus(TEntResearchCard::StatusUnderWay);
+    Object(kSubject, 10, 5);
+    TEntMinion* first = Minion(5, 6, kScienceMinion);
+    PlayFrames(900, [&] { return card->GetCarrier() == first; });
+    ASSERT_EQ(card->GetCarrier(), first);
+    first->SetScale(kScaleEndurance, 0.0f); // he stays down
+    first->Incapacitate(kScaleEndurance);   // the pocket-sized card goes to his pocket
+    TEntMinion* second = Minion(2, 2, kScienceMinion);
+    PlayFrames(1800, [&] { return card->GetCardStatus() == TEntResearchCard::StatusAtFurniture; });
+    EXPECT_EQ(card->GetCardStatus(), TEntResearchCard::StatusAtFurniture) << "the specimens are gathered";
+    EXPECT_NE(card->GetCarrier(), first);
+    EXPECT_TRUE(second->IsCarrying(card) || card->GetCarrier() == nullptr);
 }
 
 } // namespace

@@ -173,6 +173,33 @@ TEST_F(ResearchTest, TheEliminationOrderIsTheHashedPermutation) {
     EXPECT_EQ(std::count(out, out + 7, 1), 0);
 }
 
+// The facilities follow the player's objects as they join and leave the
+// game: a type the subject needs is never offered for elimination, however
+// many objects of it stand, and a data bank or machine placed beside another
+// and removed again leaves the other known.
+TEST_F(ResearchTest, TwoObjectsOfANeededTypeAndASecondFacilityRemoved) {
+    for (uint32_t id : {13073u, 13123u}) AddDescription(id, "Object", "---\n---\n---\n---\nResearchTimeRequired=10\n");
+    AddDescription(902, "Object", "---\n---\n---\n---\nIsResearchDataBank\n");
+    AddDescription(903, "Object", "---\n---\n---\n---\nIsResearchMachine\n");
+    for (uint32_t id : {13073u, 13073u, 13123u}) Own(id);
+    Read({"700,13073,,,3,,900"});
+    uint8_t out[7];
+    mResearch->GetEliminationOrder(out, kSubject);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 2), (std::vector<uint8_t>{4, 0xFF})) << "only the type not needed";
+
+    for (uint32_t id : {902u, 903u}) {
+        TEntity* first = Make(id);
+        first->AddToGame(mPlayer);
+        TEntity* second = Make(id);
+        second->AddToGame(mPlayer);
+        auto known = [&] { return id == 902 ? mResearch->GetDataBank() : mResearch->GetResearchMachine(); };
+        ASSERT_EQ(known(), second);
+        second->Destroy();
+        EXPECT_EQ(known(), first) << id;
+    }
+    EXPECT_TRUE(mResearch->HasResearchFacilities()) << "the research screen opens";
+}
+
 TEST_F(ResearchTest, ConsiderationsCountUntilThePointsAreReached) {
     EXPECT_FALSE(mResearch->CanConsider(kOther)) << "ConsiderPoints 0";
     EXPECT_TRUE(mResearch->CanConsider(kSubject));

@@ -8,11 +8,13 @@
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/FireSafetyLocker.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/EffectTestSupport.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
+#include "DravexGame/World/MoveRoute.h"
 #include "Platform/Win32/windows.h"
 
 #include <climits>
@@ -310,6 +312,43 @@ TEST_F(WatchOrderTest, ADroppedExtinguisherHeldBySomeoneElseMakesTheValetWait) {
     EXPECT_NE(sink.Text().find("FoamOn\n"), std::string::npos) << sink.Text();
     valet->LeaveOrder();
     EXPECT_FALSE(locker->IsFoamOn()) << "leaving switches the foam off";
+}
+
+// An extinguisher destroyed where it lay outside its locker is gone: the
+// locker makes a new one for the next fire, which the Valet fights through
+// the game's frames, and the locker may then be deleted.
+TEST_F(WatchOrderTest, AnExtinguisherDestroyedOutsideItsLockerIsReplacedForTheNextFire) {
+    auto* locker = Place<TEntFireSafetyLocker>(kLocker, 1, 1);
+    locker->Process();
+    locker->TakeExtinguisher();
+    TEntItem* lost = locker->GetFireExtinguisher();
+    ASSERT_NE(lost, nullptr);
+    lost->SetPosition(Tile(4, 2)->mCentre);
+    const uint32_t lostID = lost->GetEntityID();
+    lost->Destroy();
+    TEntMinion* valet = Minion(5, 5, kValet);
+    auto* bench = Place<TEntObject>(kBench, 8, 8);
+    bench->SetOnFire(true);
+    for (int frame = 0; frame < 1800 && bench->IsBurning(); ++frame) {
+        Frame(1.0 / 30.0);
+        GetWorldGrid().Process();
+        ProcessEntities();
+        AdvancePlanningQueue();
+        GetGameTaskManager()->Process();
+    }
+    EXPECT_FALSE(bench->IsBurning()) << "the fire is fought";
+    TEntItem* used = valet->FindInventoryItem(ItemFireExtinguisher);
+    EXPECT_TRUE(used && used->GetEntityID() != lostID) << "with a new extinguisher";
+    for (int frame = 0; frame < 900 && valet->GetOrder(); ++frame) {
+        Frame(1.0 / 30.0);
+        GetWorldGrid().Process();
+        ProcessEntities();
+        AdvancePlanningQueue();
+        GetGameTaskManager()->Process();
+    }
+    EXPECT_EQ(locker->GetFireExtinguisher(), nullptr) << "brought back";
+    EXPECT_EQ(locker->GetExtinguishOrder()->GetPriority(), kPriorityNone);
+    EXPECT_TRUE(locker->CanBeDeleted());
 }
 
 } // namespace

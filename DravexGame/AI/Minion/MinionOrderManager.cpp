@@ -391,7 +391,10 @@ TError TMinionOrderManager::Load(TAsciiInFilter& filter) {
             result = TError(TError::Failure);
             break;
         }
+        // One order read in part fails the whole section: the level must
+        // not play on with it.
         result = order->Load(filter);
+        if (!result) break;
     }
     CreateStandingOrders();
     return result;

@@ -150,7 +150,7 @@ bool ResearchCombinationLess(const TResearchCombination& a, const TResearchCombi
     return a.mGroup < b.mGroup;
 }
 
-TResearchManager::TResearchManager() {
+TResearchManager::TResearchManager(TPlayer* owner) : mOwner(owner) {
     g_factorials[0] = 1;
     for (uint32_t i = 1; i < 13; ++i) g_factorials[i] = g_factorials[i - 1] * i;
 }
@@ -225,7 +225,9 @@ void TResearchManager::GetEliminationOrder(uint8_t out[kResearchFurnitureTypes],
     for (TEntObject* object : mFurniture) {
         // Without a subject nothing is to be eliminated.
         if (count == kResearchFurnitureTypes || subject == 0) break;
-        work[count++] = object->GetDescription()->GetDescriptionID();
+        // Each type once: a second object of a needed type is needed too.
+        uint32_t type = object->GetDescription()->GetDescriptionID();
+        if (std::find(work, work + count, type) == work + count) work[count++] = type;
     }
     int first = FirstAvailable(subject);
     if (first >= 0) {
@@ -389,12 +391,23 @@ void TResearchManager::AnnounceIfComplete(bool alert) {
     if (HasResearchFacilities() && local) local->SetEntityAvailable(kResearchAvailableDescription, true, true, alert);
 }
 
+// Another valid object with the capability that the owner of this manager
+// has, or none: the player may own two machines or data banks.
+TEntObject* TResearchManager::FindOtherFacility(TEntity* gone, uint32_t capability) const {
+    if (!mOwner) return nullptr;
+    return TEntObject::GetObjectTable().FindFirst([&](TEntObject* object) {
+        const auto* description = dynamic_cast<const TEntObjectDescription*>(object->GetDescription());
+        return object != gone && object->GetPlayer() == mOwner && description &&
+               (description->mCapabilities & capability) && IsValidObject(object) && !object->WasLoadedDestroyed();
+    });
+}
+
 void TResearchManager::UpdateResearchMachine(TEntity* object) {
     auto* asObject = dynamic_cast<TEntObject*>(object);
     if (asObject && IsValidObject(object) && !object->WasLoadedDestroyed())
         mResearchMachine = asObject;
     else if (object == mResearchMachine)
-        mResearchMachine = nullptr;
+        mResearchMachine = FindOtherFacility(object, TEntObjectDescription::IsResearchMachine);
     AnnounceIfComplete(false);
 }
 
@@ -403,7 +416,7 @@ void TResearchManager::UpdateDataBank(TEntity* object) {
     if (asObject && IsValidObject(object) && !object->WasLoadedDestroyed())
         mDataBank = asObject;
     else if (object == mDataBank)
-        mDataBank = nullptr;
+        mDataBank = FindOtherFacility(object, TEntObjectDescription::IsResearchDataBank);
     AnnounceIfComplete(false);
 }
 

@@ -30,6 +30,7 @@ class TEntity;
 class TEntObject;
 class TEntResearchCard;
 class TIOAdapter;
+class TPlayer;
 class TVector3;
 
 constexpr int kResearchFurnitureTypes = 7;
@@ -71,7 +72,9 @@ struct TResearchCategoryEntry {
 
 class TResearchManager : public TBaseAllocator {
 public:
-    TResearchManager();
+    // The owner is the player whose facilities these are (none in tests that
+    // keep a manager of their own).
+    explicit TResearchManager(TPlayer* owner = nullptr);
     ~TResearchManager();
     TResearchManager(const TResearchManager&) = delete;
     TResearchManager& operator=(const TResearchManager&) = delete;
@@ -148,6 +151,7 @@ private:
     TResearchCategoryEntry* FindCategoryEntry(uint32_t subject);
     void StreamCombination(TIOAdapter& adapter, TResearchCombination& row, int32_t version);
     void AnnounceIfComplete(bool alert);
+    TEntObject* FindOtherFacility(TEntity* gone, uint32_t capability) const;
 
     TLibVector<TResearchCombination> mCombinations;
     TLibVector<uint32_t> mSuggestions;
@@ -155,6 +159,7 @@ private:
     TLibMap<uint32_t, TConsiderationCount> mConsiderations;
     TLibVector<TResearchCategoryEntry> mCategories;
     TLibVector<uint32_t> mUnlocked;
+    TPlayer* mOwner = nullptr;
     TEntObject* mResearchMachine = nullptr;
     TEntObject* mDataBank = nullptr;
     TLibList<TEntObject*> mFurniture;

@@ -64,9 +64,10 @@ bool TBuildObjectOrder::Unpack(TEntMinion* minion) {
 }
 
 void TBuildObjectOrder::OnMinionUnassigned(TEntMinion* minion) {
-    // Back to its waiting status, the object replaces (cancels) this order.
+    // Back to its waiting status, the object replaces (cancels) this order;
+    // an order its object has let go of (cancelled) leaves the status alone.
     AddRef();
-    if (mBuildObject && mBuildObject->GetStatus() == 4) mBuildObject->SetStatus(8);
+    if (HeldByObject(this, mBuildObject) && mBuildObject->GetStatus() == 4) mBuildObject->SetStatus(8);
     mFailAfterCurrentActions = false;
     TPurchaseOrder::OnMinionUnassigned(minion);
     Release();

@@ -9,7 +9,9 @@
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MinionTypes.h"
 #include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Entities/Depot.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -352,12 +354,32 @@ bool TCollectIncapacitatedOrder::AllowsRecovery(TEntCharacter* character) {
 
 TError TCollectIncapacitatedOrder::Load(TAsciiInFilter& filter) {
     TError result = TIncapacitatedCharacterOrder::Load(filter);
-    while (MatchKeyword(&filter, 1, "CollectionPhase") == 0) ReadKeywordInteger(mCollectionPhase);
+    for (;;) {
+        int key = MatchKeyword(&filter, 2, "CollectionPhase", "HoldingCell");
+        if (key < 0) break;
+        if (key == 0) ReadKeywordInteger(mCollectionPhase);
+        if (key == 1) mLoadedCellID = ReadRecordUnsigned();
+    }
     return result;
 }
 
 TError TCollectIncapacitatedOrder::Save(TAsciiOutFilter& out) {
     TError result = TIncapacitatedCharacterOrder::Save(out);
     out.SPrintf("CollectionPhase=%d\n", mCollectionPhase);
+    TEntCharacter* character = GetIncapacitated();
+    TEntHoldingCell* reserved = nullptr;
+    TEntHoldingCell::GetHoldingCellTable().ForEach([&](TEntHoldingCell* cell) {
+        if (!reserved && character && cell->GetIncomingPrisoner() == character) reserved = cell;
+    });
+    if (reserved) reserved->WriteIDKey(out, "HoldingCell");
+    return result;
+}
+
+TError TCollectIncapacitatedOrder::PostLoad() {
+    TError result = TIncapacitatedCharacterOrder::PostLoad();
+    auto* cell = mLoadedCellID ? dynamic_cast<TEntHoldingCell*>(FindEntity(mLoadedCellID)) : nullptr;
+    mLoadedCellID = 0;
+    TEntCharacter* character = GetIncapacitated();
+    if (cell && character && !cell->GetIncomingPrisoner()) cell->SetIncomingPrisoner(character);
     return result;
 }

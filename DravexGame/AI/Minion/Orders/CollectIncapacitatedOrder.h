@@ -8,7 +8,9 @@
 // Phases: 0 choose, 1 to a room, 2 to the cell, 3 at the door, 4 kick in
 // (conscious), 5 kicked, 6 carry in (unconscious), 7 put down, 8 step out.
 //
-// Record lines after the base's "Incapacitated": "CollectionPhase=".
+// Record lines after the base's "Incapacitated": "CollectionPhase=", then
+// "HoldingCell=" with the cell reserved for the character, when one is: a
+// load reserves it again, so that no other prisoner takes it meanwhile.
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "TarnBase/Maths/Vector.h"
 
@@ -50,6 +52,7 @@ public:
     bool Process(TEntMinion* minion) override;
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
+    TError PostLoad() override;
     // The character may recover, and its order be replaced, only while the
     // order allows it.
     bool CanBeReplaced(TEntCharacter* character) override { return AllowsRecovery(character); }
@@ -71,6 +74,7 @@ private:
     bool StepAtCell(TEntMinion* minion, TEntHoldingCell* cell);
 
     int32_t mCollectionPhase = 0;
+    uint32_t mLoadedCellID = 0; // between Load and PostLoad
 };
 
 // The tile the character lies on, or the entry of the depot it lies in.

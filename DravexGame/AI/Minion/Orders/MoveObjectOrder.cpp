@@ -173,9 +173,10 @@ void TMoveObjectOrder::OnMinionAssigned(TEntMinion* minion) {
 }
 
 void TMoveObjectOrder::OnMinionUnassigned(TEntMinion* minion) {
-    // Back to its waiting status, the object replaces (cancels) this order.
+    // Back to its waiting status, the object replaces (cancels) this order;
+    // an order its object has let go of (cancelled) leaves the status alone.
     AddRef();
-    if (mBuildObject && mBuildObject->GetStatus() == 4) mBuildObject->SetStatus(7);
+    if (HeldByObject(this, mBuildObject) && mBuildObject->GetStatus() == 4) mBuildObject->SetStatus(7);
     mFailAfterCurrentActions = false;
     TMinionOrder::OnMinionUnassigned(minion);
     Release();

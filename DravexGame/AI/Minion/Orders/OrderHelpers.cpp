@@ -1,5 +1,7 @@
 #include "DravexGame/AI/Minion/Orders/OrderHelpers.h"
 
+#include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
+
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/InteractionActions.h"
 #include "DravexGame/Characters/Minion.h"
@@ -67,6 +69,11 @@ const uint32_t kPutDown = TResource::StrToID("put_down");
 const uint32_t kUnpackCrate = TResource::StrToID("unpack_crate");
 
 } // namespace
+
+bool HeldByObject(const TMinionOrder* order, const TEntObject* object) {
+    const TObjectOrderHandle* held = object ? object->GetManipulationOrder() : nullptr;
+    return held && held->mOrder == order;
+}
 
 bool QueueWalkBesideObject(TEntMinion* minion, TEntObject* object, int32_t crateType, TVector3& buildPoint) {
     if (!minion->FindInventoryItem(crateType)) return false;

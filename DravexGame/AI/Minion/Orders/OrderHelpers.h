@@ -44,6 +44,11 @@ struct TBuildAreaWait {
 };
 
 class TEntObject;
+class TMinionOrder;
+
+// Whether the object still holds the order as its build, move or delete
+// order: one it cancelled is no longer its own.
+bool HeldByObject(const TMinionOrder* order, const TEntObject* object);
 
 // A crate carrier of the type walks to the approach tile beside the object
 // and turns to it; the tile's centre becomes the build point. False when it

@@ -130,3 +130,12 @@ TError TPromotionOrder::Load(TAsciiInFilter& filter) {
     }
     return result;
 }
+
+// A successor read back from a save was counted as it joined the game; until
+// its hand-over it stands in for its predecessor, who is still counted.
+TError TPromotionOrder::PostLoad() {
+    TError result = TMinionOrder::PostLoad();
+    for (const TPromotionPair& pair : mPromotionData)
+        if (TEntity* successor = FindEntity(pair.mDest)) successor->SetCounted(false);
+    return result;
+}

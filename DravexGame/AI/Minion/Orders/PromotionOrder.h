@@ -30,6 +30,7 @@ public:
     bool Process(TEntMinion* minion) override;
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
+    TError PostLoad() override;
     void OnMinionUnassigned(TEntMinion* minion) override;
 
     const std::vector<TPromotionPair>& GetPromotionData() const { return mPromotionData; }

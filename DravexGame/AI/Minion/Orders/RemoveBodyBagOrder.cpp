@@ -39,7 +39,8 @@ TEntFreezerRack* TRemoveBodyBagOrder::FindRack(TEntItem* bag) {
     TEntFreezerRack::GetRackTable().ForEach([&](TEntFreezerRack* rack) {
         TVector3 a = rack->GetPosition(), b = bag->GetPosition();
         float distance = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
-        if (distance >= bestDistance || !rack->IsActive() || rack->IsFull()) return;
+        // A hook free of bags and of others' reservations, or none.
+        if (distance >= bestDistance || !rack->IsActive() || !rack->CanAcceptItem(bag->GetItemType(), false)) return;
         TGridTile* slotTile = FreeUsingSlotTile(rack);
         if (!slotTile || !GetWorldGrid().AreTilesConnected(slotTile, bagTile, kRackAccessLevel)) return;
         best = rack;
@@ -51,6 +52,8 @@ TEntFreezerRack* TRemoveBodyBagOrder::FindRack(TEntItem* bag) {
 void TRemoveBodyBagOrder::ChooseRack() {
     LoseObject(); // never completes this order
     TEntFreezerRack* rack = FindRack(mItem);
+    // The rack found has a free hook, so the place is this order's own to
+    // release later.
     if (!rack) return;
     rack->ReserveItemPlace(mItem);
     rack->AddRef();

@@ -71,6 +71,9 @@ TEntObject* TResearchOrder::FindSpecimen(const TVector3& from, int accessLevel) 
 
 int32_t TResearchOrder::GetPriority() {
     if (!mCard) return kPriorityNone;
+    // A card somebody off the order holds cannot be picked up.
+    if (TEntity* carrier = mCard->GetCarrier(); carrier && !IsAssigned(dynamic_cast<TEntMinion*>(carrier)))
+        return kPriorityNone;
     TVector3 from = CardPosition(mCard);
     bool possible = false;
     switch (mCard->GetCardStatus()) {
@@ -130,6 +133,7 @@ bool TResearchOrder::Process(TEntMinion* minion) {
     if (!mCard) return true;
     int32_t status = mCard->GetCardStatus();
     if (status != TEntResearchCard::StatusOrdered && mCard->GetCarrier() != minion) {
+        if (mCard->GetCarrier()) return true; // held by another: no pick-up can be made
         minion->QueueAction(new TCEntityActionPickUpItem(mCard, false), 0);
         return false;
     }
@@ -159,4 +163,9 @@ bool TResearchOrder::Process(TEntMinion* minion) {
     }
     default: return true;
     }
+}
+
+void TResearchOrder::OnMinionUnassigned(TEntMinion* minion) {
+    if (mCard && mCard->GetCarrier() == minion) minion->DropInventoryItem(mCard);
+    TMinionOrder::OnMinionUnassigned(minion);
 }

@@ -25,6 +25,9 @@ public:
     float GetSuitability(TEntMinion* minion) override;
     int32_t GetRequiredMinions() override { return 1; }
     bool Process(TEntMinion* minion) override;
+    // A scientist taken off the order (knocked out, called away) puts the
+    // card down for the next one.
+    void OnMinionUnassigned(TEntMinion* minion) override;
 
     void SetCard(TEntResearchCard* card) { mCard = card; }
     TEntResearchCard* GetCard() const { return mCard; }

@@ -79,7 +79,8 @@ void TRetrieveFromRackOrder::SetDestObject(TEntObject* object) {
 
 bool TRetrieveFromRackOrder::IsRackUsable() const { return mRack && mRack->IsActive() && mRack->GetStatus() == 0; }
 
-int32_t TRetrieveFromRackOrder::GetPriority() { return IsRackUsable() ? kPriority : kPriorityNone; }
+// A complete retrieval wants nobody more: its rack ends it.
+int32_t TRetrieveFromRackOrder::GetPriority() { return IsRackUsable() && !mComplete ? kPriority : kPriorityNone; }
 
 float TRetrieveFromRackOrder::GetSuitability(TEntMinion* minion) {
     if (!IsRackUsable()) return -1.0f;
