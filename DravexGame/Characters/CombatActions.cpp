@@ -9,6 +9,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
 
 namespace {
 
@@ -33,6 +34,17 @@ uint32_t StanceAnimation(int32_t from, int32_t to) {
 void TCEntityActionSetCombatState::VisitFields(TActionFieldVisitor& v) {
     v.Int("CombatState", mCombatState);
     v.UInt("AnimID", mAnimID);
+}
+
+TError TCEntityActionSetCombatState::Load(TAsciiInFilter& filter) {
+    TError result = TCEntityActionOfType::Load(filter);
+    // A state outside Passive to Attacking would have Start queue its way
+    // through Alert again and again within one frame.
+    if (result && (mCombatState < kCombatPassive || mCombatState > kCombatAttacking)) {
+        ReportKeywordError("SetCombatState needs a CombatState of 0 to 2, not %d", int(mCombatState));
+        return TError(kErrFail);
+    }
+    return result;
 }
 
 void TCEntityActionSetCombatState::Start() {
