@@ -446,19 +446,21 @@ TEST_F(LevelReloadTest, AnAttackLoadedAfterItsContactPointDoesNotHitAgain) {
 
 // --- Records edited by hand ---
 
-// A queued stance change whose state is none of Passive, Alert and Attacking
-// (or unreadable, or missing) refuses the load, named by file and line: it
-// would queue itself again and again within one frame.
+// A queued stance change whose state is beyond Passive, Alert and Attacking
+// refuses the load, named by file and line: it would queue itself again and
+// again within one frame. -1 (the state of none, also when the line is gone
+// or unreadable) changes nothing and ends.
 TEST_F(LevelReloadTest, AStanceChangeToNoStanceRefusesTheLoad) {
     worldtest::AddDescription(kWalker, "Character", "Walker");
     const struct {
         const char* line;
         bool loads;
-    } cases[] = {{"CombatState=1\n", true},
-                 {"CombatState=3\n", false},
-                 {"CombatState=-1\n", false},
-                 {"CombatState=alert\n", false},
-                 {"", false}};
+    } cases[] = {{"CombatState=3\n", false},
+                 {"CombatState=-2\n", false},
+                 {"CombatState=1\n", true},
+                 {"CombatState=-1\n", true},
+                 {"", true},
+                 {"CombatState=alert\n", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
@@ -472,7 +474,7 @@ TEST_F(LevelReloadTest, AStanceChangeToNoStanceRefusesTheLoad) {
         const int loaded = SaveEditAndLoad(
             [&](std::string& text) { Replace(text, "CombatState=2\nAnimID=", c.line + std::string("AnimID=")); });
         if (!c.loads) {
-            EXPECT_NE(loaded, 0);
+            ASSERT_NE(loaded, 0) << "the later cases would hang";
             EXPECT_NE(mDebug.find("Edited.lay"), std::string::npos) << mDebug;
             EXPECT_NE(mDebug.find("SetCombatState needs a CombatState"), std::string::npos) << mDebug;
             continue;
