@@ -4,7 +4,9 @@
 
 #include "DravexGame/Characters/CharacterAttachment.h"
 #include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/Entities/PlayingAnimations.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/RecordText.h"
@@ -292,6 +294,11 @@ TError TEntCharacter::ResolveAfterLoad() {
     TEntItem::PostLoad();
     TError result = mActionQueue->ResolveAfterLoad();
     ResolveID(mInteractionObject, mInteractionObjectID, false);
+    // The reference is a plain one: only an object whose slot holds this
+    // character tells it when the object goes. Any other is dropped.
+    auto* interactionObject = dynamic_cast<TEntObject*>(mInteractionObject);
+    TInteractionSlot* slot = interactionObject ? interactionObject->GetInteractionSlot(mInteractionSlotIndex) : nullptr;
+    if (mInteractionObject && !(slot && slot->HoldsAfterLoad(this))) ForgetInteraction(mInteractionObject);
     ResolveID(mTortureObject, mTortureObjectID, true);
     ResolveID(mTarget, mTargetID, true);
     // The attackers are not saved: each attacker enters its target's list again.

@@ -9,6 +9,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
 
 namespace {
 
@@ -35,8 +36,20 @@ void TCEntityActionSetCombatState::VisitFields(TActionFieldVisitor& v) {
     v.UInt("AnimID", mAnimID);
 }
 
+TError TCEntityActionSetCombatState::Load(TAsciiInFilter& filter) {
+    TError result = TCEntityActionOfType::Load(filter);
+    // A state beyond Passive to Attacking would have Start queue its way
+    // through Alert again and again within one frame. -1, the made action's
+    // own "none", changes nothing.
+    if (result && (mCombatState < -1 || mCombatState > kCombatAttacking)) {
+        ReportKeywordError("SetCombatState needs a CombatState of 0 to 2, not %d", int(mCombatState));
+        return TError(kErrFail);
+    }
+    return result;
+}
+
 void TCEntityActionSetCombatState::Start() {
-    if (!mOwner) return;
+    if (!mOwner || mCombatState < kCombatPassive) return;
     int32_t current = mOwner->GetCombatState();
     TEntItem* weapon = mOwner->GetCurrentWeapon();
     if (current == mCombatState || !weapon) return;
@@ -61,7 +74,7 @@ void TCEntityActionSetCombatState::Start() {
 }
 
 bool TCEntityActionSetCombatState::Update() {
-    if (!mOwner) return true;
+    if (!mOwner || mCombatState < kCombatPassive) return true;
     TEntItem* weapon = mOwner->GetCurrentWeapon();
     if (mOwner->GetCombatState() == mCombatState || !weapon) return true;
     if (mAnimID && !mOwner->IsAnimationFinished(mAnimID)) return false;

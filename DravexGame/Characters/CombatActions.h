@@ -11,6 +11,7 @@ class TEntItem;
 class TCEntityActionSetCombatState : public TCEntityActionOfType<kActionSetCombatState> {
 public:
     explicit TCEntityActionSetCombatState(int32_t state = -1) : mCombatState(state) {}
+    TError Load(TAsciiInFilter& filter) override;
     void Start() override;
     bool Update() override;
     void Stop() override;

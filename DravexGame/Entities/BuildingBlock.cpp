@@ -435,7 +435,13 @@ TError TEntBuildingBlock::Load(TAsciiInFilter& filter) {
         }
         case 3: SetBurning(line.ReadValue().Compare("true", false) == 0); break;
         case 4:
-            if (mAreaEffect) mAreaEffect->Release();
+            if (mAreaEffect) {
+                // One effect to a block: the one read before ends, as it
+                // would read this block every frame after the block went.
+                ReportKeywordError("a second \"AreaEffect\" block; it takes the place of the first");
+                mAreaEffect->SetFinished();
+                mAreaEffect->Release();
+            }
             mAreaEffect = new TAreaEffect(GetBlockDescription()->mAreaEffect, this);
             mAreaEffect->AddRef();
             mAreaEffect->Load(filter);

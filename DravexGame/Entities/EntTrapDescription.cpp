@@ -81,7 +81,17 @@ TError TEntTrapDescription::ReadAscii(TAsciiInFilter& filter) {
         case 3: ReadSeconds(mAttackDuration); break;
         case 4: ReadSeconds(mWindDownTime); break;
         case 5: ReadKeywordFloat(mCamouflageFactor); break;
-        case 6: mAttackType = TEntBuildingBlock::AttributeFromName(value.GetData()); break;
+        case 6: {
+            // The damage of every attack lands on this scale: a name that is
+            // none refuses the description, as an unknown TrapType does.
+            int32_t scale = TEntBuildingBlock::AttributeFromName(value.GetData());
+            if (scale < 0) {
+                ReportKeywordError("unknown AttackType \"%s\"; the file is left out", value.GetData());
+                return TError(kErrFail);
+            }
+            mAttackType = scale;
+            break;
+        }
         case 7: ReadKeywordFloat(mAttackStrength); break;
         case 8: {
             int32_t effect = NameIndex(kGasEffectNames, kGasEffectNone, value.GetData());

@@ -41,7 +41,16 @@ TError TEntWeaponDescription::ReadAscii(TAsciiInFilter& filter) {
             break;
         }
         case 5: mAmmo = KeywordValue().GetUnsignedInteger(); break;
-        case 6: mAttackType = TEntBuildingBlock::AttributeFromName(KeywordValue().GetData()); break;
+        case 6: {
+            // A hit must damage some scale: the description is refused.
+            int32_t scale = TEntBuildingBlock::AttributeFromName(KeywordValue().GetData());
+            if (scale < 0) {
+                ReportKeywordError("unknown AttackType \"%s\"", KeywordValue().GetData());
+                return TError(kErrFail);
+            }
+            mAttackType = scale;
+            break;
+        }
         case 7: mMuzzleFlash = MuzzleFlashFromName(KeywordValue().GetData()); break;
         case 8: mOnlyVisibleInAttack = true; break;
         case 9: ReadKeywordFloat(mMinRange); break;

@@ -422,6 +422,11 @@ TATNAgent* TInteractionSlot::FindCursorAgent(TAsciiInFilter& filter) {
     return cursor->GetOwner();
 }
 
+bool TInteractionSlot::HoldsAfterLoad(const TEntity* character) const {
+    if (!character) return false;
+    return mCharacter == character || (mLoadedCharacterID != 0 && mLoadedCharacterID == character->GetEntityID());
+}
+
 void TInteractionSlot::PostLoad() {
     if (mAgent) mAgent->ResolveAssociatedEntity();
     // Only a character can stand in a slot.

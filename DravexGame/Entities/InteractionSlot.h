@@ -134,6 +134,9 @@ public:
     const TInteractionDescription* GetDescription() const { return mDescription; }
     int32_t GetReason() const { return mDescription ? mDescription->mInteractionReason : ReasonNone; }
     TEntity* GetCharacter() const { return mCharacter; }
+    // Whether the slot holds the character, or names it in a record whose
+    // references are still to be resolved.
+    bool HoldsAfterLoad(const TEntity* character) const;
     TATNAgent* GetAgent() const { return mAgent; }
     void SetAgent(TATNAgent* agent);
     // The interaction networks' data and elements are not built yet: an

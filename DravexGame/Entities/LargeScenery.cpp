@@ -680,8 +680,14 @@ TEntSetPiece* TEntLargeScenery::FindAttachedSetPiece(uint32_t descriptionID) con
 }
 
 // A set piece at its dummy of this structure, added for player 0 and
-// attached; null (and logged) when it cannot be made.
+// attached; null (and logged) when it cannot be made. A piece of that
+// description already attached holds the dummy: none is made, which also
+// ends pieces that list themselves, or each other, as auto-built.
 TEntSetPiece* TEntLargeScenery::CreateAutoBuiltSetPiece(uint32_t descriptionID) {
+    if (FindAttachedSetPiece(descriptionID)) {
+        TracewellDebugPrintf("Large scenery %u: set piece %u is already attached\n", GetEntityID(), descriptionID);
+        return nullptr;
+    }
     auto* description = dynamic_cast<TEntSetPieceDescription*>(FindEntityDescription(descriptionID));
     TVector3 position = mPosition;
     TQuaternion orientation = GetOrientation();

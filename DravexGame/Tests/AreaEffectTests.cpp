@@ -25,6 +25,7 @@
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -464,6 +465,96 @@ TEST_F(AreaEffectTest, APouredCloudStaysWhereItWasPouredThroughTheLevelFile) {
     EXPECT_FLOAT_EQ(agent->GetScale(4), endurance - 6.0f) << "the poison is where it was poured";
     EXPECT_FLOAT_EQ(henchman->GetScale(4), henchmanEndurance) << "it does not follow the henchman";
     TElementClump::SetModelSource(nullptr);
+}
+
+// Saves the level as Saves/<name> with the first area effect block written
+// twice, as a hand might, and loads it: the load's code.
+int LoadWithEffectBlockTwice(levelsave::TLevelFiles& files, const std::string& name) {
+    if (int saved = worldtest::SaveLayout(("Saves/" + name).c_str())) return saved;
+    std::string text = files.Saved(name);
+    const size_t block = text.find("\nAreaEffect\nTimeUntilNextProcess=");
+    EXPECT_NE(block, std::string::npos) << text;
+    if (block == std::string::npos) return -1;
+    const size_t end = text.find('\n', text.find("SourcePosition=", block)) + 1;
+    text.insert(end, text.substr(block + 1, end - block - 1));
+    std::ofstream(files.Layouts() / "Saves" / (name + ".lay"), std::ios::binary) << text;
+    return worldtest::LoadLayout(("Saves/" + name).c_str());
+}
+
+int RunningAreaEffects() { return TTaskAlgorithm::CountInstances(GetGameTaskManager(), TAreaEffect::CLASS_ID); }
+
+// An ability record with two effect blocks runs one effect: the first ends
+// with the load, where it would have run on after the order and its
+// definition went.
+TEST_F(AreaEffectTest, AnAbilityRecordWithTwoEffectBlocksRunsOneEffect) {
+    levelsave::TLevelFiles files;
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "henchman.gr2") return false;
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nAnimation=Poisonous_Parfum,2\n";
+        return true;
+    });
+    AddDescription(100, "Minion",
+                   "Filename=henchman.gr2\nHealth=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n"
+                   "AdvancementSchemeType=Basic\n");
+    TEntMinion* henchman = AddMinion(100, nullptr, TVector3(5.0f, 5.0f, 0.0f));
+    auto* order = new TAreaEffectAbility;
+    Manager().AssignMinion(henchman, order);
+    henchman->ClearActions(0);
+    order->Process(henchman);
+    for (int frame = 0; frame < 300 && !henchman->IsAnimationPlaying(TResource::StrToID("Poisonous_Parfum")); ++frame) {
+        mClock.Step(1.0 / 30.0);
+        henchman->Process();
+    }
+    order->Process(henchman);
+    ASSERT_NE(order->GetAreaEffect(), nullptr);
+    henchman->LeaveOrder();
+    const int32_t orderID = order->GetOrderID();
+
+    ASSERT_EQ(LoadWithEffectBlockTwice(files, "Twice"), 0) << files.Debug();
+    mSessionLocal = GetGameSession()->GetLocalPlayer(); // the load made the players anew
+    EXPECT_NE(files.Debug().find("Twice.lay"), std::string::npos) << files.Debug();
+    ASSERT_EQ(RunningAreaEffects(), 1);
+    auto* loaded = dynamic_cast<TAreaEffectAbility*>(Manager().FindOrder(orderID));
+    ASSERT_NE(loaded, nullptr);
+    loaded->Cancel(); // the order goes, and its definition with it
+    for (int frame = 0; frame < 30; ++frame) {
+        mClock.Step(1.0 / 30.0);
+        GetGameTaskManager()->Process();
+    }
+    EXPECT_EQ(RunningAreaEffects(), 0);
+    TElementClump::SetModelSource(nullptr);
+}
+
+// The same in a building block's record: one effect runs, and it ends with
+// its block rather than read it every frame after the block went.
+TEST_F(AreaEffectTest, ABlockRecordWithTwoEffectBlocksRunsOneEffect) {
+    levelsave::TLevelFiles files;
+    constexpr uint32_t kGas = 61091;
+    worldtest::AddDescription(kGas, "Item", "Gas");
+    ASSERT_EQ(PatchEntityDescriptions("ID,AreaEffect,Radius,ScaleEffect\n61091,1,3,Loyalty -5\n"), 1);
+    auto* gas = dynamic_cast<TEntItem*>(
+        CreateEntity(kGas, TVector3(8.0f, 8.0f, 0.0f), TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID()));
+    ASSERT_NE(gas, nullptr);
+    gas->AddToGame(GetGameSession()->GetNeutralPlayer());
+    gas->Process();
+    ASSERT_NE(gas->GetAreaEffect(), nullptr);
+    const uint32_t gasID = gas->GetEntityID();
+
+    ASSERT_EQ(LoadWithEffectBlockTwice(files, "Gas"), 0) << files.Debug();
+    mSessionLocal = GetGameSession()->GetLocalPlayer(); // the load made the players anew
+    EXPECT_NE(files.Debug().find("Gas.lay"), std::string::npos) << files.Debug();
+    ASSERT_EQ(RunningAreaEffects(), 1);
+    gas = dynamic_cast<TEntItem*>(FindEntity(gasID));
+    ASSERT_NE(gas, nullptr);
+    TEntAgent* agent = Agent(9.0f, 8.0f);
+    gas->Destroy();
+    for (int frame = 0; frame < 30; ++frame) {
+        mClock.Step(1.0 / 30.0);
+        ProcessEntities();
+        GetGameTaskManager()->Process();
+    }
+    EXPECT_EQ(RunningAreaEffects(), 0);
+    EXPECT_FLOAT_EQ(agent->GetScale(TEntBuildingBlock::AttributeLoyalty), 100.0f) << "no effect after its block went";
 }
 
 } // namespace

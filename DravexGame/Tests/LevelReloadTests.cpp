@@ -3,13 +3,15 @@
 // another one holds, the link of a set piece to its structure, the time
 // an interaction has left, the delays of a minion order, the order in which
 // an agent's behaviour scores its actions, and a blow an attack has already
-// dealt.
+// dealt. And a saved level edited by hand: a record that names what it may
+// not hold is refused or loses the reference, and the game plays on.
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/TortureOrder.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AnimCallbacks.h"
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/CombatActions.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntObject.h"
@@ -112,6 +114,36 @@ protected:
         GetGameTaskManager()->DestroyAll();
         CreateMinionOrderManager();
         ASSERT_EQ(worldtest::LoadLayout("Saves/Reload"), 0);
+    }
+    // The level saved, its text changed by the edit as a hand would change
+    // the file, and read back as SaveAndLoad does: the load's code.
+    int SaveEditAndLoad(const std::function<void(std::string&)>& edit) {
+        if (int saved = worldtest::SaveLayout("Saves/Edited")) return saved;
+        const fs::path file = Layouts() / "Saves" / "Edited.lay";
+        std::string text = worldtest::ReadWholeFile(file);
+        edit(text);
+        std::ofstream(file, std::ios::binary) << text;
+        agenttest::DestroyAllEntitiesAndEvents();
+        DestroyMinionOrderManager();
+        GetGameTaskManager()->DestroyAll();
+        CreateMinionOrderManager();
+        mDebug.clear();
+        return worldtest::LoadLayout("Saves/Edited");
+    }
+    // The first from in the text becomes to.
+    static void Replace(std::string& text, const std::string& from, const std::string& to) {
+        size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from << " is not in\n" << text;
+        text.replace(at, from.size(), to);
+    }
+    // Frames of the game: the timer, every entity and the game's task pass
+    // (the minion orders among them).
+    static void Frames(int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            Step(1.0 / 30.0);
+            ProcessEntities();
+            GetGameTaskManager()->Process();
+        }
     }
     // A torture rack in service at (8, 8): its prisoner's hotspot, the
     // further hotspots and the slots given; the agents' description beside it.
@@ -410,6 +442,147 @@ TEST_F(LevelReloadTest, AnAttackLoadedAfterItsContactPointDoesNotHitAgain) {
     EXPECT_NEAR(GrannyGetControlRawLocalClock(playing->mControl), 0.8f, 1e-3f);
     EXPECT_EQ(victim->GetScale(kScaleHealth), hit) << "the blow was dealt again";
     fighter->SetTarget(nullptr);
+}
+
+// --- Records edited by hand ---
+
+// A queued stance change whose state is beyond Passive, Alert and Attacking
+// refuses the load, named by file and line: it would queue itself again and
+// again within one frame. -1 (the state of none, also when the line is gone
+// or unreadable) changes nothing and ends.
+TEST_F(LevelReloadTest, AStanceChangeToNoStanceRefusesTheLoad) {
+    worldtest::AddDescription(kWalker, "Character", "Walker");
+    const struct {
+        const char* line;
+        bool loads;
+    } cases[] = {{"CombatState=3\n", false},
+                 {"CombatState=-2\n", false},
+                 {"CombatState=1\n", true},
+                 {"CombatState=-1\n", true},
+                 {"", true},
+                 {"CombatState=alert\n", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        auto* walker = dynamic_cast<TEntCharacter*>(
+            CreateEntity(kWalker, TVector3(3.0f, 5.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(walker, nullptr);
+        walker->AddToGame(nullptr);
+        const uint32_t id = walker->GetEntityID();
+        walker->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(1)), 0);
+        walker->QueueAction(new TCEntityActionSetCombatState(kCombatAttacking), 0);
+        const int loaded = SaveEditAndLoad(
+            [&](std::string& text) { Replace(text, "CombatState=2\nAnimID=", c.line + std::string("AnimID=")); });
+        if (!c.loads) {
+            ASSERT_NE(loaded, 0) << "the later cases would hang";
+            EXPECT_NE(mDebug.find("Edited.lay"), std::string::npos) << mDebug;
+            EXPECT_NE(mDebug.find("SetCombatState needs a CombatState"), std::string::npos) << mDebug;
+            continue;
+        }
+        ASSERT_EQ(loaded, 0) << mDebug;
+        Frames(60);
+        walker = dynamic_cast<TEntCharacter*>(FindEntity(id));
+        ASSERT_NE(walker, nullptr);
+        EXPECT_EQ(walker->FindActionOfType(kActionSetCombatState), nullptr) << "the change ran and ended";
+    }
+}
+
+// Set pieces whose descriptions list themselves, or each other, as built
+// with them: finishing the structure loaded from the file puts up each once,
+// where the making would have gone on until the stack ran out.
+TEST_F(LevelReloadTest, SetPiecesListingThemselvesOrEachOtherArePutUpOnce) {
+    constexpr uint32_t kLeft = 3110, kRight = 3111;
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        if (std::string(name) == "gate.gr2")
+            text += "Dummy=stall,1,0,0,0,0,1\nDummy=left,-1,0,0,0,0,1\nDummy=right,0,1,0,0,0,1\n";
+        return true;
+    });
+    auto piece = [](uint32_t id, const char* dummy, uint32_t builds) {
+        worldtest::AddDescriptionText(
+            "ObjType=SetPiece\nObjName=Piece\n---\n---\n---\nPlacedAtPosDummyName=" + std::string(dummy) +
+                "\nAutoBuiltObject=" + std::to_string(builds) + ",0,0,0\n",
+            std::to_string(id) + "_Piece.desc");
+    };
+    piece(kStall, "stall", kStall);
+    piece(kLeft, "left", kRight);
+    piece(kRight, "right", kLeft);
+    worldtest::AddDescriptionText("ObjType=LargeScenery\nObjName=Gate\nFilename=gate.gr2\nIsBuiltInstantly=true\n"
+                                  "AutoBuiltObject=" +
+                                      std::to_string(kStall) + ",0,0,0\nAutoBuiltObject=" + std::to_string(kLeft) +
+                                      ",0,0,0\n",
+                                  std::to_string(kGate) + "_Gate.desc");
+    auto* gate = dynamic_cast<TEntLargeScenery*>(
+        CreateEntity(kGate, GetWorldGrid().GetTile(2, 2)->mCentre, kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(gate, nullptr);
+    gate->AddToGame(nullptr);
+    gate->SetStatus(8);
+    const uint32_t gateID = gate->GetEntityID();
+    SaveAndLoad();
+
+    gate = dynamic_cast<TEntLargeScenery*>(FindEntity(gateID));
+    ASSERT_NE(gate, nullptr);
+    gate->SetStatus(0);
+    // The pieces of a description in the game.
+    auto count = [](uint32_t description) {
+        int found = 0;
+        for (uint32_t id = 1; id < GetNextEntityID(); ++id)
+            if (TEntity* entity = FindEntity(id);
+                entity && entity->GetDescription() && entity->GetDescription()->GetDescriptionID() == description)
+                ++found;
+        return found;
+    };
+    for (uint32_t id : {kStall, kLeft, kRight}) {
+        EXPECT_EQ(count(id), 1) << id;
+        EXPECT_NE(gate->FindAttachedSetPiece(id), nullptr) << id;
+    }
+    SaveAndLoad();
+    for (uint32_t id : {kStall, kLeft, kRight}) EXPECT_EQ(count(id), 1) << id;
+    TElementClump::SetModelSource(nullptr);
+}
+
+// A character that names a bench whose slot does not hold it (the slot's
+// line gone, or naming another) lets go of the bench at the load: the bench
+// would not tell it when it went, and its next frame read the bench freed.
+TEST_F(LevelReloadTest, ACharacterNamingABenchWhoseSlotHoldsAnotherLetsGoOfIt) {
+    worldtest::AddDescription(kWalker, "Character", "Walker");
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Bench\nHotspot\nHotspotName=seat\nHotspotPosition=0,1,0\n"
+                                  "---\nHealth=100\n---\n---\nNumInteractionSlots=1\nInteractionReason=Working\n"
+                                  "HotspotName=seat\n",
+                                  std::to_string(kBench) + "_Bench.desc");
+    const struct {
+        const char* name;
+        bool otherHolds; // the slot names the other character, else nobody
+    } cases[] = {{"nobody", false}, {"another", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        auto* bench = dynamic_cast<TEntObject*>(
+            CreateEntity(kBench, TVector3(8.0f, 8.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        auto* sitter = dynamic_cast<TEntCharacter*>(
+            CreateEntity(kWalker, TVector3(8.0f, 10.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        auto* other = dynamic_cast<TEntCharacter*>(
+            CreateEntity(kWalker, TVector3(4.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_TRUE(bench && sitter && other);
+        bench->AddToGame(nullptr);
+        bench->SetStatus(0);
+        sitter->AddToGame(nullptr);
+        other->AddToGame(nullptr);
+        ASSERT_TRUE(sitter->BeginInteraction(bench, 0));
+        const uint32_t benchID = bench->GetEntityID(), sitterID = sitter->GetEntityID();
+        const std::string slotLine = "Character=" + std::to_string(sitterID) + "\n";
+        const std::string otherLine = c.otherHolds ? "Character=" + std::to_string(other->GetEntityID()) + "\n" : "";
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) { Replace(text, slotLine, otherLine); }), 0) << mDebug;
+
+        sitter = dynamic_cast<TEntCharacter*>(FindEntity(sitterID));
+        bench = dynamic_cast<TEntObject*>(FindEntity(benchID));
+        ASSERT_TRUE(sitter && bench);
+        ASSERT_EQ(sitter->GetInteractionObject(), nullptr);
+        bench->Destroy();
+        Frames(30);
+        EXPECT_FALSE(sitter->IsInteracting());
+        ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+    }
 }
 
 } // namespace

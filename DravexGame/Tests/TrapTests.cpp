@@ -3,6 +3,7 @@
 #include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/System/StringTable.h"
 
+#include "DravexGame/Characters/AgentEntityActions.h"
 #include "DravexGame/Characters/Creatures.h"
 
 #include "DravexGame/Entities/EntDoor.h"
@@ -293,6 +294,46 @@ TEST_F(TrapTest, AVictimHeldWhenTheLevelIsSavedIsHeldByItsTrapAfterTheLoad) {
     EXPECT_EQ(victim->GetHoldingTrap(), other);
     EXPECT_EQ(victim->GetTrapComboCount(), 2);
     DestroySpecialEffectsGlobals();
+}
+
+// An attack type that names no scale (the names match exactly) refuses the
+// trap or weapon description, named by file and line: such a trap queued
+// its victims a damage of no scale, which the game saved and could then not
+// read back. A known one is queued, saved and read back through the level.
+TEST_F(TrapTest, AnAttackTypeThatNamesNoScaleRefusesTheDescription) {
+    levelsave::TLevelFiles files;
+    for (const char* type : {"health", "Charm", ""}) {
+        SCOPED_TRACE(type);
+        TTextSource trap(std::string("ObjType=Trap\nObjName=T\n---\n---\n---\nTrapType=PopUp\nAttackType=") + type +
+                         "\n");
+        EXPECT_EQ(ReadEntityDescription(trap.Filter(), "17040_Trap.desc"), nullptr);
+        TTextSource weapon(
+            std::string("ObjType=Weapon\nObjName=W\n---\nHealth=10\n---\nItemType=Weapon\n---\nAttackType=") + type +
+            "\n");
+        EXPECT_EQ(ReadEntityDescription(weapon.Filter(), "17041_Weapon.desc"), nullptr);
+    }
+
+    ASSERT_EQ(files.LoadFloor(16, 16), 0) << files.Debug();
+    TrapDescription(17042, "TrapType=PopUp\nAttackType=Loyalty\nAttackStrength=5\n");
+    const TVector3 spot(8.0f, 8.0f, 0.0f);
+    TEntCharacter* victim = Walker(spot);
+    auto* trap = MakeInGame<TEntTrap>(17042, spot);
+    trap->GetCoveredTiles().assign(1, WorldToTile(spot));
+    Fire(trap);
+    for (int frame = 0; frame < 300 && !victim->FindActionOfType(kActionDamageEntity); ++frame) {
+        mSource->Update();
+        Frame({trap});
+    }
+    auto* damage = dynamic_cast<TCEntityActionDamageEntity*>(victim->FindActionOfType(kActionDamageEntity));
+    ASSERT_NE(damage, nullptr);
+    EXPECT_EQ(damage->GetScale(), TEntBuildingBlock::AttributeLoyalty);
+    const uint32_t victimID = victim->GetEntityID();
+    ASSERT_EQ(files.SaveAndLoad("Hit"), 0) << files.Debug();
+    victim = dynamic_cast<TEntCharacter*>(FindEntity(victimID));
+    ASSERT_NE(victim, nullptr);
+    damage = dynamic_cast<TCEntityActionDamageEntity*>(victim->FindActionOfType(kActionDamageEntity));
+    ASSERT_NE(damage, nullptr);
+    EXPECT_EQ(damage->GetScale(), TEntBuildingBlock::AttributeLoyalty);
 }
 
 TEST_F(TrapTest, APitSwallowsThreeAndNoFourth) {

@@ -133,7 +133,13 @@ TError TAreaEffectAbility::Load(TAsciiInFilter& filter) {
                 ReportKeywordError("ability %d has no area effect", int(mAbility));
                 break;
             }
-            if (mAreaEffect) mAreaEffect->Release();
+            if (mAreaEffect) {
+                // One effect to an ability: the one read before ends, as it
+                // would run on after the order and its definition went.
+                ReportKeywordError("a second \"AreaEffect\" block; it takes the place of the first");
+                mAreaEffect->SetFinished();
+                mAreaEffect->Release();
+            }
             mAreaEffect = new TAreaEffect(mDefinition, nullptr);
             mAreaEffect->AddRef();
             mAreaEffect->Load(filter);
