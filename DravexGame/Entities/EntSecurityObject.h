@@ -8,6 +8,10 @@
 // call minions while the network's desk is built and manned), shows a blip
 // over the intruder and tells an agent's group, once, that it was spotted.
 // TEntSentryGun (type 57, in EntSentryGun.h) opens, turns and fires.
+//
+// Record block (after the object block): "ScanTimer=", the time left to the
+// next scan, when there is any, so that a loaded object scans in the frame
+// the saved one would; no closing line of its own.
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameEvent.h"
@@ -34,6 +38,8 @@ public:
     using TEntObject::TEntObject;
     ~TEntSecurityObject() override;
 
+    TError Load(TAsciiInFilter& filter) override;
+    TError Save(TAsciiOutFilter& filter) override;
     void AddToGame(TPlayer* player) override;
     void Process() override;
     void Destroy() override;
@@ -46,9 +52,6 @@ public:
     // object itself when it has no group, is selected and it is built.
     void UpdateViewCone();
     float GetScanTimer() const { return mScanTimer; }
-    // Scans on its next processed frame, as an object starts (a loaded one
-    // too: the scan timer is not saved).
-    void RestartScanTimer() { mScanTimer = 0.0f; }
     TSecurityCameraSweep* GetViewCone() const { return mViewCone; }
 
 protected:

@@ -24,6 +24,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "Platform/Tracewell/Tracewell.h"
+#include "TarnBase/Files/AsciiFilter.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Texture.h"
 #include "TarnBase/Resources/Resource.h"
@@ -453,6 +454,21 @@ void TEntSensor::Destroy() {
     delete mShape;
     mShape = nullptr;
     TEntObject::Destroy();
+}
+
+TError TEntSensor::Save(TAsciiOutFilter& filter) {
+    TError result = TEntObject::Save(filter);
+    // To the float's last bit: a cooldown read back a little longer or
+    // shorter ends a frame apart when it ends near a frame's end.
+    if (mCooldown != 0.0f) filter.SPrintf("Cooldown=%.9g\n", double(mCooldown));
+    return result;
+}
+
+TError TEntSensor::Load(TAsciiInFilter& filter) {
+    TError result = TEntObject::Load(filter);
+    // An older record has none: the sensor is armed at once.
+    if (MatchKeyword(&filter, 1, "Cooldown") == 0) ReadKeywordFloat(mCooldown);
+    return result;
 }
 
 TError TEntSensor::PostLoad() {

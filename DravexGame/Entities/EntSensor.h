@@ -8,7 +8,9 @@
 //
 // The shape work lives in an owned TSensorShape made at add-to-game. The
 // world grid keeps sensors in its sensor buckets by the rectangle each
-// shape registers. Sensors add no lines to the object's record.
+// shape registers. After the object's record block a sensor writes
+// "Cooldown=", the time it stays silent yet, when it has any (no closing
+// line of its own): a loaded sensor stays silent as long as the saved one.
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/IDHashTable.h"
 #include "TarnBase/General/Strings/StringInt.h"
@@ -174,6 +176,8 @@ public:
                uint32_t entityID);
     ~TEntSensor() override;
 
+    TError Load(TAsciiInFilter& filter) override;
+    TError Save(TAsciiOutFilter& filter) override;
     TError PostLoad() override;
     void AddToGame(TPlayer* player) override;
     void Process() override;
@@ -194,9 +198,6 @@ public:
     // its trigger takes its network link with it before they look).
     void SetOffLinkedTraps();
     void Suppress() { mCooldown = 5.0f; }
-    // Armed at once, as a sensor starts (a loaded one too: the cooldown is
-    // not saved).
-    void RestartCooldown() { mCooldown = 0.0f; }
     int32_t GetCamouflage() const;
     TGridTile* GetLineEndTile();
     TSensorShape* GetShape() const { return mShape; }

@@ -182,14 +182,14 @@ void TEntSentryGun::Process() {
 }
 
 TError TEntSentryGun::Save(TAsciiOutFilter& filter) {
-    TError result = TEntObject::Save(filter);
+    TError result = TEntSecurityObject::Save(filter);
     if (mTarget) mTarget->WriteIDKey(filter, "Target");
     filter.SPrintf("CurrentHeading=%f\nTimeUntilClose=%f\n", mCurrentHeading, mCloseTimer);
     return result;
 }
 
 TError TEntSentryGun::Load(TAsciiInFilter& filter) {
-    TError result = TEntObject::Load(filter);
+    TError result = TEntSecurityObject::Load(filter);
     for (;;) {
         int key = MatchKeyword(&filter, 4, "---", "Target", "CurrentHeading", "TimeUntilClose");
         if (key < 0) break;

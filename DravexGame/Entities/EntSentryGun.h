@@ -8,7 +8,7 @@
 // shown by the frozen "track" animation: heading π its first frame, 0 its
 // last. A turn steps 0.1 per call.
 //
-// Record block (after the object block): "Target" (with a target),
+// Record block (after the security object's): "Target" (with a target),
 // "CurrentHeading", "TimeUntilClose"; no closing line of its own.
 #include "DravexGame/Entities/EntSecurityObject.h"
 

@@ -74,6 +74,7 @@ const char* const kRecordKeys[] = {
     "DesiredMinionCount",
     "PopulationLimit",
     "SecondsSinceLastAutoSpawned",
+    "MinionRecruitmentTimer",
 };
 enum TRecordKey {
     KeyPlayerName,
@@ -93,6 +94,7 @@ enum TRecordKey {
     KeyDesiredMinionCount,
     KeyPopulationLimit,
     KeySecondsSinceSpawn,
+    KeyRecruitmentTimer,
     KeyCount
 };
 
@@ -230,6 +232,9 @@ TError TPlayer::Save(TAsciiOutFilter& out) {
     }
     if (!transfer && mPopulationLimit != -1) out.SPrintf("PopulationLimit=%d\n", int(mPopulationLimit));
     out.SPrintf("SecondsSinceLastAutoSpawned=%.9g\n", double(mSecondsSinceLastAutoSpawn));
+    // The wait after a change of the recruitment (a second) runs on below
+    // 0; a player read back without it would wait that second again.
+    if (mRecruitmentTimer != 1.0f) out.SPrintf("MinionRecruitmentTimer=%.9g\n", double(mRecruitmentTimer));
     return TError(kErrOk);
 }
 
@@ -311,6 +316,7 @@ TError TPlayer::Load(TAsciiInFilter& in) {
                 ReportKeywordError("population limit %d is below -1", int(number));
             break;
         case KeySecondsSinceSpawn: ReadKeywordFloat(mSecondsSinceLastAutoSpawn); break;
+        case KeyRecruitmentTimer: ReadKeywordFloat(mRecruitmentTimer); break;
         default: break;
         }
     }

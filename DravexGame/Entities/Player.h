@@ -13,7 +13,8 @@
 //   KnownGlossary, WatchedVideo, AutoShowEntry, AlertStatus, Objectives,
 //   ResearchData=3, EmpireStats2, MessageLogData=2, MinionRecruitmentCost,
 //   MinionRecruitmentRate, DesiredMinionCount=<desc>,<count>,
-//   PopulationLimit, SecondsSinceLastAutoSpawned.
+//   PopulationLimit, SecondsSinceLastAutoSpawned, MinionRecruitmentTimer
+//   (when it is not the 1 second a change of the recruitment sets).
 // While the island transfer saves or restores a player, the lines Player,
 // DravexEntityID, AlertStatus, Objectives, MessageLogData and
 // PopulationLimit are left out.

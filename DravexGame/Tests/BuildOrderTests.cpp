@@ -310,6 +310,18 @@ TEST_F(BuildOrderTest, AnEntityThatNoLongerFitsDelaysTheSiteEveryEighthStep) {
     EXPECT_EQ(events[14], 1u);
     EXPECT_EQ(events[15], 2u) << "and every 8th after";
     EXPECT_TRUE(site->IsInvalidatedEntity(piece)) << "the site keeps waiting for it";
+    // Saved a step after its message, the site is 13 s from the next, and a
+    // loaded one too.
+    clock.Step(2.5);
+    site->Process();
+    const std::string record = enttest::SavedRecord(site);
+    EXPECT_NE(record.find("DelayMessageTimer=13\n"), std::string::npos) << record;
+    auto* copy =
+        dynamic_cast<TEntBuildOrder*>(CreateEntity(kSite, TVector3(0, 0, 0), kIdentityOrientation, NewEntityID()));
+    enttest::TTextSource source(record);
+    ASSERT_EQ(copy->Load(source.Filter()).GetCode(), 0);
+    EXPECT_EQ(copy->GetDelayMessageTimer(), 13.0f);
+    EXPECT_EQ(copy->GetStepTimer(), site->GetStepTimer());
 
     piece->Destroy();
     clock.Step(2.5);

@@ -25,6 +25,9 @@
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
+#include "DravexGame/Visuals/EmitterEffects/Weather.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
@@ -583,6 +586,41 @@ TEST_F(LevelReloadTest, ACharacterNamingABenchWhoseSlotHoldsAnotherLetsGoOfIt) {
         EXPECT_FALSE(sitter->IsInteracting());
         ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
     }
+}
+
+// The weather rolls for rain every minute from the game's generator: a
+// loaded level rolls when the saved one would, and a level saved before the
+// roll's time was kept rolls a whole minute after its start.
+TEST_F(LevelReloadTest, ALoadedLevelRollsForRainWhenTheSavedOneWould) {
+    // The weather as the game makes it before it reads a level.
+    auto makeWeather = [] {
+        CreateSpecialEffectsGlobals(nullptr);
+        InitEffectInterface();
+        CreateWeatherController();
+    };
+    auto dropWeather = [] {
+        ShutdownEffectInterface();
+        DestroySpecialEffectsGlobals();
+    };
+    makeWeather();
+    ASSERT_NE(GetWeatherController(), nullptr);
+    for (int frame = 0; frame < 45; ++frame) {
+        Step(1.0 / 30.0);
+        GetWeatherController()->Process();
+    }
+    const float left = GetWeatherController()->m_fRollTimer;
+    ASSERT_LT(left, TSFXWeatherController::kRollInterval);
+    // A new process's weather reads the save.
+    SaveAndLoad([&] {
+        dropWeather();
+        makeWeather();
+    });
+    EXPECT_EQ(GetWeatherController()->m_fRollTimer, left);
+
+    GetWeatherController()->m_fRollTimer = 7.0f;
+    ASSERT_EQ(worldtest::LoadLayout("Open"), 0);
+    EXPECT_EQ(GetWeatherController()->m_fRollTimer, TSFXWeatherController::kRollInterval) << "a level without one";
+    dropWeather();
 }
 
 } // namespace

@@ -124,6 +124,7 @@
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntSecurityObject.h"
+#include "DravexGame/Entities/EntSentryGun.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TestSupport/ScratchDir.h"
@@ -1866,17 +1867,29 @@ TEST_F(SampleIslandTest, ARoomSiteSavedWhileBlastingDigsOutItsWholeFloorPlanAfte
         EXPECT_EQ(dug(), 8) << saved << ": the whole floor plan is blasted before the digging";
     }
 
-    // Saved while it finishes, the built room is loaded under its covers and
-    // the site still fades its fixtures in before it goes.
-    PlayFramesWithOrders(3000, [&] { return !site() || site()->GetBuildPhase() == 5; });
+    // Saved while it finishes, its fixtures faded out, the built room is
+    // loaded under its covers and the site finishes in the step the saved
+    // one does.
+    PlayFramesWithOrders(3000,
+                         [&] { return !site() || (site()->GetBuildPhase() == 5 && site()->GetGhostFadeState() == 0); });
     ASSERT_TRUE(site() && site()->GetBuildPhase() == 5) << "finishing";
     LetGoOfQueuedEvents();
     ASSERT_EQ(Save("Saves/Finishing"), 0);
+    auto framesToFinish = [&] {
+        int frames = -1;
+        PlayFramesWithOrders(300, [&] {
+            ++frames;
+            return !site() || site()->GetBuildPhase() == 6;
+        });
+        return frames;
+    };
+    const int finishedAfter = framesToFinish();
     ASSERT_EQ(Load("Saves/Finishing"), 0);
     ASSERT_NE(site(), nullptr);
     int covered = 0;
     for (const auto& entry : site()->GetFloorPlan()) covered += (entry.mTile->mFlags & TileFlagUnderConstruction) != 0;
     EXPECT_EQ(covered, 8) << "the finished room is under its covers again";
+    EXPECT_EQ(framesToFinish(), finishedAfter);
     PlayFramesWithOrders(300, [&] { return !site(); });
     EXPECT_EQ(site(), nullptr) << "the site goes once finished";
     EXPECT_EQ(GetWorldGrid().GetTile(9, 9)->mFlags & TileFlagUnderConstruction, 0u);
@@ -3127,6 +3140,70 @@ TEST_F(SampleIslandTest, ItsMarkedModelsLightReflectAndSwitchDetailWhenDrawn) {
     RemoveRenderWorld(&GetWorldGrid().GetScene());
     TScreen::Close3D();
     GetGameCamera().SetView(from, to, up);
+}
+
+} // namespace
+
+namespace {
+
+// What counts down in play comes back from the save as it was: the room
+// site's periodic step, the camera's and a sentry gun's scans, a pad's
+// silence after a character noticed it, a region's justice check (a draw
+// from the game's generator) and the wait before the player's first
+// recruits. A loaded game steps, scans, arms, rolls and recruits in the
+// frames the saved one would.
+TEST_F(SampleIslandTest, TheTimersOfSitesWatchersPadsAndRegionsComeBackFromTheSave) {
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    HoldTheCrateStack();
+    KeepTheDepotSurplus();
+    UntagTheAgents();
+    TakeAwayTheSpareCrate();
+    RemoveTheKnockedOutAgent();
+    // The world map's manager and regions, as the console's world-map
+    // commands bring them in.
+    ASSERT_NE(GetWorldDominationManager(), nullptr);
+    TEntity* gun = CreateEntity(13031, GetWorldGrid().GetTile(6, 6)->mCentre, kIdentityOrientation, NewEntityID());
+    ASSERT_NE(dynamic_cast<TEntSentryGun*>(gun), nullptr);
+    gun->AddToGame(FindEntity(621)->GetPlayer());
+    const uint32_t gunID = gun->GetEntityID();
+    auto* pad = dynamic_cast<TEntSensor*>(FindEntity(530));
+    ASSERT_NE(pad, nullptr);
+    pad->Suppress(); // as a character that notices it does
+    // The local player's frame recruits.
+    PlayFramesWithOrders(40, {}, 30.0f, [] { GetGameSession()->GetLocalPlayer()->Process(); });
+
+    // Each timer, and what a load that forgot it would start it at.
+    struct TTimer {
+        const char* what;
+        float fresh;
+        std::function<float()> read;
+    };
+    const TTimer timers[] = {
+        {"the site's step", 0.0f,
+         [] { return dynamic_cast<TEntBuildOrder*>(FindEntity(kRoomSiteID))->GetStepTimer(); }},
+        {"the camera's scan", 0.0f, [] { return dynamic_cast<TEntSecurityObject*>(FindEntity(621))->GetScanTimer(); }},
+        {"the gun's scan", 0.0f,
+         [gunID] { return dynamic_cast<TEntSecurityObject*>(FindEntity(gunID))->GetScanTimer(); }},
+        {"the pad's cooldown", 0.0f, [] { return dynamic_cast<TEntSensor*>(FindEntity(530))->GetCooldown(); }},
+        {"the region's justice check", -1.0f,
+         [] { return FindWorldDominationManager()->GetRegion(50000)->JusticeCheckTicker().GetTimeLeft(); }},
+        // A second after a change of the recruitment, and run on below 0.
+        {"the recruitment's wait", 1.0f, [] { return GetGameSession()->GetLocalPlayer()->GetRecruitmentTimer(); }},
+    };
+    std::vector<float> saved;
+    for (const TTimer& timer : timers) {
+        saved.push_back(timer.read());
+        EXPECT_NE(saved.back(), timer.fresh) << timer.what << " runs";
+    }
+    LetGoOfQueuedEvents();
+    ASSERT_EQ(Save("Saves/Timers"), 0);
+    ASSERT_EQ(Load("Saves/Timers"), 0);
+    ASSERT_NE(FindWorldDominationManager(), nullptr);
+    ASSERT_NE(FindEntity(gunID), nullptr);
+    for (size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(timers[i].read(), saved[i]) << timers[i].what;
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
 }
 
 } // namespace

@@ -644,11 +644,6 @@ void TEntBuildOrder::Complete() {
     RevalidateAllSites();
 }
 
-void TEntBuildOrder::RestartTimers() {
-    mStepTimer = 0.0f;
-    mDelayMessageTimer = MessageFrequencyInvalidRoom.Value();
-}
-
 void TEntBuildOrder::FinishSite() {
     mGraphicalStatus = 4;
     for (const auto& entry : mFloorPlan) {
@@ -837,6 +832,15 @@ TError TEntBuildOrder::Save(TAsciiOutFilter& filter) {
     filter << "ManHoursRequired=" << mManHoursRequired << "\n";
     filter.SPrintf("DynamiteFirstCrateCost=%d\n", mFirstCrateCost);
     if (mOrder) filter << "BuildRoomOrderID=" << (mOrder->GetOrderID() ? mOrder->GetOrderID() : mLoadedOrderID) << "\n";
+    // Written to the float's last bit: a timer read back a little longer or
+    // shorter runs out a frame apart when it ends near a frame's end.
+    if (mStepTimer != 0.0f) filter.SPrintf("StepTimer=%.9g\n", double(mStepTimer));
+    if (mDelayMessageTimer != MessageFrequencyInvalidRoom.Value())
+        filter.SPrintf("DelayMessageTimer=%.9g\n", double(mDelayMessageTimer));
+    // A finishing site goes once its ghost fixtures have faded out: where
+    // their fade stands decides the step it goes in.
+    if (mGhostFadeState != 0 || mBuildPhase == 5)
+        filter.SPrintf("GhostFadeState=%d\nGhostFadeTime=%.9g\n", mGhostFadeState, double(mGhostFadeTime));
     filter << "---\n";
     return result;
 }
@@ -859,10 +863,11 @@ TError TEntBuildOrder::Load(TAsciiInFilter& filter) {
     TWorldLayout& grid = GetWorldGrid();
     for (;;) {
         int key =
-            MatchKeyword(&filter, 18, "---", "NumPersonnelAssigned", "RoomDescriptionID", "HeightLevel",
+            MatchKeyword(&filter, 22, "---", "NumPersonnelAssigned", "RoomDescriptionID", "HeightLevel",
                          "FloorPlanTile", "InsideRoomTile", "OutsideRoomTile", "BuildRoomPhase", "GraphicalStatus",
                          "DynamiteNeeded", "ManHoursRequired", "GhostFixture", "InvalidatedEntity", "BuildRoomOrderID",
-                         "DynamiteFirstCrateCost", "HasValidEntryPoint", "Paused", "NextExcavationTile");
+                         "DynamiteFirstCrateCost", "HasValidEntryPoint", "Paused", "NextExcavationTile", "StepTimer",
+                         "DelayMessageTimer", "GhostFadeState", "GhostFadeTime");
         if (key <= 0) break;
         int column = 0, row = 0;
         uint32_t id = 0;
@@ -912,6 +917,15 @@ TError TEntBuildOrder::Load(TAsciiInFilter& filter) {
             }
             if (TGridTile* tile = grid.GetTile(column, row); tile && FloorPlanHolds(tile)) mNextBatch.push_back(tile);
             break;
+        case 18: ReadKeywordFloat(mStepTimer); break;
+        case 19: ReadKeywordFloat(mDelayMessageTimer); break;
+        case 20:
+            if (ReadKeywordInteger(mLoadedGhostFadeState) && (mLoadedGhostFadeState < 0 || mLoadedGhostFadeState > 3)) {
+                ReportKeywordError("\"GhostFadeState\" must be 0 to 3");
+                mLoadedGhostFadeState = -1;
+            }
+            break;
+        case 21: ReadKeywordFloat(mGhostFadeTime); break;
         default: break; // "NumPersonnelAssigned", "HeightLevel"
         }
     }
@@ -935,10 +949,14 @@ void TEntBuildOrder::RestoreLoadedLook() {
     // The level file holds the tiles as they were: those already blasted
     // are dirt and stay so; only the site's marks and looks come back.
     ApplyGraphicalStatus(mGraphicalStatus, false);
-    if (mBuildPhase != 5) return;
-    // Finishing: the built room stands under its tarpaulins until the
-    // ghost fixtures have faded out.
-    for (const auto& entry : mFloorPlan) entry.mTile->mFlags |= TileFlagUnderConstruction;
-    RetileFloorPlan();
-    mGhostFadeState = 2;
+    if (mBuildPhase == 5) {
+        // Finishing: the built room stands under its tarpaulins until the
+        // ghost fixtures have faded out.
+        for (const auto& entry : mFloorPlan) entry.mTile->mFlags |= TileFlagUnderConstruction;
+        RetileFloorPlan();
+        // An older save has no fade: its fixtures fade out from shown.
+        mGhostFadeState = 2;
+    }
+    if (mLoadedGhostFadeState >= 0) mGhostFadeState = mLoadedGhostFadeState;
+    mLoadedGhostFadeState = -1;
 }

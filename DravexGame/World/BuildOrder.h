@@ -15,7 +15,13 @@
 // "GraphicalStatus=", "DynamiteNeeded=", "ManHoursRequired=",
 // "DynamiteFirstCrateCost=", "BuildRoomOrderID=", "---". A site that is
 // excavating also writes "NextExcavationTile=<column>,<row>" lines for the
-// tiles of its next wave, after the ghost fixtures.
+// tiles of its next wave, after the ghost fixtures. The time left to the
+// next periodic step ("StepTimer=") and to the next delayed-by-object
+// message ("DelayMessageTimer=") come before the closing line when they
+// differ from a new site's (no time and a whole message interval), so
+// that a loaded site steps and reports in the frames the saved one would;
+// then, while the ghost fixtures fade or the site is finishing,
+// "GhostFadeState=" and "GhostFadeTime=".
 #include "DravexGame/Entities/BuildingBlock.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/EntityTypes.h"
@@ -107,10 +113,10 @@ public:
     int32_t GetFirstCrateCost() const { return mFirstCrateCost; }
     float GetManHoursRequired() const { return mManHoursRequired; }
     void SetManHoursRequired(float value) { mManHoursRequired = value; }
-    // The periodic step due at once and the delayed-by-object message a
-    // whole interval away, as a site starts (a loaded one too: neither
-    // timer is saved).
-    void RestartTimers();
+    // The time to the next periodic step and to the next delayed-by-object
+    // message.
+    float GetStepTimer() const { return mStepTimer; }
+    float GetDelayMessageTimer() const { return mDelayMessageTimer; }
     bool IsPaused() const { return mPaused; }
     bool HasValidEntryPoint() const { return mHasValidEntryPoint; }
     TGridTile* GetInsideTile() const { return mInsideTile; }
@@ -118,6 +124,8 @@ public:
     TEntRoomDescription* GetRoomDescription() const { return mRoomDescription; }
     TBuildRoomOrder* GetBuildRoomOrder() const { return mOrder; }
     const std::vector<uint32_t>& GetGhostFixtures() const { return mGhostFixtures; }
+    // 0 hidden, 1 fading in, 2 shown, 3 fading out.
+    int32_t GetGhostFadeState() const { return mGhostFadeState; }
     // The look of the site's ghost fixtures (and the tarpaulins over it),
     // made by AddToGame.
     TRenderState* GetGhostRenderState() const { return mGhostRenderState; }
@@ -191,6 +199,7 @@ private:
     float mGhostAlpha = 0.0f;
     float mGhostFadeTime = 0.0f;
     int32_t mGhostFadeState = 0;
+    int32_t mLoadedGhostFadeState = -1; // read, put back by PostLoad
     bool mIndicatorFadingIn = false;
     bool mIndicatorFadingOut = false;
     float mIndicatorAlpha = 0.0f;

@@ -78,6 +78,9 @@
 namespace {
 
 bool gRaining = false;
+// The level's time to its next rain roll; a level without one rolls a whole
+// interval after it starts.
+float gRainRollTimer = TSFXWeatherController::kRollInterval;
 // Why the last load failed, as "Error in <file> at line <n>: <what>".
 std::string gLoadFailure;
 // The level file being read, and its name.
@@ -439,6 +442,10 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, const std::string& gridTex
     out.SPrintf("Gui\n");
     WriteCountdownBlock(out);
     const TSFXWeatherController* weather = GetWeatherController();
+    // The time to the next rain roll, to the float's last bit: the roll
+    // draws from the game's generator, so a loaded level rolls in the frame
+    // the saved one would. "Raining" stays the last line.
+    out.SPrintf("RainRollTimer=%.9g\n", double(weather ? weather->m_fRollTimer : gRainRollTimer));
     out.SPrintf("Raining=%s\n", (weather ? weather->IsRaining() : gRaining) ? "true" : "false");
 }
 
@@ -697,6 +704,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         if (file) file->Close();
         gLayoutFilter = nullptr;
         gRaining = false;
+        gRainRollTimer = TSFXWeatherController::kRollInterval;
         // What the refused file queued for after its read: its saved tasks
         // would bind to the next level's entities by ID, its cut-scene would
         // open the next level.
@@ -718,6 +726,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         return fail(TError(LayoutFileNotFound), nullptr);
     }
     gRaining = false;
+    gRainRollTimer = TSFXWeatherController::kRollInterval;
     gLayoutFilter = &file.mFilter;
     gLayoutFileName = file.mFilter.GetFileName().GetData() ? file.mFilter.GetFileName().GetData() : "";
     if (damagedTileSet) {
@@ -732,12 +741,12 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     for (bool reading = true; reading;) {
         PumpLoadingScreen();
         int keyword = MatchKeyword(
-            &file.mFilter, 31, "StartEntityList", "BackgroundColour", "GridDimensions", "CameraBounds",
+            &file.mFilter, 32, "StartEntityList", "BackgroundColour", "GridDimensions", "CameraBounds",
             "CameraPosition", "Player", "RoomAvailable", "ObjectAvailable", "MissionAvailable", "DateAndTime",
             "DynamicATNData", "MinionOrders", "StoredCameraView", "GameRule", "DynamicSerialisation", "TutorialLevel",
             "OriginalLayoutName", "AddGameRule", "IslandTransferData", "BasePowerSupply", "DifficultyLevel",
             "DaylightLighting", "NightTimeLighting", "Gui", "LayoutSkin", "StartCameraInfo", "IntroCutScene", "Raining",
-            "//", "SavedInChangelist", "DepotPurchases");
+            "//", "SavedInChangelist", "DepotPurchases", "RainRollTimer");
         TAsciiInFilter& in = file.mFilter;
         if (keyword >= 0) skippingOrders = false;
         switch (keyword) {
@@ -855,6 +864,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             saved = true;
             break;
         case 30: TEntDepot::LoadPurchasesSection(in); break;
+        case 31: ReadKeywordFloat(gRainRollTimer); break;
         default:
             if (skippingOrders && !KeywordAtEndOfInput()) {
                 if (!ReadKeywordLine(&in)) reading = false; // the kept line gives way to the next
@@ -939,7 +949,10 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         UpdateGameTimers();
         mLoadTime = GetGameTimer().GetTime();
     }
-    if (TSFXWeatherController* weather = GetWeatherController()) weather->SetRaining(gRaining);
+    if (TSFXWeatherController* weather = GetWeatherController()) {
+        weather->SetRaining(gRaining);
+        weather->m_fRollTimer = gRainRollTimer;
+    }
     GetIslandTransfer().Restore();
     return error = TError(kErrOk);
 }

@@ -13,8 +13,9 @@
 // "RequestedMinions=<description>,<requested>,<returning>" per minion state,
 // "PlottingLevel=", "Activity=", "OldActivity=", "HidingTimeout=" (hiding
 // only), "PlotTicker=", "StealTicker=", "CurrentAct=" (with an act), "Heat=",
-// "HeatTicker=", "COJPTicker=", "COJPModifier=", "---". Present counts are
-// recounted from the minions after loading.
+// "HeatTicker=", "COJPTicker=", "COJPModifier=", "JusticeCheckTicker=",
+// "---". Present counts are recounted from the minions after loading; an
+// older record without the justice check's time starts it afresh.
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTypes.h"

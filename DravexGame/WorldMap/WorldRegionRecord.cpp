@@ -54,18 +54,20 @@ TError TEntWorldRegion::Save(TAsciiOutFilter& filter) {
     filter.SPrintf("PlotTicker=%f\nStealTicker=%f\n", double(mPlotTicker.GetTimeLeft()),
                    double(mStealTicker.GetTimeLeft()));
     if (mCurrentAct) WriteEntityReference(filter, "CurrentAct", mCurrentAct);
-    filter.SPrintf("Heat=%d\nHeatTicker=%f\nCOJPTicker=%f\nCOJPModifier=%d\n---\n", mHeat,
-                   double(mHeatTicker.GetTimeLeft()), double(mJusticeModifierTicker.GetTimeLeft()),
-                   mJusticePresenceModifier);
+    filter.SPrintf("Heat=%d\nHeatTicker=%f\nCOJPTicker=%f\nCOJPModifier=%d\n", mHeat, double(mHeatTicker.GetTimeLeft()),
+                   double(mJusticeModifierTicker.GetTimeLeft()), mJusticePresenceModifier);
+    // To the float's last bit: the check draws from the game's generator, so
+    // a loaded region must check in the frame the saved one would.
+    filter.SPrintf("JusticeCheckTicker=%.9g\n---\n", double(mJusticeCheckTicker.GetTimeLeft()));
     return result;
 }
 
 TError TEntWorldRegion::Load(TAsciiInFilter& filter) {
     TError result = TEntity::Load(filter);
     for (;;) {
-        int key = MatchKeyword(&filter, 14, "---", "Minion", "RequestedMinions", "PlottingLevel", "Activity",
+        int key = MatchKeyword(&filter, 15, "---", "Minion", "RequestedMinions", "PlottingLevel", "Activity",
                                "PlotTicker", "StealTicker", "CurrentAct", "Heat=", "HeatTicker", "OldActivity",
-                               "HidingTimeout", "COJPTicker", "COJPModifier");
+                               "HidingTimeout", "COJPTicker", "COJPModifier", "JusticeCheckTicker");
         if (key <= 0) break;
         switch (key) {
         case 1:
@@ -94,6 +96,8 @@ TError TEntWorldRegion::Load(TAsciiInFilter& filter) {
         case 11: ReadKeywordFloat(mHidingTimeout); break;
         case 12: ReadTicker(mJusticeModifierTicker); break;
         case 13: ReadKeywordInteger(mJusticePresenceModifier); break;
+        // An older record has none: the check waits a whole interval.
+        case 14: ReadTicker(mJusticeCheckTicker); break;
         default: break;
         }
     }

@@ -18,8 +18,6 @@
 #include "DravexGame/Characters/EntityAction.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntObject.h"
-#include "DravexGame/Entities/EntSecurityObject.h"
-#include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
@@ -44,13 +42,10 @@
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
 #include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/WorldMap/TagManager.h"
-#include "DravexGame/Visuals/EmitterEffects/Weather.h"
-#include "DravexGame/World/BuildOrder.h"
 #include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
-#include "DravexGame/WorldMap/WorldRegion.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
@@ -664,15 +659,7 @@ void RestartUnsavedRounds() {
             // Nor is a Grenade Jig's end: a loaded jig dances a whole jig.
             if (auto* jig = dynamic_cast<TGrenadeJigAbility*>(order)) jig->RestartUnsavedState();
         }
-    // A region's justice check (a draw from the game's generator) restarts
-    // its interval in a loaded game.
     EntityHashTable.ForEach([](TEntity* entity) {
-        if (auto* region = dynamic_cast<TEntWorldRegion*>(entity)) region->JusticeCheckTicker().SetTimeLeft(-1.0f);
-        // A construction site's periodic step and delayed-by-object message
-        // run from their first countdowns: neither timer is saved.
-        if (auto* site = dynamic_cast<TEntBuildOrder*>(entity)) site->RestartTimers();
-        // Nor is a camera's or sentry gun's scan timer.
-        if (auto* watcher = dynamic_cast<TEntSecurityObject*>(entity)) watcher->RestartScanTimer();
         // A structure's tarpaulin fades from alpha 0 again after a load.
         if (auto* structure = dynamic_cast<TEntLargeScenery*>(entity)) structure->RestartTarpaulinFade();
     });
@@ -684,8 +671,6 @@ void RestartUnsavedRounds() {
     // a click on it meets or misses) from its start.
     if (TEntTagManager* tags = TEntTagManager::GetCurrent())
         for (const TEntTagManager::TEntry& entry : tags->GetTags()) entry.mTag->RestartAsNew();
-    // A sensor's cooldown is not saved: a loaded sensor is armed at once.
-    TEntSensor::GetSensorTable().ForEach([](TEntSensor* sensor) { sensor->RestartCooldown(); });
     // The time slots the routes book are counted from the grid's reading:
     // a loaded grid's current slot has its whole time left.
     GetWorldGrid().RestartSlotTime();
@@ -699,10 +684,6 @@ void RestartUnsavedRounds() {
     // objects noticed in them; no room is searched and no sensor known. The
     // load then adds the rooms of the tiles the group explored.
     RestartGroupMemories();
-    // The weather's rain roll (a draw from the game's generator) is not
-    // saved: a loaded level rolls a whole interval after it starts.
-    if (TSFXWeatherController* weather = GetWeatherController())
-        weather->m_fRollTimer = TSFXWeatherController::kRollInterval;
     // The minion-management table is built with the in-game screens, which a
     // loaded game makes afresh: its boxes come on its first shown frame and
     // their figurines (a heading and a tilt drawn from the game's generator

@@ -52,9 +52,11 @@ void HoldRandomGenerators(uint32_t seed);
 // The effects' generator again at each frame of a branch (the frame's
 // number from the branch point mixed into the seed).
 void HoldEffectsRandom(uint32_t seed, int frame);
-// What a saved game does not keep, as a loaded one starts it: the minion
+// What a loaded game starts afresh by the design of a load, and what holds
+// no state of play (the README's play-check section lists each): the minion
 // orders' round robin (the group counter at 0, no gathering open), the
-// regions' justice checks and the characters' idle and greeting timers.
+// default rooms, the tag icons and the characters' idle and greeting
+// timers among them.
 void RestartUnsavedRounds();
 
 } // namespace playcheck
