@@ -126,19 +126,23 @@ soak: setup $(RUN_DIR)/build.ninja
 	  --cfg Debug MemoryReportFrames $(SOAK_REPORT) --cfg Debug ScriptedInputEndFrame $(SOAK_SCRIPT_END) $(GAME_ARGS)
 
 # make playcheck: the play checks' long version in the sanitizer build (see
-# the README's section on them): random play of the sample island and of
-# the generated islands of 25 and 100 characters for each seed of SEEDS,
-# FRAMES frames each, with the continuation check at two branch points,
+# the README's section on them): random play of the sample island, of the
+# generated islands of 25 and 100 characters and of the island of every kind
+# (IslandKinds40), with the random player's aimed moves, for each seed of SEEDS,
+# FRAMES frames each, with the continuation check at two branch points and
+# at the first frames of up to PLAYCHECK_SCENES scenes under way,
 # then a table of the findings. Not part of make test (its short version is
 # the PlayCheckShort tests).
 SEEDS ?= 1-20
 FRAMES ?= 5000
-PLAYCHECK_LEVELS ?= Island Island25 Island100
+PLAYCHECK_LEVELS ?= Island Island25 Island100 IslandKinds40
+PLAYCHECK_AIMED ?= 1
+PLAYCHECK_SCENES ?= 4
 PLAYCHECK_ARGS ?=
 playcheck: setup $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS) --target PlayCheck IslandGen
 	bash tools/PlayCheck/playcheck.sh --build $(TEST_DIR) --source . --seeds $(SEEDS) --frames $(FRAMES) \
-	  --levels "$(PLAYCHECK_LEVELS)" $(PLAYCHECK_ARGS)
+	  --levels "$(PLAYCHECK_LEVELS)" --aimed $(PLAYCHECK_AIMED) --scene-branches $(PLAYCHECK_SCENES) $(PLAYCHECK_ARGS)
 
 # make playcheck-coverage: the same runs in the coverage build (build/coverage),
 # its counters cleared first, then the share of the game's lines they ran,
@@ -154,7 +158,8 @@ playcheck-coverage: coverage-setup $(COVER_DIR)/build.ninja
 	cmake --build $(COVER_DIR) -j $(JOBS) --target PlayCheck IslandGen
 	find $(COVER_DIR) -name '*.gcda' -delete
 	-bash tools/PlayCheck/playcheck.sh --build $(COVER_DIR) --source . --seeds $(COVER_SEEDS) \
-	  --frames $(COVER_FRAMES) --levels "$(PLAYCHECK_LEVELS)" --timeout 1800 $(PLAYCHECK_ARGS)
+	  --frames $(COVER_FRAMES) --levels "$(PLAYCHECK_LEVELS)" --aimed $(PLAYCHECK_AIMED) --scene-branches $(PLAYCHECK_SCENES) --timeout 1800 \
+	  $(PLAYCHECK_ARGS)
 	gcovr --root . --object-directory $(COVER_DIR) --filter 'DravexGame/' --exclude '.*/Tests/' \
 	  --json-summary $(COVER_DIR)/coverage.json -j $(JOBS) >/dev/null
 	python3 tools/PlayCheck/coverage-table.py $(COVER_DIR)/coverage.json $(COVER_BELOW) $(COVER_MIN_LINES)

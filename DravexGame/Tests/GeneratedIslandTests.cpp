@@ -77,9 +77,8 @@ TEST(GeneratedIsland, IslandOfEveryKindKeepsEachKind) {
     const std::string text = ReadBytes(data / "dynamicresources/Layouts/IslandKinds40.lay");
     EXPECT_NE(ReadBytes(data / "dynamicresources/Layouts/Saves/IslandKinds40Played.lay").find("MinionOrders\n"),
               std::string::npos);
-    const int kinds[] = {1013,  2101,  13005, 13031, 13045, 13091, 14252, 14680, 14700, 17102, 17110,
-                         17111, 17112, 17113, 17114, 17115, 17116, 17117, 17118, 17119, 67100, 74001,
-                         1500,  710};
+    const int kinds[] = {1013,  2101,  13005, 13031, 13045, 13091, 14252, 14680, 14700, 17102, 17110, 17111,
+                         17112, 17113, 17114, 17115, 17116, 17117, 17118, 17119, 67100, 74001, 1500,  710};
     for (int kind : kinds) {
         const std::string line = "EntityDescriptionID=" + std::to_string(kind) + "\n";
         EXPECT_NE(text.find(line), std::string::npos) << line;
