@@ -367,8 +367,9 @@ void TRandomPlayer::MenuUnderCharacter(int first, std::vector<TMoveLine>& out) {
 void TRandomPlayer::NoteScenes(int frame) {
     std::vector<std::string> scenes;
     for (TEntity* entity : EntitiesOfType(ET_Object)) {
+        // Named by description ID: a kind's short name may hold spaces.
         const TEntityDescription* description = entity->GetDescription();
-        const std::string name = description ? description->GetShortName().GetData() : "";
+        const std::string name = description ? std::to_string(description->GetDescriptionID()) : "0";
         if (auto* trap = dynamic_cast<TEntTrap*>(entity)) {
             if (trap->GetTrapPhase() == TrapPhaseAttack) scenes.push_back("attack:" + name);
         } else if (auto* cell = dynamic_cast<TEntHoldingCell*>(entity)) {
