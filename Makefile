@@ -161,7 +161,7 @@ playcheck-coverage: coverage-setup $(COVER_DIR)/build.ninja
 	  --frames $(COVER_FRAMES) --levels "$(PLAYCHECK_LEVELS)" --aimed $(PLAYCHECK_AIMED) --scene-branches $(PLAYCHECK_SCENES) --timeout 1800 \
 	  $(PLAYCHECK_ARGS)
 	gcovr --root . --object-directory $(COVER_DIR) --filter 'DravexGame/' --exclude '.*/Tests/' \
-	  --json-summary $(COVER_DIR)/coverage.json -j $(JOBS) >/dev/null
+	  --json-summary $(COVER_DIR)/coverage.json -j $(JOBS) $(COVER_DIR) >/dev/null
 	python3 tools/PlayCheck/coverage-table.py $(COVER_DIR)/coverage.json $(COVER_BELOW) $(COVER_MIN_LINES)
 
 clean:
