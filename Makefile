@@ -17,7 +17,8 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
 GAME_ARGS ?=
 
-.PHONY: run test bench fuzz soak playcheck setup fuzz-setup configure-run configure-test clean
+.PHONY: run test bench fuzz soak playcheck playcheck-coverage setup fuzz-setup coverage-setup configure-run \
+        configure-test clean
 
 setup:
 	@missing=""; for p in $(PACKAGES); do \
@@ -44,6 +45,22 @@ fuzz-setup: setup
 	  fi; \
 	fi
 
+# make playcheck-coverage: gcovr reads the coverage build's counters.
+COVER_DIR := build/coverage
+COVER_PACKAGES := gcovr
+
+coverage-setup: setup
+	@missing=""; for p in $(COVER_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	  else \
+	    echo "Missing Debian packages:$$missing (run as root, or install them)"; exit 1; \
+	  fi; \
+	fi
+
 $(RUN_DIR)/build.ninja: | setup
 	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAVEX_TESTS=OFF
 
@@ -53,6 +70,13 @@ $(TEST_DIR)/build.ninja: | setup
 $(FUZZ_DIR)/build.ninja: | fuzz-setup
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DDRAVEX_TESTS=OFF -DDRAVEX_SANITIZE=ON -DDRAVEX_LIBFUZZER=ON -DDRAVEX_WERROR=OFF
+
+# Unoptimised, with gcc's line counters, no sanitizers: only what the play
+# checks run is built.
+$(COVER_DIR)/build.ninja: | coverage-setup
+	cmake -S . -B $(COVER_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDRAVEX_TESTS=OFF -DDRAVEX_FUZZ=OFF \
+	  -DCMAKE_C_FLAGS="--coverage -O0 -g0" -DCMAKE_CXX_FLAGS="--coverage -O0 -g0" \
+	  -DCMAKE_EXE_LINKER_FLAGS=--coverage
 
 $(BENCH_DIR)/build.ninja: | setup
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAVEX_TESTS=OFF -DDRAVEX_BENCH=ON
@@ -102,19 +126,43 @@ soak: setup $(RUN_DIR)/build.ninja
 	  --cfg Debug MemoryReportFrames $(SOAK_REPORT) --cfg Debug ScriptedInputEndFrame $(SOAK_SCRIPT_END) $(GAME_ARGS)
 
 # make playcheck: the play checks' long version in the sanitizer build (see
-# the README's section on them): random play of the sample island and of
-# the generated islands of 25 and 100 characters for each seed of SEEDS,
-# FRAMES frames each, with the continuation check at two branch points,
+# the README's section on them): random play of the sample island, of the
+# generated islands of 25 and 100 characters and of the island of every kind
+# (IslandKinds40), with the random player's aimed moves, for each seed of SEEDS,
+# FRAMES frames each, with the continuation check at two branch points and
+# at the first frames of up to PLAYCHECK_SCENES scenes under way,
 # then a table of the findings. Not part of make test (its short version is
 # the PlayCheckShort tests).
 SEEDS ?= 1-20
 FRAMES ?= 5000
-PLAYCHECK_LEVELS ?= Island Island25 Island100
+PLAYCHECK_LEVELS ?= Island Island25 Island100 IslandKinds40
+PLAYCHECK_AIMED ?= 1
+PLAYCHECK_SCENES ?= 4
 PLAYCHECK_ARGS ?=
 playcheck: setup $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS) --target PlayCheck IslandGen
 	bash tools/PlayCheck/playcheck.sh --build $(TEST_DIR) --source . --seeds $(SEEDS) --frames $(FRAMES) \
-	  --levels "$(PLAYCHECK_LEVELS)" $(PLAYCHECK_ARGS)
+	  --levels "$(PLAYCHECK_LEVELS)" --aimed $(PLAYCHECK_AIMED) --scene-branches $(PLAYCHECK_SCENES) $(PLAYCHECK_ARGS)
+
+# make playcheck-coverage: the same runs in the coverage build (build/coverage),
+# its counters cleared first, then the share of the game's lines they ran,
+# by folder, and the simulation files of COVER_MIN_LINES lines or more run
+# below COVER_BELOW percent. Findings are printed as by make playcheck but
+# do not stop the table. The defaults are a quick measure; the long run's
+# figures come with COVER_SEEDS=1-20 COVER_FRAMES=5000.
+COVER_SEEDS ?= 1-3
+COVER_FRAMES ?= 3000
+COVER_BELOW ?= 40
+COVER_MIN_LINES ?= 60
+playcheck-coverage: coverage-setup $(COVER_DIR)/build.ninja
+	cmake --build $(COVER_DIR) -j $(JOBS) --target PlayCheck IslandGen
+	find $(COVER_DIR) -name '*.gcda' -delete
+	-bash tools/PlayCheck/playcheck.sh --build $(COVER_DIR) --source . --seeds $(COVER_SEEDS) \
+	  --frames $(COVER_FRAMES) --levels "$(PLAYCHECK_LEVELS)" --aimed $(PLAYCHECK_AIMED) --scene-branches $(PLAYCHECK_SCENES) --timeout 1800 \
+	  $(PLAYCHECK_ARGS)
+	gcovr --root . --object-directory $(COVER_DIR) --filter 'DravexGame/' --exclude '.*/Tests/' \
+	  --json-summary $(COVER_DIR)/coverage.json -j $(JOBS) $(COVER_DIR) >/dev/null
+	python3 tools/PlayCheck/coverage-table.py $(COVER_DIR)/coverage.json $(COVER_BELOW) $(COVER_MIN_LINES)
 
 clean:
 	rm -rf build

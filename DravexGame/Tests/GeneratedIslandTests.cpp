@@ -58,4 +58,34 @@ TEST(GeneratedIsland, GeneratesLoadsAndPlaysTwice) {
         EXPECT_NE(text.find(kind), std::string::npos) << kind;
 }
 
+// The island of every kind: each further room, object, trap and sensor kind
+// the generator places comes back in the level the game wrote, so none was
+// left out on load (a trap description without a known kind would be), the
+// sensors' and traps' links with them, and the island plays.
+TEST(GeneratedIsland, IslandOfEveryKindKeepsEachKind) {
+    const char* source = std::getenv("DRAVEX_SOURCE_DIR");
+    if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
+    fs::path tool = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools/IslandGen/IslandGen";
+    if (!fs::exists(tool)) GTEST_SKIP() << "the island generator is not built beside the tests";
+    TScratchDir dir;
+    const fs::path data = sampledata::CopySampleData(source, dir.Path());
+    std::string command =
+        "timeout 280 '" + tool.string() + "' '" + data.string() + "' 40 1 --kinds --play 60 >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << command;
+    const std::string text = ReadBytes(data / "dynamicresources/Layouts/IslandKinds40.lay");
+    EXPECT_NE(ReadBytes(data / "dynamicresources/Layouts/Saves/IslandKinds40Played.lay").find("MinionOrders\n"),
+              std::string::npos);
+    const int kinds[] = {1013,  2101,  13005, 13031, 13045, 13091, 14252, 14680, 14700, 17102, 17110, 17111,
+                         17112, 17113, 17114, 17115, 17116, 17117, 17118, 17119, 67100, 74001, 1500,  710};
+    for (int kind : kinds) {
+        const std::string line = "EntityDescriptionID=" + std::to_string(kind) + "\n";
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+    size_t links = 0;
+    for (size_t at = text.find("LinkedTo="); at != std::string::npos; at = text.find("LinkedTo=", at + 1)) ++links;
+    EXPECT_GE(links, 6u) << "the pads and beams linked to traps and the traps linked on";
+}
+
 } // namespace

@@ -10,6 +10,14 @@
 // trap and a man trap. Minions of every type, henchmen and the avatar stand
 // in the lanes with a queue of walks; agents wait in groups of three, each
 // group at a spawn point on the beach.
+//
+// An island of every kind (DraftIsland's everyKind) starts its rooms with
+// one of each further kind the data set has: a prison yard (holding cells,
+// a torture rack, a freezer rack), two trap yards where each trap kind
+// stands linked to a sensor or to another trap, a laboratory (control
+// panel, research machine and data bank, a sentry gun and a camera on one
+// network, a crawl-space hatch) and a storeroom of crates; its agent groups
+// take turns among the group kinds, half of them led by a super agent.
 #include "tools/IslandGen/IslandGen.h"
 
 #include <algorithm>
@@ -40,7 +48,8 @@ const char* const kMinionNames[] = {"Digger", "Valet", "Technician", "Guard", "S
 
 class TDraft {
 public:
-    TDraft(int characters, uint32_t seed) : mRandom(seed), mCharacters(std::max(characters, 10)) {}
+    TDraft(int characters, uint32_t seed, bool everyKind)
+        : mRandom(seed), mCharacters(std::max(characters, 10)), mEveryKind(everyKind) {}
 
     std::string Write(TIslandCounts& counts);
 
@@ -61,13 +70,22 @@ private:
     void Workshop(int x, int y);
     void StrongRoom(int x, int y);
     void Yard(int x, int y);
+    // The rooms of an island of every kind.
+    void PrisonYard(int x, int y);
+    void TrapYard(int x, int y, bool second);
+    void Laboratory(int x, int y);
+    void Storeroom(int x, int y);
+    void Object(int description, int id, int tileX, int tileY, int player, int slots, int security = -1,
+                int linkedTo = 0);
+    void Trap(int description, int id, int tileX, int tileY, int linkedTo = 0);
     void Character(int description, const char* name, int tileX, int tileY, int player, int walks);
-    void AgentGroup(int tileX, int tileY);
+    void AgentGroup(int tileX, int tileY, int kind);
     // A grass tile in a lane between the rows of rooms.
     void LaneTile(int& x, int& y);
 
     std::mt19937 mRandom;
     int mCharacters;
+    bool mEveryKind;
     int mNextID = 1000;
     int mNetworks = 0;
     int mAvatarID = 0;
@@ -248,6 +266,83 @@ void TDraft::Yard(int x, int y) {
     mCounts.mObjects += 3;
 }
 
+void TDraft::Object(int description, int id, int tileX, int tileY, int player, int slots, int security, int linkedTo) {
+    Head(description, id, Centre(tileX), Centre(tileY), player);
+    ObjectBlock(slots, security, linkedTo);
+    ++mCounts.mObjects;
+}
+
+// A trap, idle, linked on to another trap or none.
+void TDraft::Trap(int description, int id, int tileX, int tileY, int linkedTo) {
+    Object(description, id, tileX, tileY, kPlayerID, 0, -1, linkedTo);
+    Line("TrapPhase=0");
+    Line("---");
+}
+
+void TDraft::PrisonYard(int x, int y) {
+    Room(1010, x, y);
+    Object(13091, NextID(), x + 1, y + 1, kPlayerID, 1);
+    Line("-----");
+    Object(13091, NextID(), x + 4, y + 1, kPlayerID, 1);
+    Line("-----");
+    Object(14680, NextID(), x + 2, y + 4, kPlayerID, 2);
+    Object(14252, NextID(), x + 5, y + 4, kPlayerID, 1);
+    Blank();
+}
+
+// Sensors set off traps, and a trap sets off the one it is linked to.
+void TDraft::TrapYard(int x, int y, bool second) {
+    Room(1010, x, y);
+    if (!second) {
+        int pad = NextID(), cage = NextID(), button = NextID(), beam = NextID(), wind = NextID();
+        Object(17100, pad, x + 1, y + 1, 0, 0, -1, cage);
+        Trap(17110, cage, x + 3, y + 1, button);
+        Trap(17114, button, x + 5, y + 1);
+        Object(67100, beam, x + 1, y + 4, 0, 0, -1, wind);
+        Trap(14700, wind, x + 3, y + 4);
+        Object(74001, NextID(), x + 5, y + 4, 0, 0);
+        Object(17102, NextID(), x + 6, y + 6, 0, 0);
+        Trap(17111, NextID(), x + 1, y + 6);
+    } else {
+        int pad = NextID(), popUp = NextID(), tiles = NextID(), beam = NextID(), insects = NextID(), jet = NextID();
+        Object(17100, pad, x + 1, y + 1, 0, 0, -1, popUp);
+        Trap(17113, popUp, x + 3, y + 1, tiles);
+        Trap(17112, tiles, x + 5, y + 1);
+        Object(67100, beam, x + 1, y + 4, 0, 0, -1, insects);
+        Trap(17117, insects, x + 3, y + 4, jet);
+        Trap(17118, jet, x + 5, y + 4);
+        Trap(17115, NextID(), x + 1, y + 6);
+        Trap(17116, NextID(), x + 3, y + 6);
+        Trap(17119, NextID(), x + 5, y + 6);
+    }
+    Blank();
+}
+
+void TDraft::Laboratory(int x, int y) {
+    Room(1012, x, y);
+    int network = ++mNetworks;
+    Object(13005, NextID(), x + 1, y + 1, kPlayerID, 0);
+    Object(13045, NextID(), x + 3, y + 1, kPlayerID, 1);
+    Object(13046, NextID(), x + 5, y + 1, kPlayerID, 0);
+    Object(13031, NextID(), x + 1, y + 4, kPlayerID, 0, network);
+    Object(13030, NextID(), x + 3, y + 4, kPlayerID, 0, network);
+    Object(2101, NextID(), x + 5, y + 4, kPlayerID, 0);
+    Blank();
+}
+
+void TDraft::Storeroom(int x, int y) {
+    Room(1013, x, y);
+    for (int i = 0; i < 3; ++i) {
+        Head(10003, NextID(), Centre(x + 1 + 2 * i), Centre(y + 2), 0);
+        Line("-----");
+        Line("ItemData=0");
+        Line("EarmarkedForEntityID=0");
+        Line("---");
+        ++mCounts.mObjects;
+    }
+    Blank();
+}
+
 void TDraft::LaneTile(int& x, int& y) {
     x = kBlock * (1 + int(Below(kInnerBlocks))) + int(Below(kBlock));
     y = kBlock * (2 + 2 * int(Below(kRoomRows))) + int(Below(kBlock));
@@ -279,8 +374,13 @@ void TDraft::Character(int description, const char* name, int tileX, int tileY, 
     ++mCounts.mCharacters;
 }
 
-void TDraft::AgentGroup(int tileX, int tileY) {
+// Group kinds of an island of every kind, in turn: a search group, a
+// wandering one led by a super agent, a search group led by one, a
+// wandering one (the super agents taken in turn).
+void TDraft::AgentGroup(int tileX, int tileY, int kind) {
     float x = Centre(tileX), y = Centre(tileY);
+    const int groupDescription = mEveryKind && kind % 2 ? 1500 : 14400;
+    const int leaderDescription = mEveryKind && (kind % 4 == 1 || kind % 4 == 2) ? 710 + (kind / 2) % 5 : 700;
     Head(12042, NextID(), x, y, 0);
     Line("-----");
     Line("Bookings=0");
@@ -289,13 +389,13 @@ void TDraft::AgentGroup(int tileX, int tileY) {
     int agents[3];
     for (int& agent : agents) {
         agent = NextID();
-        Head(700, agent, x, y, 0);
+        Head(&agent == agents ? leaderDescription : 700, agent, x, y, 0);
         Line("-----");
         Line("Name=Agent %d", agent);
         Line("-----");
         Blank();
     }
-    Head(14400, NextID(), x, y, 0);
+    Head(groupDescription, NextID(), x, y, 0);
     for (int agent : agents) Line("AgentID=%d", agent);
     Line("Leader=%d", agents[0]);
     Line("MissionTime=-1.000000");
@@ -319,7 +419,9 @@ std::string TDraft::Write(TIslandCounts& counts) {
     int groups = std::max(1, mCharacters / 15);
     int henchmen = std::max(1, mCharacters / 20);
     int minions = std::max(int(std::size(kMinionTypes)), mCharacters - 3 * groups - henchmen - 1);
-    int rooms = std::min(kPlots, std::max(3, mCharacters / 4));
+    // An island of every kind builds its further kinds first.
+    const int kinds = mEveryKind ? 5 : 0;
+    int rooms = std::min(kPlots, std::max(kinds + 3, mCharacters / 4));
     // Plots taken in a shuffled order, so that every part of the island is
     // built on as the base grows.
     std::vector<int> plots(kPlots);
@@ -328,7 +430,17 @@ std::string TDraft::Write(TIslandCounts& counts) {
     for (int i = 0; i < rooms; ++i) {
         int x = kBlock * (1 + plots[size_t(i)] % kInnerBlocks);
         int y = kBlock * (1 + 2 * (plots[size_t(i)] / kInnerBlocks));
-        switch (i % 3) {
+        if (i < kinds) {
+            switch (i) {
+            case 0: PrisonYard(x, y); break;
+            case 1: TrapYard(x, y, false); break;
+            case 2: TrapYard(x, y, true); break;
+            case 3: Laboratory(x, y); break;
+            default: Storeroom(x, y); break;
+            }
+            continue;
+        }
+        switch ((i - kinds) % 3) {
         case 0: Workshop(x, y); break;
         case 1: StrongRoom(x, y); break;
         default: Yard(x, y); break;
@@ -352,10 +464,10 @@ std::string TDraft::Write(TIslandCounts& counts) {
         // On the beach ring, spread round the island.
         int along = 3 + int(Below(kIslandTiles - 6));
         switch (i % 4) {
-        case 0: AgentGroup(along, 3); break;
-        case 1: AgentGroup(kIslandTiles - 4, along); break;
-        case 2: AgentGroup(along, kIslandTiles - 4); break;
-        default: AgentGroup(3, along); break;
+        case 0: AgentGroup(along, 3, i); break;
+        case 1: AgentGroup(kIslandTiles - 4, along, i); break;
+        case 2: AgentGroup(along, kIslandTiles - 4, i); break;
+        default: AgentGroup(3, along, i); break;
         }
     }
     Line("EndEntityList");
@@ -368,9 +480,9 @@ std::string TDraft::Write(TIslandCounts& counts) {
 
 } // namespace
 
-std::string DraftIsland(int characters, uint32_t seed, TIslandCounts* counts) {
+std::string DraftIsland(int characters, uint32_t seed, TIslandCounts* counts, bool everyKind) {
     TIslandCounts ignored;
-    return TDraft(characters, seed).Write(counts ? *counts : ignored);
+    return TDraft(characters, seed, everyKind).Write(counts ? *counts : ignored);
 }
 
 } // namespace islandgen

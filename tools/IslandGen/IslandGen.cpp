@@ -1,10 +1,11 @@
 // IslandGen: writes a generated large island into a data tree.
 //
-//   IslandGen <data dir> <characters> [seed] [--play <frames>]
+//   IslandGen <data dir> <characters> [seed] [--kinds] [--play <frames>]
 //   IslandGen <data dir> --replay <level> <frames>[,<frames>...]
 //
 // The level goes to <data dir>/dynamicresources/Layouts/Island<characters>.lay,
-// written by the game's own level writer after the game has loaded the draft
+// (IslandKinds<characters>.lay with --kinds: the island of every kind the
+// play checks play), written by the game's own level writer after the game has loaded the draft
 // (see IslandGen.h). The same count and seed give the same file. With
 // --play the island is then played for that many frames on a fixed step and
 // saved as Saves/Island<characters>Played.lay (the game is deterministic:
@@ -46,20 +47,26 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc < 3 || std::atoi(argv[2]) < 10) {
-        std::fprintf(stderr, "usage: IslandGen <data dir> <characters, at least 10> [seed]\n");
+        std::fprintf(stderr,
+                     "usage: IslandGen <data dir> <characters, at least 10> [seed] [--kinds] [--play <frames>]\n");
         return 2;
     }
     std::string data = std::filesystem::absolute(argv[1]).string();
     int characters = std::atoi(argv[2]);
     uint32_t seed = argc > 3 && argv[3][0] != '-' ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 1u;
     int play = 0;
-    for (int i = 3; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--play") play = std::atoi(argv[i + 1]);
-    std::string draft = "IslandDraft" + std::to_string(characters);
-    std::string name = "Island" + std::to_string(characters);
+    bool everyKind = false;
+    for (int i = 3; i < argc; ++i) {
+        if (std::string(argv[i]) == "--play" && i + 1 < argc) play = std::atoi(argv[i + 1]);
+        if (std::string(argv[i]) == "--kinds") everyKind = true;
+    }
+    const std::string stem = everyKind ? "IslandKinds" : "Island";
+    std::string draft = stem + "Draft" + std::to_string(characters);
+    std::string name = stem + std::to_string(characters);
     std::filesystem::path layouts = std::filesystem::path(data) / "dynamicresources" / "Layouts";
     islandgen::TIslandCounts counts;
-    std::ofstream(layouts / (draft + ".lay"), std::ios::binary) << islandgen::DraftIsland(characters, seed, &counts);
+    std::ofstream(layouts / (draft + ".lay"), std::ios::binary)
+        << islandgen::DraftIsland(characters, seed, &counts, everyKind);
     std::string error;
     char header[160];
     std::snprintf(header, sizeof header, "A generated island: %d characters, seed %u.", characters, seed);

@@ -2,7 +2,7 @@
 //
 //   PlayCheck play <data dir> <level> [--seed S] [--frames N]
 //             [--branch F1,F2,...] [--branch-frames K] [--out PREFIX]
-//             [--replay MOVES] [--moves-out FILE]
+//             [--replay MOVES] [--moves-out FILE] [--aimed 1]
 //   PlayCheck load <data dir> <save> --seed S --frames K --moves MOVES --out DIGEST
 //   PlayCheck compare <digest A> <digest B>
 //
@@ -23,6 +23,7 @@
 // 5 the run played with no fault but broke an invariant.
 #include "tools/PlayCheck/PlayDigest.h"
 #include "tools/PlayCheck/PlayRun.h"
+#include "tools/PlayCheck/RandomPlayer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +45,7 @@ std::vector<int> ParseFrames(const std::string& text) {
 
 int Usage() {
     std::fprintf(stderr, "usage: PlayCheck play <data dir> <level> [--seed S] [--frames N] [--branch F1,F2]"
-                         " [--branch-frames K] [--out PREFIX] [--replay MOVES] [--moves-out FILE]\n"
+                         " [--branch-frames K] [--out PREFIX] [--replay MOVES] [--moves-out FILE] [--aimed 1]\n"
                          "       PlayCheck load <data dir> <save> --seed S --frames K --moves MOVES --out DIGEST\n"
                          "       PlayCheck compare <digest A> <digest B>\n");
     return 1;
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
             options.mMovesIn = std::filesystem::absolute(value).string();
         else if (option == "--moves-out")
             options.mMovesOut = std::filesystem::absolute(value).string();
+        else if (option == "--aimed")
+            playcheck::SetAimedMoves(value != "0");
         else
             return Usage();
     }

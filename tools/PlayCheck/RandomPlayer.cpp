@@ -1,6 +1,10 @@
 // The random player's moves.
 #include "tools/PlayCheck/RandomPlayer.h"
 
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntTrap.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
@@ -17,6 +21,8 @@
 namespace playcheck {
 
 namespace {
+
+bool gAimedMoves = false;
 
 // Buttons the random player leaves alone: they end the run or the level's
 // play (the front end's quit and new game), or delete the saves the
@@ -64,7 +70,21 @@ std::string LookAt(float x, float y) {
     return text;
 }
 
+std::string Tile(float at) { return std::to_string(int(at / 2.0f)); }
+
+// The entities in play that are of the type.
+std::vector<TEntity*> EntitiesOfType(int32_t type) {
+    std::vector<TEntity*> out;
+    for (TEntity* entity : EntitiesInPlay())
+        if (entity->IsKindOf(type)) out.push_back(entity);
+    return out;
+}
+
+TPlayer* LocalPlayer() { return GetGameSession() ? GetGameSession()->GetLocalPlayer() : nullptr; }
+
 } // namespace
+
+void SetAimedMoves(bool on) { gAimedMoves = on; }
 
 std::vector<std::string> ShownButtonNames() {
     std::vector<std::string> out;
@@ -81,6 +101,11 @@ std::vector<std::string> ShownButtonNames() {
 
 std::vector<TMoveLine> TRandomPlayer::DrawMove(int first) {
     std::vector<TMoveLine> out;
+    if (gAimedMoves) NoteScenes(first);
+    if (gAimedMoves && !mMenuOpened && Below(5) == 0) {
+        AimedMove(first, out);
+        if (!out.empty()) return out;
+    }
     // After a right click, a button of the menu it opened most often.
     const int kind = mMenuOpened && Below(3) != 0 ? 60 : Below(100);
     mMenuOpened = false;
@@ -218,6 +243,153 @@ void TRandomPlayer::TurnCamera(int first, std::vector<TMoveLine>& out) {
     out.push_back({first, "button 2 down"});
     out.push_back({first + 2, "move " + std::to_string(Below(81) - 40) + " 0"});
     out.push_back({first + 4, "button 2 up"});
+}
+
+} // namespace playcheck
+
+namespace playcheck {
+
+void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
+    switch (Below(6)) {
+    case 0: CallAgents(first, out); break;
+    case 1: AimAbility(first, out); break;
+    case 2: SellInUse(first, out); break;
+    case 3: SendToSensor(first, out); break;
+    case 4: MenuUnderCharacter(first, out); break;
+    default: SendAbroad(first, out); break;
+    }
+}
+
+// An agent group of a purpose (investigate, retrieve, sabotage, assault),
+// now and then led by a super agent or called by the agency, lands beside
+// a trap, a sensor or an object.
+void TRandomPlayer::CallAgents(int first, std::vector<TMoveLine>& out) {
+    if (Below(6) == 0) {
+        out.push_back({first, "type SuperAgentCall on"});
+        return;
+    }
+    std::vector<TEntity*> near = EntitiesOfType(ET_Trap);
+    for (int32_t type : {ET_Sensor, ET_Object})
+        if (near.empty() || Below(3) == 0) near = EntitiesOfType(type);
+    if (near.empty()) return;
+    const TVector3& at = near[size_t(Below(int(near.size())))]->GetPosition();
+    static const char kPurposes[] = "irsa";
+    const int agent = Below(3) == 0 ? 710 + Below(5) : 700;
+    const int group = Below(2) ? 1500 : 14400;
+    out.push_back({first, LookAt(at.x, at.y)});
+    out.push_back({first + 3, "type Add " + std::to_string(1 + Below(3)) + " " + std::to_string(agent) + " " +
+                                  std::to_string(group) + " " + kPurposes[Below(4)] + " " + Tile(at.x) + " " +
+                                  Tile(at.y)});
+}
+
+// A henchman's ability on another side's character: the henchman clicked,
+// the key pressed, the agent right-clicked.
+void TRandomPlayer::AimAbility(int first, std::vector<TMoveLine>& out) {
+    TPlayer* local = LocalPlayer();
+    std::vector<TEntity*> henchmen, targets;
+    for (TEntity* entity : EntitiesOfType(ET_Character)) {
+        if (entity->IsKindOf(ET_Henchman) && entity->GetPlayer() == local) henchmen.push_back(entity);
+        if (entity->GetPlayer() != local) targets.push_back(entity);
+    }
+    if (henchmen.empty() || targets.empty()) return;
+    TEntity* henchman = henchmen[size_t(Below(int(henchmen.size())))];
+    TEntity* target = targets[size_t(Below(int(targets.size())))];
+    const TVector3& at = henchman->GetPosition();
+    const TVector3& to = target->GetPosition();
+    static const char* const kAbilityKeys[] = {"Z", "X", "C"};
+    const std::string key = kAbilityKeys[Below(3)];
+    out.push_back({first, LookAt(at.x, at.y)});
+    out.push_back({first + 3, "point " + std::to_string(henchman->GetEntityID())});
+    out.push_back({first + 4, "button 0 down"});
+    out.push_back({first + 5, "button 0 up"});
+    out.push_back({first + 6, "key " + key + " down"});
+    out.push_back({first + 7, "key " + key + " up"});
+    out.push_back({first + 8, LookAt(to.x, to.y)});
+    out.push_back({first + 11, "point " + std::to_string(target->GetEntityID())});
+    out.push_back({first + 12, "button 1 down"});
+    out.push_back({first + 13, "button 1 up"});
+    mMenuOpened = true;
+}
+
+// An object a character is using (or a crate) clicked and sold.
+void TRandomPlayer::SellInUse(int first, std::vector<TMoveLine>& out) {
+    std::vector<TEntity*> busy;
+    for (TEntity* entity : EntitiesOfType(ET_Object))
+        if (static_cast<TEntObject*>(entity)->IsInUse()) busy.push_back(entity);
+    if (busy.empty()) busy = EntitiesOfType(ET_Item);
+    if (busy.empty()) return;
+    TEntity* object = busy[size_t(Below(int(busy.size())))];
+    const TVector3& at = object->GetPosition();
+    out.push_back({first, LookAt(at.x, at.y)});
+    out.push_back({first + 3, "point " + std::to_string(object->GetEntityID())});
+    out.push_back({first + 4, "button 0 down"});
+    out.push_back({first + 5, "button 0 up"});
+    out.push_back({first + 6, "key Delete down"});
+    out.push_back({first + 7, "key Delete up"});
+}
+
+// One of the player's minions selected, then the ground at a sensor or a
+// trap right-clicked: the minion walks there, or the menu opens.
+void TRandomPlayer::SendToSensor(int first, std::vector<TMoveLine>& out) {
+    TPlayer* local = LocalPlayer();
+    std::vector<TEntity*> minions;
+    for (TEntity* entity : EntitiesOfType(ET_Minion))
+        if (entity->GetPlayer() == local) minions.push_back(entity);
+    std::vector<TEntity*> goals = EntitiesOfType(Below(2) ? ET_Sensor : ET_Trap);
+    if (minions.empty() || goals.empty()) return;
+    TEntity* minion = minions[size_t(Below(int(minions.size())))];
+    const TVector3& at = minion->GetPosition();
+    const TVector3& to = goals[size_t(Below(int(goals.size())))]->GetPosition();
+    out.push_back({first, LookAt(at.x, at.y)});
+    out.push_back({first + 3, "point " + std::to_string(minion->GetEntityID())});
+    out.push_back({first + 4, "button 0 down"});
+    out.push_back({first + 5, "button 0 up"});
+    out.push_back({first + 6, LookAt(to.x, to.y)});
+    out.push_back({first + 9, Point(to.x, to.y, 0.0f)});
+    out.push_back({first + 10, "button 1 down"});
+    out.push_back({first + 11, "button 1 up"});
+    mMenuOpened = true;
+}
+
+// The ground under a character right-clicked: in a room, the room's menu
+// (its deletion among its buttons) with the character inside.
+void TRandomPlayer::MenuUnderCharacter(int first, std::vector<TMoveLine>& out) {
+    std::vector<TEntity*> characters = EntitiesOfType(ET_Character);
+    if (characters.empty()) return;
+    const TVector3& at = characters[size_t(Below(int(characters.size())))]->GetPosition();
+    out.push_back({first, LookAt(at.x, at.y)});
+    out.push_back({first + 3, Point(at.x, at.y, 0.0f)});
+    out.push_back({first + 4, "button 1 down"});
+    out.push_back({first + 5, "button 1 up"});
+    mMenuOpened = true;
+}
+
+void TRandomPlayer::NoteScenes(int frame) {
+    std::vector<std::string> scenes;
+    for (TEntity* entity : EntitiesOfType(ET_Object)) {
+        // Named by description ID: a kind's short name may hold spaces.
+        const TEntityDescription* description = entity->GetDescription();
+        const std::string name = description ? std::to_string(description->GetDescriptionID()) : "0";
+        if (auto* trap = dynamic_cast<TEntTrap*>(entity)) {
+            if (trap->GetTrapPhase() == TrapPhaseAttack) scenes.push_back("attack:" + name);
+        } else if (auto* cell = dynamic_cast<TEntHoldingCell*>(entity)) {
+            if (cell->GetIncomingPrisoner()) scenes.push_back("prisoner-brought");
+        } else if (static_cast<TEntObject*>(entity)->IsInUse()) {
+            scenes.push_back("in-use:" + name);
+        }
+    }
+    for (const std::string& scene : scenes) {
+        if (std::find(mScenesSeen.begin(), mScenesSeen.end(), scene) != mScenesSeen.end()) continue;
+        mScenesSeen.push_back(scene);
+        std::printf("scene %d %s\n", frame, scene.c_str());
+    }
+}
+
+// A minion of the base asked for by a region of the world map.
+void TRandomPlayer::SendAbroad(int first, std::vector<TMoveLine>& out) {
+    static const int kMinions[] = {100, 102, 103, 104, 106, 107};
+    out.push_back({first, "type WorldDomRequestMinion " + std::to_string(kMinions[Below(6)]) + " " +
+                              std::to_string(50000 + Below(20))});
 }
 
 } // namespace playcheck

@@ -44,10 +44,34 @@ private:
     void PressKey(int first, std::vector<TMoveLine>& out);
     void UseAbility(int first, std::vector<TMoveLine>& out);
     void TurnCamera(int first, std::vector<TMoveLine>& out);
+    // Aimed moves: what random clicks rarely start.
+    void AimedMove(int first, std::vector<TMoveLine>& out);
+    void CallAgents(int first, std::vector<TMoveLine>& out);
+    void AimAbility(int first, std::vector<TMoveLine>& out);
+    void SellInUse(int first, std::vector<TMoveLine>& out);
+    void SendToSensor(int first, std::vector<TMoveLine>& out);
+    void MenuUnderCharacter(int first, std::vector<TMoveLine>& out);
+    void SendAbroad(int first, std::vector<TMoveLine>& out);
+    // Prints "scene <frame> <kind>" the first time a scene is under way.
+    void NoteScenes(int frame);
 
     std::mt19937 mRandom;
     bool mMenuOpened = false; // the last move was a right click
+    std::vector<std::string> mScenesSeen;
 };
+
+// With aimed moves on, about one move in five is drawn among those that
+// start what a base's life is made of: agent groups of each purpose and
+// super agents called in at the traps and rooms (the console's Add and
+// SuperAgentCall), a henchman's ability used on an agent, an object in use
+// sold, a minion sent onto a sensor, the menu of the ground under a
+// character, a minion sent abroad (the console's WorldDomRequestMinion).
+// Off by default: the short play checks play as they did. With them on, the
+// player also prints "scene <frame> <kind>" the first time a scene is under
+// way as it draws a move (a trap of a kind attacking, a torture, a prisoner
+// brought to a cell, an object of a kind in use), where playcheck.sh opens
+// further continuation branches.
+void SetAimedMoves(bool on);
 
 // The names of the buttons a player could press now: those of the shown,
 // enabled buttons of the shown dialogs, in the controller's order, less

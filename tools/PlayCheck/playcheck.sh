@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The play checks over a range of seeds: random play of each level (the
-# sample island and the generated islands of 25 and 100 characters) under
+# sample island, the generated islands of 25 and 100 characters and the
+# island of every kind, IslandKinds<characters>) under
 # the sanitizer build, and the continuation check at each branch point (the
 # save loaded in a new process plays on as the saved game did). Prints a
 # line per run and a table; exits 1 when any run found a fault. Every run
@@ -10,19 +11,24 @@
 #
 #   playcheck.sh --build DIR --source DIR [--seeds A-B] [--frames N]
 #                [--branches F1,F2] [--branch-frames K] [--levels "Island Island25 Island100"]
-#                [--timeout SECONDS] [--work DIR]
+#                [--timeout SECONDS] [--work DIR] [--aimed 0|1] [--scene-branches N]
 #
 # Branch points default to a third and two thirds of the frames; K to a
-# quarter of them (at most 400). Every finding is printed with the command
+# quarter of them (at most 400). --aimed 1 lets the random player draw its
+# aimed moves (see RandomPlayer.h), and with them --scene-branches N opens
+# up to N more branches, each at the first frame of a scene the player noted
+# under way (a trap attacking, a torture, a prisoner brought in, an object
+# in use), in a second play of the same moves. Every finding is printed with the command
 # that replays it.
 set -u
 build=""; source=""; seeds="1-2"; frames=1000; branches=""; branch_frames=""
-levels="Island Island25 Island100"; limit=600; work=""
+levels="Island Island25 Island100"; limit=600; work=""; aimed=0; scene_branches=0
 while [ $# -gt 1 ]; do
   case "$1" in
     --build) build=$2 ;; --source) source=$2 ;; --seeds) seeds=$2 ;; --frames) frames=$2 ;;
     --branches) branches=$2 ;; --branch-frames) branch_frames=$2 ;; --levels) levels=$2 ;;
-    --timeout) limit=$2 ;; --work) work=$2 ;;
+    --timeout) limit=$2 ;; --work) work=$2 ;; --aimed) aimed=$2 ;;
+    --scene-branches) scene_branches=$2 ;;
     *) echo "playcheck: unknown option $1" >&2; exit 2 ;;
   esac
   shift 2
@@ -55,11 +61,12 @@ if [ ! -d "$data" ]; then
 fi
 for level in $levels; do
   case $level in
-    Island[0-9]*)
-      n=${level#Island}
+    Island[0-9]*|IslandKinds[0-9]*)
+      n=${level##*[a-zA-Z]}; kinds=""
+      case $level in IslandKinds*) kinds=--kinds ;; esac
       if [ ! -f "$data/dynamicresources/Layouts/$level.lay" ]; then
-        timeout "$limit" "$gen" "$data" "$n" 1 > "$work/gen$n.log" 2>&1 \
-          || { echo "playcheck: the island of $n characters was not generated (see $work/gen$n.log)"; exit 1; }
+        timeout "$limit" "$gen" "$data" "$n" 1 $kinds > "$work/gen$level.log" 2>&1 \
+          || { echo "playcheck: the island $level was not generated (see $work/gen$level.log)"; exit 1; }
       fi ;;
   esac
 done
@@ -104,43 +111,68 @@ summary() { # <log>: the sanitizer's first report line and the frame of the last
   echo "${report:-no report} (last $(grep '^move ' "$1" | tail -1))"
 }
 
+# The second branches of a play run: each branch's save loaded in a new
+# process, its moves replayed and its digest compared with the first's.
+load_branches() { # <prefix> <frames, comma-separated> <label>
+  local prefix=$1 at branch=0 blog save breplay difference
+  for at in ${2//,/ }; do
+    [ -f "$prefix.$branch.moves" ] || { branch=$((branch + 1)); continue; }
+    blog=$prefix.$branch.load.log
+    save="PlayCheck_${level}_${seed}_$branch"
+    breplay="$tool load $data $save --seed $seed --frames $branch_frames --moves $prefix.$branch.moves --out $prefix.$branch.digestB"
+    timeout "$limit" "$tool" load "$data" "$save" --seed "$seed" --frames "$branch_frames" \
+      --moves "$prefix.$branch.moves" --out "$prefix.$branch.digestB" > "$blog" 2>&1
+    classify $? "$blog"
+    count "$outcome" "seed $seed $level, $3 $branch (frame $at) loaded: $(summary "$blog")" "$breplay"
+    breaches "$blog" "$breplay"
+    if [ "$outcome" = ok ] || [ "$outcome" = fault ]; then
+      difference=$("$tool" compare "$prefix.$branch.digestA" "$prefix.$branch.digestB")
+      if [ $? -eq 4 ]; then
+        divergences=$((divergences + 1))
+        echo "seed $seed $level $3 $branch: $difference"
+        findings="${findings}divergence: seed $seed $level, $3 at frame $at: ${difference#divergence: }
+    replay: $breplay; then $tool compare $prefix.$branch.digestA $prefix.$branch.digestB
+"
+      fi
+    fi
+    branch=$((branch + 1))
+  done
+}
+
 for seed in $(seq "$first" "$last"); do
   for level in $levels; do
     runs=$((runs + 1))
     prefix=$work/$level.$seed
     log=$prefix.play.log
-    replay="cd $work && $tool play $data $level --seed $seed --frames $frames ${branch_args[*]} --branch-frames $branch_frames --out $prefix"
+    replay="cd $work && $tool play $data $level --seed $seed --frames $frames ${branch_args[*]} --branch-frames $branch_frames --aimed $aimed --out $prefix"
     timeout "$limit" "$tool" play "$data" "$level" --seed "$seed" --frames "$frames" "${branch_args[@]}" \
-      --branch-frames "$branch_frames" --out "$prefix" --moves-out "$prefix.moves" > "$log" 2>&1
+      --branch-frames "$branch_frames" --aimed "$aimed" --out "$prefix" --moves-out "$prefix.moves" > "$log" 2>&1
     classify $? "$log"
     n=$(sed -n 's/^played \([0-9]*\) frames$/\1/p' "$log" | tail -1); played=$((played + ${n:-0}))
     echo "seed $seed $level: $outcome, ${n:-0} frames, $(grep -c "^invariant: " "$log") invariants broken ($log)"
     count "$outcome" "seed $seed $level, random play: $(summary "$log")" \
       "$replay  (or --replay $prefix.moves)"
     breaches "$log" "$replay  (or --replay $prefix.moves)"
-    branch=0
-    for at in ${branches//,/ }; do
-      [ -f "$prefix.$branch.moves" ] || { branch=$((branch + 1)); continue; }
-      blog=$prefix.$branch.load.log
-      save="PlayCheck_${level}_${seed}_$branch"
-      breplay="$tool load $data $save --seed $seed --frames $branch_frames --moves $prefix.$branch.moves --out $prefix.$branch.digestB"
-      timeout "$limit" "$tool" load "$data" "$save" --seed "$seed" --frames "$branch_frames" \
-        --moves "$prefix.$branch.moves" --out "$prefix.$branch.digestB" > "$blog" 2>&1
-      classify $? "$blog"
-      count "$outcome" "seed $seed $level, branch $branch (frame $at) loaded: $(summary "$blog")" "$breplay"
-      breaches "$blog" "$breplay"
-      if [ "$outcome" = ok ] || [ "$outcome" = fault ]; then
-        difference=$("$tool" compare "$prefix.$branch.digestA" "$prefix.$branch.digestB")
-        if [ $? -eq 4 ]; then
-          divergences=$((divergences + 1))
-          echo "seed $seed $level branch $branch: $difference"
-          findings="${findings}divergence: seed $seed $level, branch at frame $at: ${difference#divergence: }
-    replay: $breplay; then $tool compare $prefix.$branch.digestA $prefix.$branch.digestB
-"
-        fi
+    play_outcome=$outcome
+    load_branches "$prefix" "$branches" "branch"
+    # The scenes the player noted: a second play of the same moves opens a
+    # branch at the first frame of each (one scene a kind, at most
+    # --scene-branches of them, past the first tenth of the run).
+    if [ "$scene_branches" -gt 0 ] && { [ "$play_outcome" = ok ] || [ "$play_outcome" = fault ]; }; then
+      scenes=$(awk -v least=$((frames / 10)) -v most=$((frames - branch_frames)) \
+        '$1 == "scene" && $2 >= least && $2 <= most && !seen[$2]++ { print $2 }' "$log" | head -n "$scene_branches" |
+        paste -sd, -)
+      if [ -n "$scenes" ]; then
+        slog=$prefix.scene.play.log
+        timeout "$limit" "$tool" play "$data" "$level" --seed "$seed" --frames "$frames" --branch "$scenes" \
+          --branch-frames "$branch_frames" --replay "$prefix.moves" --out "$prefix.scene" > "$slog" 2>&1
+        classify $? "$slog"
+        count "$outcome" "seed $seed $level, scene branches $scenes, replayed: $(summary "$slog")" \
+          "cd $work && $tool play $data $level --seed $seed --frames $frames --branch $scenes --branch-frames $branch_frames --replay $prefix.moves --out $prefix.scene"
+        breaches "$slog" "cd $work && $tool play $data $level --seed $seed --frames $frames --branch $scenes --branch-frames $branch_frames --replay $prefix.moves --out $prefix.scene"
+        load_branches "$prefix.scene" "$scenes" "scene branch"
       fi
-      branch=$((branch + 1))
-    done
+    fi
   done
 done
 
