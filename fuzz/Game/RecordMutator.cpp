@@ -108,6 +108,47 @@ std::vector<size_t> LinesWhere(const TLines& lines, TTest test) {
     return found;
 }
 
+// --- The records of work under way ---
+
+// The lines of what is under way when the game was saved: the blocks a bare
+// line opens and an "End" line closes (an action queue, an interaction slot)
+// and the minion orders. Half the mutations that pick a line pick among
+// them when there are any: they are few among a level's lines, and the
+// state a load must check most.
+std::vector<bool> gUnderWay;
+bool gFocused = false;
+
+void MarkUnderWay(const TLines& lines) {
+    gUnderWay.assign(lines.size(), false);
+    for (size_t head = 0; head < lines.size(); ++head) {
+        const std::string name = Trimmed(lines[head]);
+        if (!IsBare(lines[head])) continue;
+        size_t end = head + 1;
+        if (name == "MinionOrders") {
+            while (end < lines.size() && !IsBlank(lines[end])) ++end;
+        } else {
+            const std::string close = "End" + (name.rfind("Start", 0) == 0 ? name.substr(5) : name);
+            // A whole entity list is not one record under way.
+            while (end < lines.size() && end - head < 200 && Trimmed(lines[end]) != close) ++end;
+            if (end >= lines.size() || Trimmed(lines[end]) != close) continue;
+        }
+        for (size_t i = head; i < end; ++i) gUnderWay[i] = true;
+    }
+}
+
+// The candidates under way, when focused and there are any; else all.
+std::vector<size_t> Focused(std::vector<size_t> candidates) {
+    if (!gFocused) return candidates;
+    std::vector<size_t> underWay;
+    for (size_t i : candidates)
+        if (i < gUnderWay.size() && gUnderWay[i]) underWay.push_back(i);
+    return underWay.empty() ? candidates : underWay;
+}
+
+std::vector<size_t> AllLines(const TLines& lines) {
+    return LinesWhere(lines, [](const std::string&) { return true; });
+}
+
 // --- The IDs the records name ---
 
 struct TIDs {
@@ -186,12 +227,15 @@ bool SectionBlock(const TLines& lines, size_t at, TRange& block) {
     return last > first;
 }
 
+// The blocks a bare line opens are looked for from the bare lines.
 bool PickBlock(const TLines& lines, std::mt19937& rng, TRange& block) {
     using TFinder = bool (*)(const TLines&, size_t, TRange&);
     static const TFinder kFinders[] = {PairedBlock, HeadedBlock, BlankBoundedBlock, SameKeyBlock, SectionBlock};
+    const std::vector<size_t> bare = LinesWhere(lines, IsBare);
     for (int attempt = 0; attempt < 16 && !lines.empty(); ++attempt) {
-        const TFinder finder = kFinders[Pick(rng, std::size(kFinders))];
-        if (finder(lines, Pick(rng, lines.size()), block) && block.second > block.first) return true;
+        const size_t kind = Pick(rng, std::size(kFinders));
+        const size_t at = kind < 2 && !bare.empty() ? PickOf(rng, bare) : Pick(rng, lines.size());
+        if (kFinders[kind](lines, at, block) && block.second > block.first) return true;
     }
     return false;
 }
@@ -199,19 +243,21 @@ bool PickBlock(const TLines& lines, std::mt19937& rng, TRange& block) {
 // --- The mutations ---
 
 void DropLine(TLines& lines, std::mt19937& rng, const TIDs&) {
-    if (!lines.empty()) lines.erase(lines.begin() + long(Pick(rng, lines.size())));
+    if (!lines.empty()) lines.erase(lines.begin() + long(PickOf(rng, Focused(AllLines(lines)))));
 }
 
+// Half the time a bare line: a flag, or the head of a block read twice.
 void RepeatLine(TLines& lines, std::mt19937& rng, const TIDs&) {
     if (lines.empty()) return;
-    const size_t at = Pick(rng, lines.size());
+    const std::vector<size_t> bare = LinesWhere(lines, IsBare);
+    const size_t at = !bare.empty() && rng() % 2 ? PickOf(rng, bare) : PickOf(rng, Focused(AllLines(lines)));
     const size_t to = rng() % 2 ? at + 1 : Pick(rng, lines.size() + 1);
     lines.insert(lines.begin() + long(to), std::string(lines[at]));
 }
 
 void MoveLine(TLines& lines, std::mt19937& rng, const TIDs&) {
     if (lines.size() < 2) return;
-    const size_t at = Pick(rng, lines.size());
+    const size_t at = PickOf(rng, Focused(AllLines(lines)));
     std::string line = lines[at];
     lines.erase(lines.begin() + long(at));
     lines.insert(lines.begin() + long(Pick(rng, lines.size() + 1)), line);
@@ -264,7 +310,7 @@ std::vector<size_t> ReferenceLines(const TLines& lines) {
 void OtherID(TLines& lines, std::mt19937& rng, const TIDs& ids) {
     const std::vector<size_t> references = ReferenceLines(lines);
     if (references.empty() || ids.mAll.empty()) return;
-    const size_t at = PickOf(rng, references);
+    const size_t at = PickOf(rng, Focused(references));
     lines[at] = WithValue(lines[at], PickOf(rng, ids.mAll));
 }
 
@@ -272,7 +318,7 @@ void OtherID(TLines& lines, std::mt19937& rng, const TIDs& ids) {
 void DeletedOrMissingID(TLines& lines, std::mt19937& rng, const TIDs& ids) {
     const std::vector<size_t> references = ReferenceLines(lines);
     if (references.empty()) return;
-    const size_t at = PickOf(rng, references);
+    const size_t at = PickOf(rng, Focused(references));
     std::string value;
     if (!ids.mDeleted.empty() && rng() % 2) {
         value = PickOf(rng, ids.mDeleted);
@@ -326,7 +372,7 @@ void OutOfRange(TLines& lines, std::mt19937& rng, const TIDs&) {
         return std::any_of(value.begin(), value.end(), [](char c) { return std::isdigit(uint8_t(c)); });
     });
     if (numeric.empty()) return;
-    const size_t at = PickOf(rng, numeric);
+    const size_t at = PickOf(rng, Focused(numeric));
     if (KeyOf(lines[at]).empty())
         lines[at] = OutOfRangeValue(Trimmed(lines[at]), rng); // a count on its own line
     else
@@ -343,7 +389,7 @@ void NegativeCount(TLines& lines, std::mt19937& rng, const TIDs&) {
     });
     if (counts.empty()) return;
     static const char* const kCounts[] = {"-1", "-2", "-100000", "100000", "2147483647"};
-    const size_t at = PickOf(rng, counts);
+    const size_t at = PickOf(rng, Focused(counts));
     const std::string value = kCounts[Pick(rng, std::size(kCounts))];
     lines[at] = KeyOf(lines[at]).empty() ? value : WithValue(lines[at], value);
 }
@@ -351,7 +397,7 @@ void NegativeCount(TLines& lines, std::mt19937& rng, const TIDs&) {
 void EmptyValue(TLines& lines, std::mt19937& rng, const TIDs&) {
     const std::vector<size_t> keyed = LinesWhere(lines, [](const std::string& line) { return !KeyOf(line).empty(); });
     if (keyed.empty()) return;
-    const size_t at = PickOf(rng, keyed);
+    const size_t at = PickOf(rng, Focused(keyed));
     lines[at] = WithValue(lines[at], "");
 }
 
@@ -364,7 +410,7 @@ void UnknownName(TLines& lines, std::mt19937& rng, const TIDs&) {
     };
     const std::vector<size_t> named = LinesWhere(lines, isName);
     if (named.empty()) return;
-    const size_t at = PickOf(rng, named);
+    const size_t at = PickOf(rng, Focused(named));
     std::string value = ValueOf(lines[at]);
     switch (rng() % 5) {
     case 0:
@@ -393,6 +439,8 @@ std::string MutateRecordText(const std::string& text, std::mt19937& rng, const s
     const int count = 1 + (rng() % 3 == 0 ? int(rng() % 3) : 0);
     for (int i = 0; i < count; ++i) {
         const TIDs ids = CollectIDs(lines, extraIDs);
+        MarkUnderWay(lines);
+        gFocused = rng() % 2 == 0;
         kMutations[Pick(rng, std::size(kMutations))](lines, rng, ids);
     }
     return JoinLines(lines);
