@@ -4,6 +4,7 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/PopulationTable.h"
 #include "DravexGame/AI/Minion/WeakenData.h"
+#include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
@@ -15,6 +16,7 @@
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -26,12 +28,27 @@
 
 namespace fuzz::game {
 
+namespace {
+// The game time each input starts at: one second.
+constexpr int64_t kStartMicroseconds = 1000000;
+constexpr uint32_t kRandomSeed = 5489u;
+} // namespace
+
 TPlayedGame::TPlayedGame() : mScope(true) {
     // The game's settings as a run without a configuration file has them;
     // the layouts folder stays the copy's.
     auto* config = new TGameConfig(TString("absent.cfg"), TString(""));
     config->m_ResourcePath = "../Resource/";
     SetGameConfig(config);
+    // Every input starts at one game time and one state of the random
+    // generators, whatever the inputs before it played: a saved age read
+    // back against another time is another game, and a finding replays alone.
+    for (TGameTimer* timer : {&GetGameTimer(), &GetRealTimeTimer()}) {
+        timer->SetTime(TTime(kStartMicroseconds));
+        timer->ResetFrame();
+    }
+    GetGameRandom().SetSeed(kRandomSeed);
+    EffectsRandom.SetSeed(kRandomSeed);
     CreateEffectMaterials();
     mTasks = new TTaskList;
     mTasks->AddChild(GetGameTaskManager());
