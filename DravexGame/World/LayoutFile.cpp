@@ -14,6 +14,7 @@
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityPool.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityLoadSets.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/StrongRoom.h"
@@ -22,6 +23,7 @@
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/Characters/AgentGroup.h"
+#include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Scripts/ATNAgent.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/System/DifficultySettings.h"
@@ -550,6 +552,18 @@ public:
 
 const std::vector<TEntity*>* gEntitiesJustRead = nullptr;
 
+// A refused save's minions hold the orders their records named, which list
+// them only at the post-load step that never comes. An object that goes
+// frees the orders of its slots and its work: the minions leave their orders
+// first, while every order the file made is still alive.
+void LeaveLoadedOrders() {
+    std::vector<TEntMinion*> minions;
+    EntityHashTable.ForEach([&minions](TEntity* entity) {
+        if (auto* minion = dynamic_cast<TEntMinion*>(entity)) minions.push_back(minion);
+    });
+    for (TEntMinion* minion : minions) minion->LeaveOrder();
+}
+
 void ReleaseAll(std::vector<TEntity*>& entities) {
     for (TEntity* entity : entities) entity->Release();
     entities.clear();
@@ -661,6 +675,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     // The level is built out of sight; the game mode shows it.
     SetRenderWorldVisible(&GetScene(), false);
     DropPlayersOfEarlierLevel();
+    ForgetEntityLoadSets();
     gLoadFailure.clear();
     TGameConfig* config = GetGameConfig();
     if (config) {
@@ -698,10 +713,14 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         // open the next level.
         DiscardPendingDynamicSerialised();
         GetIntroMovieList().clear();
+        LeaveLoadedOrders();
         ReleaseAll(loaded);
         TEntForest::SetTreeGenerationSuppressed(false);
         mLoading = mReading = false;
         if (result.GetCode() != LayoutFileNotFound) Reset();
+        // The entity IDs the refused file named as destroyed or out of the
+        // world would otherwise meet the next level's entities of those IDs.
+        ForgetEntityLoadSets();
         bar->SetFinished();
         bar->Release();
         ResetKeywordLine();
