@@ -6,6 +6,7 @@
 // dealt; and what a save refused at its end leaves: nothing.
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/TortureOrder.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AnimCallbacks.h"
@@ -441,7 +442,10 @@ TEST_F(LevelReloadTest, ARefusedSaveWithAMinionAtAnObjectsWorkIsTakenDownCleanly
     TMinionOrder* order = GetMinionOrderManager()->FindOrderByType(5);
     ASSERT_NE(order, nullptr);
     ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(minion, order));
-    SaveAndLoad();
+    // An order no entity holds: it goes with the refused level all the same.
+    TMinionOrder* attack = CreateMinionOrder(kOrderAttack);
+    ASSERT_NE(attack, nullptr);
+    SaveAndLoad([&] { attack->Cancel(); });
     WriteCutCopy(Layouts());
 
     EXPECT_EQ(worldtest::LoadLayout("Saves/Cut"), 0x10000);
@@ -449,12 +453,16 @@ TEST_F(LevelReloadTest, ARefusedSaveWithAMinionAtAnObjectsWorkIsTakenDownCleanly
     EXPECT_NE(failure.find("Cut.lay at line "), std::string::npos) << failure;
     EXPECT_NE(failure.find("the last line has no line end"), std::string::npos) << failure;
     EXPECT_EQ(FindEntity(minionID), nullptr);
+    EXPECT_EQ(GetMinionOrderManager()->GetOrderCount(), uint32_t(kStandingOrderCount)) << "only the standing orders";
 
     ASSERT_EQ(worldtest::LoadLayout("Saves/Reload"), 0) << GetLayoutLoadFailure();
     minion = dynamic_cast<TEntMinion*>(FindEntity(minionID));
     ASSERT_NE(minion, nullptr);
     ASSERT_NE(minion->GetOrder(), nullptr);
     EXPECT_EQ(minion->GetOrder()->GetOrderType(), 5);
+    attack = GetMinionOrderManager()->FindOrderByType(kOrderAttack);
+    ASSERT_NE(attack, nullptr);
+    attack->Cancel();
 }
 
 // A refused save that named an entity destroyed leaves nothing for the next

@@ -564,6 +564,23 @@ void LeaveLoadedOrders() {
     for (TEntMinion* minion : minions) minion->LeaveOrder();
 }
 
+// The refused file's orders go after its entities: what no entity took down
+// with it is cancelled, those the file wrote deleted are let go (their
+// post-load step finds none of its minions now), the manager no longer reads
+// a saved game, and the standing orders are there again.
+void DiscardLoadedOrders() {
+    TMinionOrderManager* manager = GetMinionOrderManager();
+    if (!manager) return;
+    std::vector<TMinionOrder*> orders = manager->GetOrders();
+    for (TMinionOrder* order : orders) order->AddRef();
+    for (TMinionOrder* order : orders) {
+        order->Cancel();
+        order->Release();
+    }
+    PostLoadMinionOrders();
+    manager->CreateStandingOrders();
+}
+
 void ReleaseAll(std::vector<TEntity*>& entities) {
     for (TEntity* entity : entities) entity->Release();
     entities.clear();
@@ -718,6 +735,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         TEntForest::SetTreeGenerationSuppressed(false);
         mLoading = mReading = false;
         if (result.GetCode() != LayoutFileNotFound) Reset();
+        DiscardLoadedOrders();
         // The entity IDs the refused file named as destroyed or out of the
         // world would otherwise meet the next level's entities of those IDs.
         ForgetEntityLoadSets();
