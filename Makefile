@@ -15,6 +15,12 @@ FUZZ_DIR := build/fuzz
 # FUZZ_SECONDS long, new corpus entries kept in fuzz/corpus/<target>/.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
+# The time-out (a hang) of one input; the targets that play what they load
+# (seconds of game, three loads and two saves an input) get longer, and room
+# for a repeated block in their largest saved game (libFuzzer's own limit is
+# the largest input of the corpus).
+FUZZ_TIMEOUT ?= 10
+FUZZ_PLAY_TIMEOUT ?= 30
 GAME_ARGS ?=
 
 .PHONY: run test bench fuzz soak playcheck playcheck-coverage setup fuzz-setup coverage-setup configure-run \
@@ -107,8 +113,10 @@ fuzz: fuzz-setup $(FUZZ_DIR)/build.ninja
 	@for t in $$(ls $(FUZZ_DIR)/fuzz/*Fuzz 2>/dev/null); do \
 	  name=$$(basename $$t); mkdir -p fuzz/corpus/$$name; \
 	  dict=""; [ -f fuzz/dict/$$name.dict ] && dict="-dict=fuzz/dict/$$name.dict"; \
+	  timeout=$(FUZZ_TIMEOUT); len=""; \
+	  case $$name in SavedGameFuzz|PlayedDescriptionsFuzz) timeout=$(FUZZ_PLAY_TIMEOUT); len="-max_len=524288" ;; esac; \
 	  echo "== $$name"; \
-	  mkdir -p fuzz/crashes; $$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -artifact_prefix=fuzz/crashes/ -rss_limit_mb=2048 -print_final_stats=1 $$dict \
+	  mkdir -p fuzz/crashes; $$t -max_total_time=$(FUZZ_SECONDS) -timeout=$$timeout -artifact_prefix=fuzz/crashes/ -rss_limit_mb=2048 -print_final_stats=1 $$len $$dict \
 	      fuzz/corpus/$$name 2>&1 | grep -E "stat::number_of_executed_units|ERROR|SUMMARY|Done" || true; \
 	done
 

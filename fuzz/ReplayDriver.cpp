@@ -2,8 +2,11 @@
 // coverage-guided engine is not available: it runs the target over every file
 // of the corpus folders given, then, for a few seconds, over mutations of
 // them (bit flips, byte changes, insertions, deletions, cuts, splices and the
-// target's dictionary words). "make fuzz" links the targets with libFuzzer
-// instead; the targets are the same.
+// target's dictionary words). A target with its own mutator (libFuzzer's
+// LLVMFuzzerCustomMutator hook) has every mutation made by it, as libFuzzer
+// does, and its calls of LLVMFuzzerMutate get the byte mutations above.
+// "make fuzz" links the targets with libFuzzer instead; the targets are the
+// same.
 //
 // Usage: <target> [-runs=N] [-seconds=N] [-seed=N] [-dict=file] <corpus folder or file>...
 // -runs bounds the mutations (so a run is the same on every machine);
@@ -24,6 +27,10 @@
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// A target's own mutator, when it has one (declared weak: the address is
+// null otherwise).
+extern "C" __attribute__((weak)) size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize,
+                                                                unsigned seed);
 
 // The sanitizer runtime's hook for its own reports, declared weak: a
 // sanitizer build links the runtime that defines it, a plain build has none
@@ -154,7 +161,34 @@ TBytes Mutate(const TBytes& seed, const std::vector<TBytes>& corpus, const std::
     return out;
 }
 
+// What LLVMFuzzerMutate draws from while the driver runs.
+struct TMutationSources {
+    const std::vector<TBytes>* mCorpus = nullptr;
+    const std::vector<TBytes>* mWords = nullptr;
+    std::mt19937* mRng = nullptr;
+} gSources;
+
+// A mutation of the base by the target's own mutator, given room to grow.
+TBytes CustomMutate(const TBytes& base, std::mt19937& rng) {
+    TBytes out(base);
+    const size_t room = std::max<size_t>(4096, base.size() * 2);
+    out.resize(room);
+    out.resize(LLVMFuzzerCustomMutator(out.data(), base.size(), room, static_cast<unsigned>(rng())));
+    return out;
+}
+
 } // namespace
+
+// The engine's byte mutation that a target's own mutator may fall back on.
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize) {
+    static const std::vector<TBytes> kNone;
+    static std::mt19937 own(1);
+    TBytes out = Mutate(TBytes(data, data + size), gSources.mCorpus ? *gSources.mCorpus : kNone,
+                        gSources.mWords ? *gSources.mWords : kNone, gSources.mRng ? *gSources.mRng : own);
+    size = std::min(out.size(), maxSize);
+    std::memcpy(data, out.data(), size);
+    return size;
+}
 
 int main(int argc, char** argv) {
     double seconds = 2;
@@ -190,12 +224,13 @@ int main(int argc, char** argv) {
     for (const TBytes& input : corpus) Run(input);
     Run(TBytes());
     std::mt19937 rng(seed);
+    gSources = {&corpus, &words, &rng};
     long runs = 0;
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while ((maxRuns < 0 || runs < maxRuns) && std::chrono::steady_clock::now() < end) {
         static const TBytes kEmpty;
         const TBytes& base = corpus.empty() ? kEmpty : corpus[rng() % corpus.size()];
-        TBytes input = Mutate(base, corpus, words, rng);
+        TBytes input = LLVMFuzzerCustomMutator ? CustomMutate(base, rng) : Mutate(base, corpus, words, rng);
         Run(input);
         ++runs;
     }

@@ -151,7 +151,16 @@ TError TEntBuildingBlockDescription::ReadAscii(TAsciiInFilter& filter) {
         case KeyThreat: mThreatRating = FirstFloat(mThreatRating); break;
         case KeyResearchCash: mResearchCashIncentiveModifier = FirstFloat(mResearchCashIncentiveModifier); break;
         case KeyLowDetail: mLowDetailShaderDistance = FirstFloat(mLowDetailShaderDistance); break;
-        case KeyPurchaseCost: mPurchaseCost = FirstInteger(mPurchaseCost); break;
+        case KeyPurchaseCost: {
+            // The buyers' trips are counted from the price: a negative one
+            // has no meaning and would overflow that count.
+            const int32_t cost = FirstInteger(mPurchaseCost);
+            if (cost < 0)
+                ReportKeywordError("\"PurchaseCost\" %d is negative; it stays %d", int(cost), int(mPurchaseCost));
+            else
+                mPurchaseCost = cost;
+            break;
+        }
         case KeyConsiderPoints: mConsiderPoints = FirstInteger(mConsiderPoints); break;
         case KeyHeat: mHeatGenerated = GetKeywordLine().ReadValue().GetFloat(); break;
         case KeyRateOfDecay: mRateOfDecay = GetKeywordLine().ReadValue().GetFloat(); break;

@@ -3,6 +3,7 @@
 #include "DravexGame/Entities/ClassCast.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityLoadSets.h"
 #include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
@@ -191,7 +192,9 @@ TError TEntity::PostLoad() {
     return TError(kErrOk);
 }
 
-void TEntity::ClearLoadSets() {
+void TEntity::ClearLoadSets() { ForgetEntityLoadSets(); }
+
+void ForgetEntityLoadSets() {
     TLoadSets& sets = LoadSets();
     sets.notInWorld.clear();
     sets.destroyed.clear();

@@ -4,14 +4,17 @@
 // an interaction has left, the delays of a minion order, the order in which
 // an agent's behaviour scores its actions, and a blow an attack has already
 // dealt. And a saved level edited by hand: a record that names what it may
-// not hold is refused or loses the reference, and the game plays on.
+// not hold is refused or loses the reference, and the game plays on; and
+// what a save refused at its end leaves: nothing.
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/TortureOrder.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AnimCallbacks.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/CombatActions.h"
+#include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntObject.h"
@@ -33,6 +36,7 @@
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/Granny/GrannyControls.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
@@ -61,6 +65,7 @@ constexpr uint32_t kBench = 3105;
 constexpr uint32_t kFighter = 3106;
 constexpr uint32_t kKnife = 3107;
 constexpr uint32_t kVictim = 3108;
+constexpr uint32_t kMinion = 3109;
 
 // An open level of 8 x 8 walkable tiles in a scratch tree whose bin/ is the
 // working directory, so that the layout directory is
@@ -621,6 +626,83 @@ TEST_F(LevelReloadTest, ALoadedLevelRollsForRainWhenTheSavedOneWould) {
     ASSERT_EQ(worldtest::LoadLayout("Open"), 0);
     EXPECT_EQ(GetWeatherController()->m_fRollTimer, TSFXWeatherController::kRollInterval) << "a level without one";
     dropWeather();
+}
+
+// The save cut by its last byte is refused after its records were read.
+void WriteCutCopy(const fs::path& layouts) {
+    const std::string whole = worldtest::ReadWholeFile(layouts / "Saves" / "Reload.lay");
+    std::ofstream(layouts / "Saves" / "Cut.lay", std::ios::binary) << whole.substr(0, whole.size() - 1);
+}
+
+// A minion at the work of an object that is to be cleared away: the save cut
+// short is refused, and the level it half made is taken down cleanly (the
+// object frees its order as it goes, which the minion held). The whole save
+// then loads with the minion at that work.
+TEST_F(LevelReloadTest, ARefusedSaveWithAMinionAtAnObjectsWorkIsTakenDownCleanly) {
+    TEntObject* rack = MakeRack("", "");
+    ASSERT_NE(rack, nullptr);
+    worldtest::AddDescriptionText("ObjType=Minion\nObjName=Minion\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                  "Attention=100\nEndurance=100\nAdvancementSchemeType=Basic\n",
+                                  std::to_string(kMinion) + "_Minion.desc");
+    auto* minion = dynamic_cast<TEntMinion*>(
+        CreateEntity(kMinion, TVector3(6.0f, 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(minion, nullptr);
+    minion->AddToGame(nullptr);
+    const uint32_t minionID = minion->GetEntityID();
+    rack->SetStatus(3);
+    ASSERT_NE(rack->GetManipulationOrder(), nullptr);
+    TMinionOrder* order = GetMinionOrderManager()->FindOrderByType(5);
+    ASSERT_NE(order, nullptr);
+    ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(minion, order));
+    // An order no entity holds: it goes with the refused level all the same.
+    TMinionOrder* attack = CreateMinionOrder(kOrderAttack);
+    ASSERT_NE(attack, nullptr);
+    SaveAndLoad([&] { attack->Cancel(); });
+    WriteCutCopy(Layouts());
+
+    EXPECT_EQ(worldtest::LoadLayout("Saves/Cut"), 0x10000);
+    const std::string failure = GetLayoutLoadFailure();
+    EXPECT_NE(failure.find("Cut.lay at line "), std::string::npos) << failure;
+    EXPECT_NE(failure.find("the last line has no line end"), std::string::npos) << failure;
+    EXPECT_EQ(FindEntity(minionID), nullptr);
+    EXPECT_EQ(GetMinionOrderManager()->GetOrderCount(), uint32_t(kStandingOrderCount)) << "only the standing orders";
+
+    ASSERT_EQ(worldtest::LoadLayout("Saves/Reload"), 0) << GetLayoutLoadFailure();
+    minion = dynamic_cast<TEntMinion*>(FindEntity(minionID));
+    ASSERT_NE(minion, nullptr);
+    ASSERT_NE(minion->GetOrder(), nullptr);
+    EXPECT_EQ(minion->GetOrder()->GetOrderType(), 5);
+    attack = GetMinionOrderManager()->FindOrderByType(kOrderAttack);
+    ASSERT_NE(attack, nullptr);
+    attack->Cancel();
+}
+
+// A refused save that named an entity destroyed leaves nothing for the next
+// load: the whole save, whose entity of that ID lives, loads it living.
+TEST_F(LevelReloadTest, ADestroyedEntityOfARefusedSaveIsNotDestroyedByTheNextLoad) {
+    worldtest::AddDescription(kWalker, "Character", "Walker");
+    TEntity* walker = CreateEntity(kWalker, TVector3(3.0f, 5.0f, 0.0f), kIdentityOrientation, NewEntityID());
+    ASSERT_NE(walker, nullptr);
+    walker->AddToGame(nullptr);
+    const uint32_t id = walker->GetEntityID();
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Reload"), 0);
+    const fs::path saved = Layouts() / "Saves" / "Reload.lay";
+    const std::string whole = worldtest::ReadWholeFile(saved);
+    const std::string record = "\nEntityID=" + std::to_string(id) + "\n";
+    const size_t at = whole.find(record);
+    ASSERT_NE(at, std::string::npos);
+    std::string destroyed = whole;
+    destroyed.insert(at + record.size(), "Destroyed\n");
+    std::ofstream(saved, std::ios::binary) << destroyed;
+    WriteCutCopy(Layouts());
+    std::ofstream(saved, std::ios::binary) << whole;
+
+    agenttest::DestroyAllEntitiesAndEvents();
+    EXPECT_EQ(worldtest::LoadLayout("Saves/Cut"), 0x10000);
+    ASSERT_EQ(worldtest::LoadLayout("Saves/Reload"), 0) << GetLayoutLoadFailure();
+    walker = FindEntity(id);
+    ASSERT_NE(walker, nullptr);
+    EXPECT_FALSE(walker->IsDestroyed());
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Scripts/ATNResources.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
+#include "TestSupport/DebugCapture.h"
 #include "DravexGame/World/MoveRoute.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "TarnBase/General/ConsoleVar.h"
@@ -633,6 +634,32 @@ TEST_F(ObjectOrderTest, ACrateLeftInADepotIsFetchedThroughTheDepot) {
     EXPECT_EQ(order->GetBuildState(), 1);
     worker->LeaveOrder();
     target->SetMovePartner(nullptr);
+    order->Cancel();
+}
+
+// A negative price is refused where it is read, with the line: the object
+// keeps the price objects have by default, and its buyer fetches that much.
+TEST_F(ObjectOrderTest, ANegativePurchaseCostIsRefusedAndTheBuyerFetchesTheDefaultPrice) {
+    TDebugCapture capture;
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Gift\n---\n---\n---\n---\nPurchaseCost=-2147483648\n",
+                                  "05003_Gift.desc");
+    EXPECT_NE(capture.Text().find("at line 7: \"PurchaseCost\" -2147483648 is negative; it stays 50"),
+              std::string::npos)
+        << capture.Text();
+    auto* gift =
+        dynamic_cast<TEntObject*>(CreateEntity(5003, Tile(6, 6)->mCentre, kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(gift, nullptr);
+    gift->AddToGame(Player());
+    gift->GetCoveredTiles().push_back(Tile(6, 6));
+    auto* order = new TBuildObjectOrder(gift);
+    TEntMinion* worker = Minion(1, 1);
+    Assign(order, worker);
+    StrongRoomHolding(5000);
+    Player()->UpdateCash();
+    EXPECT_FALSE(order->Process(worker));
+    auto* fetch = dynamic_cast<TCEntityActionGetMoneyFromStrongRoom*>(worker->GetCurrentAction());
+    ASSERT_NE(fetch, nullptr);
+    EXPECT_EQ(fetch->GetMoneyToTake(), 50);
     order->Cancel();
 }
 

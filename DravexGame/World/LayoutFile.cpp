@@ -15,6 +15,7 @@
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityPool.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityLoadSets.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/StrongRoom.h"
@@ -23,6 +24,7 @@
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/Characters/AgentGroup.h"
+#include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Scripts/ATNAgent.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/System/DifficultySettings.h"
@@ -561,6 +563,35 @@ public:
 
 const std::vector<TEntity*>* gEntitiesJustRead = nullptr;
 
+// A refused save's minions hold the orders their records named, which list
+// them only at the post-load step that never comes. An object that goes
+// frees the orders of its slots and its work: the minions leave their orders
+// first, while every order the file made is still alive.
+void LeaveLoadedOrders() {
+    std::vector<TEntMinion*> minions;
+    EntityHashTable.ForEach([&minions](TEntity* entity) {
+        if (auto* minion = dynamic_cast<TEntMinion*>(entity)) minions.push_back(minion);
+    });
+    for (TEntMinion* minion : minions) minion->LeaveOrder();
+}
+
+// The refused file's orders go after its entities: what no entity took down
+// with it is cancelled, those the file wrote deleted are let go (their
+// post-load step finds none of its minions now), the manager no longer reads
+// a saved game, and the standing orders are there again.
+void DiscardLoadedOrders() {
+    TMinionOrderManager* manager = GetMinionOrderManager();
+    if (!manager) return;
+    std::vector<TMinionOrder*> orders = manager->GetOrders();
+    for (TMinionOrder* order : orders) order->AddRef();
+    for (TMinionOrder* order : orders) {
+        order->Cancel();
+        order->Release();
+    }
+    PostLoadMinionOrders();
+    manager->CreateStandingOrders();
+}
+
 void ReleaseAll(std::vector<TEntity*>& entities) {
     for (TEntity* entity : entities) entity->Release();
     entities.clear();
@@ -672,6 +703,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     // The level is built out of sight; the game mode shows it.
     SetRenderWorldVisible(&GetScene(), false);
     DropPlayersOfEarlierLevel();
+    ForgetEntityLoadSets();
     gLoadFailure.clear();
     TGameConfig* config = GetGameConfig();
     if (config) {
@@ -710,10 +742,15 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         // open the next level.
         DiscardPendingDynamicSerialised();
         GetIntroMovieList().clear();
+        LeaveLoadedOrders();
         ReleaseAll(loaded);
         TEntForest::SetTreeGenerationSuppressed(false);
         mLoading = mReading = false;
         if (result.GetCode() != LayoutFileNotFound) Reset();
+        DiscardLoadedOrders();
+        // The entity IDs the refused file named as destroyed or out of the
+        // world would otherwise meet the next level's entities of those IDs.
+        ForgetEntityLoadSets();
         bar->SetFinished();
         bar->Release();
         ResetKeywordLine();

@@ -11,6 +11,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/PowerSupply.h"
+#include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Platform/Win32/windows.h"
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -90,12 +92,19 @@ const fs::path& SampleRoot() {
 }
 
 TReplacedFile::TReplacedFile(const char* relative, const uint8_t* data, size_t size)
-    : mPath(SampleRoot() / relative), mSample(ReadWholeFile(mPath)) {
+    : mPath(SampleRoot() / relative), mSample(ReadWholeFile(mPath)), mExisted(fs::exists(mPath)) {
     std::ofstream out(mPath, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-TReplacedFile::~TReplacedFile() { std::ofstream(mPath, std::ios::binary | std::ios::trunc) << mSample; }
+TReplacedFile::~TReplacedFile() {
+    if (mExisted) {
+        std::ofstream(mPath, std::ios::binary | std::ios::trunc) << mSample;
+    } else {
+        std::error_code ignored;
+        fs::remove(mPath, ignored);
+    }
+}
 
 TGameScope::TGameScope(bool frozenClock) : mFrozenClock(frozenClock) {
     typedef TResourceManager_I::TName TName;
@@ -167,6 +176,18 @@ std::string ReadWholeFile(const fs::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+bool DeclaresMoreCellsThanItHolds(const std::string& text) {
+    size_t at = text.find("GridDimensions=");
+    if (at == std::string::npos) return false;
+    char* end = nullptr;
+    long long width = std::strtoll(text.c_str() + at + std::strlen("GridDimensions="), &end, 10);
+    if (*end != ',') return false;
+    long long height = std::strtoll(end + 1, nullptr, 10);
+    // Past the loader's limit the grid is refused before it is made.
+    if (width < 1 || height < 1 || width > kMaxGridDimension || height > kMaxGridDimension) return false;
+    return width * height > static_cast<long long>(text.size() / 2);
 }
 
 } // namespace fuzz::game

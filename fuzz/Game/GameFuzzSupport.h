@@ -27,6 +27,7 @@ public:
 private:
     std::filesystem::path mPath;
     std::string mSample;
+    bool mExisted; // a file the copy did not have goes again
 };
 
 // The game as a level load needs it, on the copy: the resource manager
@@ -57,5 +58,12 @@ private:
 std::string Text(const uint8_t* data, size_t size);
 std::string AfterFirstLine(const std::string& text);
 std::string ReadWholeFile(const std::filesystem::path& path);
+
+// True when the first grid a level declares has more cells than its bytes
+// could hold (each cell takes at least two: an ID digit and a separator).
+// The loader refuses such a level at its first short row, but only after
+// making the whole grid, which under the sanitizers takes seconds for the
+// largest: the work of one input stays bounded by its size.
+bool DeclaresMoreCellsThanItHolds(const std::string& text);
 
 } // namespace fuzz::game

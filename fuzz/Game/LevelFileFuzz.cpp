@@ -7,31 +7,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 using namespace fuzz::game;
-
-namespace {
-
-// True when the first grid the level declares has more cells than its bytes
-// could hold (each cell takes at least two: an ID digit and a separator).
-// The loader refuses such a level at its first short row, but only after
-// making the whole grid, which under the sanitizers takes seconds for the
-// largest: the work of one input stays bounded by its size.
-bool DeclaresMoreCellsThanItHolds(const std::string& text) {
-    size_t at = text.find("GridDimensions=");
-    if (at == std::string::npos) return false;
-    char* end = nullptr;
-    long long width = std::strtoll(text.c_str() + at + std::strlen("GridDimensions="), &end, 10);
-    if (*end != ',') return false;
-    long long height = std::strtoll(end + 1, nullptr, 10);
-    // Past the loader's limit the grid is refused before it is made.
-    if (width < 1 || height < 1 || width > kMaxGridDimension || height > kMaxGridDimension) return false;
-    return width * height > static_cast<long long>(text.size() / 2);
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (DeclaresMoreCellsThanItHolds(Text(data, size))) return 0;

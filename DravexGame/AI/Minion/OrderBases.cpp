@@ -197,7 +197,8 @@ void TPurchaseOrder::ReadObjectCosts() {
         int32_t pieces = 1;
         if (auto* large = dynamic_cast<TEntLargeScenery*>(mPurchaseDestination))
             pieces = std::max(large->GetNumCratesRequired(), 1);
-        mMoneyPerTrip = MoneyPerTripForCrate((mPurchaseCost + pieces - 1) / pieces);
+        // Rounded up without adding to the price, which may be the largest.
+        mMoneyPerTrip = MoneyPerTripForCrate(mPurchaseCost / pieces + (mPurchaseCost % pieces != 0 ? 1 : 0));
     }
 }
 

@@ -1,0 +1,461 @@
+#include "fuzz/Game/RecordMutator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <utility>
+
+namespace fuzz::game {
+
+namespace {
+
+using TLines = std::vector<std::string>;
+using TRange = std::pair<size_t, size_t>; // [first, last) of the lines
+
+// --- The lines ---
+
+TLines SplitLines(const std::string& text) {
+    TLines lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::string JoinLines(const TLines& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + '\n';
+    return text;
+}
+
+std::string Trimmed(const std::string& line) {
+    size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return std::string();
+    size_t last = line.find_last_not_of(" \t\r");
+    return line.substr(first, last - first + 1);
+}
+
+bool IsBlank(const std::string& line) { return Trimmed(line).empty(); }
+bool IsSeparator(const std::string& line) { return Trimmed(line).rfind("---", 0) == 0; }
+
+// A keyword line with no value: a flag ("Deleted") or the head of a block.
+bool IsBare(const std::string& line) {
+    const std::string text = Trimmed(line);
+    return !text.empty() && std::isalpha(static_cast<unsigned char>(text[0])) && text.find('=') == std::string::npos;
+}
+
+std::string KeyOf(const std::string& line) {
+    size_t equals = line.find('=');
+    return equals == std::string::npos ? std::string() : Trimmed(line.substr(0, equals));
+}
+
+std::string ValueOf(const std::string& line) {
+    size_t equals = line.find('=');
+    return equals == std::string::npos ? std::string() : Trimmed(line.substr(equals + 1));
+}
+
+std::string WithValue(const std::string& line, const std::string& value) {
+    return line.substr(0, line.find('=') + 1) + value;
+}
+
+bool IsInteger(const std::string& text) {
+    size_t at = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
+    return at < text.size() && text.find_first_not_of("0123456789", at) == std::string::npos;
+}
+
+bool IsNumber(const std::string& text) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return end && *end == '\0';
+}
+
+bool EndsWith(const std::string& text, const char* tail) {
+    size_t length = std::strlen(tail);
+    return text.size() >= length && text.compare(text.size() - length, length, tail) == 0;
+}
+
+// A key whose value names an entity, an order or a description.
+bool IsReferenceKey(const std::string& key) {
+    static const char* const kTails[] = {"ID",     "Id",      "Object",   "Order",  "Minion", "Partner",
+                                         "Target", "Cell",    "Entity",   "Leader", "Member", "Prisoner",
+                                         "Owner",  "Victim",  "Henchman", "Staff",  "Tile",   "Character",
+                                         "Holder", "Carrier", "Attacker", "Door",   "Room",   "Group"};
+    for (const char* tail : kTails)
+        if (EndsWith(key, tail)) return true;
+    return false;
+}
+
+size_t Pick(std::mt19937& rng, size_t count) { return count ? rng() % count : 0; }
+
+template <class T>
+const T& PickOf(std::mt19937& rng, const std::vector<T>& values) {
+    return values[Pick(rng, values.size())];
+}
+
+// The lines whose index satisfies the test.
+template <class TTest>
+std::vector<size_t> LinesWhere(const TLines& lines, TTest test) {
+    std::vector<size_t> found;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (test(lines[i])) found.push_back(i);
+    return found;
+}
+
+// --- The records of work under way ---
+
+// The lines of what is under way when the game was saved: the blocks a bare
+// line opens and an "End" line closes (an action queue, an interaction slot)
+// and the minion orders. Half the mutations that pick a line pick among
+// them when there are any: they are few among a level's lines, and the
+// state a load must check most.
+std::vector<bool> gUnderWay;
+bool gFocused = false;
+
+void MarkUnderWay(const TLines& lines) {
+    gUnderWay.assign(lines.size(), false);
+    for (size_t head = 0; head < lines.size(); ++head) {
+        const std::string name = Trimmed(lines[head]);
+        if (!IsBare(lines[head])) continue;
+        size_t end = head + 1;
+        if (name == "MinionOrders") {
+            while (end < lines.size() && !IsBlank(lines[end])) ++end;
+        } else {
+            const std::string close = "End" + (name.rfind("Start", 0) == 0 ? name.substr(5) : name);
+            // A whole entity list is not one record under way.
+            while (end < lines.size() && end - head < 200 && Trimmed(lines[end]) != close) ++end;
+            if (end >= lines.size() || Trimmed(lines[end]) != close) continue;
+        }
+        for (size_t i = head; i < end; ++i) gUnderWay[i] = true;
+    }
+}
+
+// The candidates under way, when focused and there are any; else all.
+std::vector<size_t> Focused(std::vector<size_t> candidates) {
+    if (!gFocused) return candidates;
+    std::vector<size_t> underWay;
+    for (size_t i : candidates)
+        if (i < gUnderWay.size() && gUnderWay[i]) underWay.push_back(i);
+    return underWay.empty() ? candidates : underWay;
+}
+
+std::vector<size_t> AllLines(const TLines& lines) {
+    return LinesWhere(lines, [](const std::string&) { return true; });
+}
+
+// --- The IDs the records name ---
+
+struct TIDs {
+    std::vector<std::string> mAll;     // every ID a reference or an own ID holds
+    std::vector<std::string> mDeleted; // orders written "Deleted"
+    long long mHighest = 0;
+};
+
+TIDs CollectIDs(const TLines& lines, const std::vector<std::string>& extra) {
+    TIDs ids;
+    std::set<std::string> seen(extra.begin(), extra.end());
+    std::string lastOrderID;
+    for (const std::string& line : lines) {
+        const std::string key = KeyOf(line), value = ValueOf(line);
+        if (key == "OrderID") lastOrderID = value;
+        if (Trimmed(line) == "Deleted" && !lastOrderID.empty()) ids.mDeleted.push_back(lastOrderID);
+        if (!key.empty() && IsReferenceKey(key) && IsInteger(value)) seen.insert(value);
+    }
+    ids.mAll.assign(seen.begin(), seen.end());
+    for (const std::string& id : ids.mAll) ids.mHighest = std::max(ids.mHighest, std::atoll(id.c_str()));
+    return ids;
+}
+
+// --- The blocks ---
+
+// A bare line and its end line: "X" ... "EndX", "StartX" ... "EndX".
+bool PairedBlock(const TLines& lines, size_t head, TRange& block) {
+    if (!IsBare(lines[head])) return false;
+    std::string name = Trimmed(lines[head]);
+    if (name.rfind("Start", 0) == 0) name = name.substr(5);
+    const std::string end = "End" + name;
+    for (size_t i = head + 1; i < lines.size(); ++i)
+        if (Trimmed(lines[i]) == end) {
+            block = {head, i + 1};
+            return true;
+        }
+    return false;
+}
+
+// A bare line and the key lines under it ("AreaEffect" and its effect).
+bool HeadedBlock(const TLines& lines, size_t head, TRange& block) {
+    if (!IsBare(lines[head])) return false;
+    size_t end = head + 1;
+    while (end < lines.size() && !IsBare(lines[end]) && !IsSeparator(lines[end]) && !IsBlank(lines[end])) ++end;
+    block = {head, end};
+    return true;
+}
+
+// The lines between two blank lines (an entity's record in a level).
+bool BlankBoundedBlock(const TLines& lines, size_t at, TRange& block) {
+    if (IsBlank(lines[at])) return false;
+    size_t first = at, last = at + 1;
+    while (first > 0 && !IsBlank(lines[first - 1])) --first;
+    while (last < lines.size() && !IsBlank(lines[last])) ++last;
+    block = {first, last};
+    return true;
+}
+
+// From a key line to the next line of the same key ("MinionOrderType=").
+bool SameKeyBlock(const TLines& lines, size_t head, TRange& block) {
+    const std::string key = KeyOf(lines[head]);
+    if (key.empty()) return false;
+    size_t end = head + 1;
+    while (end < lines.size() && KeyOf(lines[end]) != key && !IsBlank(lines[end])) ++end;
+    block = {head, end};
+    return end > head + 1;
+}
+
+// The lines between two "---" ends, the closing one with them.
+bool SectionBlock(const TLines& lines, size_t at, TRange& block) {
+    size_t first = at, last = at;
+    while (first > 0 && !IsSeparator(lines[first - 1])) --first;
+    while (last < lines.size() && !IsSeparator(lines[last])) ++last;
+    if (last < lines.size()) ++last;
+    block = {first, last};
+    return last > first;
+}
+
+// The blocks a bare line opens are looked for from the bare lines.
+bool PickBlock(const TLines& lines, std::mt19937& rng, TRange& block) {
+    using TFinder = bool (*)(const TLines&, size_t, TRange&);
+    static const TFinder kFinders[] = {PairedBlock, HeadedBlock, BlankBoundedBlock, SameKeyBlock, SectionBlock};
+    const std::vector<size_t> bare = LinesWhere(lines, IsBare);
+    for (int attempt = 0; attempt < 16 && !lines.empty(); ++attempt) {
+        const size_t kind = Pick(rng, std::size(kFinders));
+        const size_t at = kind < 2 && !bare.empty() ? PickOf(rng, bare) : Pick(rng, lines.size());
+        if (kFinders[kind](lines, at, block) && block.second > block.first) return true;
+    }
+    return false;
+}
+
+// --- The mutations ---
+
+void DropLine(TLines& lines, std::mt19937& rng, const TIDs&) {
+    if (!lines.empty()) lines.erase(lines.begin() + long(PickOf(rng, Focused(AllLines(lines)))));
+}
+
+// Half the time a bare line: a flag, or the head of a block read twice.
+void RepeatLine(TLines& lines, std::mt19937& rng, const TIDs&) {
+    if (lines.empty()) return;
+    const std::vector<size_t> bare = LinesWhere(lines, IsBare);
+    const size_t at = !bare.empty() && rng() % 2 ? PickOf(rng, bare) : PickOf(rng, Focused(AllLines(lines)));
+    const size_t to = rng() % 2 ? at + 1 : Pick(rng, lines.size() + 1);
+    lines.insert(lines.begin() + long(to), std::string(lines[at]));
+}
+
+void MoveLine(TLines& lines, std::mt19937& rng, const TIDs&) {
+    if (lines.size() < 2) return;
+    const size_t at = PickOf(rng, Focused(AllLines(lines)));
+    std::string line = lines[at];
+    lines.erase(lines.begin() + long(at));
+    lines.insert(lines.begin() + long(Pick(rng, lines.size() + 1)), line);
+}
+
+// A line copied into another record at the same place: after another line
+// of the key that comes before it here (a second object naming the same
+// order, a second holder of the same slot).
+void CopyLineToSibling(TLines& lines, std::mt19937& rng, const TIDs& ids) {
+    if (lines.size() < 2) return RepeatLine(lines, rng, ids);
+    const size_t at = 1 + Pick(rng, lines.size() - 1);
+    const std::string before = KeyOf(lines[at - 1]).empty() ? Trimmed(lines[at - 1]) : KeyOf(lines[at - 1]);
+    std::vector<size_t> places = LinesWhere(
+        lines, [&](const std::string& line) { return (KeyOf(line).empty() ? Trimmed(line) : KeyOf(line)) == before; });
+    places.erase(std::remove(places.begin(), places.end(), at - 1), places.end());
+    if (places.empty()) return RepeatLine(lines, rng, ids);
+    lines.insert(lines.begin() + long(PickOf(rng, places) + 1), std::string(lines[at]));
+}
+
+void DropBlock(TLines& lines, std::mt19937& rng, const TIDs&) {
+    TRange block;
+    if (PickBlock(lines, rng, block))
+        lines.erase(lines.begin() + long(block.first), lines.begin() + long(block.second));
+}
+
+void RepeatBlock(TLines& lines, std::mt19937& rng, const TIDs&) {
+    TRange block;
+    if (!PickBlock(lines, rng, block)) return;
+    TLines copy(lines.begin() + long(block.first), lines.begin() + long(block.second));
+    const size_t to = rng() % 2 ? block.second : Pick(rng, lines.size() + 1);
+    lines.insert(lines.begin() + long(to), copy.begin(), copy.end());
+}
+
+void MoveBlock(TLines& lines, std::mt19937& rng, const TIDs&) {
+    TRange block;
+    if (!PickBlock(lines, rng, block)) return;
+    TLines moved(lines.begin() + long(block.first), lines.begin() + long(block.second));
+    lines.erase(lines.begin() + long(block.first), lines.begin() + long(block.second));
+    lines.insert(lines.begin() + long(Pick(rng, lines.size() + 1)), moved.begin(), moved.end());
+}
+
+std::vector<size_t> ReferenceLines(const TLines& lines) {
+    return LinesWhere(lines, [](const std::string& line) {
+        const std::string key = KeyOf(line);
+        return !key.empty() && IsReferenceKey(key) && IsInteger(ValueOf(line));
+    });
+}
+
+// A record names another record's ID.
+void OtherID(TLines& lines, std::mt19937& rng, const TIDs& ids) {
+    const std::vector<size_t> references = ReferenceLines(lines);
+    if (references.empty() || ids.mAll.empty()) return;
+    const size_t at = PickOf(rng, Focused(references));
+    lines[at] = WithValue(lines[at], PickOf(rng, ids.mAll));
+}
+
+// A record names a deleted order, or nothing.
+void DeletedOrMissingID(TLines& lines, std::mt19937& rng, const TIDs& ids) {
+    const std::vector<size_t> references = ReferenceLines(lines);
+    if (references.empty()) return;
+    const size_t at = PickOf(rng, Focused(references));
+    std::string value;
+    if (!ids.mDeleted.empty() && rng() % 2) {
+        value = PickOf(rng, ids.mDeleted);
+    } else {
+        static const char* const kMissing[] = {"0", "-1", "4294967295", "2147483647"};
+        value = rng() % 2 ? std::to_string(ids.mHighest + 1 + long(Pick(rng, 100))) : kMissing[Pick(rng, 4)];
+    }
+    lines[at] = WithValue(lines[at], value);
+}
+
+// An order marked deleted, and a record that names it.
+void MarkDeleted(TLines& lines, std::mt19937& rng, const TIDs& ids) {
+    const std::vector<size_t> orders =
+        LinesWhere(lines, [](const std::string& line) { return KeyOf(line) == "OrderID"; });
+    if (orders.empty()) return DeletedOrMissingID(lines, rng, ids);
+    const size_t at = PickOf(rng, orders);
+    const std::string id = ValueOf(lines[at]);
+    lines.insert(lines.begin() + long(at) + 1, "Deleted");
+    const std::vector<size_t> holders = LinesWhere(lines, [](const std::string& line) {
+        const std::string key = KeyOf(line);
+        return key != "OrderID" && (EndsWith(key, "OrderID") || EndsWith(key, "Order")) && IsInteger(ValueOf(line));
+    });
+    if (!holders.empty()) {
+        const size_t holder = PickOf(rng, holders);
+        lines[holder] = WithValue(lines[holder], id);
+    }
+}
+
+// One number of a value ("1,2,3" has three) replaced.
+std::string OutOfRangeValue(const std::string& value, std::mt19937& rng) {
+    std::vector<std::pair<size_t, size_t>> numbers; // start, length
+    for (size_t at = 0; at <= value.size();) {
+        size_t end = value.find(',', at);
+        if (end == std::string::npos) end = value.size();
+        if (IsNumber(Trimmed(value.substr(at, end - at)))) numbers.push_back({at, end - at});
+        at = end + 1;
+    }
+    if (numbers.empty()) return value;
+    const auto [start, length] = PickOf(rng, numbers);
+    const std::string old = Trimmed(value.substr(start, length));
+    static const char* const kValues[] = {"-1",    "0",   "3",   "-2147483648", "2147483647",  "4294967295", "1e30",
+                                          "-1e30", "nan", "inf", "256",         "99999999999", "-0.5"};
+    std::string now = kValues[Pick(rng, std::size(kValues))];
+    if (rng() % 3 == 0 && IsInteger(old)) now = std::to_string(std::atoll(old.c_str()) + (rng() % 2 ? 1 : -1));
+    return value.substr(0, start) + now + value.substr(start + length);
+}
+
+void OutOfRange(TLines& lines, std::mt19937& rng, const TIDs&) {
+    const std::vector<size_t> numeric = LinesWhere(lines, [](const std::string& line) {
+        const std::string value = ValueOf(line).empty() ? Trimmed(line) : ValueOf(line);
+        return std::any_of(value.begin(), value.end(), [](char c) { return std::isdigit(uint8_t(c)); });
+    });
+    if (numeric.empty()) return;
+    const size_t at = PickOf(rng, Focused(numeric));
+    if (KeyOf(lines[at]).empty())
+        lines[at] = OutOfRangeValue(Trimmed(lines[at]), rng); // a count on its own line
+    else
+        lines[at] = WithValue(lines[at], OutOfRangeValue(ValueOf(lines[at]), rng));
+}
+
+// A count made negative (or huge): "NumInteractionSlots=", a block's count line.
+void NegativeCount(TLines& lines, std::mt19937& rng, const TIDs&) {
+    const std::vector<size_t> counts = LinesWhere(lines, [](const std::string& line) {
+        const std::string key = KeyOf(line);
+        if (key.empty()) return IsInteger(Trimmed(line));
+        return IsInteger(ValueOf(line)) && (key.rfind("Num", 0) == 0 || key.find("Count") != std::string::npos ||
+                                            EndsWith(key, "s") || key.find("Size") != std::string::npos);
+    });
+    if (counts.empty()) return;
+    static const char* const kCounts[] = {"-1", "-2", "-100000", "100000", "2147483647"};
+    const size_t at = PickOf(rng, Focused(counts));
+    const std::string value = kCounts[Pick(rng, std::size(kCounts))];
+    lines[at] = KeyOf(lines[at]).empty() ? value : WithValue(lines[at], value);
+}
+
+void EmptyValue(TLines& lines, std::mt19937& rng, const TIDs&) {
+    const std::vector<size_t> keyed = LinesWhere(lines, [](const std::string& line) { return !KeyOf(line).empty(); });
+    if (keyed.empty()) return;
+    const size_t at = PickOf(rng, Focused(keyed));
+    lines[at] = WithValue(lines[at], "");
+}
+
+// A name the readers do not know: another case (their matches may care),
+// cut short, lengthened, or a name from another key.
+void UnknownName(TLines& lines, std::mt19937& rng, const TIDs&) {
+    auto isName = [](const std::string& line) {
+        const std::string value = ValueOf(line);
+        return !value.empty() && !IsNumber(value) && std::isalpha(uint8_t(value[0]));
+    };
+    const std::vector<size_t> named = LinesWhere(lines, isName);
+    if (named.empty()) return;
+    const size_t at = PickOf(rng, Focused(named));
+    std::string value = ValueOf(lines[at]);
+    switch (rng() % 5) {
+    case 0:
+        for (char& c : value) c = char(std::tolower(uint8_t(c)));
+        break;
+    case 1:
+        for (char& c : value) c = char(std::toupper(uint8_t(c)));
+        break;
+    case 2: value = value.substr(0, value.size() / 2); break;
+    case 3: value += "Zq"; break;
+    default: value = ValueOf(lines[PickOf(rng, named)]); break;
+    }
+    lines[at] = WithValue(lines[at], value);
+}
+
+using TMutation = void (*)(TLines&, std::mt19937&, const TIDs&);
+
+const TMutation kMutations[] = {DropLine,   RepeatLine,    MoveLine,   CopyLineToSibling,  DropBlock,   RepeatBlock,
+                                MoveBlock,  OtherID,       OtherID,    DeletedOrMissingID, MarkDeleted, OutOfRange,
+                                OutOfRange, NegativeCount, EmptyValue, UnknownName,        UnknownName};
+
+} // namespace
+
+std::string MutateRecordText(const std::string& text, std::mt19937& rng, const std::vector<std::string>& extraIDs) {
+    TLines lines = SplitLines(text);
+    const int count = 1 + (rng() % 3 == 0 ? int(rng() % 3) : 0);
+    for (int i = 0; i < count; ++i) {
+        const TIDs ids = CollectIDs(lines, extraIDs);
+        MarkUnderWay(lines);
+        gFocused = rng() % 2 == 0;
+        kMutations[Pick(rng, std::size(kMutations))](lines, rng, ids);
+    }
+    return JoinLines(lines);
+}
+
+size_t StoreMutation(const std::string& text, uint8_t* data, size_t maxSize) {
+    const size_t size = std::min(text.size(), maxSize);
+    std::memcpy(data, text.data(), size);
+    return size;
+}
+
+size_t MutateRecordInput(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
+    std::mt19937 rng(seed);
+    if (size == 0 || rng() % 6 == 0) return LLVMFuzzerMutate(data, size, maxSize);
+    return StoreMutation(MutateRecordText(std::string(reinterpret_cast<const char*>(data), size), rng), data, maxSize);
+}
+
+} // namespace fuzz::game
