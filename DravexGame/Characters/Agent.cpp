@@ -337,9 +337,22 @@ TString TEntAgent::GetPanicText() const {
 
 int32_t TEntAgent::GetVariant() const { return mGroup && mGroup->GetLeader() != this ? 1 : 0; }
 
+// The variant of the slot that runs, which may still be the other one
+// between a change of leader and the group's next update.
+int32_t TEntAgent::GetRunningVariant() const {
+    if (mCurrentBehaviour && mCurrentBehaviourKind >= 0 && mCurrentBehaviourKind < kBehaviourKindCount)
+        for (int32_t variant = 0; variant < 2; ++variant)
+            if (mBehaviourSlots[mCurrentBehaviourKind * 2 + variant].get() == mCurrentBehaviour) return variant;
+    return GetVariant();
+}
+
 void TEntAgent::SetBehaviourSlot(int32_t kind, const char* name, int32_t variant, bool replace) {
     std::unique_ptr<TAgentBehaviour>& slot = mBehaviourSlots[kind * 2 + variant];
     if (replace && slot) {
+        // What the slot's running action holds (a place on a spawn point's
+        // list, a target, a charmed minion) is given back before it goes,
+        // as Destroy does.
+        slot->StopCurrent(this);
         if (mCurrentBehaviour == slot.get()) {
             mCurrentBehaviour = nullptr;
             mCurrentBehaviourKind = kBehaviourNone;

@@ -193,6 +193,7 @@ public:
 protected:
     // The behaviour variant for this agent: 1 while it follows a leader.
     int32_t GetVariant() const;
+    int32_t GetRunningVariant() const;
     // The reason of the interaction slot the agent occupies, -1 when none.
     int32_t GetInteractionReason() const;
     // A percentage roll 0 to 99 from the game's generator.

@@ -338,8 +338,11 @@ int32_t TEntAgentGroup::GetBehaviourKind(TEntAgent* agent) {
         for (const auto& entry : description->mOverrideBehaviours) {
             if (MeanAttributeFraction(entry.mAttribute) >= entry.mFraction) continue;
             if (agent->GetCurrentBehaviourKind() == kBehaviourOverride) return kBehaviourOverride;
+            // A member an ability forces (a puppet, a terrified or charmed
+            // one) keeps that ability's behaviour.
             for (TEntAgent* member : mMembers)
-                member->SetBehaviour(kBehaviourOverride, entry.mBehaviour.GetData(), true);
+                if (!member->IsOverrideForced())
+                    member->SetBehaviour(kBehaviourOverride, entry.mBehaviour.GetData(), true);
             return kBehaviourOverride;
         }
     return !IsTouristType() && leave && GetEscapeSpawn() ? kBehaviourEscape : kBehaviourStandard;

@@ -65,7 +65,7 @@ TError TEntAgent::Save(TAsciiOutFilter& out) {
              << '\n';
     text << "AgentFlags=" << unsigned(mAgentFlags) << "\nBehaveTimer=" << mBehaveTimer << '\n';
     if (mCurrentBehaviour) {
-        text << "BeginBehaviour=" << int(mCurrentBehaviourKind) << ", " << int(GetVariant()) << '\n';
+        text << "BeginBehaviour=" << int(mCurrentBehaviourKind) << ", " << int(GetRunningVariant()) << '\n';
         TError behaviourResult = mCurrentBehaviour->Save(out);
         if (result) result = behaviourResult;
     }

@@ -55,7 +55,10 @@ bool TCEntityActionMoveUnconsciousCharacter::Update() {
 TCEntityActionEscortCharacter::TCEntityActionEscortCharacter(const TVector3& destination, TEntCharacter* character)
     : TCEntityActionNamed("EscortCharacter"), mDestination(destination), mEscortedCharacter(character) {
     if (character) {
-        mSavedAccessLevel = character->GetAccessLevel();
+        // A second escort of a captive (a device with two torturers) finds
+        // the first's level on it: the first keeps the captive's own.
+        const bool escorted = character->GetMovementFlags() & kEscortMoveFlag;
+        mSavedAccessLevel = escorted ? kSecondEscort : character->GetAccessLevel();
         mLastTileEntered = WorldToTile(character->GetPosition());
     }
 }
@@ -88,6 +91,7 @@ void TCEntityActionEscortCharacter::Start() {
     TEntCharacter* escorted = GetEscorted();
     if (!mOwner || !escorted) return;
     mOwner->SetMovementFlags(kEscortMoveFlag);
+    if (mSavedAccessLevel == kSecondEscort) return; // the first escort leads
     escorted->SetMovementFlags(kEscortMoveFlag);
     escorted->SetAccessLevel(mOwner->GetAccessLevel());
 }
@@ -95,7 +99,7 @@ void TCEntityActionEscortCharacter::Start() {
 void TCEntityActionEscortCharacter::Stop() {
     TEntCharacter* escorted = GetEscorted();
     if (mOwner) mOwner->ClearMovementFlags(kEscortMoveFlag);
-    if (!escorted) return;
+    if (!escorted || mSavedAccessLevel == kSecondEscort) return;
     escorted->ClearMovementFlags(kEscortMoveFlag);
     if (mSavedAccessLevel != -1) escorted->SetAccessLevel(mSavedAccessLevel);
 }

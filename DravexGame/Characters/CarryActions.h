@@ -43,6 +43,9 @@ protected:
     void VisitFields(TActionFieldVisitor& v) override;
     TEntCharacter* GetEscorted() const;
 
+    // -1: none kept (an older record); kSecondEscort: another escort of the
+    // same captive keeps its own level and gives it back.
+    static constexpr int32_t kSecondEscort = -2;
     int32_t mSavedAccessLevel = -1;
     TVector3 mDestination;
     TActionEntityRef mEscortedCharacter;

@@ -134,7 +134,8 @@ void TEntCharacter::Incapacitate(int32_t reason) {
     if (reason != kIncapacitatedForced) SpillSwagBag();
     DropTarget();
     ReleaseHeldObjects();
-    if (mCharacterTag == kTagSendTo) mCharacterTag = kTagCapture;
+    // Through SetTag, so that its icon shows Capture too.
+    if (mCharacterTag == kTagSendTo) SetTag(kTagCapture, true);
     mCombatState = 0;
     mCombatPhase = 0;
     ClearIdleOverride();
@@ -331,6 +332,13 @@ void TEntCharacter::RestartFireAsLoaded() {
 
 void TEntCharacter::UpdateFire() {
     if (!IsBurning()) return;
+    // Taken out of the game (flown out, boarding, onto a ride) a character
+    // leaves its flames behind with its model, which could then never end
+    // the burning: it is put out, or it would burn on unseen until it died.
+    if (!IsInGame()) {
+        SetOnFire(false);
+        return;
+    }
     for (TGameSFXInterface* effect : mFireEffects)
         if (effect && !effect->IsFinished()) return;
     SetOnFire(false);

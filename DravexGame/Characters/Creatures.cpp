@@ -385,11 +385,15 @@ void TEntPlaything::Guard(TEntCharacter* avatar) {
         SetTarget(nearest);
         return;
     }
-    if (!mTarget) return;
-    TEntCharacter* target = mTarget;
-    bool fighting = target->GetTarget() == this || target->GetTarget() == avatar;
-    if (!target->IsIncapacitated() && target->IsInGame() && fighting) return;
-    SetTarget(nullptr);
+    // Its foe gone for whatever reason (fallen, or dropped by the combat
+    // code first, also before a save), it stops running and calms down.
+    if (TEntCharacter* target = mTarget) {
+        bool fighting = target->GetTarget() == this || target->GetTarget() == avatar;
+        if (!target->IsIncapacitated() && target->IsInGame() && fighting) return;
+        SetTarget(nullptr);
+    } else if (!(GetMovementFlags() & kMoveHighPriorityCommand)) {
+        return;
+    }
     ClearActions(0);
     ClearMovementFlags(kMoveHighPriorityCommand);
     QueueAction(new TCEntityActionSetCombatState(kCombatPassive), 0);

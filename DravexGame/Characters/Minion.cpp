@@ -99,7 +99,9 @@ void TEntMinion::AddToGame(TPlayer* player) {
     TEntCharacter::AddToGame(player);
     EnsureCharacterStateIndicator(this);
     if (TEmpireStats* stats = StatsOf(this)) stats->AddMinion();
-    SetAccessLevel(1);
+    // A loaded minion keeps the access level its record holds (a deserter's
+    // 2, one walked out of a room under demolition).
+    if (!IsLoadingSavedGame()) SetAccessLevel(1);
     if (!IsLoadingSavedGame()) SetHat(0);
     const TEntMinionDescription* description = GetMinionDescription();
     size_t routeLength = description ? description->mAdvancementRoute.size() : 0;

@@ -65,6 +65,9 @@ public:
     float mResearchTimeRequired = 0.0f;
     int32_t mNumInteractionSlots = 0;
     std::vector<TInteractionDescription*> mInteractions; // owned
+    // Slots a patch dropped from the count: objects made before it still
+    // point at them. Owned.
+    std::vector<TInteractionDescription*> mRetiredInteractions;
     bool mBlocksTiles = false;
     bool mHasExpressLane = false;
     bool mCanSteal = false;

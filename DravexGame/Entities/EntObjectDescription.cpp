@@ -67,6 +67,7 @@ TEntObjectDescription::TEntObjectDescription() {
 
 TEntObjectDescription::~TEntObjectDescription() {
     for (TInteractionDescription* interaction : mInteractions) delete interaction;
+    for (TInteractionDescription* interaction : mRetiredInteractions) delete interaction;
 }
 
 TError TEntObjectDescription::ReadAscii(TAsciiInFilter& filter) {
@@ -89,15 +90,21 @@ TError TEntObjectDescription::ReadAscii(TAsciiInFilter& filter) {
                 ReportKeywordError("a slot count of 0 to %d was expected", kMostInteractionSlots);
                 count = 0;
             }
-            for (TInteractionDescription* interaction : mInteractions) delete interaction;
-            mInteractions.clear();
+            // Read again (a patch of the descriptions), the slots are read
+            // in place: every live object's slots point at them.
             mNumInteractionSlots = count;
-            for (int32_t i = 0; i < count; ++i) {
-                auto* interaction = new TInteractionDescription;
-                mInteractions.push_back(interaction);
+            for (size_t i = 0; i < size_t(count); ++i) {
+                if (i < mInteractions.size())
+                    mInteractions[i]->Clear();
+                else
+                    mInteractions.push_back(new TInteractionDescription);
                 // A slot without a known reason leaves its keys to the next
                 // reader; its status is not this reader's concern.
-                interaction->ReadAscii(filter);
+                mInteractions[i]->ReadAscii(filter);
+            }
+            while (mInteractions.size() > size_t(count)) {
+                mRetiredInteractions.push_back(mInteractions.back());
+                mInteractions.pop_back();
             }
             break;
         }

@@ -131,6 +131,9 @@ void TEntityDescription::ReadFilename() {
 
 TError TEntityDescription::WriteAscii() { return TError(kErrOk); }
 
+// The folder, under the resource root, that description files are read from.
+TString TEntityDescription::GetDirectory() { return TString("EntityDescriptions/"); }
+
 int32_t TEntityDescription::GetType() const { return ET_Entity; }
 
 bool TEntityDescription::IsOfType(int32_t type) const { return type == ET_Entity; }

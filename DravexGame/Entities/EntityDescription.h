@@ -38,6 +38,7 @@ public:
     // Virtual operations, in slot order.
     virtual TError ReadAscii(TAsciiInFilter& filter);
     virtual TError WriteAscii();
+    virtual TString GetDirectory();
     virtual ~TEntityDescription();
     virtual int32_t GetType() const;
     virtual bool IsOfType(int32_t type) const;

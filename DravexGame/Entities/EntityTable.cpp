@@ -18,6 +18,8 @@ struct TEntityIDCounter {
 
 TEntityIDCounter g_ids;
 TEntity* g_processHead = nullptr;
+// The next entity of the running pass (null outside one).
+TEntity* g_processNext = nullptr;
 bool g_processing = false;
 bool g_destroyingAll = false;
 TLibVector<TEntity*> g_deferredReleases;
@@ -85,6 +87,9 @@ void LinkProcessList(TEntity* entity) {
 
 void UnlinkProcessList(TEntity* entity) {
     if (!entity || !entity->InProcessList()) return;
+    // The pass's cursor moves past an entity that leaves the list, so that
+    // an entity unlinking the one after it loses no one behind that one.
+    if (g_processNext == entity) g_processNext = entity->mNext;
     if (entity->mPrev) entity->mPrev->mNext = entity->mNext;
     if (entity->mNext) entity->mNext->mPrev = entity->mPrev;
     if (g_processHead == entity) g_processHead = entity->mNext;
@@ -97,11 +102,11 @@ void DeferEntityRelease(TEntity* entity) { g_deferredReleases.push_back(entity);
 
 void ProcessEntities() {
     g_processing = true;
-    for (TEntity* entity = g_processHead; entity;) {
-        TEntity* next = entity->GetNextInProcessList();
+    for (TEntity* entity = g_processHead; entity; entity = g_processNext) {
+        g_processNext = entity->GetNextInProcessList();
         entity->Process();
-        entity = next;
     }
+    g_processNext = nullptr;
     g_processing = false;
     // A release here may queue no more: the flag is down.
     TLibVector<TEntity*> releases;

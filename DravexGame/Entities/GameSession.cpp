@@ -118,6 +118,8 @@ void TGameSession::DestroyLightingManager() {
 }
 
 void TGameSession::SetGuiFeatures(uint32_t mask, bool on) {
+    mSetFeatureMask |= mask;
+    mSetFeatureValues = (mSetFeatureValues & ~mask) | (on ? mask : 0u);
     TWorldGuiController* controller = GetGuiController();
     if ((mask & 0x0001) && controller) {
         controller->SetInputEnabled(on);
@@ -142,7 +144,14 @@ void TGameSession::SetGuiFeatures(uint32_t mask, bool on) {
     if (mask & 0x1000) mSavingAllowed = on;
 }
 
+void TGameSession::RestoreGuiFeatures(uint32_t mask, uint32_t values) {
+    if (mask & values) SetGuiFeatures(mask & values, true);
+    if (mask & ~values) SetGuiFeatures(mask & ~values, false);
+}
+
 void TGameSession::ResetGuiFeatures() {
+    mSetFeatureMask = 0;
+    mSetFeatureValues = 0;
     static const bool kDefaults[kFeatureCount] = {true, true, true, false, true, false};
     for (int i = 0; i < kFeatureCount; ++i) mFeatures[i] = kDefaults[i];
     for (int i = 0; i < 6; ++i) HudGlobals[i] = i != 0;

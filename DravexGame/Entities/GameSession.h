@@ -92,6 +92,13 @@ public:
     void ResetGuiFeatures();
     bool GetGuiFeature(int index) const { return index >= 0 && index < kFeatureCount && mFeatures[index]; }
     // The 0x1000 feature: whether the player may save the game.
+    // The switches set since the level began and the value each was last
+    // given: the level file keeps them, so a loaded game plays under the
+    // switches its rules left (a tutorial that forbids moving objects).
+    uint32_t GetSetFeatureMask() const { return mSetFeatureMask; }
+    uint32_t GetSetFeatureValues() const { return mSetFeatureValues; }
+    // Sets the switches of the mask as a save kept them.
+    void RestoreGuiFeatures(uint32_t mask, uint32_t values);
     bool IsSavingAllowed() const { return mSavingAllowed; }
     void SetSavingAllowed(bool allowed) { mSavingAllowed = allowed; }
 
@@ -101,6 +108,8 @@ public:
 private:
     bool mFeatures[kFeatureCount];
     bool mSavingAllowed = true;
+    uint32_t mSetFeatureMask = 0;
+    uint32_t mSetFeatureValues = 0;
     TDifficultySettings* mDifficulty = nullptr;
     TLibVector<TPlayer*> mPlayers;
     TPlayer* mLocalPlayer = nullptr;

@@ -70,6 +70,22 @@ TInteractionDescription::~TInteractionDescription() {
     for (TEntityFilterCriterion* filter : mFilters) delete filter;
 }
 
+void TInteractionDescription::Clear() {
+    for (TEntityFilterCriterion* filter : mFilters) delete filter;
+    mFilters.clear();
+    mHotspotName = 0;
+    mATNNetworkName = 0;
+    mExclusionMask = 0;
+    mInteractionReason = ReasonNone;
+    mTrainingGiven.clear();
+    mScaleAffected = -1;
+    mScaleAffectPower = 0.0f;
+    mStartPriority = INT32_MIN;
+    mInterruptPriority = INT32_MIN;
+    mNumCharactersRequired = 1;
+    mRequired = true;
+}
+
 TError TInteractionDescription::ReadAscii(TAsciiInFilter& filter) {
     for (;;) {
         int key = MatchKeyword(&filter, 2, "InteractionReason", "---");

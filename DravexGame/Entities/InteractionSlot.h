@@ -60,6 +60,9 @@ public:
     // slot's other keys to the next reader. Then the slot's keys in any
     // order up to the first line that is none of them.
     TError ReadAscii(TAsciiInFilter& filter);
+    // Back to a fresh description's values, in place: the slots of live
+    // objects keep pointing at it.
+    void Clear();
 
     uint32_t mHotspotName = 0;
     uint32_t mATNNetworkName = 0;

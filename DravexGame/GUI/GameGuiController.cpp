@@ -380,6 +380,10 @@ class TLeaveTutorialYes : public TCommand {
 public:
     void Execute() override {
         g_LeaveTutorial.Box = nullptr;
+        // The shortcuts come back as they were before the question: the
+        // front end and every later game need them.
+        TWorldGuiController* controller = GetGameGuiController();
+        if (controller && g_LeaveTutorial.ShortcutsWereEnabled) controller->SetShortcutsEnabled(true);
         if (TGameConfig* config = GetGameConfig()) {
             config->StartLevel = "";
             config->RequestedState = 1;
@@ -567,7 +571,9 @@ void TGameGuiController::CloseInterface(bool endOfGame) {
     TrapNetworkChanged = true;
     CloseAllTutorialPopUps();
     if (endOfGame) {
-        // The question goes with the other message boxes below.
+        // The question goes with the other message boxes below, and gives
+        // back the shortcuts it took.
+        if (g_LeaveTutorial.Box && g_LeaveTutorial.ShortcutsWereEnabled) SetShortcutsEnabled(true);
         g_LeaveTutorial.Box = nullptr;
         PopToUIState(&GetMainMenuUIState());
         SetCountdownObjects(nullptr, nullptr);

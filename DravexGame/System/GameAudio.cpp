@@ -437,6 +437,9 @@ void TGameAudio::UpdateListener(const TVector3& position, const TVector3& target
 uint32_t TGameAudio::PlaySpeech(uint32_t category, uint32_t sound) {
     TGameAudioSound& library = GetGameAudioSound();
     if (mSpeechTag && library.IsStillPlaying(mSpeechTag)) library.StartFadeOut(mSpeechTag, 0.0f, 0.0f, true);
+    // The cut line's subtitle goes with it: a new line shows its own from
+    // its start, and one without subtitles (or that cannot start) none.
+    ShowSubtitle(0);
     uint32_t dialogue = ID("Dialogue");
     uint32_t key = dialogue ^ category ^ sound;
     auto found = std::lower_bound(mSubtitles.begin(), mSubtitles.end(), key,
@@ -445,6 +448,7 @@ uint32_t TGameAudio::PlaySpeech(uint32_t category, uint32_t sound) {
     // A line played again shows its subtitles from the start again.
     if (mCurrentTrack) mCurrentTrack->Rewind();
     mSpeechTag = library.Play(dialogue, category, sound);
+    if (!mSpeechTag) mCurrentTrack = nullptr;
     return mSpeechTag;
 }
 

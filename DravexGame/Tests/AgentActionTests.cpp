@@ -12,6 +12,7 @@
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/StrongRoom.h"
@@ -285,6 +286,31 @@ TEST_F(AgentActionTest, FleeingEndsOnceSomeoneUsesTheBurningObject) {
     ASSERT_TRUE(stove->IsInUse());
     EXPECT_TRUE(flee.IsFinished(agent)) << "the fire is being dealt with";
     flee.Finish(agent);
+}
+
+// A description table patched in play ("LoadEntDescs") with a slot count
+// column reads the slots again in place: an object standing keeps slots
+// that read live descriptions, also when the count shrinks.
+TEST_F(AgentActionTest, PatchingTheSlotCountLeavesTheSlotsOfStandingObjectsReadable) {
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Stove\nHotspot\nHotspotName=Hot0\nHotspotPosition=0,1,0\n"
+                                  "---\nHealth=100\n---\n---\nNumInteractionSlots=1\n"
+                                  "InteractionReason=Working\nHotspotName=Hot0\n",
+                                  "04009_Stove.desc");
+    auto* stove = dynamic_cast<TEntObject*>(CreateEntity(4009, At(6, 6), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(stove, nullptr);
+    stove->AddToGame(nullptr);
+    TInteractionSlot* slot = stove->GetInteractionSlot(0);
+    ASSERT_NE(slot, nullptr);
+    const TInteractionDescription* before = slot->GetDescription();
+    const int32_t reason = before->mInteractionReason;
+    ASSERT_EQ(PatchEntityDescriptions("ID,NumInteractionSlots,InteractionReason,HotspotName\n"
+                                      "4009,1,Working,Hot0\n"),
+              1);
+    EXPECT_EQ(slot->GetDescription()->mInteractionReason, reason) << "read again in place";
+    ASSERT_EQ(PatchEntityDescriptions("ID,NumInteractionSlots\n4009,0\n"), 1);
+    EXPECT_EQ(slot->GetDescription()->mInteractionReason, reason) << "kept for the object made with it";
+    EXPECT_TRUE(slot->IsUsable());
+    stove->Destroy();
 }
 
 // A trap is an object too: its fire going out ends the flight as a plain
@@ -624,6 +650,46 @@ TEST_F(RunningAgentActionTest, ABlockageIsShotOnlyWhenItIsInTheAgentsView) {
         agent->SetCurrentBehaviour(kBehaviourNone);
         crate->Destroy();
     }
+}
+
+// An assault interrupted (its behaviour turning to something else) undoes
+// what it began: the leader stops running and lets the target go, so its
+// members stop shooting at it too.
+TEST_F(RunningAgentActionTest, AnInterruptedAssaultStopsRunningAndLetsTheTargetGo) {
+    worldtest::AddDescriptionText(
+        "ObjType=Weapon\nObjName=Rifle\n---\nHealth=10\n---\nItemType=Weapon\n---\nRange=30\n", "65045_Rifle.desc");
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Crate\n---\nHealth=100\nDestructible=true\n",
+                                  "05046_Crate.desc");
+    MakeRoom(0, 11, 0, 11, kCatwalkRoom);
+    TEntAgent* leader = AgentInGroup(At(5, 3));
+    leader->GetGroup()->SetThresholds(0.0f, 0.0f, 0.0f, 0.0f);
+    Arm(leader, 65045);
+    auto* crate = dynamic_cast<TEntObject*>(CreateEntity(5046, At(5, 7), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(crate, nullptr);
+    crate->AddToGame(nullptr);
+    crate->GetCoveredTiles().push_back(Tile(5, 7));
+    ASSERT_NE(leader->GetGroupMemory()->AddObject(crate), nullptr);
+    leader->SetCurrentBehaviour(kBehaviourStandard);
+    leader->GetCurrentBehaviour()->AddAction(new TAgentActionRemoveBlockage, 0.0f, 1.0f);
+    Frames(leader, 1, 1.0);
+    ASSERT_EQ(leader->GetStaticTarget(), crate);
+    ASSERT_NE(leader->GetMovementFlags() & kMoveHighPriorityCommand, 0u);
+    TAgentActionDestroyStaticTarget member;
+    TEntAgent* other = MakeAgent(At(6, 3));
+    leader->GetGroup()->AddMember(other);
+    ASSERT_EQ(leader->GetGroup()->GetLeader(), leader);
+    member.Start(other);
+    ASSERT_EQ(other->GetStaticTarget(), crate);
+
+    leader->GetCurrentBehaviour()->GetCurrentAction()->Abort(leader);
+    EXPECT_EQ(leader->GetStaticTarget(), nullptr);
+    EXPECT_EQ(leader->GetMovementFlags() & kMoveHighPriorityCommand, 0u) << "no more running";
+    EXPECT_TRUE(member.IsFinished(other)) << "the members stop shooting";
+    member.Abort(other);
+    EXPECT_EQ(other->GetStaticTarget(), nullptr);
+    EXPECT_EQ(other->GetMovementFlags() & kMoveHighPriorityCommand, 0u);
+    leader->SetCurrentBehaviour(kBehaviourNone);
+    crate->Destroy();
 }
 
 // A deserter reaching the depot is destroyed outright while an agent's

@@ -58,6 +58,21 @@ TEST_F(AgentGroupTest, AGroupLeavesOnceItsHeatReachesTheLeadersNeed) {
     EXPECT_TRUE(group->ShouldLeave()) << "its time is up";
 }
 
+// Between a change of leader and the group's next update a member still
+// runs the slot of its old place: saved then, it names that slot, so the
+// load puts its action back where it ran.
+TEST_F(AgentGroupTest, AnAgentSavedBeforeItsGroupTakesInANewLeaderNamesTheSlotItRuns) {
+    TEntAgentGroup* group = GroupOf(2, TVector3(4.0f, 4.0f, 0.0f));
+    TEntAgent* follower = group->GetMembers().back();
+    ASSERT_NE(group->GetLeader(), follower);
+    follower->SetCurrentBehaviour(kBehaviourStandard);
+    ASSERT_NE(follower->GetCurrentBehaviour(), nullptr);
+    ASSERT_EQ(follower->GetCurrentBehaviour(), follower->GetBehaviourSlot(kBehaviourStandard, 1));
+    group->SetLeader(follower);
+    const std::string record = enttest::SavedRecord(follower);
+    EXPECT_NE(record.find("BeginBehaviour=0, 1\n"), std::string::npos) << record;
+}
+
 TEST_F(AgentGroupTest, TouristsConsiderLeavingOnlyInTheEvening) {
     TEntAgentGroup* tourists = GroupOf(1, At(1, 1), kTouristGroup);
     tourists->PeekLeader()->SetAgentFlags(kAgentPanicked);

@@ -187,6 +187,12 @@ TEST_F(AgentLeisureTest, AVisitBooksARideAtTheNearestAttractionAndEndsWhenTheAge
     visit.Start(agent);
     visit.Abort(agent);
     EXPECT_EQ(near->FindBooking(agent), nullptr);
+    // Ended (its way to the entrance cut), it gives the booking back too.
+    ASSERT_FLOAT_EQ(visit.Evaluate(agent), 1.0f);
+    visit.Start(agent);
+    ASSERT_NE(near->FindBooking(agent), nullptr);
+    visit.Finish(agent);
+    EXPECT_EQ(near->FindBooking(agent), nullptr) << "no booking left behind";
     visit.Evaluate(agent);
     visit.Start(agent);
     near->Destroy();

@@ -513,6 +513,26 @@ TEST_F(PlaythingGestureTest, SummonedPlaythingsTakeOneFreeSquareEachAroundTheAva
     EXPECT_EQ(spots.size(), 3u) << "one square each";
 }
 
+// Its foe dropped before it fell (by the combat code, or before a save), a
+// plaything that guarded the avatar stops running and calms down.
+TEST_F(PlaythingGestureTest, APlaythingWhoseFoeIsGoneStopsRunningAndCalmsDown) {
+    TEntDravex* avatar = PlaceAvatar(0, 0);
+    TEntPlaything* plaything = AddPlaything();
+    TEntAgent* agent = AddAgent();
+    agent->AddToGame(nullptr);
+    // As its guard sets it on a foe of the avatar.
+    plaything->SetMovementFlags(kMoveHighPriorityCommand);
+    plaything->SetTarget(agent);
+    ASSERT_NE(avatar, nullptr);
+    plaything->SetTarget(nullptr); // the fight's end drops it first
+    for (int frame = 0; frame < 5; ++frame) {
+        mClock.Step(0.1);
+        plaything->Process();
+    }
+    EXPECT_EQ(plaything->GetMovementFlags() & kMoveHighPriorityCommand, 0u) << "no more running";
+    EXPECT_EQ(plaything->GetCombatState(), kCombatPassive);
+}
+
 TEST_F(PlaythingGestureTest, DismissingWorksOnlyInARoomAndSparesThoseToldToStay) {
     TEntDravex* avatar = PlaceAvatar(6, 6);
     TEntPlaything* going = AddPlaything();

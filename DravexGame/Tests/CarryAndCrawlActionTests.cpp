@@ -9,8 +9,10 @@
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <tuple>
@@ -52,6 +54,35 @@ protected:
     }
 };
 
+// A ring of tiles around a point (where a crowd gathers) has its four sides
+// wherever they lie inside the grid, in the upper right as elsewhere.
+TEST_F(CarryAndCrawlTest, ARingInTheUpperRightOfTheGridHasFourSides) {
+    for (const auto& [column, row] : {std::pair{2, 2}, std::pair{7, 7}, std::pair{7, 2}, std::pair{2, 7}}) {
+        std::vector<TGridTile*> ring;
+        GetWorldGrid().FindReachableTilesOnRing(Tile(column, row)->mCentre, 4.0f, ring, 1);
+        auto has = [&](int x, int y) { return std::find(ring.begin(), ring.end(), Tile(x, y)) != ring.end(); };
+        EXPECT_TRUE(has(column - 2, row)) << column << "," << row << " left";
+        EXPECT_TRUE(has(column + 2, row)) << column << "," << row << " right";
+        EXPECT_TRUE(has(column, row - 2)) << column << "," << row << " bottom";
+        EXPECT_TRUE(has(column, row + 2)) << column << "," << row << " top";
+    }
+}
+
+// A wait on a tile whose four quads others hold stands at the centre and
+// took none: when it ends it gives back none of theirs.
+TEST_F(CarryAndCrawlTest, AWaitThatTookNoQuadReleasesNoneOfTheOthers) {
+    TTestWalker* walker = AddWalker(4, 4);
+    TGridTile* crowded = Tile(5, 5);
+    for (int quad = 0; quad < 4; ++quad) crowded->ReserveQuad(quad);
+    delete new TWaitStep(*walker, 1.0f, false, crowded->mCentre);
+    for (int quad = 0; quad < 4; ++quad) EXPECT_TRUE(crowded->IsQuadReserved(quad)) << quad;
+    // One that took its quad gives it back.
+    crowded->ReleaseQuadAt(crowded->GetQuadCentre(2));
+    crowded->ReserveQuad(2);
+    delete new TWaitStep(*walker, 1.0f, true, crowded->GetQuadCentre(2));
+    EXPECT_FALSE(crowded->IsQuadReserved(2));
+}
+
 TEST_F(CarryAndCrawlTest, TheEscortClosesUpWhenThePairDriftsAndRestoresTheLevelAtTheEnd) {
     TTestWalker* escorter = AddWalker(1, 1);
     TTestWalker* escorted = AddWalker(4, 1);
@@ -89,6 +120,28 @@ TEST_F(CarryAndCrawlTest, TheEscortClosesUpWhenThePairDriftsAndRestoresTheLevelA
     EXPECT_FALSE(escorter->GetMovementFlags() & 4);
     EXPECT_FALSE(escorted->GetMovementFlags() & 4);
     EXPECT_EQ(escorted->GetAccessLevel(), 0) << "its own level back";
+}
+
+// Two torturers of one device escort one captive: the captive's own level
+// comes back when both escorts are over, whichever ends first.
+TEST_F(CarryAndCrawlTest, TwoEscortsOfOneCaptiveGiveItsOwnLevelBackOnce) {
+    for (bool firstEndsFirst : {true, false}) {
+        TTestWalker* first = AddWalker(1, 1);
+        TTestWalker* second = AddWalker(1, 2);
+        TTestWalker* captive = AddWalker(2, 1);
+        first->SetAccessLevel(1);
+        second->SetAccessLevel(1);
+        captive->SetAccessLevel(0);
+        captive->Incapacitate(kScaleLoyalty);
+        first->QueueAction(new TCEntityActionEscortCharacter(Tile(8, 1)->mCentre, captive), 0);
+        ASSERT_EQ(captive->GetAccessLevel(), 1);
+        second->QueueAction(new TCEntityActionEscortCharacter(Tile(8, 1)->mCentre, captive), 0);
+        (firstEndsFirst ? first : second)->ClearActions(2);
+        (firstEndsFirst ? second : first)->ClearActions(2);
+        EXPECT_EQ(captive->GetAccessLevel(), 0) << firstEndsFirst;
+        EXPECT_FALSE(captive->GetMovementFlags() & 4) << firstEndsFirst;
+        for (TTestWalker* walker : {first, second, captive}) walker->Destroy();
+    }
 }
 
 // The captive's own level is part of the record: a reloaded escort gives it

@@ -118,6 +118,24 @@ TEST_F(CharacterCombatTest, CapturingTurnsKillIntoKillCaptiveAndReleasingBack) {
     EXPECT_EQ(agent->GetCharacterTag(), kTagCapture);
 }
 
+// Knocked out on its way to a device, a SendTo captive becomes a plain
+// capture, and its marker says so.
+TEST_F(CharacterCombatTest, ASendToCaptiveKnockedOutShowsTheCaptureIcon) {
+    TEntCharacter* captured = Added();
+    captured->SetTag(kTagCapture);
+    ASSERT_NE(captured->GetTagIndicator(), nullptr);
+    const uint32_t capture = captured->GetTagIndicator()->GetTexture();
+    TEntCharacter* agent = Added(TVector3(4.0f, 0.0f, 0.0f));
+    agent->SetTag(kTagSendTo);
+    ASSERT_NE(agent->GetTagIndicator(), nullptr);
+    ASSERT_NE(agent->GetTagIndicator()->GetTexture(), capture);
+    agent->TakeDamage(1000.0f, kScaleEndurance, nullptr, false);
+    agent->Process();
+    EXPECT_EQ(agent->GetCharacterTag(), kTagCapture);
+    ASSERT_NE(agent->GetTagIndicator(), nullptr);
+    EXPECT_EQ(agent->GetTagIndicator()->GetTexture(), capture);
+}
+
 TEST_F(CharacterCombatTest, RemovingATagOrForgettingClearsTheAttackersTargets) {
     TEntCharacter* agent = Added(TVector3(4.0f, 0.0f, 0.0f));
     TEntCharacter* first = Of(kMinion);

@@ -248,10 +248,15 @@ TEST_F(CharacterDamageEffectTest, ALowConditionShowsItsIndicatorUntilItRecovers)
     indicator->Update(0.1f);
     EXPECT_FALSE(indicator->HasIndicator(health));
 
+    // Flown out hurt, it shows nothing while away and its marker again when
+    // it is back.
     mHenchman->SetScale(0, 19.0f);
     mHenchman->RemoveFromWorld();
-    EXPECT_FALSE(indicator->Update(0.1f)) << "out of the world";
+    EXPECT_TRUE(indicator->Update(0.1f)) << "it waits for the model";
     EXPECT_TRUE(indicator->GetIndicators().empty());
+    mHenchman->AddToWorld();
+    EXPECT_TRUE(indicator->Update(0.1f));
+    EXPECT_TRUE(indicator->HasIndicator(health)) << "back from its trip";
 }
 
 } // namespace

@@ -417,6 +417,35 @@ TEST_F(CharacterDamageTest, ALoadedBurningCharacterKeepsItsSavedActionsAndBurnsO
     EndFireEffectSystems();
 }
 
+// Flown out burning (out of the game, its model out of the world), a
+// character leaves its flames behind: it is put out and comes back alive.
+TEST_F(CharacterDamageTest, ABurningCharacterTakenOutOfTheGameIsPutOut) {
+    StartFireEffectSystems();
+    agenttest::MakeCorridorFloor(500, 16, mPlayer);
+    TEntCharacter* victim = Victim(GetWorldGrid().GetTile(2, 2)->mCentre);
+    victim->SetOnFire(true);
+    mClock.Step(0.1);
+    victim->Process();
+    ASSERT_TRUE(victim->IsBurning());
+    victim->MarkRemovedFromGame();
+    victim->RemoveFromWorld();
+    mClock.Step(0.1);
+    victim->Process();
+    EXPECT_FALSE(victim->IsBurning());
+    const float health = victim->GetScale(kScaleHealth);
+    for (int frame = 0; frame < 30; ++frame) {
+        mClock.Step(0.1);
+        victim->Process();
+    }
+    EXPECT_EQ(victim->GetScale(kScaleHealth), health) << "no burning while away";
+    victim->AddToWorld();
+    victim->MarkAddedToGame();
+    mClock.Step(0.1);
+    victim->Process();
+    EXPECT_FALSE(victim->IsBurning()) << "back, and not burning";
+    EndFireEffectSystems();
+}
+
 // A blow of nothing shows no damage display.
 TEST_F(CharacterDamageTest, NoDamageStartsNoDisplay) {
     CreateSpecialEffectsGlobals(nullptr);

@@ -2,6 +2,7 @@
 // emitter while the model is out of the 3D world (and while scenery stands as
 // a blueprint), resumes it after, and ends with its entity. Also the counted
 // prototypes of EffectTestSupport.h.
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Tests/EffectTestSupport.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
@@ -114,6 +115,37 @@ TEST_F(EffectFollowTest, OnABlueprintTheEmitterStaysStoppedUntilTheObjectIsBuilt
     effect->Process();
     EXPECT_FALSE(effect->m_bSuspended);
     EXPECT_FALSE(mEmitter->m_bStopped);
+}
+
+// An "Active" effect burns only while its object works: not while it is
+// switched off, being moved or marked for deletion.
+TEST_F(EffectFollowTest, AnActiveObjectEffectRunsOnlyWhileItsObjectIsFullyBuilt) {
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Lamp\nFilename=piece.gr2\n---\n---\n---\n",
+                                  "69002_Lamp.desc");
+    auto* lamp =
+        dynamic_cast<TEntObject*>(CreateEntity(69002, Tile(5, 5)->mCentre, kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(lamp, nullptr);
+    lamp->AddToGame(Player());
+    if (!lamp->GetClump()->IsInWorld()) lamp->AddToWorld();
+    auto* effect = new TObjectEffect;
+    effect->AddRef();
+    mEffects.push_back(effect);
+    mEmitter = new TFollowedEmitter;
+    mEmitter->AddRef();
+    effect->m_pEmitter = mEmitter;
+    effect->m_bActive = true;
+    effect->SetEntity(lamp);
+    lamp->SetStatus(0);
+    effect->Process();
+    EXPECT_EQ(mEmitter->m_fIntensity, 1.0f) << "working";
+    for (int32_t status : {1, 2, 3}) {
+        lamp->SetStatus(status);
+        effect->Process();
+        EXPECT_EQ(mEmitter->m_fIntensity, 0.0f) << "status " << status;
+    }
+    lamp->SetStatus(0);
+    effect->Process();
+    EXPECT_EQ(mEmitter->m_fIntensity, 1.0f) << "working again";
 }
 
 TEST_F(EffectFollowTest, AnEffectEndsWithItsEntityAndOnlyAPlainOneEndsWithItsEmitter) {

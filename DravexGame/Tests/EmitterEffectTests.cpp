@@ -144,6 +144,12 @@ TEST_F(EmitterEffectTest, StoppingAMinionsFiresAlsoPutsOutTheItemsItCarries) {
     EXPECT_FALSE(smoke->IsFinished()) << "another class";
     EXPECT_FALSE(elsewhere->IsFinished()) << "another minion";
     EXPECT_TRUE(stop->IsFinished());
+    // Held here, the stopped fires live on: their emitters make no more flames.
+    ASSERT_NE(burning->m_pEmitter, nullptr);
+    EXPECT_TRUE(burning->m_pEmitter->m_bStopped);
+    EXPECT_TRUE(carried->m_pEmitter->m_bStopped);
+    EXPECT_FALSE(smoke->m_pEmitter->m_bStopped);
+    EXPECT_FALSE(elsewhere->m_pEmitter->m_bStopped);
     for (TGameSFXInterface* effect : held) EndEffectHandle(effect);
 }
 

@@ -86,6 +86,7 @@ TEST_F(DescriptionFilesTest, FirstFileForAnIDWinsAndNamesComeFromTheTables) {
     EXPECT_STREQ(crate->GetTextDescription(), "\x01more words\nA box.");
     EXPECT_EQ(FindEntityDescription(44), nullptr);
     EXPECT_EQ(GetEntityDescriptions()->GetCount(), 2u);
+    EXPECT_STREQ(crate->GetDirectory().GetData(), "EntityDescriptions/");
 
     // The other order of the banks: the other file wins.
     for (TResourceBank_I* bank : mBanks) GetResourceManager().RemoveBank(bank);

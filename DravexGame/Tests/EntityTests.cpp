@@ -22,6 +22,7 @@ public:
         ++sProcessedTotal;
         for (int i = 0; i < mReleasesInProcess; ++i) Release();
         if (mUnlinkInProcess) UnlinkProcessList(this);
+        if (mUnlinkOther) UnlinkProcessList(mUnlinkOther);
         if (mDeletedFlag) *mDeletedFlag = false;
     }
     ~TProbe() override {
@@ -31,6 +32,7 @@ public:
     int mProcessed = 0;
     int mReleasesInProcess = 0;
     bool mUnlinkInProcess = false;
+    TEntity* mUnlinkOther = nullptr;
     bool* mDeletedFlag = nullptr;
 };
 
@@ -267,6 +269,25 @@ TEST_F(EntityTest, ReleaseDuringProcessingWaitsForTheEndOfThePass) {
     EXPECT_EQ(TProbe::sProcessedTotal, 2) << "b unlinked itself; the walk had taken a already";
     EXPECT_TRUE(aDeleted) << "both queued releases ran after the pass";
     EXPECT_EQ(GetProcessListHead(), nullptr);
+}
+
+// An entity that takes the next one off the list (a law agency destroying
+// its super agent's piece, which unlinks itself) loses nobody behind it.
+TEST_F(EntityTest, AnEntityUnlinkingItsSuccessorLeavesTheRestOfThePassToRun) {
+    TProbe* last = MakeProbe();
+    TProbe* next = MakeProbe();
+    TProbe* first = MakeProbe();
+    LinkProcessList(last);
+    LinkProcessList(next);
+    LinkProcessList(first); // first, next, last
+    first->mUnlinkOther = next;
+    ProcessEntities();
+    EXPECT_EQ(first->mProcessed, 1);
+    EXPECT_EQ(next->mProcessed, 0) << "off the list before its turn";
+    EXPECT_EQ(last->mProcessed, 1) << "the one behind it still runs";
+    first->mUnlinkOther = nullptr;
+    ProcessEntities();
+    EXPECT_EQ(last->mProcessed, 2);
 }
 
 TEST_F(EntityTest, DestroyAllEntitiesEmptiesTheTable) {

@@ -464,6 +464,14 @@ TEST_F(FrontEndScreensTest, TheLeaveTutorialQuestionPausesAndNoPutsThingsBack) {
     Click(box->GetYesButton());
     EXPECT_TRUE(GetGameConfig()->StatePending) << "back to the front end";
     EXPECT_EQ(GetGameConfig()->RequestedState, 1);
+    EXPECT_TRUE(mController.AreShortcutsEnabled()) << "back as they were before the question";
+    GetGameConfig()->StatePending = false;
+
+    // The game ending while the question is open gives them back too.
+    mController.AskLeaveTutorial();
+    ASSERT_FALSE(mController.AreShortcutsEnabled());
+    mController.CloseInterface(true);
+    EXPECT_TRUE(mController.AreShortcutsEnabled());
     GetGameTimer().PlayerUnpause();
     mController.SetShortcutsEnabled(true);
 }

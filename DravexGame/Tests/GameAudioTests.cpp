@@ -407,6 +407,9 @@ TEST_F(GameAudioTest, VoiceOversFindTheirTrackAndStopTheOneBefore) {
     mAudio->PlaySpeech(ID("C"), ID("Other"));
     EXPECT_FALSE(mSound.IsStillPlaying(first));
     EXPECT_EQ(mAudio->GetCurrentTrack(), nullptr);
+    mSound.mPlayTime = 1.5f;
+    mAudio->Update();
+    EXPECT_EQ(GetSubtitleID(), 0u) << "the cut line's subtitle went with it";
     mSound.End(mAudio->GetSpeechTag());
     mAudio->Update();
     EXPECT_FALSE(mAudio->IsSpeechPlaying());

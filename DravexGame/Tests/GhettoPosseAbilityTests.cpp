@@ -65,6 +65,42 @@ TEST_F(GhettoPosseAbilityTest, AGroupWithinEarshotFollowsForAMinuteOnce) {
     for (TEntAgent* member : group->GetMembers()) EXPECT_FALSE(member->IsOverrideForced());
 }
 
+// Only a group that joins pays; and an agent whose hold broke is no longer
+// written as a follower, so a load does not force it to follow again.
+TEST_F(GhettoPosseAbilityTest, ItPaysForAJoiningGroupAndLetsGoOnlyOfThoseItHolds) {
+    TEntAgentGroup* loyal = agenttest::MakeGroup();
+    TEntAgent* faithful = agenttest::MakeAgent(TVector3(12.0f, 10.0f, 0.0f));
+    faithful->SetScale(1, 100.0f); // every roll fails
+    faithful->UpdateGridBuckets();
+    loyal->AddMember(faithful);
+    loyal->SetLeader(faithful);
+    auto* refused = new TGhettoPosseAbility;
+    Manager().AssignMinion(mHenchman, refused);
+    EXPECT_FALSE(refused->Process(mHenchman));
+    EXPECT_FALSE(refused->Process(mHenchman));
+    EXPECT_TRUE(refused->GetVictims().empty());
+    EXPECT_FLOAT_EQ(refused->GetRewardEP(), 0.0f) << "nobody joined: nothing paid";
+    mHenchman->LeaveOrder();
+    faithful->Destroy();
+
+    TEntAgentGroup* group = agenttest::MakeGroup();
+    TEntAgent* agent = agenttest::MakeAgent(TVector3(12.0f, 10.0f, 0.0f));
+    agent->UpdateGridBuckets();
+    group->AddMember(agent);
+    group->SetLeader(agent);
+    auto* order = new TGhettoPosseAbility;
+    Manager().AssignMinion(mHenchman, order);
+    order->Process(mHenchman);
+    order->Process(mHenchman);
+    ASSERT_EQ(order->GetVictims().size(), 1u);
+    EXPECT_FLOAT_EQ(order->GetRewardEP(), 13.0f);
+    agent->CancelOverrideBehaviour(); // damage broke the hold
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    EXPECT_EQ(sink.Text().find("Victim="), std::string::npos) << "broken free: no follower after a load";
+    mHenchman->LeaveOrder();
+}
+
 TEST_F(GhettoPosseAbilityTest, TheTuneFollowsTheHenchmanAtEachManagerTick) {
     auto* order = new TGhettoPosseAbility;
     Manager().AssignMinion(mHenchman, order);

@@ -1,6 +1,7 @@
 // The level and saved-game file: what a save writes, how names become files,
 // the safe replacement of an old save, the reader's keywords and failures,
 // and a load-save-load-save round trip.
+#include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/LevelLoading.h"
@@ -154,6 +155,26 @@ TEST_F(LayoutFileTest, ALoadSelectsTheLoadingMixerAndQueuesTheCutScenes) {
     GetIntroMovieList().clear();
 }
 
+// The loaded time alone says whether it is day and whether the light is
+// still ramping: a game saved at dawn or dusk loads with the same light
+// whatever the clock showed before the load.
+TEST_F(LayoutFileTest, ALoadedTimeOfDayGivesTheSameLightWhateverTheClockShowedBefore) {
+    struct TCase {
+        int32_t saved;
+        bool day, ramping;
+    } cases[] = {{22200, true, true}, {30000, true, false}, {65400, false, true}, {70000, false, false}};
+    for (const TCase& c : cases)
+        for (int32_t before : {0, 43200, 66000}) {
+            GetGameClock().SetDate(MakeGameClockDate(2004, 120, before));
+            GetGameClock().Update(0.5f);
+            WriteLayout("Clock.lay",
+                        "DateAndTime=2004, 120, " + std::to_string(c.saved) + "\nGridDimensions=1,1\n20000A\n");
+            ASSERT_EQ(Load("Clock"), 0);
+            EXPECT_EQ(GetGameClock().IsDay(), c.day) << c.saved << " after " << before;
+            EXPECT_EQ(GetGameClock().IsInTransition(), c.ramping) << c.saved << " after " << before;
+        }
+}
+
 TEST_F(LayoutFileTest, TheWeathersRainingFlagIsReadAndWrittenBack) {
     worldtest::AddDescription(7, "Entity");
     CreateSpecialEffectsGlobals(nullptr);
@@ -200,6 +221,37 @@ TEST_F(LayoutFileTest, AnEntityPendingDestructionIsNeitherSavedNorLoadedBack) {
     EXPECT_EQ(FindEntity(40), nullptr);
     GetGameTaskManager()->DestroyAll();
     DestroyGameTaskManager();
+}
+
+// The switches the level's rules set (a tutorial forbidding the player to
+// move or destroy objects) hold over a save and a load; a level whose rules
+// set none writes no line and loads with the defaults.
+TEST_F(LayoutFileTest, TheRulesFeatureSwitchesHoldOverASaveAndALoad) {
+    worldtest::AddDescription(7, "Entity");
+    WriteLayout("Small.lay", kSmallLevel);
+    ASSERT_EQ(Load("Small"), 0);
+    fs::create_directories(Layouts() / "Saves");
+    ASSERT_EQ(Save("Saves/Plain"), 0);
+    EXPECT_EQ(Saved("Saves/Plain.lay").find("FeatureSwitches"), std::string::npos);
+
+    TGameSession* session = GetGameSession();
+    session->SetGuiFeatures(0x000C, false); // no moving, no destroying
+    session->SetGuiFeatures(0x0200, true);
+    ASSERT_EQ(Save("Saves/Tutorial"), 0);
+    EXPECT_NE(Saved("Saves/Tutorial.lay").find("\nFeatureSwitches=524,512\n"), std::string::npos);
+    ASSERT_EQ(Load("Saves/Plain"), 0);
+    EXPECT_TRUE(session->GetGuiFeature(0) && session->GetGuiFeature(1)) << "the defaults";
+    EXPECT_FALSE(session->GetGuiFeature(3));
+    ASSERT_EQ(Load("Saves/Tutorial"), 0);
+    EXPECT_FALSE(session->GetGuiFeature(0));
+    EXPECT_FALSE(session->GetGuiFeature(1));
+    EXPECT_TRUE(session->GetGuiFeature(3));
+    ASSERT_EQ(Save("Saves/Again"), 0);
+    EXPECT_NE(Saved("Saves/Again.lay").find("\nFeatureSwitches=524,512\n"), std::string::npos);
+
+    WriteLayout("Bad.lay", "GridDimensions=1,1\n20000A\nFeatureSwitches=12\n");
+    EXPECT_NE(Load("Bad"), 0);
+    EXPECT_NE(mDebug.find("Bad.lay"), std::string::npos);
 }
 
 TEST_F(LayoutFileTest, ASaveWritesTheSectionsInOrder) {

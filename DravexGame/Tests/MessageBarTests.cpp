@@ -308,4 +308,36 @@ TEST_F(MessageBarTest, InItsDialogTheHistoryGivesBackTheModalFocusItClaimed) {
     mController.RemoveControl(&dialog);
 }
 
+// A message arriving while a box stands over the open history does not
+// lift the history above the box: once the box is answered and the history
+// closed, nothing keeps the modal focus, and a world click lands.
+TEST_F(MessageBarTest, AMessageUnderABoxOverTheHistoryLeavesNoModalFocusBehind) {
+    FillHistory(3);
+    TControl dialog, pane, box;
+    dialog.Initialize(&mController, &mController, "MainInterfaceBarDialog", true);
+    pane.Initialize(&dialog, &mController, "Panes", true);
+    box.Initialize(&mController, &mController, "MessageBox", true);
+    mBar = std::make_unique<TMessageBar>();
+    mBar->Initialize(&pane, &mController, "MessageLog", true);
+    mBar->SetSize(TVector2(300.0f, 22.0f));
+    mBar->PopulateFromLog();
+    mBar->ShowHistory(true);
+    ASSERT_EQ(mController.GetModalFocus(), &dialog);
+    mController.ClaimModalFocus(&box);
+    mHistory->AddPendingEvent(TGameEvent(Event("EVENT_NEWS", "News")));
+    Frame(0.1);
+    ASSERT_EQ(mBar->GetState(), TMessageBar::StateHistory);
+    EXPECT_EQ(mController.GetModalFocus(), &box) << "the box stays on top";
+    mController.ReleaseModalFocus(&box);
+    EXPECT_EQ(mController.GetModalFocus(), &dialog);
+    mBar->ShowSummary();
+    EXPECT_EQ(mController.GetModalFocus(), nullptr);
+    EXPECT_TRUE(mController.GetModalStack().empty());
+    pane.RemoveControl(mBar.get());
+    mBar.reset();
+    dialog.RemoveControl(&pane);
+    mController.RemoveControl(&dialog);
+    mController.RemoveControl(&box);
+}
+
 } // namespace

@@ -9,6 +9,8 @@
 #include "DravexGame/Characters/CharacterStateActions.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
@@ -113,6 +115,31 @@ TEST_F(MinionReactionTest, ChangingToHatZeroPutsTheDefaultHatBackOn) {
     Drain(minion);
     ASSERT_NE(minion->GetHat(), nullptr);
     EXPECT_EQ(minion->GetHat()->GetDescription()->GetDescriptionID(), 7001u);
+}
+
+// A minion's access level is in its record: loaded, a deserter saved at
+// level 2 comes back at 2; a new minion starts at 1.
+TEST_F(MinionReactionTest, ALoadedMinionKeepsItsSavedAccessLevel) {
+    AddMinionDescription(kWorker, "Basic");
+    TEntMinion* deserter = AddMinion(kWorker, Player(1));
+    EXPECT_EQ(deserter->GetAccessLevel(), 1);
+    deserter->SetAccessLevel(2);
+    enttest::TTextSink sink;
+    ASSERT_TRUE(deserter->Save(sink.Filter()));
+    const std::string saved = sink.Text();
+    deserter->Destroy();
+
+    SetLoadingSavedGame(true);
+    TEntity* loaded = CreateEntityAtOrigin(kWorker, NewEntityID());
+    ASSERT_NE(loaded, nullptr);
+    {
+        enttest::TTextSource source(saved);
+        ASSERT_TRUE(loaded->Load(source.Filter()));
+    }
+    loaded->AddToGame(Player(1));
+    PostLoadAllEntities();
+    SetLoadingSavedGame(false);
+    EXPECT_EQ(static_cast<TEntCharacter*>(loaded)->GetAccessLevel(), 2);
 }
 
 TEST_F(MinionReactionTest, StateRecordsKeepTheFlagAsOneOrZeroAndDropTheLoopsAttachment) {

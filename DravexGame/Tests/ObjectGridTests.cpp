@@ -135,6 +135,28 @@ TEST_F(ObjectGridTest, StaffingAndDemolitionOrdersSwitchTheSlaves) {
     tag->Release();
 }
 
+// A room saved with its demolition pending: its slaves' records hold them
+// switched off, and the room's own record, read after them, leaves them so.
+TEST_F(ObjectGridTest, ARoomLoadedWithItsDemolitionPendingLeavesItsSlavesOff) {
+    TEntObject* slave = Place(kSlave, 4, 3);
+    slave->SetStatus(0);
+    TEntRoom* room = Tile(4, 3)->mRoom;
+    const uint32_t roomDescription = room->GetDescription()->GetDescriptionID();
+    room->SetDeletionPending(true);
+    ASSERT_EQ(slave->GetStatus(), 1);
+    const std::string record = enttest::SavedRecord(room);
+    ASSERT_NE(record.find("RoomDeletionOrderID="), std::string::npos) << record;
+    room->Destroy();
+    slave->SetStatus(1); // as the slave's own record holds it
+
+    TEntity* loaded = CreateEntityAtOrigin(roomDescription, NewEntityID());
+    ASSERT_NE(loaded, nullptr);
+    enttest::TTextSource source(record);
+    ASSERT_TRUE(loaded->Load(source.Filter()));
+    EXPECT_EQ(slave->GetStatus(), 1) << "still off: the demolition is pending";
+    loaded->Destroy();
+}
+
 TEST_F(ObjectGridTest, AClusterClosingTheCorridorBlocksUntilOneGoes) {
     TEntObject* west = Place(kBlock, 5, 5);
     TEntObject* east = Place(kBlock, 6, 5);

@@ -385,6 +385,28 @@ TEST_F(WorldMapEffectsTest, LockingARunningActAbortsAndEndsItAndUnlockingWaitsFo
     EXPECT_EQ(act->GetState(), TEntActOfInfamy::WaitingForThresholds);
 }
 
+// A rule that unlocks an act while it runs (one never locked) changes
+// nothing: the act runs to its end in the entity pass and lets its region go.
+TEST_F(WorldMapEffectsTest, UnlockingARunningActLeavesItToRunToItsEnd) {
+    AddMinion(kMinion, "ChanceOfPerishing=0\nPerishModifier=0\n");
+    AddDescription(kAct, "ActOfInfamy", "RegionID=50000\nDuration=10\nDelayBetweenCompletions=2\n");
+    auto* act = dynamic_cast<TEntActOfInfamy*>(Make(kAct));
+    ASSERT_NE(act, nullptr);
+    act->AddToGame(mPlayer);
+    Arrive(Region(0), kMinion);
+    ASSERT_TRUE(act->CanStart());
+    act->BeginAct();
+    EXPECT_EQ(Run("LockAct", {int32_t(kAct), 0}), kEffectDone);
+    EXPECT_EQ(act->GetState(), TEntActOfInfamy::Running);
+    EXPECT_EQ(Region(0)->GetCurrentAct(), act);
+    for (int second = 0; second < 11; ++second) {
+        mClock.Step(1.0);
+        ProcessEntities();
+    }
+    EXPECT_EQ(act->GetCompleted(), 1);
+    EXPECT_FALSE(Region(0)->HasCurrentAct()) << "the region is free for another act";
+}
+
 TEST_F(WorldMapEffectsTest, AnAttritionPieceStandsAtItsPositionAndBurdensItsRegion) {
     AddDescription(kPiece, "WorldAttrition",
                    "Position=120,-40\nRegion=2\nJusticeModifier=6\nAOITimeModifier=7\nAOIRiskModifier=8\n");

@@ -115,6 +115,23 @@ TEST_F(TagIconTest, ItTurnsTheShortWayToTheCameraAndFollowsItsEntitySmoothly) {
     icon->Release();
 }
 
+// The icons have no frame of their own: the manager runs them in the
+// entity pass, so a marker follows its walking entity and ends with it.
+TEST_F(TagIconTest, TheEntityPassRunsTheMarkersFrameUntilItsEntityGoes) {
+    TEntMinion* minion = AddMinion(100, nullptr, TVector3(4.0f, 6.0f, 0.0f));
+    auto* icon = new TTagIcon(minion, 77);
+    ASSERT_NE(TEntTagManager::GetCurrent(), nullptr);
+    minion->SetPosition(TVector3(14.0f, 6.0f, 0.0f));
+    for (int frame = 0; frame < 60; ++frame) ProcessEntities();
+    EXPECT_NEAR(At(icon->GetModel()).x, 14.0f, 0.01f) << "the marker walked the 10 m with it";
+    EXPECT_TRUE(icon->IsShown());
+    minion->Destroy();
+    ProcessEntities();
+    EXPECT_FALSE(icon->IsShown()) << "it ends with its entity";
+    EXPECT_FALSE(GetWorldGrid().IsInScene(icon->GetModel()));
+    icon->Release();
+}
+
 TEST_F(TagIconTest, AWorkerJoiningTheSiteOrderFlashesTheMarkerWhiteThenItSettles) {
     AddDescription(kSiteDescription, "BuildOrder");
     auto* site = dynamic_cast<TEntBuildOrder*>(

@@ -627,11 +627,20 @@ void TEntBuildOrder::Complete() {
         CreateRoomFromTiles(tiles, mRoomDescription->GetDescriptionID(), owner,
                             owned ? mFloorPlan.front().mDescription : nullptr);
     }
+    // The blueprint pieces go from a counted list: a piece whose destruction
+    // retiles its tile takes that tile's other pieces with it.
+    std::vector<TEntity*> blueprints;
     for (TGridTile* tile : tiles)
         for (size_t i = tile->mScenery.size(); i-- > 0;) {
             TEntity* piece = tile->mScenery[i];
-            if (piece->GetEntityType() == ET_Scenery && IsObjectInBlueprintState(piece)) piece->Destroy();
+            if (piece->GetEntityType() != ET_Scenery || !IsObjectInBlueprintState(piece)) continue;
+            piece->AddRef();
+            blueprints.push_back(piece);
         }
+    for (TEntity* piece : blueprints) {
+        if (!piece->IsDestroyed()) piece->Destroy();
+        piece->Release();
+    }
     RetileFloorPlan();
     // A finished strong room counts its tiles and paths again.
     if (!tiles.empty())

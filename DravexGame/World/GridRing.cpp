@@ -1,6 +1,7 @@
 // Tile searches around a point: the ring of tiles on a square's border and
 // the eight tiles around a tile.
 #include "DravexGame/Entities/BuildingBlock.h"
+#include "DravexGame/World/GridGeometry.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 
@@ -26,10 +27,13 @@ void TWorldLayout::FindReachableTilesOnRing(const TVector3& position, float r, s
             if (open(tile) && ArePositionsConnected(tile->mCentre, position, accessLevel)) list.push_back(tile);
         }
     };
+    // A side is scanned when it lies inside the grid: the far column and
+    // row are compared as indices (the grid is mWidth by mHeight tiles, not
+    // world units), so a point in the right or upper half keeps all four.
     if (left >= 0.0f) column(x0);
-    if (right < float(mWidth)) column(x1);
+    if (WorldToCell(right) <= mWidth - 1) column(x1);
     if (bottom >= 0.0f) row(y0);
-    if (top < float(mHeight)) row(y1);
+    if (WorldToCell(top) <= mHeight - 1) row(y1);
 }
 
 bool TWorldLayout::IsEntityAdjacentTo(const TVector3& position, const TEntity* entity) {

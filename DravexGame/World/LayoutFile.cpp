@@ -378,6 +378,8 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, const std::string& gridTex
         player->Save(out);
         out.SPrintf("\n");
     }
+    if (const uint32_t mask = GetGameSession()->GetSetFeatureMask())
+        out.SPrintf("FeatureSwitches=%u,%u\n", mask, GetGameSession()->GetSetFeatureValues() & mask);
     out.SPrintf("TutorialLevel=%s\n", layout.mTutorial ? "true" : "false");
     int difficulty = GetGameSession()->GetDifficultySettings().GetLevel();
     if (difficulty != TDifficultySettings::kNoLevel) out.SPrintf("DifficultyLevel=%d\n", difficulty);
@@ -775,15 +777,16 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     std::vector<uint32_t> rulesToStart;
     bool boundsRead = false, positionRead = false, saved = false, rainingRead = false;
     bool skippingOrders = false; // a "MinionOrders" section read with no order manager
+    std::pair<uint32_t, uint32_t> features{0, 0};
     for (bool reading = true; reading;) {
         PumpLoadingScreen();
         int keyword = MatchKeyword(
-            &file.mFilter, 32, "StartEntityList", "BackgroundColour", "GridDimensions", "CameraBounds",
+            &file.mFilter, 33, "StartEntityList", "BackgroundColour", "GridDimensions", "CameraBounds",
             "CameraPosition", "Player", "RoomAvailable", "ObjectAvailable", "MissionAvailable", "DateAndTime",
             "DynamicATNData", "MinionOrders", "StoredCameraView", "GameRule", "DynamicSerialisation", "TutorialLevel",
             "OriginalLayoutName", "AddGameRule", "IslandTransferData", "BasePowerSupply", "DifficultyLevel",
             "DaylightLighting", "NightTimeLighting", "Gui", "LayoutSkin", "StartCameraInfo", "IntroCutScene", "Raining",
-            "//", "SavedInChangelist", "DepotPurchases", "RainRollTimer");
+            "//", "SavedInChangelist", "DepotPurchases", "RainRollTimer", "FeatureSwitches");
         TAsciiInFilter& in = file.mFilter;
         if (keyword >= 0) skippingOrders = false;
         switch (keyword) {
@@ -902,6 +905,14 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             break;
         case 30: TEntDepot::LoadPurchasesSection(in); break;
         case 31: ReadKeywordFloat(gRainRollTimer); break;
+        case 32: {
+            int v[2] = {0, 0};
+            if (ReadNumbers(v, 2, 16) < 2 || v[0] < 0 || v[0] > 0xFFFF || v[1] < 0 || v[1] > 0xFFFF)
+                return fail(RefuseLayout("\"FeatureSwitches\" needs two numbers from 0 to 65535"), &file);
+            features = {uint32_t(v[0]), uint32_t(v[1])};
+            GetGameSession()->RestoreGuiFeatures(features.first, features.second);
+            break;
+        }
         default:
             if (skippingOrders && !KeywordAtEndOfInput()) {
                 if (!ReadKeywordLine(&in)) reading = false; // the kept line gives way to the next
@@ -942,6 +953,9 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     for (TPlayer* player : GetGameSession()->GetPlayers())
         if (TAlertHistory* alerts = player->GetMessageLog()) alerts->RestoreEntityReferences();
     PostLoadAllEntities();
+    // The switches that act through entities (the agencies, the world map)
+    // meet them now that they are in.
+    if (features.first) GetGameSession()->RestoreGuiFeatures(features.first, features.second);
     GetGameCamera().ResolveUserViews();
     GetATNManager()->ResolveLoadedResources();
     PostLoadMinionOrders();

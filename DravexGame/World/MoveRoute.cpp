@@ -383,7 +383,10 @@ TWaitStep::TWaitStep(TEntCharacter& character, float seconds, bool quadReserved,
     : mCharacter(character), mRemaining(seconds), mQuadReserved(quadReserved), mPosition(position) {}
 
 TWaitStep::~TWaitStep() {
-    if (TGridTile* tile = WorldToTile(mPosition)) tile->ReleaseQuadAt(mPosition);
+    // Only a quad this wait took: with every quad held it stood at the
+    // tile's centre, and the quad there is another walker's.
+    if (mQuadReserved)
+        if (TGridTile* tile = WorldToTile(mPosition)) tile->ReleaseQuadAt(mPosition);
     mCharacter.ClearMovementFlags(kWaitingMovementFlag);
     if (mAnimation > 0 && mCharacter.IsActive()) mCharacter.StopAnimation(uint32_t(mAnimation));
 }

@@ -952,8 +952,9 @@ TError TEntRoom::Load(TAsciiInFilter& in) {
             int count = 0, staffed = 1;
             line.ReadNextNumber(&count, &next, next);
             if (!line.ReadNextNumber(&staffed, &next, next)) staffed = 1;
-            SetStaffCount(count);
-            SetStaffed(staffed > 0);
+            // Not applied to the objects: a demolition pending may come
+            // later in the record, and each object's record holds its status.
+            mStaffing.ReadSaved(count, staffed > 0);
             break;
         }
         case 4:

@@ -31,6 +31,12 @@ public:
     virtual void SetStaffCount(int32_t count);
     virtual bool IsStaffed() const { return mStaffed; }
     virtual void SetStaffed(bool staffed);
+    // As read from a saved room: its objects' records hold their own status,
+    // so nothing is switched on or off.
+    void ReadSaved(int32_t count, bool staffed) {
+        mStaffCount = count;
+        mStaffed = staffed;
+    }
 
 private:
     TEntRoom* mRoom;

@@ -306,11 +306,18 @@ void TEntActOfInfamy::AbortAct() {
     EndAct();
 }
 
+// Unlocking waits for the thresholds again, but only an act that was
+// locked: a running act its region holds is never reset under it (the
+// region would hold it for good), and an act already free is left as it is.
 void TEntActOfInfamy::SetLocked(bool locked) {
-    mLocked = locked;
     if (!locked) {
-        mState = WaitingForThresholds;
-    } else if (mState == Running) {
+        if (!mLocked) return;
+        mLocked = false;
+        if (mState != Running) mState = WaitingForThresholds;
+        return;
+    }
+    mLocked = true;
+    if (mState == Running) {
         PostGameEvent(TGameEvent(EVENT_MISSION_ABORTED, this, nullptr));
         EndAct();
     }

@@ -1,6 +1,7 @@
 #include "DravexGame/WorldMap/TagManager.h"
 
 #include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
@@ -24,6 +25,11 @@ TEntTagManager::~TEntTagManager() {
 
 TEntTagManager* TEntTagManager::GetCurrent() { return gCurrent; }
 
+void TEntTagManager::AddToGame(TPlayer* player) {
+    TEntBaseEntity::AddToGame(player);
+    LinkProcessList(this);
+}
+
 void TEntTagManager::AddTag(TTagIcon* tag, TClump* model) {
     if (!gCurrent) {
         TEntity* entity = CreateEntityAtOrigin(kDescriptionID, kEntityID);
@@ -35,6 +41,9 @@ void TEntTagManager::AddTag(TTagIcon* tag, TClump* model) {
         }
         gCurrent->AddToGame(GetGameSession()->GetNeutralPlayer());
     }
+    // A manager kept past its level's teardown by the icons still standing
+    // left the entity pass there; the new icon needs its frames.
+    LinkProcessList(gCurrent);
     gCurrent->AddRef();
     gCurrent->mTags.push_back({tag, model});
     if (model) model->SetUserPointer(gCurrent);

@@ -39,6 +39,8 @@ public:
     ~TEntTagManager() override;
 
     bool ShouldSave() override { return false; }
+    // Joins the entity pass: the icons run their frames through it.
+    void AddToGame(TPlayer* player) override;
     // Each live tag icon's frame.
     void Process() override;
 

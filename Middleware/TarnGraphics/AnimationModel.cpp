@@ -209,17 +209,29 @@ void TAnimationModel::PassEventsToClock(TAnimationControl* control) {
     if (control && control->mStored && control->mControl) control->mLastEventTime = EventTime(control);
 }
 
+// An event's callback may stop, start or free controls (an order ended by
+// the contact point of the attack it plays): the pass walks the serials of
+// the controls it began with and looks each up again after every call out,
+// skipping one stopped meanwhile.
 void TAnimationModel::Process(double time) {
     mLastTime = time;
     GrannySetModelClock(mInstance, time);
-    std::vector<TAnimationControl*> done;
-    for (TAnimationControl* control : mControls) {
-        if (control->mStored && control->mControl) FireAnimEvents(this, control, control->mStored, EventTime(control));
+    std::vector<uint32_t> serials;
+    serials.reserve(mControls.size());
+    for (const TAnimationControl* control : mControls) serials.push_back(control->mSerial);
+    std::vector<uint32_t> done;
+    for (uint32_t serial : serials) {
+        TAnimationControl* control = FindControl(serial);
+        if (control && control->mStored && control->mControl)
+            FireAnimEvents(this, control, control->mStored, EventTime(control));
+        control = FindControl(serial);
+        if (!control) continue;
         bool ranOut = GrannyGetControlCompletionCheckFlag(control->mControl) &&
                       GrannyGetControlDurationLeft(control->mControl) < 0.0f;
-        if (ranOut || GrannyControlIsEasedOut(control->mControl)) done.push_back(control);
+        if (ranOut || GrannyControlIsEasedOut(control->mControl)) done.push_back(serial);
     }
-    for (TAnimationControl* control : done) StopControl(control);
+    for (uint32_t serial : done)
+        if (TAnimationControl* control = FindControl(serial)) StopControl(control);
 }
 
 void TAnimationModel::AddBone(const char* name) {

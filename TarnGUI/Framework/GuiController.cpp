@@ -338,8 +338,11 @@ void TGuiController::RelinquishMouseButtonFocus(int button, TControl* control) {
         mMouseButtonFocus[button] = nullptr;
 }
 
+// A control stands in the modal stack once: claimed again from below, it
+// leaves its old place there.
 void TGuiController::ClaimModalFocus(TControl* control) {
     if (!control || control == mModalFocus) return;
+    mModalStack.erase(std::remove(mModalStack.begin(), mModalStack.end(), control), mModalStack.end());
     if (mModalFocus) mModalStack.push_back(mModalFocus);
     mModalFocus = control;
 }

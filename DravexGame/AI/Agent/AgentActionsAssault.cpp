@@ -123,6 +123,13 @@ void TAgentActionRemoveBlockage::Finish(TEntAgent* agent) {
     agent->SetStaticTarget(nullptr);
 }
 
+// A leader interrupted while shooting would run on, and its members shoot
+// on at the target it left.
+void TAgentActionRemoveBlockage::Abort(TEntAgent* agent) {
+    TAgentAction::Abort(agent);
+    Finish(agent);
+}
+
 TError TAgentActionRemoveBlockage::Load(TAsciiInFilter& filter) {
     for (;;) {
         int key = MatchKeyword(&filter, 2, "Blockage", "State");
@@ -169,6 +176,11 @@ bool TAgentActionDestroyStaticTarget::IsFinished(TEntAgent* agent) {
 void TAgentActionDestroyStaticTarget::Finish(TEntAgent* agent) {
     agent->ClearMovementFlags(kRunFlag);
     agent->SetStaticTarget(nullptr);
+}
+
+void TAgentActionDestroyStaticTarget::Abort(TEntAgent* agent) {
+    TAgentAction::Abort(agent);
+    Finish(agent);
 }
 
 // --- Attack friends ---

@@ -14,6 +14,8 @@ public:
     void Start(TEntAgent* agent) override;
     void Finish(TEntAgent* agent) override;
     bool IsFinished(TEntAgent* agent) override;
+    // Interrupted, it undoes what Start set: the target and the run.
+    void Abort(TEntAgent* agent) override;
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
     TError ResolveReferences() override { return mBlockage.Resolve("Blockage"); }
@@ -39,6 +41,8 @@ public:
     void Start(TEntAgent* agent) override;
     void Finish(TEntAgent* agent) override;
     bool IsFinished(TEntAgent* agent) override;
+    // Interrupted, it undoes what Start set: the target and the run.
+    void Abort(TEntAgent* agent) override;
 };
 
 class TAgentActionAttackFriends : public TAgentActionOfType<41> {

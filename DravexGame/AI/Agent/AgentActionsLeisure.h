@@ -52,7 +52,9 @@ public:
     float Evaluate(TEntAgent* agent) override;
     void Start(TEntAgent* agent) override;
     bool IsFinished(TEntAgent* agent) override;
-    void Finish(TEntAgent*) override { mAttraction.Clear(); }
+    // However the visit ends, a booking it still holds is given back: a
+    // booking left behind counts toward the attraction's places for good.
+    void Finish(TEntAgent* agent) override { Abort(agent); }
     void Abort(TEntAgent* agent) override;
     TError Load(TAsciiInFilter& filter) override { return mAttraction.LoadKey(filter, "Attraction"); }
     TError Save(TAsciiOutFilter& out) override { return mAttraction.SaveKey(out, "Attraction"); }

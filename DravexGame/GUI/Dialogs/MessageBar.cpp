@@ -284,6 +284,10 @@ void TMessageBar::ShowSummary() {
 }
 
 void TMessageBar::ShowHistory(bool reset) {
+    // The modal focus is claimed as the history opens; laid out again (a
+    // message arriving, a scroll) it is not claimed again, which would lift
+    // the history above a box opened over it.
+    const bool opening = mState != StateHistory;
     mState = StateHistory;
     if (reset) mHistoryOffset = 0;
     const int viewSize = Message_HistoryViewSize;
@@ -303,7 +307,7 @@ void TMessageBar::ShowHistory(bool reset) {
     mScrollUp.ShowControl(IsVisible());
     mScrollDown.ShowControl(IsVisible());
     ScrollTo(height, GetRowCoord(newest));
-    if (mParentGC) mParentGC->ClaimModalFocus(HistoryModalControl());
+    if (opening && mParentGC) mParentGC->ClaimModalFocus(HistoryModalControl());
 }
 
 bool TMessageBar::IsOverBar(TControl* control) {

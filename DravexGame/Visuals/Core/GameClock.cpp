@@ -52,9 +52,14 @@ void TGameClock::Update(float dt) {
     }
 }
 
+// The day and its ramps follow from the time alone: what the clock showed
+// before (a level played earlier, the computer's time at start-up) must not
+// decide whether a loaded 06:10 is dawn or full day.
 void TGameClock::SetDate(const TDate& date) {
     m_Date = date;
-    m_bInTransition = false;
+    const float t = GetSeconds();
+    m_bIsDay = t >= kDayStart && t < kDayEnd;
+    m_bInTransition = (t >= kDayStart && t < kDawnEnd) || (t >= kDayEnd && t < kDuskEnd);
     Update(0.0f);
 }
 

@@ -62,8 +62,11 @@ void TObjectEffect::Process() {
             m_pEmitter->m_fIntensity = level;
         }
         if ((m_bActive || m_bInUse) && m_pEntity->IsActive() && m_pEntity->IsKindOf(ET_Object)) {
-            if (m_bActive) on = on && !IsObjectInBlueprintState(m_pEntity);
-            if (m_bInUse) on = on && static_cast<TEntObject*>(m_pEntity)->IsInUse();
+            // Working means fully built: not a blueprint, nor switched off,
+            // being moved or marked for deletion.
+            auto* object = static_cast<TEntObject*>(m_pEntity);
+            if (m_bActive) on = on && object->GetStatus() == 0;
+            if (m_bInUse) on = on && object->IsInUse();
         }
         if (AnyFlag()) {
             if (on) {

@@ -398,11 +398,13 @@ void TCharacterStateIndicator::HideAll() {
 }
 
 bool TCharacterStateIndicator::Update(float) {
-    if (!m_pCharacter) return false;
+    if (!m_pCharacter || m_pCharacter->IsDestroyed()) return false;
+    // Away (flown out on a mission, on a ride) nothing shows; the indicator
+    // waits for the model to come back.
     TElementClump* model = m_pCharacter->GetClump();
     if (!model || !model->IsInWorld()) {
         HideAll();
-        return false;
+        return true;
     }
     static const uint32_t kFreezer = TResource::StrToID("FreezerBreath");
     static const uint32_t kTerror = TResource::StrToID("TerrorTactics");

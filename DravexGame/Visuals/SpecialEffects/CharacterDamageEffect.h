@@ -125,8 +125,9 @@ class TCharacterStateIndicator : public TSpecialEffect {
 
 public:
     explicit TCharacterStateIndicator(TEntCharacter* character);
-    // Shows and hides the watched conditions' effects; false once the
-    // character's model has left the world.
+    // Shows and hides the watched conditions' effects (none while the
+    // character's model is out of the world); false once the character is
+    // gone.
     bool Update(float dt) override;
 
     // An effect of the type at the dummy (-1: the character's position)

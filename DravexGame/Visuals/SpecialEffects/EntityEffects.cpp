@@ -44,6 +44,9 @@ void TSFXStopEffect::Start() {
             if (!effect || effect == this || !SitsOn(effect, m_pEntity)) continue;
             if (classID != 0 && effect->GetClassID() != classID) continue;
             if (typeID != 0 && effect->m_uEffectType != typeID) continue;
+            // A holder may keep the effect past its end: its emitter is told
+            // here, not only when the last reference goes.
+            effect->MarkEffectHandleDone();
             effect->SetFinished();
         }
     }

@@ -1,6 +1,7 @@
 // The animation stand-in: animation sets read from text, parameter texts,
 // and controls that run out, loop, hold or fade on the model's clock.
 #include "Middleware/Granny/GrannyControls.h"
+#include "Middleware/TarnGraphics/AnimCallback.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/AnimationSet.h"
 #include "TarnBase/Resources/Resource.h"
@@ -60,6 +61,45 @@ TEST(AnimationModelControls, RunOutLoopHoldAndFadeOnTheModelsClock) {
     model.SetBonePose(1, pose, pose);
     EXPECT_FLOAT_EQ(model.GetWorldPoseTransform(1).GetTranslate().z, 1.7f);
     EXPECT_FLOAT_EQ(model.GetWorldPoseTransform(5).GetTranslate().z, 0.0f) << "no such bone: identity";
+}
+
+// An event's callback that stops the animation it fires from and starts
+// another (an ability ended by its attack's contact point): the model's
+// pass goes on with the controls that remain.
+class TStopAndStartCallback : public TAnimationCB_I {
+public:
+    bool LoadSubAscii(TAsciiInFilter&, unsigned) override { return true; }
+    bool SaveSubAscii(TAsciiOutFilter&) override { return true; }
+    void CloneInternal(const TAnimationCB_I&) override {}
+    void TimeReached(const TStoredAnimation*, int, TAnimationModel* model) override {
+        ++sCalls;
+        model->StopAnimation(TResource::StrToID("attack1"));
+        for (int i = 0; i < 8; ++i) model->PlayAnimation(model->GetLastProcessTime(), TResource::StrToID("idle"), 0);
+    }
+    const char* GetTypeName() const override { return "Stop And Start"; }
+    THash GetUniqueID() const override { return THash(0u); }
+    static inline int sCalls = 0;
+};
+
+TEST(AnimationModelControls, AnEventThatStopsItsOwnControlLeavesThePassSound) {
+    TAnimCallbackFactory::Get().RegisterCallbackType("Stop And Start", [] { return new TStopAndStartCallback; });
+    TAnimationModel model;
+    TStoredAnimation* attack = model.DefineAnimation("attack1", 1.0f);
+    model.DefineAnimation("idle", 1.0f);
+    model.DefineAnimation("other", 1.0f);
+    ASSERT_TRUE(AddAnimEvent(attack, 0.2f, "Stop And Start", ""));
+    ASSERT_TRUE(AddAnimEvent(attack, 0.3f, "Stop And Start", ""));
+    model.PlayAnimation(0.0f, TResource::StrToID("other"), 0);
+    model.PlayAnimation(0.0f, TResource::StrToID("attack1"), 0);
+    model.PlayAnimation(0.0f, TResource::StrToID("other"), AnimationLoop);
+    model.Process(0.5f);
+    EXPECT_EQ(TStopAndStartCallback::sCalls, 2) << "both contact points of the one pass";
+    EXPECT_FALSE(model.IsPlaying(TResource::StrToID("attack1")));
+    EXPECT_TRUE(model.IsPlaying(TResource::StrToID("idle")));
+    EXPECT_TRUE(model.IsPlaying(TResource::StrToID("other")));
+    model.Process(1.2f);
+    EXPECT_TRUE(model.IsPlaying(TResource::StrToID("other"))) << "the looping one";
+    ForgetAnimEvents(attack);
 }
 
 } // namespace

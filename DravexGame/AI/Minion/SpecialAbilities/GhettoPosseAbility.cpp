@@ -1,5 +1,6 @@
 #include "DravexGame/AI/Minion/SpecialAbilities/GhettoPosseAbility.h"
 
+#include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/AbilityMoves.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
@@ -19,6 +20,8 @@
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
+#include <strings.h>
+
 namespace {
 
 const char* const kFollowHenchman = "FollowHenchman";
@@ -26,13 +29,23 @@ const uint32_t kGhettoInto = TResource::StrToID("ghetto_into");
 const uint32_t kGhettoOutOf = TResource::StrToID("ghetto_outof");
 constexpr int32_t kLoyalty = 1;
 
+// Whether the posse still holds the agent: its forced override is the
+// posse's own. Damage breaks the hold, and another henchman's ability may
+// have forced its own since.
+bool IsFollowing(const TEntAgent* agent) {
+    if (!agent->IsActive() || !agent->IsOverrideForced()) return false;
+    const TAgentBehaviour* slot = agent->GetBehaviourSlot(kBehaviourOverride, 0);
+    const char* name = slot ? slot->GetName() : "";
+    return !*name || strcasecmp(name, kFollowHenchman) == 0;
+}
+
 } // namespace
 
 TGhettoPosseAbility::~TGhettoPosseAbility() {
     while (!mVictims.empty()) {
         TEntAgent* victim = mVictims.back();
         mVictims.pop_back();
-        victim->CancelOverrideBehaviour();
+        if (IsFollowing(victim)) victim->CancelOverrideBehaviour();
         victim->Release();
     }
 }
@@ -52,13 +65,14 @@ void TGhettoPosseAbility::StartMusic(TEntMinion* henchman) {
 void TGhettoPosseAbility::Recruit(TEntMinion* henchman) {
     std::vector<TEntity*> found;
     GetWorldGrid().FindEntitiesInRadius(henchman->GetPosition(), kSearchRadius, ET_Agent, found);
-    if (!found.empty()) mRewardEP = GetAbilityReward(kAbility);
     for (TEntity* entity : found) {
         auto* agent = dynamic_cast<TEntAgent*>(entity);
         TEntAgentGroup* group = agent ? agent->GetGroup() : nullptr;
         TEntAgent* leader = group ? group->GetLeader() : nullptr;
         if (!leader || leader->IsOverrideForced()) continue;
         if (agent->IsInAgentTypeGroup() && GameRandomPercent() < int32_t(agent->GetScale(kLoyalty))) continue;
+        // Paid only for a group that joins.
+        mRewardEP = GetAbilityReward(kAbility);
         group->SetOverrideForAll(kFollowHenchman, true);
         group->SetLeader(agent);
         for (TEntAgent* member : group->GetMembers()) {
@@ -139,7 +153,10 @@ TError TGhettoPosseAbility::Save(TAsciiOutFilter& out) {
     TError result = TSpecialAbilityOrder::Save(out);
     out.SPrintf("State=%d\nTimeToFinishOrder=%f\n", mState,
                 (GetGameTimer().GetTime() - mTimeToFinishOrder).GetDoubleSeconds());
-    for (TEntAgent* victim : mVictims) victim->WriteIDKey(out, "Victim");
+    // Only those it still holds: one that broke free follows no more after
+    // a load.
+    for (TEntAgent* victim : mVictims)
+        if (IsFollowing(victim)) victim->WriteIDKey(out, "Victim");
     return result;
 }
 

@@ -132,9 +132,10 @@ void TTargetedAbility::StartAttackTimer(float seconds) {
     mTimeWhenAttackFinishes = FrameTime() + TTime::MakeSecondsFromFloat(seconds);
 }
 
-void TTargetedAbility::OnContactPoint() {
-    if (FrameTime() >= mTimeWhenAttackFinishes && !mAssignedMinions.empty()) mAssignedMinions.front()->LeaveOrder();
-}
+// A later contact point ends nothing itself: it fires inside the model's
+// event pass, and leaving the order there would stop the very attack being
+// played. Once the attack's time is up the next Process ends the order.
+void TTargetedAbility::OnContactPoint() {}
 
 void TTargetedAbility::AddVictim(TEntCharacter* character) {
     if (!character || std::find(mVictims.begin(), mVictims.end(), character) != mVictims.end()) return;
