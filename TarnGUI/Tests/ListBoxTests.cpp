@@ -69,6 +69,13 @@ protected:
         TGuiKeyMessage key(&list, buffer, code);
         list.EventHandler(&key);
     }
+    // The controller's mouse pass of a frame with no button pressed.
+    void MouseFrame() {
+        TMouseState& state = gc.GetMouseState();
+        state.StartFrame(nullptr);
+        gc.ProcessGuiMouse();
+        state.EndFrame();
+    }
 
     TFont* font = nullptr;
     TListOwner owner;
@@ -432,6 +439,23 @@ TEST_F(ComboTest, OpeningSelectsTheRowOfTheFieldIgnoringCaseElseTheFirst) {
     combo.GetTextEdit()->SetString("none", false);
     combo.ShowList(true);
     EXPECT_EQ(combo.GetList().GetSelectedRow(), 0);
+}
+
+// Return and Escape come in the key pass, after the mouse pass that carries
+// out the mouse state's modal requests: closing with them still gives the
+// modal focus back, so the next clicks reach the rest of the screen.
+TEST_F(ComboTest, ClosedWithReturnOrEscapeTheComboGivesBackTheModalFocus) {
+    for (int key : {TComboBox::KeyReturn, TComboBox::KeyEscape}) {
+        TGuiButtonClickMessage open(&combo.GetButton());
+        combo.EventHandler(&open);
+        MouseFrame();
+        ASSERT_EQ(gc.GetModalFocus(), &combo) << key;
+        TGuiKeyMessage press(&combo.GetList(), nullptr, key);
+        combo.EventHandler(&press);
+        MouseFrame();
+        EXPECT_FALSE(combo.IsListOpen()) << key;
+        EXPECT_EQ(gc.GetModalFocus(), nullptr) << key;
+    }
 }
 
 TEST_F(ComboTest, RowsOfWordsAreOneLineHigh) {
