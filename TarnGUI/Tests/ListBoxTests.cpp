@@ -5,6 +5,7 @@
 #include "TarnGUI/Tests/SettingsTestSupport.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnInput/Keyboard.h"
@@ -182,6 +183,42 @@ TEST_F(ListBoxTest, AnEditedCellChangesOnlyWhenTheOwnerConsumesTheEdit) {
     EXPECT_FALSE(list.HasEditEntry());
     EXPECT_STREQ(row->GetString(0).GetData(), "y");
     gc.Update();
+}
+
+// Whatever replaces the edited row or its cells ends the edit first: the
+// edit box is not taken for a cell, and no later end of the edit reaches a
+// deleted box.
+TEST_F(ListBoxTest, ReplacingTheEditedRowOrItsCellsEndsTheEditFirst) {
+    struct TCase {
+        const char* what;
+        std::function<void()> replace;
+    };
+    const TText texts[2] = {TText("p"), TText("q")};
+    TListEntry other; // the caller's row, taken out again below
+    const TCase cases[] = {
+        {"same cell count", [&] { list.ReplaceRow(1, 1, texts); }},
+        {"one cell more", [&] { list.ReplaceRow(1, 2, texts); }},
+        {"another row", [&] { list.ReplaceRow(1, &other); }},
+    };
+    Fill(3);
+    list.SetFlags(TListBox::FlagSelectRow, TListBox::FlagSelectRow);
+    for (const TCase& test : cases) {
+        list.SelectRow(1);
+        static_cast<TListEntry*>(list.GetRow(1))->SetReadOnly(0, false);
+        ASSERT_TRUE(list.BeginEditEntry(0)) << test.what;
+        list.GetEditBox()->SetString("x", true);
+        owner.mEdits.clear();
+        test.replace();
+        EXPECT_FALSE(list.HasEditEntry()) << test.what;
+        EXPECT_EQ(owner.mEdits, std::vector<std::string>{"x"}) << test.what;
+        list.EndEditEntry();
+        if (auto* row = dynamic_cast<TListEntry*>(list.GetRow(1))) {
+            for (int i = 0; i < row->GetNumEntries(); ++i)
+                EXPECT_NE(dynamic_cast<TStatic*>(row->GetEntry(i)), nullptr) << test.what;
+        }
+        gc.Update();
+    }
+    list.DeleteRow(1);
 }
 
 // --- Parts by position ---
