@@ -27,15 +27,21 @@
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "DravexGame/System/GameAudio.h"
+#include "DravexGame/System/GameConsole.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/Texture.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
+#include "Platform/Win32/windows.h"
+#include "TarnBase/General/WindowSystem.h"
+#include "TarnGUI/Controls/Console.h"
 #include "TarnGUI/Controls/Dialog.h"
 #include "TarnGUI/Framework/Control.h"
 #include "TarnGUI/Framework/GuiControllerArray.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnGUI/Framework/Settings/SettingsValues.h"
 
 #include <gtest/gtest.h>
 
@@ -491,6 +497,57 @@ TEST_F(GameGuiControllerTest, HeldCameraShortcutsRequestCameraMovesAndShortcutsR
     EXPECT_EQ(mController.GetInputFlags(), 0u);
     EXPECT_EQ(g_ShortcutRuns, 1);
     mController.SetInputEnabled(true);
+    DestroyShortcutManager();
+    SetShortcutKeyboardBuffer(nullptr);
+}
+
+std::string g_TypedArguments;
+
+// The console the controller opens is typed into through the key pass: its
+// shortcut shows it with the key focus on its field, typed characters land
+// there and Return runs the line as a command.
+TEST_F(GameGuiControllerTest, TheConsoleOpensOnItsShortcutAndRunsATypedCommand) {
+    TFont* font = new TFont;
+    font->SetMetrics(10, 12, 0);
+    for (char16_t c = u'!'; c <= u'~'; ++c) font->SetLetter(c, 10, TRectangle(0, 1, 0, 1));
+    font->SetLetter(u' ', 5, TRectangle::Null);
+    TFont::RegisterFont(GetDefaultFontName().GetData(), font);
+    font->ReleaseRef();
+    // Built afresh by the opening, now that the default font exists.
+    mController.Close();
+    DestroyConsole();
+    mController.Open();
+    mController.PopToUIState(nullptr);
+    SetShortcutKeyboardBuffer(&mBuffer);
+    RegisterPolledShortcuts();
+    TGameCommand command("ZqTypedCmd", "", [](const TCCmd::TText& arguments) {
+        g_TypedArguments = arguments.GetData() ? arguments.GetData() : "";
+    });
+    g_TypedArguments.clear();
+
+    constexpr TKey grave = 41;
+    mKeyboard.KeyDown(grave);
+    mKeyboard.Poll(); // the frame's device poll, which the shortcut reads
+    mController.ProcessGuiKeyboard();
+    mKeyboard.KeyUp(grave);
+    mKeyboard.Poll();
+    TGameConsole* console = GetConsole();
+    ASSERT_NE(console, nullptr);
+    ASSERT_FALSE(console->IsHidden());
+    ASSERT_EQ(mController.GetKeyboardFocus(), &console->GetInputField());
+
+    TWindowSystem& windows = GetWindowSystem();
+    for (char c : std::string("ZqTypedCmd 12 b")) windows.HandleWindowsMessage(nullptr, WM_CHAR, c, 0);
+    mController.ProcessGuiKeyboard();
+    mKeyboard.KeyDown(TConsole::KeyReturn);
+    mKeyboard.KeyUp(TConsole::KeyReturn);
+    mController.ProcessGuiKeyboard();
+    EXPECT_EQ(g_TypedArguments, "12 b");
+    EXPECT_EQ(console->GetInputField().GetTextBufferLength(), 0);
+
+    // The font goes with the console that holds it.
+    DestroyConsole();
+    TFont::UnregisterAll();
     DestroyShortcutManager();
     SetShortcutKeyboardBuffer(nullptr);
 }

@@ -103,9 +103,17 @@ void TComboBox::SelectEntry(TControl* row) {
     if (auto* entry = dynamic_cast<TListEntry*>(row)) mField.SetString(entry->GetString(0), false);
 }
 
+// The modal focus is also taken or given up at once: Return and Escape
+// arrive in the key pass, after the mouse pass that carries out the mouse
+// state's request, and the next frame's mouse pass starts by dropping it.
 void TComboBox::ToggleState() {
     ShowList(!IsListOpen());
     if (TMouseState* mouse = GetMouseState()) mouse->ClaimModalFocus(IsListOpen(), this);
+    if (!mParentGC) return;
+    if (IsListOpen())
+        mParentGC->ClaimModalFocus(this);
+    else
+        mParentGC->ReleaseModalFocus(this);
 }
 
 bool TComboBox::EventHandler(TGuiMessage* message) {

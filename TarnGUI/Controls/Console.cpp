@@ -2,6 +2,7 @@
 
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnGUI/Framework/Settings/SettingsValues.h"
 
 TConsole::~TConsole() {
     if (mParentGC) mParentGC->UnwatchControlSlot(&mSavedKeyFocus);
@@ -31,6 +32,10 @@ void TConsole::Initialize(TGuiElement* parent, TGuiController* controller, const
     TDialog::Initialize(parent, controller, name, addToParent);
     mList.Initialize(this, controller, "MessageList", true);
     mField.Initialize(this, controller, "Edit", true);
+    // The dialog's settings do not reach its parts: they come up as a
+    // one-line field and a list in the default font.
+    mField.SetSingleLine(true);
+    mList.SetFont(TText(GetDefaultFontName().GetData()));
     mList.SetFlags(TListBox::FlagSelectRow, TListBox::FlagSelectRow);
 }
 

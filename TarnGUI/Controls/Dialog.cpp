@@ -261,7 +261,39 @@ void TDialog::AddControl(TControl* control) {
     control->SetParent(&mSubControls);
 }
 
-void TDialog::RemoveControl(TControl* control) { mSubControls.RemoveControl(control); }
+namespace {
+
+bool IsWithin(const TControl* control, TControl* root) {
+    if (control == root) return true;
+    for (TControl* child : *root->GetChildren())
+        if (IsWithin(control, child)) return true;
+    return false;
+}
+
+// A focus slot that names the control going, or one inside it, is emptied:
+// claiming the focus later must not hand it to a control that is gone.
+void ForgetFocusWithin(TControl* gone, TControl*& keyFocus, TControl*& scrollFocus) {
+    if (!gone) return;
+    if (keyFocus && IsWithin(keyFocus, gone)) keyFocus = nullptr;
+    if (scrollFocus && IsWithin(scrollFocus, gone)) scrollFocus = nullptr;
+}
+
+// Whether control is in root's subtree below (or at) a control marked for
+// deletion: the update that follows deletes it.
+bool GoesThisUpdate(const TControl* control, TControl* root, bool marked = false) {
+    marked = marked || root->IsMarkedForDeletion();
+    if (root == control) return marked;
+    for (TControl* child : *root->GetChildren())
+        if (GoesThisUpdate(control, child, marked)) return true;
+    return false;
+}
+
+} // namespace
+
+void TDialog::RemoveControl(TControl* control) {
+    ForgetFocusWithin(control, mKeyboardFocus, mScrollFocus);
+    mSubControls.RemoveControl(control);
+}
 
 TControl* TDialog::GetControlByName(const TText& name) {
     if (name == "Background") return &mBackground;
@@ -287,6 +319,9 @@ TControl* TDialog::GetControlByNameAndParent(const TText& name, const TText& par
 }
 
 void TDialog::Update() {
+    // The parts' own updates delete their marked controls, nested or not.
+    if (mKeyboardFocus && GoesThisUpdate(mKeyboardFocus, this)) mKeyboardFocus = nullptr;
+    if (mScrollFocus && GoesThisUpdate(mScrollFocus, this)) mScrollFocus = nullptr;
     TControl::Update();
     TChildren& children = *mSubControls.GetChildren();
     for (size_t i = 0; i < children.size();) {

@@ -348,6 +348,8 @@ TListEntry* TListBox::AddRow(TLibVector<TAddRowData>& cells) {
 void TListBox::ReplaceRow(int row, TControl* control) {
     TControl* old = GetRow(row);
     if (!old || !control) return;
+    // The edit box is the old row's child: the edit ends before the row goes.
+    if (mEditBox && old == mEditedRow) EndEditEntry();
     if (mSelectedControl == old) ClearSelection();
     if (mParentGC) mParentGC->ClearControlDependencies(old);
     control->Initialize(&mContainer, mParentGC, TText(), false);

@@ -6,6 +6,7 @@
 #include "TarnGUI/Controls/HeldResource.h"
 #include "TarnGUI/Controls/ListBox.h"
 #include "TarnGUI/Controls/ListMessages.h"
+#include "TarnGUI/Controls/TextEdit.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/MouseState.h"
 
@@ -134,7 +135,20 @@ void TListEntry::SetColour(const TColour& colour) {
 
 // --- Cells ---
 
+namespace {
+
+// The in-place edit box of the list's edited cell lives among the row's
+// children: whatever changes the row's cells ends the edit first, so the box
+// is gone before the cells are counted, replaced or deleted.
+void EndEditOf(TListBox* list, const TListEntry* row) {
+    TTextEdit* box = list ? list->GetEditBox() : nullptr;
+    if (box && box->GetParent() == row) list->EndEditEntry();
+}
+
+} // namespace
+
 void TListEntry::DeleteEntries() {
+    EndEditOf(GetParentList(), this);
     TChildren cells = mChildren;
     mChildren.clear();
     for (TControl* cell : cells) {
@@ -160,6 +174,7 @@ void TListEntry::CreateEntries(int count) {
 }
 
 void TListEntry::SetEntries(int count, const TText* texts) {
+    EndEditOf(GetParentList(), this);
     if (count != GetNumEntries()) {
         DeleteEntries();
         CreateEntries(count);
@@ -177,6 +192,7 @@ void TListEntry::SetEntries(int count, const TText* texts) {
 }
 
 void TListEntry::SetEntries(TLibVector<TAddRowData>& cells) {
+    EndEditOf(GetParentList(), this);
     const int wanted = static_cast<int>(cells.size());
     while (GetNumEntries() < wanted) {
         const int i = GetNumEntries();

@@ -68,10 +68,17 @@ void TMenu::UpdateDisplay() {
         mList.SetRowColour(i, IsEnabled(i) ? mList.GetTextColour() : kDisabledColour);
 }
 
+// Hidden with its screen, an open menu closes and gives back the modal focus
+// it took, so the rest of the screen takes clicks again.
 void TMenu::ShowControl(bool show) {
+    const bool wasOpen = !mList.IsHidden();
     TControl::ShowControl(show);
     mHeader.ShowControl(show);
     mList.ShowControl(false);
+    if (show || !wasOpen) return;
+    mList.SetHidden(true);
+    SetHeaderActive(false);
+    if (mParentGC) mParentGC->ReleaseModalFocus(this);
 }
 
 void TMenu::SetHeaderActive(bool active) {
@@ -99,9 +106,12 @@ bool TMenu::EventHandler(TGuiMessage* message) {
         IsEnabled(mList.GetSelectedRow())) {
         SetHeaderActive(false);
         mList.SetHidden(true);
+        // Given up at once as well: a row chosen with Return arrives in the
+        // key pass, after the mouse pass that carries out the request.
+        if (mouse) mouse->ClaimModalFocus(false, this);
+        if (mParentGC) mParentGC->ReleaseModalFocus(this);
         TGuiMenuMessage chosen(this, GetMenuID(), mList.GetSelectedRow());
         if (mParent) mParent->EventHandler(&chosen);
-        if (mouse) mouse->ClaimModalFocus(false, this);
         return false;
     }
     if (type == TGuiMouseLeaveMessage::Type || type == TGuiMouseEnterMessage::Type) {

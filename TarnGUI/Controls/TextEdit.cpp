@@ -30,7 +30,10 @@ int TextInputCodePage() {
 
 } // namespace
 
+// A field that no settings reach still takes text: the limit is the one a
+// settings record starts from, and Initialize gives it the default font.
 TTextEdit::TTextEdit() {
+    mMaxCharacters = TCSTextEdit::kMaxCharacters;
     mXOffset.MakeZero();
     mYOffset.MakeZero();
     ClearTextBuffer();
@@ -104,6 +107,7 @@ void TTextEdit::Initialize(TGuiElement* parent, TGuiController* controller, cons
     TControl::Initialize(parent, controller, name, addToParent);
     mBorder.Initialize(this, controller, "Border", true);
     mCursorIcon.Initialize(this, controller, "Cursor", true);
+    if (!mFont) SetFont(TText(GetDefaultFontName().GetData()));
 }
 
 // --- Size, font and colour ---

@@ -70,7 +70,8 @@ void TGuiControllerArray::SafeSwitch(int index) { mPending = index; }
 
 void TGuiControllerArray::AddMessage(TGuiMessage* message) {
     if (!message) return;
-    for (TGuiController* controller : mControllers) controller->AddMessage(message);
+    for (TGuiController* controller : mControllers)
+        if (!WasDispatched(controller)) controller->AddMessage(message);
     mMessages.push_back(message);
 }
 
@@ -78,8 +79,13 @@ void TGuiControllerArray::AddSingularMessage(TGuiMessage* message) {
     if (!message) return;
     for (TGuiMessage* queued : mMessages)
         if (queued->GetMessageID() == message->GetMessageID()) return;
-    for (TGuiController* controller : mControllers) controller->AddSingularMessage(message);
+    for (TGuiController* controller : mControllers)
+        if (!WasDispatched(controller)) controller->AddSingularMessage(message);
     mMessages.push_back(message);
+}
+
+bool TGuiControllerArray::WasDispatched(const TGuiController* controller) const {
+    return std::find(mDispatched.begin(), mDispatched.end(), controller) != mDispatched.end();
 }
 
 void TGuiControllerArray::ProcessImmediateMessage(TGuiMessage* message) {
@@ -92,7 +98,14 @@ void TGuiControllerArray::ProcessImmediateMessage(TGuiMessage* message) {
 // (a dialog's minimising message), which the array's list does not hold.
 void TGuiControllerArray::ProcessMessages() {
     TLibVector<TGuiMessage*> doomed;
-    for (TGuiController* controller : TLibVector<TGuiController*>(mControllers)) controller->ProcessMessages(&doomed);
+    // A controller's own pass takes what its handlers add to its queue; one
+    // already passed would keep a message deleted below for the next frame.
+    mDispatched.clear();
+    for (TGuiController* controller : TLibVector<TGuiController*>(mControllers)) {
+        controller->ProcessMessages(&doomed);
+        mDispatched.push_back(controller);
+    }
+    mDispatched.clear();
     for (TGuiMessage* message : mMessages)
         if (message->IsDeleteable()) doomed.push_back(message);
     mMessages.clear();

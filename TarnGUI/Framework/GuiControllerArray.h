@@ -54,7 +54,9 @@ public:
     void Render();
 
     // Queued for every controller, and remembered so that a message to be
-    // deleted after dispatch is deleted once.
+    // deleted after dispatch is deleted once. Added while the queues are
+    // dispatched, it goes only to the controllers whose queues are not yet
+    // passed: it is deleted at the end of this dispatch.
     void AddMessage(TGuiMessage* message);
     // Nothing when a message of that type is queued through the array already.
     void AddSingularMessage(TGuiMessage* message);
@@ -73,9 +75,12 @@ private:
     void InitializeController(TGuiController* controller);
     void ProcessMouse(TGuiController* controller);
     void UpdateCursor(TGuiController* controller);
+    bool WasDispatched(const TGuiController* controller) const;
 
     TLibVector<TGuiController*> mControllers;
     TLibVector<TGuiMessage*> mMessages;
+    // The controllers whose queues the dispatch under way has passed.
+    TLibVector<TGuiController*> mDispatched;
     int mCurrent = -1;
     int mPending = -1;
     TMouse* mMouse = nullptr;

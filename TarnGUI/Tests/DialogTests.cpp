@@ -203,6 +203,43 @@ TEST_F(DialogTest, ControlsAddedToADialogLiveInItsSubControls) {
     delete dialog;
 }
 
+// A dialog forgets the focus it kept for a control it deletes or removes
+// (or one inside it): dragging the dialog then claims no focus for it.
+TEST_F(DialogTest, ADeletedOrRemovedFocusedChildIsForgotten) {
+    TDialog* dialog = MakeDialog("Size=200,100\n");
+    auto focusOn = [&](TControl* key, TControl* scroll) {
+        TGuiGainKeyFocusMessage gainKey(key);
+        dialog->EventHandler(&gainKey);
+        TGuiGainScrollFocusMessage gainScroll(scroll);
+        dialog->EventHandler(&gainScroll);
+        gc.SetKeyboardFocus(nullptr);
+    };
+    auto drag = [&] {
+        gc.GetMouseState().SetFlags(TMouseState::BitClick);
+        TGuiMouseClickMessage click(&dialog->GetTitleBar(), TVector2(10, -10));
+        dialog->GetTitleBar().EventHandler(&click);
+    };
+    auto* outer = new TControl;
+    outer->Initialize(dialog, &gc, "Outer", true);
+    TControl inner; // its parent does not own it
+    inner.Initialize(outer, &gc, "Inner", true);
+    focusOn(&inner, outer);
+    outer->Delete();
+    dialog->Update();
+    EXPECT_EQ(dialog->GetKeyboardFocus(), nullptr);
+    EXPECT_EQ(dialog->GetScrollFocus(), nullptr);
+    drag();
+    EXPECT_EQ(gc.GetKeyboardFocus(), nullptr);
+
+    TControl kept;
+    kept.Initialize(dialog, &gc, "Kept", true);
+    focusOn(&kept, &kept);
+    dialog->RemoveControl(&kept);
+    EXPECT_EQ(dialog->GetKeyboardFocus(), nullptr);
+    EXPECT_EQ(dialog->GetScrollFocus(), nullptr);
+    delete dialog;
+}
+
 TEST_F(DialogTest, MinimiseQueuesAMessageTheArrayDeletes) {
     TDialog* dialog = MakeDialog("Size=200,100\n");
     TGuiMinimizeDialogMessage minimise(TResource::StrToID("dlg"));

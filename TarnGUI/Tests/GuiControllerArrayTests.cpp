@@ -2,6 +2,7 @@
 // and deletion, the projection, the mouse and the cursor sprite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ public:
     bool EventHandler(TGuiMessage* message) override {
         mLog->push_back(mName + " message " + std::to_string(message->GetMessageID() & 0xFF));
         if (mSwitchTo >= 0) mArray->SafeSwitch(mSwitchTo);
+        if (mQueueOnType && message->GetMessageID() == mQueueOnType) mArray->AddMessage(mQueued);
         return true;
     }
 
@@ -52,6 +54,9 @@ public:
     std::vector<std::string>* mLog;
     TGuiControllerArray* mArray = nullptr;
     int mSwitchTo = -1;
+    // Queued through the array when a message of that type arrives.
+    uint32_t mQueueOnType = 0;
+    TGuiMessage* mQueued = nullptr;
     bool mHide = false;
     bool mHold = false;
 };
@@ -134,6 +139,26 @@ TEST_F(ControllerArrayTest, QueuedMessagesAreDispatchedToEveryControllerAndDelet
     EXPECT_EQ(std::count(log.begin(), log.end(), "gc1 message 6"), 1);
     EXPECT_EQ(deleted, 1); // the deleteable one, once; the others are their senders'
     delete kept;
+}
+
+// A message queued through the array by a handler reaches the controllers
+// not yet dispatched, in the same frame, and no queue keeps it past its
+// deletion (the next frame would dispatch a freed message).
+TEST_F(ControllerArrayTest, AMessageQueuedDuringDispatchReachesTheControllersNotYetPassedAndIsDeletedOnce) {
+    int deleted = 0;
+    controllers[1]->mQueueOnType = 0x80000004u;
+    controllers[1]->mQueued = new TCountedMessage(0x80000005u, &deleted);
+    array.AddMessage(new TCountedMessage(0x80000004u, &deleted));
+    array.ProcessGui();
+    for (const char* seen : {"gc1 message 5", "gc2 message 5"}) EXPECT_EQ(std::count(log.begin(), log.end(), seen), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "gc0 message 5"), 0);
+    EXPECT_EQ(deleted, 2);
+    log.clear();
+    array.ProcessGui();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.find("message") != std::string::npos; }),
+              0);
+    EXPECT_EQ(deleted, 2);
 }
 
 TEST_F(ControllerArrayTest, ProjectionIsBuiltOnTheFirstFrameAndWhenTheScreenChanges) {

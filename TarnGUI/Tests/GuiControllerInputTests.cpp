@@ -7,14 +7,18 @@
 #include <utility>
 #include <vector>
 
+#include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnInput/TarnInput.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/General/WindowSystem.h"
+#include "TarnGUI/Controls/Console.h"
+#include "TarnGUI/Controls/Static.h"
 #include "TarnGUI/Framework/Control.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnGUI/Framework/KeyboardShortcuts.h"
+#include "TarnGUI/Framework/Settings/SettingsValues.h"
 #include "TarnGUI/Framework/ShortcutTarget.h"
 
 namespace {
@@ -383,6 +387,43 @@ TEST_F(GuiKeys, TypedKeysGoToTheKeyFocusAndAreDroppedWithoutOne) {
     EXPECT_EQ(mLog, TLog({"A:vkey37", "A:char121"}));
     TWindowSystem::TKeyMessage left;
     EXPECT_FALSE(windows.DequeueKeyMessage(left));
+}
+
+// A console built without any settings (as a program builds its own) takes
+// typed text in its field and runs the line on Return, all through the key
+// pass; its field and message list have the configured default font.
+TEST_F(GuiInput, AConsoleBuiltWithoutSettingsRunsALineTypedThroughTheKeyPass) {
+    TFont* font = new TFont;
+    font->SetMetrics(10, 12, 0);
+    for (char16_t c = u'a'; c <= u'z'; ++c) font->SetLetter(c, 10, TRectangle(0, 1, 0, 1));
+    font->SetLetter(u' ', 5, TRectangle::Null);
+    TFont::RegisterFont(GetDefaultFontName().GetData(), font);
+    {
+        TConsole console;
+        console.Initialize(&mGC, &mGC, "Console", true);
+        console.SetSize(TVector2(400, 200));
+        console.Show(true);
+        ASSERT_EQ(mGC.GetKeyboardFocus(), &console.GetInputField());
+        EXPECT_TRUE(console.GetInputField().IsSingleLine());
+        EXPECT_EQ(console.GetInputField().GetFont(), font);
+        EXPECT_EQ(console.GetMessageList().GetFont(), font);
+
+        TWindowSystem& windows = GetWindowSystem();
+        for (char c : std::string("say hi")) windows.HandleWindowsMessage(nullptr, WM_CHAR, c, 0);
+        Keys();
+        EXPECT_EQ(console.GetInputField().GetTextBufferLength(), 6);
+        mKeyboard.KeyDown(TConsole::KeyReturn);
+        mKeyboard.KeyUp(TConsole::KeyReturn);
+        Keys();
+        EXPECT_EQ(console.GetInputField().GetTextBufferLength(), 0);
+        ASSERT_EQ(console.GetHistory().size(), 1u);
+        EXPECT_STREQ(console.GetHistory().front().GetData(), "say hi");
+        ASSERT_EQ(console.GetMessageList().GetNumRows(), 1); // the line echoed
+        auto* row = static_cast<TStatic*>(console.GetMessageList().GetRow(0));
+        EXPECT_EQ(row->GetFont(), font);
+        console.Show(false);
+    }
+    font->ReleaseRef();
 }
 
 // --- Gamepads ---

@@ -5,6 +5,7 @@
 #include "TarnGUI/Tests/SettingsTestSupport.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnInput/Keyboard.h"
@@ -68,6 +69,13 @@ protected:
     void Key(int code, TKeyboardBuffer* buffer = nullptr) {
         TGuiKeyMessage key(&list, buffer, code);
         list.EventHandler(&key);
+    }
+    // The controller's mouse pass of a frame with no button pressed.
+    void MouseFrame() {
+        TMouseState& state = gc.GetMouseState();
+        state.StartFrame(nullptr);
+        gc.ProcessGuiMouse();
+        state.EndFrame();
     }
 
     TFont* font = nullptr;
@@ -175,6 +183,42 @@ TEST_F(ListBoxTest, AnEditedCellChangesOnlyWhenTheOwnerConsumesTheEdit) {
     EXPECT_FALSE(list.HasEditEntry());
     EXPECT_STREQ(row->GetString(0).GetData(), "y");
     gc.Update();
+}
+
+// Whatever replaces the edited row or its cells ends the edit first: the
+// edit box is not taken for a cell, and no later end of the edit reaches a
+// deleted box.
+TEST_F(ListBoxTest, ReplacingTheEditedRowOrItsCellsEndsTheEditFirst) {
+    struct TCase {
+        const char* what;
+        std::function<void()> replace;
+    };
+    const TText texts[2] = {TText("p"), TText("q")};
+    TListEntry other; // the caller's row, taken out again below
+    const TCase cases[] = {
+        {"same cell count", [&] { list.ReplaceRow(1, 1, texts); }},
+        {"one cell more", [&] { list.ReplaceRow(1, 2, texts); }},
+        {"another row", [&] { list.ReplaceRow(1, &other); }},
+    };
+    Fill(3);
+    list.SetFlags(TListBox::FlagSelectRow, TListBox::FlagSelectRow);
+    for (const TCase& test : cases) {
+        list.SelectRow(1);
+        static_cast<TListEntry*>(list.GetRow(1))->SetReadOnly(0, false);
+        ASSERT_TRUE(list.BeginEditEntry(0)) << test.what;
+        list.GetEditBox()->SetString("x", true);
+        owner.mEdits.clear();
+        test.replace();
+        EXPECT_FALSE(list.HasEditEntry()) << test.what;
+        EXPECT_EQ(owner.mEdits, std::vector<std::string>{"x"}) << test.what;
+        list.EndEditEntry();
+        if (auto* row = dynamic_cast<TListEntry*>(list.GetRow(1))) {
+            for (int i = 0; i < row->GetNumEntries(); ++i)
+                EXPECT_NE(dynamic_cast<TStatic*>(row->GetEntry(i)), nullptr) << test.what;
+        }
+        gc.Update();
+    }
+    list.DeleteRow(1);
 }
 
 // --- Parts by position ---
@@ -432,6 +476,23 @@ TEST_F(ComboTest, OpeningSelectsTheRowOfTheFieldIgnoringCaseElseTheFirst) {
     combo.GetTextEdit()->SetString("none", false);
     combo.ShowList(true);
     EXPECT_EQ(combo.GetList().GetSelectedRow(), 0);
+}
+
+// Return and Escape come in the key pass, after the mouse pass that carries
+// out the mouse state's modal requests: closing with them still gives the
+// modal focus back, so the next clicks reach the rest of the screen.
+TEST_F(ComboTest, ClosedWithReturnOrEscapeTheComboGivesBackTheModalFocus) {
+    for (int key : {TComboBox::KeyReturn, TComboBox::KeyEscape}) {
+        TGuiButtonClickMessage open(&combo.GetButton());
+        combo.EventHandler(&open);
+        MouseFrame();
+        ASSERT_EQ(gc.GetModalFocus(), &combo) << key;
+        TGuiKeyMessage press(&combo.GetList(), nullptr, key);
+        combo.EventHandler(&press);
+        MouseFrame();
+        EXPECT_FALSE(combo.IsListOpen()) << key;
+        EXPECT_EQ(gc.GetModalFocus(), nullptr) << key;
+    }
 }
 
 TEST_F(ComboTest, RowsOfWordsAreOneLineHigh) {

@@ -11,6 +11,7 @@
 #include "TarnGUI/Controls/TrackBar.h"
 #include "TarnGUI/Framework/Settings/ControlSettings.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnGUI/Framework/MouseState.h"
 
 namespace {
 
@@ -83,6 +84,38 @@ TEST_F(MenuTest, DisabledRowsAreGreyAndSendNoChoice) {
     ASSERT_EQ(owner.mMessages.size(), 1u);
     EXPECT_EQ(owner.mMessages[0], (TMenuOwner::TSeen{TGuiMenuMessage::Type, TResource::StrToID("filemenu"), 0}));
     EXPECT_TRUE(menu.GetList().IsHidden());
+    menu.Clear();
+}
+
+// An open menu gives the modal focus back when a row is chosen outside the
+// mouse pass (Return in its list) and when it is hidden while open.
+TEST_F(MenuTest, ARowChosenByKeyOrHidingTheMenuGivesBackTheModalFocus) {
+    TMenu menu;
+    menu.Initialize(&owner, &gc, "FileMenu", true);
+    menu.GetList().SetFont(font);
+    menu.GetList().SetNumColumns(1);
+    menu.AddItem("open", TMenuItem(0, true));
+    menu.GetList().SetHidden(true);
+    auto openFromHeader = [&] {
+        TMouseState& state = gc.GetMouseState();
+        state.StartFrame(nullptr);
+        state.SetFlags(TMouseState::BitClick);
+        TGuiMouseClickMessage onHeader(&menu.GetHeader(), TVector2(0, 0));
+        menu.EventHandler(&onHeader);
+        gc.PostProcessGuiMouse();
+        state.EndFrame();
+        ASSERT_EQ(gc.GetModalFocus(), &menu);
+    };
+    openFromHeader();
+    menu.GetList().SelectRow(0);
+    TGuiListRowMessage chosen(menu.GetList().GetRow(0), &menu.GetList(), 0, 0, false, false);
+    menu.EventHandler(&chosen);
+    EXPECT_EQ(gc.GetModalFocus(), nullptr);
+
+    openFromHeader();
+    menu.ShowControl(false);
+    EXPECT_TRUE(menu.GetList().IsHidden());
+    EXPECT_EQ(gc.GetModalFocus(), nullptr);
     menu.Clear();
 }
 

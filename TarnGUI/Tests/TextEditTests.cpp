@@ -12,6 +12,7 @@
 #include "TarnGUI/Controls/TextEdit.h"
 #include "TarnGUI/Framework/GuiMesh.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnGUI/Framework/Settings/TextSettings.h"
 
 namespace {
 
@@ -207,10 +208,10 @@ TEST_F(TextEditTest, TheEleventhCharacterOverTheMaximumIsIgnored) {
     Type(TTextEdit::VKBack, true);
     Type('z');
     EXPECT_EQ(Text(), "abcdefghiz");
-    TTextEdit fresh; // nothing can be typed before a limit is given
+    TTextEdit fresh; // no settings: the limit a settings record starts from
     fresh.SetFont(font);
-    fresh.HandleTextEditCharacter(u'a');
-    EXPECT_EQ(fresh.GetTextBufferLength(), 0);
+    for (int i = 0; i <= TCSTextEdit::kMaxCharacters; ++i) fresh.HandleTextEditCharacter(u'a');
+    EXPECT_EQ(fresh.GetTextBufferLength(), TCSTextEdit::kMaxCharacters);
 }
 
 TEST_F(TextEditTest, BackspaceReflowsLaterParagraphsOnlyWhenAsked) {
