@@ -445,6 +445,15 @@ TError TEntMinion::Load(TAsciiInFilter& filter) {
             int32_t id = 0;
             TMinionOrderManager* manager = GetMinionOrderManager();
             TMinionOrder* order = ReadKeywordInteger(id) && manager ? manager->FindOrder(id) : nullptr;
+            // The minion keeps only an order that holds it: a deleted one
+            // goes when the load ends, and one that does not list the minion
+            // would not tell it when it went; either would be read freed.
+            if (order && (order->IsDeleted() || !order->ListsMinion(GetEntityID()))) {
+                ReportKeywordError("\"MinionOrderID\" %d names an order that is deleted or does not hold the minion; "
+                                   "the minion is read without an order",
+                                   int(id));
+                order = nullptr;
+            }
             mOrder = order;
             if (order)
                 if (TEmpireStats* stats = StatsOf(this)) stats->AddOrderActivity(order->GetOrderType());

@@ -16,6 +16,7 @@
 #include "DravexGame/Characters/CombatActions.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityClump.h"
@@ -66,6 +67,7 @@ constexpr uint32_t kFighter = 3106;
 constexpr uint32_t kKnife = 3107;
 constexpr uint32_t kVictim = 3108;
 constexpr uint32_t kMinion = 3109;
+constexpr uint32_t kWorker = 3110;
 
 // An open level of 8 x 8 walkable tiles in a scratch tree whose bin/ is the
 // working directory, so that the layout directory is
@@ -703,6 +705,60 @@ TEST_F(LevelReloadTest, ADestroyedEntityOfARefusedSaveIsNotDestroyedByTheNextLoa
     walker = FindEntity(id);
     ASSERT_NE(walker, nullptr);
     EXPECT_FALSE(walker->IsDestroyed());
+}
+
+// A minion naming an order that will not hold it is read without an order:
+// a deleted order goes when the load ends, and one that does not list the
+// minion would not tell it when it went; the minion's next leave read either
+// freed.
+TEST_F(LevelReloadTest, AMinionNamingAnOrderThatDoesNotHoldItIsReadWithoutIt) {
+    worldtest::AddDescriptionText("ObjType=Minion\nObjName=Worker\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                  "Attention=100\nEndurance=100\nAdvancementSchemeType=Basic\n",
+                                  std::to_string(kWorker) + "_Worker.desc");
+    const struct {
+        const char* name;
+        bool deleted; // else the order lists another in the minion's place
+    } cases[] = {{"deleted", true}, {"listing another", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        TEntObject* rack =
+            MakeRack("", "NumInteractionSlots=1\nInteractionReason=Torturing\nHotspotName=pos_dummy_prisoner\n");
+        ASSERT_NE(rack, nullptr);
+        TEntAgent* victim = agenttest::MakeAgent(TVector3(6.0f, 8.0f, 0.0f));
+        auto* order = new TTortureOrder(victim, rack);
+        auto* minion = dynamic_cast<TEntMinion*>(
+            CreateEntity(kWorker, TVector3(4.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(minion, nullptr);
+        minion->AddToGame(nullptr);
+        ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(minion, order));
+        const uint32_t minionID = minion->GetEntityID();
+        const std::string orderLine = "\nOrderID=" + std::to_string(order->GetOrderID()) + "\n";
+        const std::string listed = "AssignedMinion=" + std::to_string(minionID) + "\n";
+        const std::string other = "AssignedMinion=" + std::to_string(victim->GetEntityID()) + "\n";
+        const int32_t orderID = order->GetOrderID();
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      order->Cancel(); // the old level's order goes with it
+                      if (c.deleted)
+                          Replace(text, orderLine, orderLine + "Deleted\n");
+                      else
+                          Replace(text, listed, other);
+                  }),
+                  0)
+            << mDebug;
+
+        minion = dynamic_cast<TEntMinion*>(FindEntity(minionID));
+        ASSERT_NE(minion, nullptr);
+        EXPECT_EQ(minion->GetOrder(), nullptr);
+        EXPECT_NE(mDebug.find("Edited.lay"), std::string::npos) << mDebug;
+        EXPECT_NE(mDebug.find("MinionOrderID"), std::string::npos) << mDebug;
+        TMinionOrder* loaded = GetMinionOrderManager()->FindOrder(orderID);
+        EXPECT_EQ(loaded == nullptr, c.deleted) << "a deleted order goes with the load";
+        Frames(30);
+        minion->LeaveOrder();
+        ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+        if (TMinionOrder* live = GetMinionOrderManager()->FindOrder(orderID)) live->Cancel();
+    }
 }
 
 } // namespace

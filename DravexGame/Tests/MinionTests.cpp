@@ -153,7 +153,9 @@ TEST_F(MinionTest, TheRecordReadsBackTheSameAndChecksTheScheme) {
 
     auto* copy = new TEntMinion(TVector3(0, 0, 0), kIdentityOrientation, FindEntityDescription(100), NewEntityID());
     chartest::ReadText(text, [&](TAsciiInFilter& in) { copy->Load(in); });
-    EXPECT_EQ(copy->GetOrder(), recharge);
+    // The order lists the minion saved, not the copy: the copy is read
+    // without it, as the copy's leaving would not reach the order.
+    EXPECT_EQ(copy->GetOrder(), nullptr);
     EXPECT_EQ(copy->GetAdvancementScheme(), 1);
     EXPECT_EQ(copy->GetAdvancementProgress()[1].mProgress, 42.5f);
 

@@ -59,6 +59,12 @@ bool TMinionOrder::IsAssigned(const TEntMinion* minion) const {
     return std::find(mAssignedMinions.begin(), mAssignedMinions.end(), minion) != mAssignedMinions.end();
 }
 
+bool TMinionOrder::ListsMinion(uint32_t minionID) const {
+    for (const TEntMinion* minion : mAssignedMinions)
+        if (minion->GetEntityID() == minionID) return true;
+    return std::find(mLoadedMinionIDs.begin(), mLoadedMinionIDs.end(), minionID) != mLoadedMinionIDs.end();
+}
+
 void TMinionOrder::OnMinionAssigned(TEntMinion* minion) {
     if (TEmpireStats* stats = StatsOf(minion)) stats->AddOrderActivity(GetOrderType());
     if (EndsInteractionOnAssign() && minion->GetInteractionTermReq() != 0) minion->RaiseInteractionTermReq(2);

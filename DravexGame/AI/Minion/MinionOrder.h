@@ -102,6 +102,8 @@ public:
     int32_t GetAssignedCount() const { return mAssignedCount; }
     const std::vector<TEntMinion*>& GetAssignedMinions() const { return mAssignedMinions; }
     bool IsAssigned(const TEntMinion* minion) const;
+    // Whether the minion of this ID is among the order's, read or resolved.
+    bool ListsMinion(uint32_t minionID) const;
     std::vector<TCandidate>& GetCandidates() { return mCandidates; }
     TTime GetFailDelay() const { return mFailDelay; }
     TTime GetStartDelay() const { return mStartDelay; }
