@@ -67,7 +67,7 @@ constexpr uint32_t kFighter = 3106;
 constexpr uint32_t kKnife = 3107;
 constexpr uint32_t kVictim = 3108;
 constexpr uint32_t kMinion = 3109;
-constexpr uint32_t kWorker = 3110;
+constexpr uint32_t kWorker = 3120;
 
 // An open level of 8 x 8 walkable tiles in a scratch tree whose bin/ is the
 // working directory, so that the layout directory is
