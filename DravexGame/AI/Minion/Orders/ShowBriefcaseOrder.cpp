@@ -230,15 +230,13 @@ TError TShowBriefcaseOrder::PostLoad() {
     TError result = TTargetCharacterOrder::PostLoad();
     // The saved record goes on; a new draw only when it no longer fits (or
     // a save from before the record was kept).
-    const std::vector<TWeakenData*>& list = GetWeakenDataList();
-    const bool kept = mLoadedWeakenIndex >= 0 && size_t(mLoadedWeakenIndex) < list.size();
-    if (!mAssignedMinions.empty() && GetTargetCharacter()) {
+    if (!mAssignedMinions.empty()) {
         mWeakenData = FittingWeakenData(mLoadedWeakenIndex, mAssignedMinions.front());
         if (!mWeakenData) ChooseWeakenData(mAssignedMinions.front());
-    } else if (kept) {
-        // A level's load may join the minion or its target to the order
-        // after this step: the record drawn for them is kept as saved.
-        mWeakenData = list[size_t(mLoadedWeakenIndex)];
+    } else if (mLoadedWeakenIndex >= 0 && size_t(mLoadedWeakenIndex) < GetWeakenDataList().size()) {
+        // A level's load joins the minion to the order after this step:
+        // the record drawn for it is kept as it was saved.
+        mWeakenData = GetWeakenDataList()[size_t(mLoadedWeakenIndex)];
     }
     mLoadedWeakenIndex = -1;
     return result;
