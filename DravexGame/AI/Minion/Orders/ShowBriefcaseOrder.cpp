@@ -233,10 +233,6 @@ TError TShowBriefcaseOrder::PostLoad() {
     if (!mAssignedMinions.empty()) {
         mWeakenData = FittingWeakenData(mLoadedWeakenIndex, mAssignedMinions.front());
         if (!mWeakenData) ChooseWeakenData(mAssignedMinions.front());
-    } else if (mLoadedWeakenIndex >= 0 && size_t(mLoadedWeakenIndex) < GetWeakenDataList().size()) {
-        // A level's load joins the minion to the order after this step:
-        // the record drawn for it is kept as it was saved.
-        mWeakenData = GetWeakenDataList()[size_t(mLoadedWeakenIndex)];
     }
     mLoadedWeakenIndex = -1;
     return result;
