@@ -72,16 +72,6 @@ void TShowBriefcaseOrder::ChooseWeakenData(TEntMinion* minion) {
                : nullptr;
 }
 
-const TWeakenData* TShowBriefcaseOrder::FittingWeakenData(int32_t index, TEntMinion* minion) const {
-    const std::vector<TWeakenData*>& list = GetWeakenDataList();
-    TEntCharacter* target = GetTargetCharacter();
-    const TEntMinionDescription* description = minion->GetMinionDescription();
-    if (index < 0 || size_t(index) >= list.size() || !target || !description) return nullptr;
-    const TWeakenData* data = list[size_t(index)];
-    if (data->mMinionClass != description->GetMinionTypeIndex()) return nullptr;
-    return !data->mWomenOnly || IsFemaleCharacter(target) ? data : nullptr;
-}
-
 void TShowBriefcaseOrder::OnMinionAssigned(TEntMinion* minion) {
     TTargetCharacterOrder::OnMinionAssigned(minion);
     minion->SetOrderLocked(true);
@@ -200,18 +190,14 @@ TError TShowBriefcaseOrder::Save(TAsciiOutFilter& out) {
     WriteVector(out, "MyPosition", mMyPosition);
     WriteVector(out, "HisPosition", mHisPosition);
     out.SPrintf("TargetLocked=%s\n", mTargetLocked ? "true" : "false");
-    // The record drawn for this strike, by its place in the weaken list.
-    const std::vector<TWeakenData*>& list = GetWeakenDataList();
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i] == mWeakenData) out.SPrintf("WeakenData=%d\n", int(i));
     return result;
 }
 
 TError TShowBriefcaseOrder::Load(TAsciiInFilter& filter) {
     TError result = TTargetCharacterOrder::Load(filter);
     for (;;) {
-        int key = MatchKeyword(&filter, 6, "BriefcaseToShow", "ShowBriefcaseState", "MyPosition", "HisPosition",
-                               "TargetLocked", "WeakenData");
+        int key = MatchKeyword(&filter, 5, "BriefcaseToShow", "ShowBriefcaseState", "MyPosition", "HisPosition",
+                               "TargetLocked");
         if (key < 0) break;
         switch (key) {
         case 0: mBriefcaseID = ReadRecordUnsigned(); break;
@@ -219,7 +205,6 @@ TError TShowBriefcaseOrder::Load(TAsciiInFilter& filter) {
         case 2: ReadKeywordVector(&mMyPosition); break;
         case 3: ReadKeywordVector(&mHisPosition); break;
         case 4: mTargetLocked = strcasecmp(RecordValueText(), "true") == 0; break;
-        case 5: ReadKeywordInteger(mLoadedWeakenIndex); break;
         default: break;
         }
     }
@@ -228,12 +213,6 @@ TError TShowBriefcaseOrder::Load(TAsciiInFilter& filter) {
 
 TError TShowBriefcaseOrder::PostLoad() {
     TError result = TTargetCharacterOrder::PostLoad();
-    // The saved record goes on; a new draw only when it no longer fits (or
-    // a save from before the record was kept).
-    if (!mAssignedMinions.empty()) {
-        mWeakenData = FittingWeakenData(mLoadedWeakenIndex, mAssignedMinions.front());
-        if (!mWeakenData) ChooseWeakenData(mAssignedMinions.front());
-    }
-    mLoadedWeakenIndex = -1;
+    if (!mAssignedMinions.empty()) ChooseWeakenData(mAssignedMinions.front());
     return result;
 }

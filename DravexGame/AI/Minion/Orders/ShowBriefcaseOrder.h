@@ -40,8 +40,6 @@ public:
 
 private:
     void ChooseWeakenData(TEntMinion* minion);
-    // The record at the index when it still fits the minion and the target.
-    const TWeakenData* FittingWeakenData(int32_t index, TEntMinion* minion) const;
     void Approach(TEntMinion* minion);
     void Arm(TEntMinion* minion);
     bool Meet(TEntMinion* minion);
@@ -56,5 +54,4 @@ private:
     TVector3 mHisPosition{0.0f, 0.0f, 0.0f};
     bool mTargetLocked = false;
     const TWeakenData* mWeakenData = nullptr;
-    int32_t mLoadedWeakenIndex = -1; // between Load and PostLoad
 };
