@@ -69,6 +69,17 @@ protected:
         effect->SetEntity(entity);
         return effect;
     }
+    // An object effect on the entity driving a bare emitter.
+    TObjectEffect* FollowWithObjectEffect(TEntity* entity) {
+        auto* effect = new TObjectEffect;
+        effect->AddRef();
+        mEffects.push_back(effect);
+        mEmitter = new TFollowedEmitter;
+        mEmitter->AddRef();
+        effect->m_pEmitter = mEmitter;
+        effect->SetEntity(entity);
+        return effect;
+    }
     std::vector<TEffectInterface*> mEffects;
     TFollowedEmitter* mEmitter = nullptr;
 };
@@ -127,14 +138,8 @@ TEST_F(EffectFollowTest, AnActiveObjectEffectRunsOnlyWhileItsObjectIsFullyBuilt)
     ASSERT_NE(lamp, nullptr);
     lamp->AddToGame(Player());
     if (!lamp->GetClump()->IsInWorld()) lamp->AddToWorld();
-    auto* effect = new TObjectEffect;
-    effect->AddRef();
-    mEffects.push_back(effect);
-    mEmitter = new TFollowedEmitter;
-    mEmitter->AddRef();
-    effect->m_pEmitter = mEmitter;
+    TObjectEffect* effect = FollowWithObjectEffect(lamp);
     effect->m_bActive = true;
-    effect->SetEntity(lamp);
     lamp->SetStatus(0);
     effect->Process();
     EXPECT_EQ(mEmitter->m_fIntensity, 1.0f) << "working";
@@ -203,13 +208,7 @@ int CountStarts(const char* type) { return TCountedEffect::Starts()[TResource::S
 
 TEST_F(EffectFollowTest, ANocturnalObjectEffectIsDarkByDayStaysAliveAndLightsUpAtDusk) {
     TEntScenery* crate = PlaceCrate(3, 4);
-    auto* effect = new TObjectEffect;
-    effect->AddRef();
-    mEffects.push_back(effect);
-    mEmitter = new TFollowedEmitter;
-    mEmitter->AddRef();
-    effect->m_pEmitter = mEmitter;
-    effect->SetEntity(crate);
+    TObjectEffect* effect = FollowWithObjectEffect(crate);
     effect->m_bNocturnal = true;
     const TDate saved = GetGameClock().GetDate();
     auto setClock = [](int seconds) { GetGameClock().SetDate(TDate(TTime::MakeSecondsFromInt(seconds), 2004, 120)); };
