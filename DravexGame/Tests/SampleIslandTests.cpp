@@ -6,6 +6,7 @@
 #include "DravexGame/AI/Agent/AgentEscapeActions.h"
 #include "DravexGame/AI/Agent/AgentMemory.h"
 #include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
+#include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
@@ -2781,6 +2782,51 @@ TEST_F(SampleIslandTest, AConsoleRequestSendsTheMinionToARegionWhichHeatsUpAndTh
     EXPECT_EQ(loaded->GetCommittedCount(106), 0);
     DestroyAllEntities();
     DestroyMinionOrderManager();
+}
+
+// The depot the mission gathers at goes (burnt or sold) while the
+// requested minion walks to its point, or once he waits there out of the
+// game: the island has no other open spawn point, so the order lets him go
+// back to the base, his request stays unfilled and no helicopter leaves.
+TEST_F(SampleIslandTest, AMissionWhoseDepotGoesLetsItsMinionGoBackToTheBase) {
+    for (bool waiting : {false, true}) {
+        SCOPED_TRACE(waiting ? "waiting at the point" : "walking to the point");
+        CreateMinionOrderManager();
+        ASSERT_EQ(Load("Island"), 0);
+        PauseTheRoomSite();
+        HoldTheCrateStack();
+        KeepTheDepotSurplus();
+        UntagTheAgents();
+        TakeAwayTheSpareCrate();
+        RemoveTheKnockedOutAgent();
+        const_cast<TCCmd*>(TCCmd::Get("WorldDomRequestMinion"))->Execute("106 50000");
+        TEntWorldDominationManager* manager = FindWorldDominationManager();
+        ASSERT_NE(manager, nullptr);
+        TEntMinion* sent = nullptr;
+        PlayFramesWithOrders(30 * 120, [&] {
+            TMissionOrder* order = manager->GetMissionOrder();
+            if (!order || order->GetAssignedMinions().empty()) return false;
+            sent = order->GetAssignedMinions().front();
+            return sent->IsInGame() != waiting;
+        });
+        ASSERT_NE(sent, nullptr);
+        ASSERT_EQ(sent->IsInGame(), !waiting);
+        auto* spawn = dynamic_cast<TEntSpawn*>(FindEntity(800));
+        ASSERT_NE(spawn, nullptr);
+        ASSERT_NE(spawn->GetLinkedDepotEntity(), nullptr);
+        spawn->GetLinkedDepotEntity()->Destroy();
+
+        PlayFramesWithOrders(30 * 10);
+        EXPECT_TRUE(sent->IsInGame()) << "back in the base";
+        EXPECT_EQ(dynamic_cast<TMissionOrder*>(sent->GetOrder()), nullptr) << "no longer on the mission";
+        EXPECT_EQ(manager->GetWaitingForSpawn(), nullptr);
+        ASSERT_EQ(manager->GetRequests().size(), 1u);
+        EXPECT_EQ(manager->GetRequests().front().mFilledBy, nullptr) << "still wanted";
+        EXPECT_EQ(manager->GetCommittedCount(106), 1);
+        EXPECT_EQ(manager->GetAwayCount(106), 0);
+        DestroyAllEntities();
+        DestroyMinionOrderManager();
+    }
 }
 
 } // namespace

@@ -109,7 +109,7 @@ protected:
 
 // The mission order, a leaving agent group and its leader's escape hold the
 // spawn point of a depot that burns down.
-TEST_F(SpawnPointHolderTest, ABurntDepotsSpawnPointLeavesTheMissionWaitingAndTheEscapeOnAnother) {
+TEST_F(SpawnPointHolderTest, ABurntDepotsSpawnPointSendsTheMissionsMinionBackAndTheEscapeOnAnother) {
     TEntDepot* depot = BurnableDepot(TVector3(10.0f, 10.0f, 0.0f));
     auto* spawn = dynamic_cast<TEntSpawn*>(depot->GetSpawnPoint());
     ASSERT_NE(spawn, nullptr);
@@ -145,13 +145,14 @@ TEST_F(SpawnPointHolderTest, ABurntDepotsSpawnPointLeavesTheMissionWaitingAndThe
     TEntity* gone = FindEntity(spawnID);
     EXPECT_TRUE(!gone || gone->IsDestroyed()) << "the spawn point went with its depot";
 
-    // The volunteer walks out what it was doing, then waits on the mission.
+    // The only other way out is booked by the group: the mission lets its
+    // volunteer go back to the base rather than wait for ever, and the
+    // request waits, unfilled, for the next mission.
     Frames(30);
-    ASSERT_EQ(manager->GetMissionOrder(), mission) << "its minion is still in the game: it has not left";
-    EXPECT_EQ(mission->GetSpawnPoint(), nullptr);
-    EXPECT_EQ(volunteer->GetOrder(), mission);
-    EXPECT_TRUE(Waits(volunteer)) << "it waits for a spawn point";
+    EXPECT_EQ(dynamic_cast<TMissionOrder*>(volunteer->GetOrder()), nullptr);
     EXPECT_TRUE(volunteer->IsInGame());
+    ASSERT_EQ(manager->GetRequests().size(), 1u);
+    EXPECT_EQ(manager->GetRequests().front().mFilledBy, nullptr);
 
     EXPECT_TRUE(escape.IsFinished(leader)) << "its spawn point gone, the escape ends";
     EXPECT_EQ(group->GetBehaviourKind(leader), kBehaviourEscape);

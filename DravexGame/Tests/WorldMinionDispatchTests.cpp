@@ -302,6 +302,35 @@ TEST_F(WorldMinionDispatchTest, MinionsWaitingAtASpawnPointThatGoesLeaveWithTheH
     TElementClump::SetModelSource(nullptr);
 }
 
+// The mission's spawn point goes with its depot while its minion waits
+// there: the order gathers at the other open spawn point, the minion comes
+// back into the game to walk there, and the mission leaves by it.
+TEST_F(WorldMinionDispatchTest, AMissionWhoseSpawnPointGoesGathersAtAnotherOne) {
+    OpenGrid();
+    TEntSpawn* spawns[2] = {MakeSpawn(), MakeSpawn()};
+    TEntCharacter* minion = InBase(kGrunt);
+    TEntWorldDominationManager* manager = Manager();
+    manager->RequestMinion(kGrunt, Region(0));
+    Frame(manager, 0.1);
+    TMissionOrder* order = manager->GetMissionOrder();
+    ASSERT_NE(order, nullptr);
+    order->SetSpawnPoint(spawns[0]);
+    GetMinionOrderManager()->AssignMinion(dynamic_cast<TEntMinion*>(minion), order);
+    minion->MarkRemovedFromGame();
+
+    spawns[0]->Destroy();
+    Frame(manager, 0.1);
+    ASSERT_EQ(manager->GetMissionOrder(), order);
+    EXPECT_EQ(order->GetSpawnPoint(), spawns[1]);
+    EXPECT_TRUE(minion->IsInGame()) << "walks to the new point";
+    EXPECT_TRUE(order->IsAssigned(dynamic_cast<TEntMinion*>(minion)));
+
+    minion->MarkRemovedFromGame();
+    Frame(manager, 6.0);
+    EXPECT_EQ(manager->GetWaitingForSpawn(), spawns[1]);
+    EXPECT_EQ(manager->GetAwayCount(kGrunt), 1);
+}
+
 TEST_F(WorldMinionDispatchTest, AReturnerFliesHomeAndComesInThroughASpawnPoint) {
     TEntWorldDominationManager* manager = Manager();
     TEntCharacter* minion = Arrive(Region(3), kGrunt);

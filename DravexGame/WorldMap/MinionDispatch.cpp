@@ -234,27 +234,39 @@ void TEntWorldDominationManager::ReleaseMissionOrder() {
     order->Release();
 }
 
+void TEntWorldDominationManager::KeepMissionSpawnPoint() {
+    if (!mMissionOrder || mMissionOrder->GetSpawnPoint()) return;
+    if (TEntSpawn* spawn = FindRandomOpenSpawnPoint(nullptr, 100, true, true)) {
+        mMissionOrder->MoveToSpawnPoint(spawn);
+        return;
+    }
+    if (mMissionOrder->GetAssignedCount() > 0) ReleaseMissionOrder();
+}
+
+// Minions leaving without a spawn point (none left, or the session lets
+// missions leave at once) are taken by a helicopter launched now: nothing
+// else would ever come for them.
 void TEntWorldDominationManager::Depart() {
     if (!mMissionOrder || mWaitingForSpawn.IsSet() || !mMissionOrder->IsReadyToDepart()) return;
-    if (!mMissionOrder->GetAssignedMinions().empty()) mWaitingForSpawn = mMissionOrder->GetSpawnPoint();
-    TEntSpawn* spawn = mWaitingForSpawn.Get();
+    TEntSpawn* spawn = mMissionOrder->GetSpawnPoint();
     std::vector<TEntMinion*> minions = mMissionOrder->GetAssignedMinions();
     for (TEntMinion* minion : minions) minion->AddRef();
     ReleaseMissionOrder();
-    bool instant = InstantDeparture();
+    bool atOnce = InstantDeparture() || !spawn;
     for (TEntMinion* minion : minions) {
         FillRequest(minion);
         minion->MarkRemovedFromGame();
-        if (!instant && spawn)
+        if (!atOnce)
             spawn->AddWaitingCharacter(minion);
         else
             minion->RemoveFromWorld();
         minion->Release();
     }
-    if (instant && mWaitingForSpawn.IsSet()) {
-        mWaitingForSpawn.Clear();
+    if (minions.empty()) return;
+    if (atOnce)
         LaunchHelicopter();
-    }
+    else
+        mWaitingForSpawn = spawn;
 }
 
 void TEntWorldDominationManager::BringBackWaiting() {

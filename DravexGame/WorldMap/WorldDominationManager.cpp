@@ -255,6 +255,7 @@ void TEntWorldDominationManager::Process() {
         mHeatDirty = false;
         UpdateAgencyHeat(false);
     }
+    KeepMissionSpawnPoint();
     Depart();
     BringBackWaiting();
     CountDownMemory(seconds);

@@ -195,6 +195,10 @@ private:
     // The frame's mission steps.
     void LaunchGathered();
     void OrderUnfilledRequests();
+    // A mission order whose spawn point went (its depot burnt or sold)
+    // gathers at another open one; with none open, its minions go back to
+    // the base and the next order waits for one.
+    void KeepMissionSpawnPoint();
     void Depart();
     void BringBackWaiting();
     void ReturnHenchmen(float seconds);

@@ -174,6 +174,12 @@ void TMissionOrder::RemoveRequiredMinion(uint32_t descriptionID) {
     if (at != mRequired.end()) mRequired.erase(at);
 }
 
+void TMissionOrder::MoveToSpawnPoint(TEntSpawn* spawn) {
+    SetSpawnPoint(spawn);
+    for (TEntMinion* minion : GetAssignedMinions())
+        if (!minion->IsInGame()) minion->MarkAddedToGame();
+}
+
 // The wait of 5 seconds after the last assignment holds whether or not
 // minions are still wanted: a mission whose list has emptied still gives
 // the last minion time to walk off before it may leave.

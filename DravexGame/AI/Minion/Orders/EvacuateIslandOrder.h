@@ -70,6 +70,9 @@ public:
     void AddRequiredMinion(uint32_t descriptionID);
     void RemoveRequiredMinion(uint32_t descriptionID);
     bool IsReadyToDepart() const;
+    // Gathers at another spawn point: minions already waiting at the old
+    // one come back into the game and walk to the new one.
+    void MoveToSpawnPoint(TEntSpawn* spawn);
     const std::vector<uint32_t>& GetRequiredMinionDescIDs() const { return mRequired; }
     int32_t GetCountdown() const { return mCountdown; }
 
