@@ -451,4 +451,42 @@ TEST_F(BriefcaseMeetingTest, TheMeetingMayStandAcrossACornerOfTheVisitorsTile) {
     doctor->LeaveOrder();
 }
 
+// A strike saved before its blow and loaded keeps the weaken record it drew:
+// a record drawn again at the load could drain other scales.
+TEST_F(MinionReactionTest, AStrikeLoadedBeforeItsBlowKeepsItsWeakenRecord) {
+    ReadWeaken("WeakenData\nMinionClass=SpinDoctor\nAttackScale=Loyalty\nAttackDamage=7\n"
+               "WeakenData\nMinionClass=SpinDoctor\nAttackScale=Smarts\nAttackDamage=7\n");
+    const std::vector<TWeakenData*>& list = GetWeakenDataList();
+    AddMinionDescription(kSpinDoctor, "Social");
+    TEntMinion* doctor = AddMinion(kSpinDoctor, Player(1));
+    TEntCharacter* visitor = Visitor();
+    for (size_t drawn = 0; drawn < 2; ++drawn) {
+        // The assignment draws the record; a draw at the load would give the other.
+        for (uint32_t seed = 1; SeedGamePick(seed, 2) != drawn; ++seed) {}
+        auto* order = new TShowBriefcaseOrder(visitor);
+        Manager().AssignMinion(doctor, order);
+        ASSERT_EQ(order->GetWeakenData(), list[drawn]);
+        std::string text = chartest::WriteText([&](TAsciiOutFilter& out) { Manager().Save(out); });
+        EXPECT_NE(text.find("WeakenData=" + std::to_string(drawn) + "\n"), std::string::npos) << text;
+        doctor->LeaveOrder(); // the order ends with its last minion
+        for (uint32_t seed = 1; SeedGamePick(seed, 2) == drawn; ++seed) {}
+        chartest::ReadText(text, [&](TAsciiInFilter& in) { EXPECT_TRUE(bool(Manager().Load(in))); });
+        Manager().PostLoad();
+        auto* loaded = dynamic_cast<TShowBriefcaseOrder*>(Manager().FindOrderByType(27));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->GetWeakenData(), list[drawn]) << drawn;
+        loaded->Cancel();
+        // An older save without the record draws one, as before.
+        std::string older = text.substr(0, text.find("WeakenData="));
+        older += text.substr(text.find('\n', text.find("WeakenData=")) + 1);
+        for (uint32_t seed = 1; SeedGamePick(seed, 2) == drawn; ++seed) {}
+        chartest::ReadText(older, [&](TAsciiInFilter& in) { EXPECT_TRUE(bool(Manager().Load(in))); });
+        Manager().PostLoad();
+        loaded = dynamic_cast<TShowBriefcaseOrder*>(Manager().FindOrderByType(27));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->GetWeakenData(), list[1 - drawn]);
+        loaded->Cancel();
+    }
+}
+
 } // namespace

@@ -72,10 +72,18 @@ void TShowBriefcaseOrder::ChooseWeakenData(TEntMinion* minion) {
                : nullptr;
 }
 
+bool TShowBriefcaseOrder::WeakenDataFits(const TWeakenData* data, TEntMinion* minion) const {
+    TEntCharacter* target = GetTargetCharacter();
+    const TEntMinionDescription* description = minion->GetMinionDescription();
+    if (!data || !target || !description) return false;
+    return data->mMinionClass == description->GetMinionTypeIndex() && (!data->mWomenOnly || IsFemaleCharacter(target));
+}
+
 void TShowBriefcaseOrder::OnMinionAssigned(TEntMinion* minion) {
     TTargetCharacterOrder::OnMinionAssigned(minion);
     minion->SetOrderLocked(true);
-    ChooseWeakenData(minion);
+    // A loaded strike's minion joins it again with the record it drew.
+    if (!mWeakenDataLoaded) ChooseWeakenData(minion);
 }
 
 void TShowBriefcaseOrder::OnMinionUnassigned(TEntMinion* minion) {
@@ -85,6 +93,10 @@ void TShowBriefcaseOrder::OnMinionUnassigned(TEntMinion* minion) {
 }
 
 bool TShowBriefcaseOrder::Process(TEntMinion* minion) {
+    if (mWeakenDataLoaded) {
+        mWeakenDataLoaded = false;
+        if (!WeakenDataFits(mWeakenData, minion)) ChooseWeakenData(minion);
+    }
     TEntCharacter* target = GetTargetCharacter();
     if (!CanBeWeakened(target, mWeakenData)) return true;
     if (GetEnduranceRatio(minion) < kLowestEndurance) return true;
@@ -190,14 +202,18 @@ TError TShowBriefcaseOrder::Save(TAsciiOutFilter& out) {
     WriteVector(out, "MyPosition", mMyPosition);
     WriteVector(out, "HisPosition", mHisPosition);
     out.SPrintf("TargetLocked=%s\n", mTargetLocked ? "true" : "false");
+    // The record drawn for this strike, by its place in the weaken list.
+    const std::vector<TWeakenData*>& list = GetWeakenDataList();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == mWeakenData) out.SPrintf("WeakenData=%d\n", int(i));
     return result;
 }
 
 TError TShowBriefcaseOrder::Load(TAsciiInFilter& filter) {
     TError result = TTargetCharacterOrder::Load(filter);
     for (;;) {
-        int key = MatchKeyword(&filter, 5, "BriefcaseToShow", "ShowBriefcaseState", "MyPosition", "HisPosition",
-                               "TargetLocked");
+        int key = MatchKeyword(&filter, 6, "BriefcaseToShow", "ShowBriefcaseState", "MyPosition", "HisPosition",
+                               "TargetLocked", "WeakenData");
         if (key < 0) break;
         switch (key) {
         case 0: mBriefcaseID = ReadRecordUnsigned(); break;
@@ -205,14 +221,25 @@ TError TShowBriefcaseOrder::Load(TAsciiInFilter& filter) {
         case 2: ReadKeywordVector(&mMyPosition); break;
         case 3: ReadKeywordVector(&mHisPosition); break;
         case 4: mTargetLocked = strcasecmp(RecordValueText(), "true") == 0; break;
+        case 5: ReadWeakenIndex(); break;
         default: break;
         }
     }
     return result;
 }
 
+// An index outside the list (a save from other data) is as no record: the
+// strike draws one as an older save's does.
+void TShowBriefcaseOrder::ReadWeakenIndex() {
+    int32_t index = -1;
+    const std::vector<TWeakenData*>& list = GetWeakenDataList();
+    if (!ReadKeywordInteger(index) || index < 0 || size_t(index) >= list.size()) return;
+    mWeakenData = list[size_t(index)];
+    mWeakenDataLoaded = true;
+}
+
 TError TShowBriefcaseOrder::PostLoad() {
     TError result = TTargetCharacterOrder::PostLoad();
-    if (!mAssignedMinions.empty()) ChooseWeakenData(mAssignedMinions.front());
+    if (!mWeakenDataLoaded && !mAssignedMinions.empty()) ChooseWeakenData(mAssignedMinions.front());
     return result;
 }

@@ -40,6 +40,9 @@ public:
 
 private:
     void ChooseWeakenData(TEntMinion* minion);
+    // Whether the record still suits the minion's class and the target.
+    bool WeakenDataFits(const TWeakenData* data, TEntMinion* minion) const;
+    void ReadWeakenIndex();
     void Approach(TEntMinion* minion);
     void Arm(TEntMinion* minion);
     bool Meet(TEntMinion* minion);
@@ -54,4 +57,7 @@ private:
     TVector3 mHisPosition{0.0f, 0.0f, 0.0f};
     bool mTargetLocked = false;
     const TWeakenData* mWeakenData = nullptr;
+    // Set by a load that read the record: the minion's first step checks
+    // it still fits rather than drawing another.
+    bool mWeakenDataLoaded = false;
 };
