@@ -302,17 +302,21 @@ protected:
         SetMusicSectionMaker(nullptr); // the library's sections
         TMusicDirector::ResetMainThemePlayed();
         AddWave("calm.wav", 40);
-        AddMusicFile("ingame_background.mus", "[Segment]\nName=InGame\nStartWith=Regular\n"
-                                              "[Description]\nName=Regular\nQuantise=0\nStopMode=FADEOUT\n"
-                                              "FadeOutTime=0\nDrySources=\"calm.wav\"\n");
+        AddWave("tide.wav", 30);
+        AddMusicFile("ingame_background.mus", InGameMusic());
         OpenMixer();
         mAudio = std::make_unique<TGameAudio>();
     }
     void TearDown() override {
         if (mMixer.joinable()) mMixer.join();
         mAudio.reset();
+        SetGameGuiController(nullptr);
         SetGameAudioSound(nullptr);
         musictest::TMusicMixerTest::TearDown();
+    }
+    virtual std::string InGameMusic() const {
+        return "[Segment]\nName=InGame\nStartWith=Regular\n"
+               "[Description]\nName=Regular\nQuantise=0\nStopMode=FADEOUT\nFadeOutTime=0\nDrySources=\"calm.wav\"\n";
     }
     static TSubBandStream* PlayingMusicStream() {
         TSubBandStream* streams = SubBandManager.GetSecondaryStreams();
@@ -324,6 +328,69 @@ protected:
     TRecordingSound mSound;
     std::unique_ptr<TGameAudio> mAudio;
 };
+
+// The in-game music on a beat grid that its sources end off: Regular's
+// 40 frames and Tranquil's 30 both end before the first boundary (76.5625
+// frames), and each plays out when the music changes.
+class GameAudioGridMusicTest : public GameAudioMixerTest {
+protected:
+    std::string InGameMusic() const override {
+        return "[Segment]\nName=InGame\nStartWith=Regular\n"
+               "[Description]\nName=Regular\nTempo=120\nQuantise=4\nStopMode=PLAYOUT\nDrySources=\"calm.wav\"\n"
+               "[Description]\nName=Tranquil\nTempo=120\nQuantise=4\nStopMode=PLAYOUT\nDrySources=\"tide.wav\"\n";
+    }
+    // One game frame of the audio, then one mixing period; the wave the
+    // music sounds in that period, 0 when it is silent.
+    uint32_t Frame() {
+        mAudio->Update();
+        Period();
+        TSubBandStream* streams = SubBandManager.GetSecondaryStreams();
+        for (int i = 0; i < SubBandManager.GetSecondaryStreamCount(); ++i)
+            if (streams[i].IsPlaying() && streams[i].GetFrameLevel() > 0.0f) return streams[i].GetCurrentWave();
+        return 0;
+    }
+    // Frames until the music sounds `wave`; false after `limit`.
+    bool FramesUntil(uint32_t wave, int limit) {
+        for (int i = 0; i < limit; ++i)
+            if (Frame() == wave) return true;
+        return false;
+    }
+    // Of `count` frames, those in which the music sounds `wave`.
+    int FramesSounding(uint32_t wave, int count) {
+        int sounding = 0;
+        for (int i = 0; i < count; ++i) sounding += Frame() == wave ? 1 : 0;
+        return sounding;
+    }
+    void LookDownFrom(const TVector3& position) {
+        SetGameGuiController(&mController);
+        GetGameCamera().SetView(position, TVector3(position.x, position.y, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
+    }
+
+    TGameGuiController mController;
+};
+
+// The director queues the music it wants every frame. Queued again, Regular
+// starts anew each time its source ends; over the sea Tranquil takes over
+// where Regular's source ends, and high above it Regular takes over from
+// Tranquil in turn, starting again from the step of the stream it had before.
+TEST_F(GameAudioGridMusicTest, TheDirectorsQueueEveryFrameKeepsTheMusicPlaying) {
+    const uint32_t calm = TResource::StrToID("calm.wav");
+    const uint32_t tide = TResource::StrToID("tide.wav");
+    TMusicDirector& music = mAudio->GetMusicDirector();
+    music.SetEnabled(true);
+    music.PlayInGame();
+    ASSERT_TRUE(FramesUntil(calm, 5));
+    EXPECT_GE(FramesSounding(calm, 120), 115) << "three sources of Regular, one after another";
+
+    mSound.mTime = 100.0; // long after any sting
+    LookDownFrom(TVector3(-50.0f, -50.0f, 15.0f));
+    ASSERT_TRUE(FramesUntil(tide, 45)) << "Tranquil at the end of Regular's source";
+    EXPECT_GE(FramesSounding(tide, 90), 85);
+
+    LookDownFrom(TVector3(-50.0f, -50.0f, 50.0f));
+    ASSERT_TRUE(FramesUntil(calm, 35)) << "Regular at the end of Tranquil's source";
+    EXPECT_GE(FramesSounding(calm, 120), 115);
+}
 
 struct TMixerStepHold {
     musictest::TWaitWatch* mWatch;

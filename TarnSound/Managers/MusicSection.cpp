@@ -39,6 +39,18 @@ void TMusicSectionDescription::FrameCallback(int, void* context) {
     static_cast<TMusicSectionDescription*>(context)->FrameStep();
 }
 
+void TMusicSectionDescription::ReleasedCallback(int serial, void* context) {
+    static_cast<TMusicSectionDescription*>(context)->Released(serial);
+}
+
+// At the end of a wave the stream still plays and its post-frame step
+// follows, which decides. A stream stopped by a failed read calls nothing
+// more: its source has ended here.
+void TMusicSectionDescription::Released(int serial) {
+    if (!mStream || mStream->GetSerial() != serial || mOwner->GetHost().IsStreamPlaying(*mStream)) return;
+    SourceEnded();
+}
+
 void TMusicSectionDescription::FrameStep() {
     TMusicHost& host = mOwner->GetHost();
     if (mStopAfterFade && mStream && !host.IsStreamFading(*mStream)) {
@@ -56,6 +68,10 @@ void TMusicSectionDescription::FrameStep() {
         if (mOwner->GetCurrentDescription() == this) mOwner->DescriptionHasFinished(this);
     }
     if (!mStream) return;
+    // Music never loops a wave: the step its stream runs as the wave ends
+    // is the stream's last for this description.
+    TSubBandStream* const stepStream = mStream;
+    const bool lastStep = host.IsStreamAtStart(*stepStream);
     mFrameCounter += 1.0;
     while (mStream && mFrameCounter >= mFramesPerBoundary) {
         bool due = mTailTime > 0.0f
@@ -75,10 +91,24 @@ void TMusicSectionDescription::FrameStep() {
         }
         mFrameCounter -= mFramesPerBoundary;
     }
+    if (mStream && mStream == stepStream && lastStep) SourceEnded();
     if (mStream) {
         mStream->SetLevel(host.GetChannelGain(mMixerChannel));
         mStream->InvalidatePanCache();
     }
+}
+
+// The source ended without a next one on the grid. Its stream stops after
+// this step and may carry other music next, so the description lets go of
+// it here. What waits for the end (a stop under way, a queued description,
+// the music under a sting) follows now; with nothing waiting the
+// description falls silent without finishing.
+void TMusicSectionDescription::SourceEnded() {
+    const bool awaited = mStopAtEnd || mStopAfterFade || mSting || mOwner->GetQueuedDescription();
+    mStream->ClearCallbacks();
+    mStream = nullptr;
+    mStopAtEnd = mStopAfterFade = false;
+    if (awaited && mOwner->GetCurrentDescription() == this) mOwner->DescriptionHasFinished(this);
 }
 
 // --- The section ---
@@ -106,17 +136,13 @@ TMusicSection::~TMusicSection() {
 
 // The sound thread may be in the step of d's stream, and that step may move
 // d on to a new stream: each stream is detached once its step is over (its
-// run flag keeps further steps out meanwhile), until d holds none.
+// run flag keeps further steps out meanwhile), until d holds none. This may
+// run inside a music stream's step on the sound thread (a finish handling
+// that starts d): that stream is never waited for. A stream that no longer
+// carries d (its wave ended, or it now plays other music) is only forgotten.
 void TMusicSection::DetachStreams(TDescription* d, bool stop) {
     while (TSubBandStream* stream = d->mStream) {
-        if (stop) {
-            stream->Pause();
-            stream->WaitWhileBusy();
-            stream->ClearCallbacks();
-            stream->Stop();
-        } else {
-            stream->DetachCallbacks();
-        }
+        stream->DetachFrom(d, stop);
         if (d->mStream == stream) d->mStream = nullptr;
     }
 }
@@ -152,6 +178,7 @@ void TMusicSection::StartSource(TDescription* d, TSubBandStream* stream, const T
     stream->InvalidatePanCache();
     stream->ClearCallbacks();
     stream->SetCallback_PostFrame(&TDescription::FrameCallback, d);
+    stream->SetCallback_Released(&TDescription::ReleasedCallback, d);
     d->mStream = stream;
     stream->SetRunning(true);
 }

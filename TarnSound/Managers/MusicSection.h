@@ -65,7 +65,13 @@ public:
     int ChooseSource();
     // The post-frame step of this description's stream.
     void FrameStep();
+    // The step of the stream's last frame found no next source due.
+    void SourceEnded();
     static void FrameCallback(int serial, void* context);
+    // The released callback of its stream: a stream that stops without a
+    // last step (a failed read) is let go of too.
+    void Released(int serial);
+    static void ReleasedCallback(int serial, void* context);
 };
 
 class TMusicSection {

@@ -88,7 +88,7 @@ void TSubBandStream::Stop() {
 }
 
 void TSubBandStream::WaitWhileBusy() {
-    if (!mBusy.load()) return;
+    if (IsStepRunningHere() || !mBusy.load()) return;
     ++mStatistics.mSyncWaits;
     uint64_t start = TCPU::GetCycleCount();
     while (mBusy.load()) TCPU::Pause();
@@ -102,11 +102,19 @@ void TSubBandStream::StopAndWait() {
     Stop();
 }
 
-void TSubBandStream::DetachCallbacks() {
-    const bool running = mRun.exchange(false);
+bool TSubBandStream::DetachFrom(const void* context, bool stop) {
+    // Inside its own step the stream is the caller's already: no waiting,
+    // and the step itself decides whether it runs on.
+    const bool here = IsStepRunningHere();
+    const bool running = here || mRun.exchange(false);
     WaitWhileBusy();
-    ClearCallbacks();
-    mRun.store(running);
+    const bool carries = mPostFrame.mFunction && mPostFrame.mContext == context;
+    if (carries) {
+        ClearCallbacks();
+        if (stop) Stop();
+    }
+    if (!here && !(carries && stop)) mRun.store(running);
+    return carries;
 }
 
 void TSubBandStream::SetStartTime(float seconds) {

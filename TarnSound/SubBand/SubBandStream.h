@@ -119,18 +119,27 @@ public:
     bool IsRunning() const { return mRun.load(); }
     bool IsPlaying() const { return mPlaying.load(); }
     bool IsBusy() const { return mBusy.load(); }
-    // Spins until the sound thread has left this stream's frame step.
+    // Spins until the sound thread has left this stream's frame step;
+    // returns at once when called from inside that step (a callback of this
+    // stream), which would otherwise wait for itself for ever.
     void WaitWhileBusy();
+    // Whether the calling thread is inside this stream's frame step.
+    bool IsStepRunningHere() const { return sStepping == this; }
     // Stops the stream for good from the game thread, whatever its step on
     // the sound thread is doing: stopped, kept out of further steps (the run
     // flag cleared), waited for, and stopped again, since a looping wave
     // that ended in that step starts playing again. The next owner sets the
     // run flag.
     void StopAndWait();
-    // Takes the stream's callbacks away: no step runs while they are
-    // cleared, so the sound thread never sees them half cleared. The stream
-    // plays on when it was running. Not from inside this stream's own step.
-    void DetachCallbacks();
+    // Lets the owner of `context` go of the stream: once the stream's step
+    // is over (at once from inside that step) and only while its post-frame
+    // callback still carries `context`, its callbacks are cleared and, with
+    // `stop`, it stops and stays out of further steps until its next owner
+    // sets the run flag. A stream that has ended, or now carries someone
+    // else, is left as it is. No step runs while the callbacks are cleared,
+    // so the sound thread never sees them half cleared. True when the
+    // stream still carried `context`.
+    bool DetachFrom(const void* context, bool stop);
     // Seeks (the next frame step) and sets the play position. Negative
     // seconds seek to the start.
     void SetStartTime(float seconds);
@@ -236,6 +245,9 @@ private:
     void Call(const TCallback& callback);
     void CallTimed(const TCallback& callback);
     bool SeekPending() const { return mSeekTarget.load() != -1; }
+
+    // The stream whose frame step the calling thread is in, if any.
+    static thread_local const TSubBandStream* sStepping;
 
     // Positions (sound thread).
     uint32_t mFrameIndex = 0;

@@ -18,12 +18,17 @@ constexpr uint32_t kFrameLengthBits = 14;
 
 } // namespace
 
+thread_local const TSubBandStream* TSubBandStream::sStepping = nullptr;
+
 void TSubBandStream::ProcessFrame() {
     TSoundStopWatch whole;
     mBusy.store(true);
+    const TSubBandStream* outer = sStepping;
+    sStepping = this;
     mFrameLevel = 0.0f;
     Step();
     mStatistics.mFrameTime += whole.ElapsedMicroSeconds();
+    sStepping = outer;
     mBusy.store(false);
 }
 

@@ -3,6 +3,7 @@
 // is held inside the step of one of the section's streams.
 #include "TarnSound/Managers/MusicSection.h"
 
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -23,7 +24,15 @@ protected:
                                   "[Description]\nName=Calm\nQuantise=0\nPlayCount=1\nDrySources=\"calm.wav\"\n"
                                   "[Description]\nName=Fight\nQuantise=0\nPlayCount=1\nDrySources=\"fight.wav\"\n"
                                   "[Description]\nName=Fade\nQuantise=0\nStopMode=FADEOUT\nFadeOutTime=0\n"
-                                  "DrySources=\"fight.wav\"\n");
+                                  "DrySources=\"fight.wav\"\n"
+                                  "[Description]\nName=Grid\nTempo=120\nQuantise=4\nStopMode=PLAYOUT\n"
+                                  "DrySources=\"calm.wav\"\n"
+                                  "[Description]\nName=Lost\nQuantise=0\nDrySources=\"lost.wav\"\n"
+                                  "[Description]\nName=LostFade\nQuantise=0\nStopMode=FADEOUT\nFadeOutTime=1\n"
+                                  "DrySources=\"lost.wav\"\n");
+        // A wave the resources know whose body cannot be read.
+        mWaves.AddMissing(TResource::StrToID("lost.wav"));
+        std::ofstream(mDir + "/src/lost.wav", std::ios::binary) << "; the wave's resource\n";
         OpenMixer();
         mSection = std::make_unique<TMusicSection>();
         ASSERT_TRUE(mSection->Read("level.mus"));
@@ -34,6 +43,17 @@ protected:
         musictest::TMusicMixerTest::TearDown();
     }
     TMusicSection::TDescription* D(const char* name) { return mSection->FindDescription(TString(name)); }
+    // The frame the stream decoded last, when any, and those it decodes
+    // until it stops (each frame's peak is its number).
+    static std::vector<int> FramesUntilStopped(TSubBandStream& stream) {
+        std::vector<int> frames;
+        if (stream.GetFrameLevel() > 0.0f) frames.push_back(int(stream.GetFrameLevel()));
+        for (int period = 0; period < 20 && stream.IsPlaying(); ++period) {
+            Period();
+            if (stream.GetFrameLevel() > 0.0f) frames.push_back(int(stream.GetFrameLevel()));
+        }
+        return frames;
+    }
 
     std::unique_ptr<TMusicSection> mSection;
     musictest::TWaitWatch mWatch;
@@ -113,6 +133,53 @@ TEST_F(MusicSectionMixerTest, DeletingASectionWhileItsStepRunsWaitsForTheStep) {
     mMixer.join();
     EXPECT_TRUE(mWatch.GameWaited());
     EXPECT_FALSE(stream->IsPlaying());
+}
+
+// Grid's source ends between two boundaries of its grid, so its stream
+// stops; Calm takes that stream (Grid plays out, so the change to Calm
+// leaves Grid as it is), and Grid, queued, takes over when Calm finishes:
+// in Calm's step, which must not wait for itself. Grid then plays its
+// source on another stream.
+TEST_F(MusicSectionMixerTest, AQueuedChangeBackToMusicThatEndedOffItsGridPlays) {
+    mSection->Play("Grid");
+    TSubBandStream* stream = D("Grid")->mStream;
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(FramesUntilStopped(*stream), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(D("Grid")->mStream, nullptr) << "a stopped stream is let go of";
+    EXPECT_FALSE(mSection->HasFinished()) << "nothing waited for its end";
+
+    mSection->Play("Calm");
+    ASSERT_EQ(D("Calm")->mStream, stream) << "the next music takes the freed stream";
+    mSection->Queue("Grid");
+    ASSERT_TRUE(PeriodsUntil([&] { return mSection->GetCurrentDescription() == D("Grid"); }, 10));
+    TSubBandStream* grid = D("Grid")->mStream;
+    ASSERT_NE(grid, nullptr);
+    EXPECT_NE(grid, stream);
+    EXPECT_EQ(FramesUntilStopped(*grid), (std::vector<int>{1, 2, 3, 4}));
+}
+
+// A source whose wave cannot be read stops its stream without a last step.
+// The description lets go of it all the same, so stopping it later, at once
+// or by a fade, leaves alone the music of another section that took the
+// stream meanwhile.
+TEST_F(MusicSectionMixerTest, StoppingMusicWhoseReadFailedLeavesTheStreamsNextMusicAlone) {
+    for (const char* name : {"Lost", "LostFade"}) {
+        SCOPED_TRACE(name);
+        mSection->Play(name);
+        TSubBandStream* stream = D(name)->mStream;
+        ASSERT_NE(stream, nullptr);
+        ASSERT_TRUE(PeriodsUntil([&] { return !stream->IsPlaying(); }, 10));
+        EXPECT_EQ(D(name)->mStream, nullptr);
+
+        TMusicSection other;
+        ASSERT_TRUE(other.Read("level.mus"));
+        other.Play("Calm");
+        ASSERT_EQ(other.FindDescription(TString("Calm"))->mStream, stream);
+        mSection->Stop();
+        EXPECT_EQ(FramesUntilStopped(*stream), (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_FLOAT_EQ(stream->GetFadeLevel(), 1.0f);
+        EXPECT_TRUE(other.HasFinished());
+    }
 }
 
 } // namespace

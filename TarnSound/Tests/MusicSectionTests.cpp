@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -89,12 +90,15 @@ public:
     void Frames(int count) {
         for (int i = 0; i < count; ++i) Frame();
     }
-    // The stream's wave ends: the step it runs as it wraps, then it stops.
+    // The stream's wave ends: the step it runs as it wraps, then it stops
+    // and is free for other music, as a stream that does not loop does.
     void EndWave(TSubBandStream* s) {
         mProgress[s].mAtStart = true;
         Frame();
         mProgress[s].mAtStart = false;
-        if (s->GetPostFrameCallback().mFunction == nullptr) mProgress[s].mEnded = true;
+        mProgress[s].mEnded = true;
+        s->ClearCallbacks();
+        s->Stop();
     }
 
     TScratchDir mDir;
@@ -320,6 +324,58 @@ TEST_F(MusicSectionTest, TempoZeroPlaysOneSourceAndFallsSilentWithoutFinishing) 
     EXPECT_FALSE(mSection.HasFinished());
 }
 
+// A gridded source whose wave ends between two boundaries: its stream stops
+// there, so the description lets go of it. What waits for the end follows
+// (a stop under way, a queued description, the music under a sting); with
+// nothing waiting the description falls silent without finishing.
+TEST_F(MusicSectionTest, ASourceEndingOffTheGridLetsGoOfItsStream) {
+    mHost.mDir.WriteFile("grid.mus",
+                         "[Description]\nName=Grid\nTempo=120\nQuantise=4\nDrySources=\"a.wav\"\n"
+                         "[Description]\nName=Out\nTempo=120\nQuantise=4\nStopMode=PLAYOUT\nDrySources=\"a.wav\"\n"
+                         "[Description]\nName=Fade\nTempo=120\nQuantise=4\nStopMode=FADEOUT\nFadeOutTime=5\n"
+                         "DrySources=\"a.wav\"\n"
+                         "[Description]\nName=Hit\nTempo=120\nQuantise=4\nSting=yes\nDrySources=\"s.wav\"\n"
+                         "[Description]\nName=Calm\nQuantise=0\nDrySources=\"b.wav\"\n");
+    struct TCase {
+        const char* name;
+        std::vector<const char*> plays;
+        std::function<void(TMusicSection&)> act;
+        bool finished;
+        const char* current;
+        bool sounding;
+    } cases[] = {
+        {"nothing waits", {"Grid"}, [](TMusicSection&) {}, false, "Grid", false},
+        {"queued again", {"Grid"}, [](TMusicSection& m) { m.Queue(TString("Grid")); }, true, "Grid", true},
+        {"another queued", {"Grid"}, [](TMusicSection& m) { m.Queue(TString("Calm")); }, true, "Calm", true},
+        {"played out", {"Out"}, [](TMusicSection& m) { m.Stop(); }, true, "Out", false},
+        {"fading out", {"Fade"}, [](TMusicSection& m) { m.Stop(); }, true, "Fade", false},
+        {"a sting", {"Calm", "Hit"}, [](TMusicSection&) {}, true, "Calm", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            TMusicSection section(&mHost);
+            ASSERT_TRUE(section.Read("grid.mus"));
+            for (const char* name : c.plays) section.Play(TString(name));
+            TDescription* ending = section.GetCurrentDescription();
+            TSubBandStream* stream = ending->mStream;
+            ASSERT_NE(stream, nullptr);
+            c.act(section);
+            mHost.Frames(10);
+            mHost.EndWave(stream); // frame 11: the first boundary is at 76.5625
+            EXPECT_NE(ending->mStream, stream);
+            EXPECT_EQ(section.HasFinished(), c.finished);
+            TDescription* current = section.GetCurrentDescription();
+            ASSERT_EQ(current, section.FindDescription(TString(c.current)));
+            EXPECT_EQ(current->mStream != nullptr, c.sounding);
+            if (current->mStream) {
+                EXPECT_TRUE(current->mStream->IsPlaying());
+            }
+        }
+        for (auto& stream : mHost.mStreams) stream->Stop();
+    }
+}
+
 TEST_F(MusicSectionTest, StingInterruptsAndTheResumingDescriptionFollows) {
     ASSERT_TRUE(Load(kPlayList));
     mSection.Play(TString("Fight"));
@@ -448,13 +504,19 @@ TEST_F(MusicSectionTest, WithoutAFreeStreamTheDescriptionIsCurrentButSilent) {
     mSection.Stop();
     EXPECT_FALSE(mSection.HasFinished());
 
-    // A boundary with no stream for the next source: the old one plays on.
+    // A due point with no stream for the next source: the old one plays on
+    // for the description until its wave ends, which leaves it silent.
+    ASSERT_TRUE(Load("[Description]\nName=Tail\nQuantise=0\nTailTime=2\nDrySources=\"a.wav\"\n"));
     mHost.mAvailable = 1;
-    mSection.Play(TString("Calm"));
-    TSubBandStream* s = StreamOf("Calm");
-    mHost.EndWave(s);
-    EXPECT_EQ(StreamOf("Calm"), s);
+    mSection.Play(TString("Tail"));
+    TSubBandStream* s = StreamOf("Tail");
+    mHost.mProgress[s].mPlayTime = 9.0f;
+    mHost.Frame();
+    EXPECT_EQ(StreamOf("Tail"), s);
     EXPECT_NE(s->GetPostFrameCallback().mFunction, nullptr);
+    mHost.EndWave(s);
+    EXPECT_EQ(StreamOf("Tail"), nullptr);
+    EXPECT_FALSE(mSection.HasFinished());
 }
 
 TEST_F(MusicSectionTest, DestroyingASectionLeavesNoCallbackBehind) {

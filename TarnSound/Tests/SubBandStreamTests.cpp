@@ -494,6 +494,47 @@ TEST_F(SubBandStreamTest, ReleasedCallbackMayStopTheStreamItself) {
     EXPECT_EQ(mStream.GetCurrentWave(), 0u);
 }
 
+// A post-frame callback that lets go of its own stream from inside the
+// stream's step, as music that moves on does.
+struct TDetacher {
+    TSubBandStream* mStream;
+    int mCalls = 0;
+    bool mCarried = false;
+};
+
+void DetachFromInsideTheStep(int, void* context) {
+    auto* detacher = static_cast<TDetacher*>(context);
+    ++detacher->mCalls;
+    detacher->mCarried = detacher->mStream->DetachFrom(detacher, false);
+}
+
+TEST_F(SubBandStreamTest, DetachFromLetsGoOnlyForItsOwnerAndNeverWaitsForItself) {
+    mWaves.Add(kWaveA, WaveBody(4));
+    TDetacher detacher{&mStream};
+    Play(kWaveA);
+    mStream.SetCallback_PostFrame(&DetachFromInsideTheStep, &detacher);
+    for (int i = 0; i < 10 && detacher.mCalls == 0; ++i) Period();
+    EXPECT_EQ(int(mStream.GetFrameLevel()), 1);
+    EXPECT_EQ(detacher.mCalls, 1);
+    EXPECT_TRUE(detacher.mCarried) << "inside its own step the stream is not waited for";
+    EXPECT_EQ(mStream.GetPostFrameCallback().mFunction, nullptr);
+    EXPECT_TRUE(mStream.IsRunning());
+    EXPECT_EQ(mStream.GetStatistics().mSyncWaits, 0u);
+
+    TEvents other;
+    mStream.SetCallback_PostFrame(&Record<1>, &other);
+    EXPECT_FALSE(mStream.DetachFrom(&detacher, true)) << "the stream now carries someone else";
+    EXPECT_EQ(mStream.GetPostFrameCallback().mContext, &other);
+    EXPECT_TRUE(mStream.IsPlaying());
+    EXPECT_TRUE(mStream.IsRunning());
+    EXPECT_EQ(Period(), 2);
+
+    EXPECT_TRUE(mStream.DetachFrom(&other, true));
+    EXPECT_FALSE(mStream.IsPlaying());
+    EXPECT_FALSE(mStream.IsRunning()) << "kept out of steps until its next owner";
+    EXPECT_EQ(mStream.GetPostFrameCallback().mFunction, nullptr);
+}
+
 // --- The engine's streams, driven through its mixing period ---
 
 struct TQueueContext {

@@ -21,10 +21,14 @@ class THoldingHost : public TMusicHost {
 public:
     explicit THoldingHost(musictest::TWaitWatch& watch) : mWatch(watch) {}
     TSubBandStream* FindFreeSecondaryStream() override {
-        if (std::this_thread::get_id() != mGame && !mHeld.exchange(true)) mWatch.HoldMixer();
+        if (std::this_thread::get_id() != mGame) {
+            ++mMixerTakes;
+            if (!mHeld.exchange(true)) mWatch.HoldMixer();
+        }
         return TMusicHost::FindFreeSecondaryStream();
     }
     std::atomic<bool> mHeld{false};
+    std::atomic<int> mMixerTakes{0};
 
 private:
     musictest::TWaitWatch& mWatch;
@@ -53,7 +57,10 @@ protected:
         // The endless in-game music: each source moves on to the next in the
         // step in which its wave ends.
         AddMusicFile("level.mus", "[Segment]\nName=Level\nStartWith=Regular\n"
-                                  "[Description]\nName=Regular\nQuantise=0\nDrySources=\"regular.wav\"\n");
+                                  "[Description]\nName=Regular\nQuantise=0\nDrySources=\"regular.wav\"\n"
+                                  "[Description]\nName=Grid\nTempo=120\nQuantise=4\nStopMode=PLAYOUT\n"
+                                  "DrySources=\"regular.wav\"\n"
+                                  "[Description]\nName=Once\nQuantise=0\nPlayCount=1\nDrySources=\"regular.wav\"\n");
         OpenMixer();
         mSection = std::make_unique<TMusicSection>(&mHost);
         ASSERT_TRUE(mSection->Read("level.mus"));
@@ -64,6 +71,7 @@ protected:
         musictest::TMusicMixerTest::TearDown();
     }
     TMusicSection::TDescription* Regular() { return mSection->FindDescription(TString("Regular")); }
+    TMusicSection::TDescription* Grid() { return mSection->FindDescription(TString("Grid")); }
     // No secondary stream plays or calls anything back.
     static void ExpectNoMusicStream() {
         TSubBandStream* streams = SubBandManager.GetSecondaryStreams();
@@ -137,6 +145,36 @@ TEST_F(MusicSectionTsanTest, CallbacksAreClearedOnlyOnceTheStepIsOver) {
         EXPECT_EQ(stream->GetPostFrameCallback().mFunction, nullptr);
         stream->StopAndWait();
     }
+}
+
+// Grid's source ends off its grid and its stream stops; Once takes that
+// stream, and Grid, queued, takes over in Once's last step on the mixer
+// thread. The mixer is held in that step just before Grid takes its new
+// stream while the game queues Grid again, as the game's music does every
+// frame: the step never waits for itself, Grid plays, and at the end of its
+// source, off the grid again, the queued Grid starts once more.
+TEST_F(MusicSectionTsanTest, AQueuedChangeBackToMusicThatEndedOffItsGridPlaysOnTheMixerThread) {
+    mSection->Play("Grid");
+    TSubBandStream* stream = Grid()->mStream;
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(PeriodsUntil([&] { return !stream->IsPlaying(); }));
+    mSection->Play("Once");
+    ASSERT_EQ(mSection->FindDescription(TString("Once"))->mStream, stream);
+    mSection->Queue("Grid");
+
+    StartMixer(
+        [&] { return mHost.mMixerTakes.load() == 2 && Grid()->mStream && Grid()->mStream->GetPlayPosition() > 0; });
+    while (!mHost.mHeld.load()) std::this_thread::yield();
+    EXPECT_EQ(mSection->GetCurrentDescription(), Grid());
+    mSection->Queue("Grid");
+    mWatch.GameDone();
+    mMixer.join();
+
+    EXPECT_EQ(mHost.mMixerTakes.load(), 2) << "Grid started after Once and again after its own source";
+    EXPECT_EQ(mSection->GetCurrentDescription(), Grid());
+    ASSERT_NE(Grid()->mStream, nullptr);
+    EXPECT_TRUE(Grid()->mStream->IsPlaying());
+    EXPECT_NE(Grid()->mStream->GetPostFrameCallback().mFunction, nullptr);
 }
 
 } // namespace
