@@ -157,20 +157,31 @@ playcheck: setup $(TEST_DIR)/build.ninja
 # by folder, and the simulation files of COVER_MIN_LINES lines or more run
 # below COVER_BELOW percent. Findings are printed as by make playcheck but
 # do not stop the table. The defaults are a quick measure; the long run's
-# figures come with COVER_SEEDS=1-20 COVER_FRAMES=5000.
+# figures come with COVER_SEEDS=1-20 COVER_FRAMES=5000. COVER_COUNTERS
+# keeps a measure's counters in a folder of its own (the build's by
+# default), laid out as the build is, with a copy of the build's notes
+# (.gcno) beside them: gcov reads the two side by side, and finds the
+# sources from the build folder the notes name.
 COVER_SEEDS ?= 1-3
 COVER_FRAMES ?= 3000
 COVER_BELOW ?= 40
 COVER_MIN_LINES ?= 60
+COVER_COUNTERS ?= $(COVER_DIR)
+COVER_ABS := $(abspath $(COVER_DIR))
+COVER_COUNTERS_ABS := $(abspath $(COVER_COUNTERS))
 playcheck-coverage: coverage-setup $(COVER_DIR)/build.ninja
 	cmake --build $(COVER_DIR) -j $(JOBS) --target PlayCheck IslandGen
-	find $(COVER_DIR) -name '*.gcda' -delete
-	-bash tools/PlayCheck/playcheck.sh --build $(COVER_DIR) --source . --seeds $(COVER_SEEDS) \
+	mkdir -p $(COVER_COUNTERS_ABS) && find $(COVER_COUNTERS_ABS) -name '*.gcda' -delete
+	-$(if $(filter-out $(COVER_ABS),$(COVER_COUNTERS_ABS)),GCOV_PREFIX=$(COVER_COUNTERS_ABS) \
+	  GCOV_PREFIX_STRIP=$(words $(subst /, ,$(COVER_ABS)))) \
+	  bash tools/PlayCheck/playcheck.sh --build $(COVER_DIR) --source . --seeds $(COVER_SEEDS) \
 	  --frames $(COVER_FRAMES) --levels "$(PLAYCHECK_LEVELS)" --aimed $(PLAYCHECK_AIMED) --scene-branches $(PLAYCHECK_SCENES) --timeout 1800 \
 	  $(PLAYCHECK_ARGS)
+	$(if $(filter-out $(COVER_ABS),$(COVER_COUNTERS_ABS)),cd $(COVER_ABS) && find . -name '*.gcno' \
+	  -exec cp --parents {} $(COVER_COUNTERS_ABS) \;)
 	gcovr --root . --object-directory $(COVER_DIR) --filter 'DravexGame/' --exclude '.*/Tests/' \
-	  --json-summary $(COVER_DIR)/coverage.json -j $(JOBS) $(COVER_DIR) >/dev/null
-	python3 tools/PlayCheck/coverage-table.py $(COVER_DIR)/coverage.json $(COVER_BELOW) $(COVER_MIN_LINES)
+	  --json-summary $(COVER_COUNTERS_ABS)/coverage.json -j $(JOBS) $(COVER_COUNTERS_ABS) >/dev/null
+	python3 tools/PlayCheck/coverage-table.py $(COVER_COUNTERS_ABS)/coverage.json $(COVER_BELOW) $(COVER_MIN_LINES)
 
 clean:
 	rm -rf build

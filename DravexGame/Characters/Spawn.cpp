@@ -176,7 +176,10 @@ bool TEntSpawn::IsBusy() const { return (mTransport && mTransport->IsBusy()) || 
 
 int32_t TEntSpawn::GetVehicleStatus() const { return mTransport ? mTransport->GetStatus() : 0; }
 
-bool TEntSpawn::ShouldSave() { return !mIsDynamic || IsBusy(); }
+// An idle pooled spawn point is saved once the pool has moved it from the
+// origin it was made at: else a loaded game's pool makes it again at the
+// origin under a new ID, and holds other points than the saved game's.
+bool TEntSpawn::ShouldSave() { return !mIsDynamic || IsBusy() || !(GetPosition() == TVector3(0.0f, 0.0f, 0.0f)); }
 
 bool TEntSpawn::AcceptsArrival(TEntCharacter* character, int32_t count) const {
     return mTransport && mTransport->CanAcceptArrival(character, count);

@@ -271,7 +271,7 @@ TEST_F(AgentGroupTest, TheFormationGathersWhereTheLeadersRouteHeadsBeforeItsFirs
         << "the followers take the wedge behind that point";
 }
 
-TEST_F(AgentGroupTest, SpawnPointsSaveUnlessDynamicAndIdleAndPickVehicles) {
+TEST_F(AgentGroupTest, SpawnPointsSaveUnlessDynamicIdleAndUnplacedAndPickVehicles) {
     auto* description = static_cast<TEntSpawnDescription*>(
         worldtest::AddDescriptionText("ObjType=Spawn\nObjName=Spawn\n---\n---\nVehicleDescriptionID=501\n"
                                       "VehicleDescriptionID=502\nSpawnType=2\n",
@@ -285,12 +285,15 @@ TEST_F(AgentGroupTest, SpawnPointsSaveUnlessDynamicAndIdleAndPickVehicles) {
     EXPECT_EQ(keyed->GetVehicleDescriptionID(1), 0u);
     EXPECT_EQ(keyed->GetVehicleDescriptionID(-1), 0u);
 
-    auto* spawn = new TEntSpawn(At(2, 2), kIdentityOrientation, description, NewEntityID());
+    auto* spawn = new TEntSpawn(TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, description, NewEntityID());
     EXPECT_TRUE(spawn->ShouldSave());
     spawn->SetDynamic(true);
-    EXPECT_FALSE(spawn->ShouldSave());
+    EXPECT_FALSE(spawn->ShouldSave()) << "idle where the pool made it";
     spawn->AddBooking();
     EXPECT_TRUE(spawn->ShouldSave());
+    spawn->CancelBooking();
+    spawn->SetPosition(At(2, 2));
+    EXPECT_TRUE(spawn->ShouldSave()) << "idle where the pool placed it";
 }
 
 TEST_F(AgentGroupTest, ConsoleCommandsListAndPickGroupsAndSpawnPoints) {

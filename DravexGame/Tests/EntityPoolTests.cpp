@@ -5,6 +5,7 @@
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Entities/EntityPool.h"
+#include "DravexGame/Tests/LevelSaveTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/LevelBorder.h"
 
@@ -169,6 +170,46 @@ TEST_F(EntityPoolTest, ALeavingGroupTakesItsWayOutFromThePoolAndBooksIt) {
     EXPECT_TRUE(WorldToTile(jetty->GetPosition())) << "put on a spot of the open ground";
     group->Destroy();
     EXPECT_EQ(jetty->GetBookings(), 0) << "given back with the group";
+}
+
+// A pooled point the pool has placed keeps its place and its ID over a save
+// once it is idle again, as the saved game's pool kept it; one still at the
+// origin it was made at is made again there by the loaded game's pool.
+TEST_F(EntityPoolTest, APlacedPooledPointKeepsItsPlaceOverASave) {
+    MakeRoom(0, 11, 0, 11, kDefaultRoom);
+    TEntSpawn* jetty = PooledJetty();
+    TEntityPool& pool = GetEntityPool();
+    pool.Populate();
+    agenttest::AddAgentDescription(agenttest::kAgent, "Health=100\n");
+    agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
+    TEntAgentGroup* group = agenttest::MakeGroup();
+    group->AddMember(agenttest::MakeAgent(Tile(1, 1)->mCentre));
+    group->ForceLeave();
+    group->GetBehaviourKind(group->GetMembers().front());
+    ASSERT_EQ(group->GetEscapeSpawn(), jetty);
+    group->Destroy();
+    ASSERT_FALSE(jetty->IsBusy());
+    const uint32_t id = jetty->GetEntityID();
+    const TVector3 placed = jetty->GetPosition();
+    ASSERT_FALSE(placed == TVector3(0.0f, 0.0f, 0.0f));
+    const TQuaternion turned = jetty->GetOrientation();
+
+    levelsave::TLevelFiles files;
+    ASSERT_EQ(files.SaveAndLoad("Pool"), 0) << files.Debug();
+    // The load reads the players afresh: the one this test began with may be gone.
+    mLocalPlayer = GetGameSession()->GetLocalPlayer();
+    auto* loaded = dynamic_cast<TEntSpawn*>(FindEntity(id));
+    ASSERT_NE(loaded, nullptr) << "the placed point was not saved";
+    EXPECT_TRUE(pool.Contains(loaded));
+    EXPECT_TRUE(loaded->IsDynamic());
+    EXPECT_FLOAT_EQ(loaded->GetPosition().x, placed.x);
+    EXPECT_FLOAT_EQ(loaded->GetPosition().y, placed.y);
+    EXPECT_NEAR(loaded->GetOrientation().w, turned.w, 1e-5f) << "the record's precision";
+    EXPECT_NEAR(loaded->GetOrientation().z, turned.z, 1e-5f);
+    size_t atOrigin = 0;
+    for (TEntSpawn* spawn : pool.GetList(2)) atOrigin += spawn->GetPosition() == TVector3(0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(pool.GetList(2).size(), 10u);
+    EXPECT_EQ(atOrigin, 9u) << "the unplaced ones are made again at the origin";
 }
 
 // A captured super agent held indoors whose way out lies outdoors crawls

@@ -9,6 +9,7 @@
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/Orders/ResearchConsiderationOrder.h"
 #include "DravexGame/AI/Minion/Orders/TortureOrder.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AnimCallbacks.h"
@@ -34,6 +35,7 @@
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridTile.h"
@@ -68,6 +70,7 @@ constexpr uint32_t kKnife = 3107;
 constexpr uint32_t kVictim = 3108;
 constexpr uint32_t kMinion = 3109;
 constexpr uint32_t kWorker = 3120;
+constexpr uint32_t kScientist = 3121;
 
 // An open level of 8 x 8 walkable tiles in a scratch tree whose bin/ is the
 // working directory, so that the layout directory is
@@ -677,6 +680,49 @@ TEST_F(LevelReloadTest, ARefusedSaveWithAMinionAtAnObjectsWorkIsTakenDownCleanly
     attack = GetMinionOrderManager()->FindOrderByType(kOrderAttack);
     ASSERT_NE(attack, nullptr);
     attack->Cancel();
+}
+
+// A scientist who found nothing to consider is left alone for a while; a
+// save made then keeps what is left of the wait, and the loaded game waits
+// it out as the saved one would before it sends him searching (and paying
+// Smarts for the decision) again.
+TEST_F(LevelReloadTest, AScientistWhoFoundNothingToConsiderWaitsOutTheRestOfHisDelayAfterALoad) {
+    worldtest::AddDescriptionText("ObjType=Minion\nObjName=Scientist\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                  "Attention=100\nEndurance=100\nAdvancementSchemeType=Science\n",
+                                  std::to_string(kScientist) + "_Scientist.desc");
+    enttest::EnsureFullLocalPlayer(); // the owner of the research
+    TPlayer* player = GetGameSession()->GetLocalPlayer();
+    ASSERT_TRUE(player && player->GetResearch());
+    auto* minion = dynamic_cast<TEntMinion*>(
+        CreateEntity(kScientist, TVector3(6.0f, 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(minion, nullptr);
+    minion->AddToGame(player);
+    const uint32_t id = minion->GetEntityID();
+    auto* order = dynamic_cast<TResearchConsiderationOrder*>(
+        GetMinionOrderManager()->FindOrderByType(kOrderResearchConsideration));
+    ASSERT_NE(order, nullptr);
+    ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(minion, order));
+    Frames(1);
+    const auto* data = order->FindData(id);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->mState, TResearchConsiderationOrder::StateFailed) << "nothing here to consider";
+    Frames(30);
+    const float left = order->FindData(id)->mFailTime;
+    ASSERT_LT(left, Consider_FailDelay.Value() - 0.5f);
+    SaveAndLoad();
+
+    order = dynamic_cast<TResearchConsiderationOrder*>(
+        GetMinionOrderManager()->FindOrderByType(kOrderResearchConsideration));
+    ASSERT_NE(order, nullptr);
+    data = order->FindData(id);
+    ASSERT_NE(data, nullptr) << "the wait was dropped: the scientist would search again at once";
+    EXPECT_EQ(data->mState, TResearchConsiderationOrder::StateFailed);
+    EXPECT_FLOAT_EQ(data->mFailTime, left);
+    minion = dynamic_cast<TEntMinion*>(FindEntity(id));
+    ASSERT_NE(minion, nullptr);
+    EXPECT_EQ(order->GetSuitability(minion), -1.0f) << "still left alone";
+    Frames(int(left * 30.0f) + 2);
+    EXPECT_EQ(order->FindData(id), nullptr) << "the wait runs out as the saved game's would";
 }
 
 // A refused save that named an entity destroyed leaves nothing for the next

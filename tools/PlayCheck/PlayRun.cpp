@@ -210,14 +210,23 @@ void RestartNextOrderID() {
 
 // Moves by frame, played one frame ahead through the scripted input.
 using TMoveQueue = std::multimap<int, std::string>;
+// The first and last frame of each move of the random player: a file it
+// wrote marks them with "# move <first> <last>".
+using TMoveSpans = std::vector<std::pair<int, int>>;
 
-TMoveQueue ReadMoves(const std::string& path) {
+TMoveQueue ReadMoves(const std::string& path, TMoveSpans& spans) {
     TMoveQueue moves;
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream words(line);
         int frame = 0;
+        if (line.rfind("# move ", 0) == 0) {
+            std::istringstream span(line.substr(7));
+            int first = 0, last = 0;
+            if (span >> first >> last) spans.emplace_back(first, last);
+            continue;
+        }
         if (line.empty() || line[0] == '#' || !(words >> frame)) continue;
         std::string action;
         std::getline(words >> std::ws, action);
@@ -306,7 +315,7 @@ class TRun {
 public:
     explicit TRun(const TRunOptions& options) : mOptions(options), mPlayer(options.mSeed) {
         if (!options.mMovesIn.empty()) {
-            mMoves = ReadMoves(options.mMovesIn);
+            mMoves = ReadMoves(options.mMovesIn, mMoveSpans);
             mReplaying = true;
         }
         if (!options.mMovesOut.empty()) mMovesOut.open(options.mMovesOut);
@@ -336,7 +345,7 @@ public:
         if (mBranch) WriteBranchFrame();
         CheckInvariants();
         if (!mBranch && mOptions.mLoadSave.empty() && mNextBranch < mOptions.mBranchAt.size() &&
-            mPlayFrame >= mOptions.mBranchAt[mNextBranch] && IsLevelLoaded() && mMoves.empty())
+            mPlayFrame >= mOptions.mBranchAt[mNextBranch] && IsLevelLoaded() && !IsMoveUnderWay())
             StartSavedBranch();
         if (!mError.empty()) return false;
         PlanMoves();
@@ -350,6 +359,7 @@ public:
     const std::vector<std::string>& Breaches() const { return mBreaches; }
     const std::string& Error() const { return mError; }
     bool SavedEveryBranch() const { return mNextBranch >= mOptions.mBranchAt.size(); }
+    int NextBranchAt() const { return SavedEveryBranch() ? -1 : mOptions.mBranchAt[mNextBranch]; }
     // Why the branch point waited for last.
     const std::string& WhyNoBranch() const { return mWhyNoBranch; }
 
@@ -447,6 +457,7 @@ private:
             mWhyNoBranch = "the game may not be saved";
             return;
         }
+        mWhyNoBranch.clear();
         std::printf("branch %zu saved at frame %d as %s\n", index, mPlayFrame,
                     BranchSaveName(mOptions.mLevel, mOptions.mSeed, index).c_str());
         ++mNextBranch;
@@ -508,6 +519,16 @@ private:
         }
     }
 
+    // Whether a move has lines still to play: a branch is taken between
+    // moves. A replay holds all its moves ahead; the spans its file marks
+    // tell which of them has begun (without them it waits for the last).
+    bool IsMoveUnderWay() const {
+        if (!mReplaying || mMoveSpans.empty()) return !mMoves.empty();
+        for (const auto& [first, last] : mMoveSpans)
+            if (first <= mPlayFrame && mPlayFrame < last) return true;
+        return false;
+    }
+
     // The random player's next move, once the last one has played; none
     // that would still be playing at the next branch point.
     void PlanMoves() {
@@ -523,6 +544,7 @@ private:
             mMoves.emplace(line.mFrame, line.mAction);
             last = std::max(last, line.mFrame);
         }
+        if (mMovesOut) mMovesOut << "# move " << first << ' ' << last << std::endl;
         mNextMoveAt = last + mPlayer.DrawPause();
     }
 
@@ -548,6 +570,7 @@ private:
     const TRunOptions& mOptions;
     TRandomPlayer mPlayer;
     TMoveQueue mMoves;
+    TMoveSpans mMoveSpans;
     bool mReplaying = false;
     std::ofstream mMovesOut;
     int mPlayFrame = -1;
@@ -745,9 +768,15 @@ TRunResult RunGame(const TRunOptions& options) {
         if (result.mError.empty() && result.mPlayed == 0)
             result.mError = *GetLevelLoadFailure() ? std::string("the level ") + GetLevelLoadFailure()
                                                    : "the level did not come into play";
-        if (result.mError.empty() && !run.SavedEveryBranch())
-            result.mError = "a branch point was not reached: " +
-                            (run.WhyNoBranch().empty() ? std::string("the level left play") : run.WhyNoBranch());
+        // A run stopped (the game quit, a time-out's signal) before the
+        // frame of the branch point says so, not why an earlier one waited.
+        if (result.mError.empty() && !run.SavedEveryBranch()) {
+            std::string why = run.WhyNoBranch().empty() ? "the level left play" : run.WhyNoBranch();
+            if (result.mPlayed < run.NextBranchAt())
+                why = "the run ended at frame " + std::to_string(result.mPlayed) + ", before frame " +
+                      std::to_string(run.NextBranchAt());
+            result.mError = "a branch point was not reached: " + why;
+        }
     }
     result.mFaults = faults;
     return result;

@@ -11,6 +11,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/System/GameTimer.h"
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/Dialog.h"
 
@@ -250,14 +251,23 @@ void TRandomPlayer::TurnCamera(int first, std::vector<TMoveLine>& out) {
 namespace playcheck {
 
 void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
-    switch (Below(6)) {
+    switch (Below(7)) {
     case 0: CallAgents(first, out); break;
     case 1: AimAbility(first, out); break;
     case 2: SellInUse(first, out); break;
     case 3: SendToSensor(first, out); break;
     case 4: MenuUnderCharacter(first, out); break;
+    case 5: OpenWorldMap(first, out); break;
     default: SendAbroad(first, out); break;
     }
+}
+
+// The world map's screen by its key; the next move most often clicks one of
+// its buttons.
+void TRandomPlayer::OpenWorldMap(int first, std::vector<TMoveLine>& out) {
+    out.push_back({first, "key F9 down"});
+    out.push_back({first + 2, "key F9 up"});
+    mMenuOpened = true;
 }
 
 // An agent group of a purpose (investigate, retrieve, sabotage, assault),
@@ -365,6 +375,10 @@ void TRandomPlayer::MenuUnderCharacter(int first, std::vector<TMoveLine>& out) {
 }
 
 void TRandomPlayer::NoteScenes(int frame) {
+    // A paused game cannot be saved for a branch: a scene is noted in a
+    // frame that plays time, which a branch taken there can continue.
+    const TGameTimer& timer = GetGameTimer();
+    if (timer.IsPaused() || timer.GetFrameStep() == TTime::Zero) return;
     std::vector<std::string> scenes;
     for (TEntity* entity : EntitiesOfType(ET_Object)) {
         // Named by description ID: a kind's short name may hold spaces.

@@ -52,6 +52,7 @@ private:
     void SendToSensor(int first, std::vector<TMoveLine>& out);
     void MenuUnderCharacter(int first, std::vector<TMoveLine>& out);
     void SendAbroad(int first, std::vector<TMoveLine>& out);
+    void OpenWorldMap(int first, std::vector<TMoveLine>& out);
     // Prints "scene <frame> <kind>" the first time a scene is under way.
     void NoteScenes(int frame);
 
@@ -65,7 +66,8 @@ private:
 // super agents called in at the traps and rooms (the console's Add and
 // SuperAgentCall), a henchman's ability used on an agent, an object in use
 // sold, a minion sent onto a sensor, the menu of the ground under a
-// character, a minion sent abroad (the console's WorldDomRequestMinion).
+// character, a minion sent abroad (the console's WorldDomRequestMinion),
+// the world map's screen opened and its buttons clicked.
 // Off by default: the short play checks play as they did. With them on, the
 // player also prints "scene <frame> <kind>" the first time a scene is under
 // way as it draws a move (a trap of a kind attacking, a torture, a prisoner

@@ -422,7 +422,9 @@ TError TResearchConsiderationOrder::Load(TAsciiInFilter& filter) {
             if (key == 2 && ReadKeywordInteger(value)) data.mVisitedRooms.push_back(uint32_t(value));
             if (key == 3) ReadKeywordFloat(data.mFailTime);
         }
-        if (data.mState != StateFailed) mData[uint32_t(minionID)] = data;
+        // A failed record keeps the rest of its wait: dropped, its minion
+        // would search again (and pay Smarts for it) at once after a load.
+        mData[uint32_t(minionID)] = data;
     }
     return result;
 }

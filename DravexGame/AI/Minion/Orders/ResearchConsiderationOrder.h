@@ -10,7 +10,7 @@
 //
 // Record lines after the base lines: "NumConsiderData=<n>", then per
 // minion "MinionID", "State", "Ent" (when set), "VisitedRoom" per room and
-// "FailTime" (failed records only; they are dropped when read).
+// "FailTime" (failed records only; read back, the minion waits out the rest).
 #include "DravexGame/AI/Minion/MinionOrder.h"
 
 #include <map>
