@@ -5,7 +5,11 @@
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/InteractionSlot.h"
+#include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/FreezerRack.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
+#include "DravexGame/Tests/OrderTestSupport.h"
 #include "tools/PlayCheck/Invariants.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +155,50 @@ TEST_F(InvariantsTest, ASlotAndItsCharacterHoldEachOther) {
     bench->EndInteraction(mWorker, 0);
     breaches = Check();
     ASSERT_EQ(breaches.size(), 1u) << "the character still names the slot";
+}
+
+// A freezer rack's hook kept for a delivery is held by an order that
+// delivers to the rack; one kept with no order left is a breach.
+class RackInvariantsTest : public ordertest::TOrderWorldFixture {
+protected:
+    void SetUp() override {
+        TOrderWorldFixture::SetUp();
+        std::string hooks;
+        for (int n = 1; n <= 6; ++n)
+            hooks += "Hotspot\nHotspotName=Pos_Dummy_BodybagHook_0" + std::to_string(n) +
+                     "\nHotspotPosition=" + std::to_string(n - 1) + ",0,1\n";
+        worldtest::AddDescriptionText("ObjType=FreezerRack\nObjName=Rack\n" + hooks +
+                                          "---\nHealth=100\n---\n---\nNumInteractionSlots=1\n"
+                                          "InteractionReason=UsingObject\nHotspotName=Pos_Dummy_BodybagHook_01\n",
+                                      "14210_Rack.desc");
+        worldtest::AddDescriptionText("ObjType=Item\nObjName=BodyBag\n---\n---\n---\nItemType=BodyBag\n---\n",
+                                      "14211_BodyBag.desc");
+        mRack = dynamic_cast<TEntFreezerRack*>(
+            CreateEntity(14210, Tile(2, 2)->mCentre, kIdentityOrientation, NewEntityID()));
+        mRack->AddToGame(Player());
+        mBag = dynamic_cast<TEntItem*>(CreateEntity(14211, Tile(8, 8)->mCentre, kIdentityOrientation, NewEntityID()));
+        mBag->AddToGame(Player());
+    }
+    std::vector<std::string> Check() {
+        std::vector<std::string> names;
+        for (const playcheck::TInvariantBreach& breach : mInvariants.Check(++mFrame)) names.push_back(breach.mName);
+        return names;
+    }
+    playcheck::TInvariants mInvariants;
+    int mFrame = 0;
+    TEntFreezerRack* mRack = nullptr;
+    TEntItem* mBag = nullptr;
+};
+
+TEST_F(RackInvariantsTest, AHookKeptForADeliveryIsHeldByAnOrderDeliveringToTheRack) {
+    auto* order = new TMoveItemOrder(mBag, mRack);
+    ASSERT_EQ(mRack->GetHookState(0), TEntFreezerRack::HookTaken);
+    EXPECT_TRUE(Check().empty());
+    order->Cancel();
+    ASSERT_EQ(mRack->GetHookState(0), TEntFreezerRack::HookFree);
+    EXPECT_TRUE(Check().empty());
+    mRack->ReserveItemPlace(mBag); // nobody delivers
+    EXPECT_EQ(Check(), std::vector<std::string>{"rack"});
 }
 
 } // namespace
