@@ -143,6 +143,7 @@ std::vector<TInvariantBreach> TInvariants::Check(int frame) {
     CheckOutOfGame(found);
     CheckBookings(found);
     CheckSlots(found);
+    CheckReservations(found);
     CheckCells(found);
     CheckRacks(found);
     CheckConditionMarkers(found);

@@ -43,6 +43,7 @@ private:
     void CheckOutOfGame(std::vector<TInvariantBreach>& out);
     void CheckBookings(std::vector<TInvariantBreach>& out);
     void CheckSlots(std::vector<TInvariantBreach>& out);
+    void CheckReservations(std::vector<TInvariantBreach>& out);
     void CheckCells(std::vector<TInvariantBreach>& out);
     void CheckRacks(std::vector<TInvariantBreach>& out);
     void CheckConditionMarkers(std::vector<TInvariantBreach>& out);

@@ -5,9 +5,12 @@
 #include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
 #include "DravexGame/AI/Minion/Orders/RetrieveFromRackOrder.h"
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/InteractionActions.h"
+#include "DravexGame/Characters/WeaponRackActions.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/EquipmentStorage.h"
 #include "DravexGame/Entities/FreezerRack.h"
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/InteractionSlot.h"
@@ -74,6 +77,46 @@ void TInvariants::CheckSlots(std::vector<TInvariantBreach>& out) {
             Add(out, "slot", character->GetEntityID(),
                 Describe(character) + " interacts at " + SlotName(object, index) + ", which does not record it");
     }
+}
+
+// A slot kept for a character's queued interaction is kept by one live
+// character whose queue holds the interaction at that slot: none leaves
+// the slot kept for nobody, two free it for each other as the first ends.
+// The reservations of a kind of weapon on its racks' stock are those the
+// live characters' queued trips to a rack of the kind hold.
+void TInvariants::CheckReservations(std::vector<TInvariantBreach>& out) {
+    std::map<std::pair<uint32_t, int32_t>, int> slotHolders;
+    std::map<uint32_t, int32_t> weaponHolders;
+    for (TEntity* entity : mLive) {
+        auto* character = dynamic_cast<TEntCharacter*>(entity);
+        if (!character || character->IsDestroyed()) continue;
+        for (TCEntityAction* action : character->GetActionQueue().GetActions()) {
+            if (auto* interact = dynamic_cast<TCEntityActionInteract*>(action))
+                ++slotHolders[{interact->GetObjectID(), interact->GetSlotIndex()}];
+            else if (auto* trip = dynamic_cast<TCEntityActionGetWeaponFromRack*>(action); trip && trip->GetReservedAt())
+                ++weaponHolders[trip->GetReservedAt()->GetEquipmentID()];
+        }
+    }
+    TEntObject::GetObjectTable().ForEach([&](TEntObject* object) {
+        if (object->IsDestroyed()) return;
+        for (int32_t index = 0; index < object->GetSlotCount(); ++index) {
+            TInteractionSlot* slot = object->GetInteractionSlot(index);
+            const int holders = slotHolders[{object->GetEntityID(), index}];
+            if (slot && slot->mReserved && holders != 1)
+                Add(out, "slot", object->GetEntityID(),
+                    SlotName(object, index) + " is kept for " + std::to_string(holders) + " queued interactions");
+        }
+    });
+    for (const TEquipmentRecord& record : TEquipmentSupply::GetRecords())
+        if (record.mReserved != weaponHolders[record.mEquipmentID]) {
+            TInvariantBreach breach;
+            breach.mName = "weapon-stock";
+            breach.mKey = "weapon " + std::to_string(record.mEquipmentID);
+            breach.mDetail = "the stock of weapon " + std::to_string(record.mEquipmentID) + " counts " +
+                             std::to_string(record.mReserved) + " reservations and " +
+                             std::to_string(weaponHolders[record.mEquipmentID]) + " trips to a rack hold one";
+            out.push_back(std::move(breach));
+        }
 }
 
 // A holding cell's prisoner and the prisoner on its way to it are live

@@ -6,6 +6,7 @@
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
+#include "DravexGame/Characters/InteractionActions.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/FreezerRack.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
@@ -155,6 +156,30 @@ TEST_F(InvariantsTest, ASlotAndItsCharacterHoldEachOther) {
     bench->EndInteraction(mWorker, 0);
     breaches = Check();
     ASSERT_EQ(breaches.size(), 1u) << "the character still names the slot";
+}
+
+// A slot kept for a queued interaction is kept by exactly one character
+// whose queue holds it.
+TEST_F(InvariantsTest, ASlotKeptForAQueuedInteractionHasOneHolder) {
+    auto* bench = dynamic_cast<TEntObject*>(Make(kBench));
+    bench->AddToGame(mPlayer);
+    mWorker->QueueAction(new TCEntityActionInteract(bench->GetEntityID(), 0), 0);
+    ASSERT_TRUE(bench->GetInteractionSlot(0)->mReserved);
+    EXPECT_TRUE(Check().empty());
+
+    TEntMinion* second = AddMinion(kWorker, mPlayer);
+    second->QueueAction(new TCEntityActionInteract(bench->GetEntityID(), 0), 0);
+    std::vector<std::string> breaches = Check();
+    ASSERT_EQ(breaches.size(), 1u) << "two queued interactions keep one slot";
+    EXPECT_EQ(breaches[0].substr(0, 5), "slot:") << breaches[0];
+
+    mInvariants = playcheck::TInvariants();
+    mWorker->GetActionQueue().Clear(2);
+    second->GetActionQueue().Clear(2);
+    bench->GetInteractionSlot(0)->mReserved = true; // kept for nobody
+    breaches = Check();
+    ASSERT_EQ(breaches.size(), 1u);
+    EXPECT_EQ(breaches[0].substr(0, 5), "slot:") << breaches[0];
 }
 
 // A freezer rack's hook kept for a delivery is held by an order that
