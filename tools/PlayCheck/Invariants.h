@@ -87,9 +87,17 @@ private:
         int64_t mTotal = 0;
         uint32_t mFor = 0;
     };
+    struct TBriefcaseTrack {
+        int64_t mMoney = 0;
+        int32_t mAccount = 0;
+        uint32_t mFor = 0; // the earmarked entity
+    };
     struct TMoneyAway {
         bool mSeen = false;
-        std::map<uint32_t, int64_t> mBriefcases;
+        std::map<uint32_t, TBriefcaseTrack> mBriefcases;
+        // The other items earmarked for an entity (goods a depot hands
+        // over), each with that entity.
+        std::map<uint32_t, uint32_t> mGoods;
         std::map<int32_t, TPurchaseTrack> mPurchases;
         std::map<uint32_t, int64_t> mDepots;
         int64_t mBags = 0;

@@ -12,6 +12,7 @@
 #include "tools/PlayCheck/InvariantsDetail.h"
 
 #include <algorithm>
+#include <set>
 
 namespace playcheck {
 
@@ -89,7 +90,13 @@ void TInvariants::CheckMoneyAway(std::vector<TInvariantBreach>& out) {
         return;
     }
     TEntBriefcase::GetBriefcaseTable().ForEach([&](TEntBriefcase* briefcase) {
-        if (!briefcase->IsDestroyed()) now.mBriefcases[briefcase->GetEntityID()] = briefcase->GetMoney();
+        if (!briefcase->IsDestroyed())
+            now.mBriefcases[briefcase->GetEntityID()] = {briefcase->GetMoney(), briefcase->GetAccount(),
+                                                         briefcase->GetEarmarkedForEntityID()};
+    });
+    TEntItem::GetItemTable().ForEach([&](TEntItem* item) {
+        if (!item->IsDestroyed() && item->GetEarmarkedForEntityID() && !dynamic_cast<TEntBriefcase*>(item))
+            now.mGoods[item->GetEntityID()] = item->GetEarmarkedForEntityID();
     });
     for (const TDepotPurchase& purchase : TEntDepot::GetPurchases()) {
         TPurchaseTrack& track = now.mPurchases[purchase.mEarmarkedForEntityID];
@@ -115,19 +122,35 @@ void TInvariants::CheckMoneyAway(std::vector<TInvariantBreach>& out) {
 
 void TInvariants::CompareMoneyAway(const TMoneyAway& now, std::vector<TInvariantBreach>& out) {
     const TMoneyAway& before = mAway;
-    int64_t fresh = 0, gone = 0;
-    for (const auto& [id, money] : now.mBriefcases) {
+    int64_t fresh = 0, gone = 0, spent = 0;
+    for (const auto& [id, track] : now.mBriefcases) {
         auto was = before.mBriefcases.find(id);
         if (was == before.mBriefcases.end()) {
-            fresh += money;
-        } else if (was->second != money) {
+            fresh += track.mMoney;
+        } else if (was->second.mMoney != track.mMoney) {
             out.push_back(MoneyBreach("briefcase " + std::to_string(id), "briefcase " + std::to_string(id) + " held " +
-                                                                             std::to_string(was->second) +
-                                                                             " and holds " + std::to_string(money)));
+                                                                             std::to_string(was->second.mMoney) +
+                                                                             " and holds " +
+                                                                             std::to_string(track.mMoney)));
         }
     }
-    for (const auto& [id, money] : before.mBriefcases)
-        if (!now.mBriefcases.count(id)) gone += money;
+    // A briefcase that completes a purchase is spent on the goods handed
+    // over for the same entity in that frame; a purchase begun and
+    // completed in one frame is never seen in the list.
+    std::set<uint32_t> delivered;
+    for (const auto& [id, purpose] : now.mGoods)
+        if (!before.mGoods.count(id)) delivered.insert(purpose);
+    std::string unaccounted;
+    for (const auto& [id, track] : before.mBriefcases) {
+        if (now.mBriefcases.count(id)) continue;
+        gone += track.mMoney;
+        if (delivered.count(track.mFor)) {
+            spent += track.mMoney;
+        } else if (track.mMoney != 0) {
+            unaccounted += " briefcase " + std::to_string(id) + " (" + std::to_string(track.mMoney) + ", account " +
+                           std::to_string(track.mAccount) + ", for " + std::to_string(track.mFor) + ")";
+        }
+    }
     // What the depots took in: the purchases' and cancelled money's growth,
     // with a completed purchase's total counted as spent. A purchase gone
     // while its entity stands was completed by a briefcase paid in this
@@ -160,12 +183,13 @@ void TInvariants::CompareMoneyAway(const TMoneyAway& now, std::vector<TInvariant
     if (atDepots + fresh < 0)
         out.push_back(MoneyBreach("depots", "the money at the depots fell by " + std::to_string(-atDepots) +
                                                 " and new briefcases hold " + std::to_string(fresh)));
-    const int64_t arrived = std::max<int64_t>(atDepots + fresh, 0) + now.mBookedIn + before.mBookedIn +
+    const int64_t arrived = spent + std::max<int64_t>(atDepots + fresh, 0) + now.mBookedIn + before.mBookedIn +
                             std::max<int64_t>(now.mBags - before.mBags, 0);
     if (gone > arrived)
-        out.push_back(MoneyBreach("briefcases", "briefcases holding " + std::to_string(gone) + " went and at most " +
-                                                    std::to_string(arrived) +
-                                                    " arrived at depots, strong rooms and swag bags"));
+        out.push_back(
+            MoneyBreach("briefcases" + unaccounted,
+                        "briefcases holding " + std::to_string(gone) + " went and at most " + std::to_string(arrived) +
+                            " arrived at depots, strong rooms and swag bags; neither paid for goods:" + unaccounted));
 }
 
 } // namespace playcheck

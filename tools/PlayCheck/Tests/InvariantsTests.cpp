@@ -50,12 +50,12 @@ protected:
         TMinionFixture::TearDown();
         TEntDepot::GetPurchases().clear();
     }
-    TEntBriefcase* GiveBriefcase(int32_t money, uint32_t earmark) {
+    TEntBriefcase* GiveBriefcase(int32_t money, uint32_t earmark, TEntMinion* to = nullptr) {
         auto* briefcase = dynamic_cast<TEntBriefcase*>(Make(10006));
         briefcase->AddToGame(mPlayer);
         briefcase->SetMoney(money, 0);
         briefcase->SetEarmarkedForEntityID(earmark);
-        mWorker->AddInventoryItem(briefcase, 0, TEntItem::CarriedInHand);
+        (to ? to : mWorker)->AddInventoryItem(briefcase, 0, TEntItem::CarriedInHand);
         return briefcase;
     }
     // The names of the breaches of the frame, each with its detail.
@@ -100,6 +100,14 @@ TEST_F(InvariantsTest, TheDepotsTradeKeepsTheMoneyAway) {
     EXPECT_TRUE(Check().empty()) << "swept into the cancelled money";
     mDepot->CollectSurplusMoney(mWorker);
     EXPECT_TRUE(Check().empty()) << "carried away in a briefcase";
+
+    TEntity* third = Make(kObject);
+    TEntMinion* buyer = AddMinion(kWorker, mPlayer);
+    GiveBriefcase(300, third->GetEntityID(), buyer);
+    Check();
+    mDepot->AddMoneyToPurchase(kObject, buyer);
+    ASSERT_NE(buyer->FindInventoryItem(ItemObjectCrate), nullptr);
+    EXPECT_TRUE(Check().empty()) << "bought in one payment: the purchase is never listed";
 }
 
 // Each fault is one frame's change after a sound first frame; each breaks
