@@ -16,6 +16,8 @@ public:
     TError ResolveReferences() override;
     void Start() override;
     TEntity* GetRack() const { return mRack.Get(); }
+    // The rack whose stock holds this action's reservation, or null.
+    const TEntEquipmentStorage* GetReservedAt() const { return mReservedAt; }
 
 protected:
     void VisitFields(TActionFieldVisitor& v) override { v.Entity("WeaponRack", mRack); }

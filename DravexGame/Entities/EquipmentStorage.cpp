@@ -290,6 +290,8 @@ TEquipmentRecord& TEquipmentSupply::Find(uint32_t equipmentID) {
     return Records().back();
 }
 
+const std::vector<TEquipmentRecord>& TEquipmentSupply::GetRecords() { return Records(); }
+
 void TEquipmentSupply::AddReservation(const TEntEquipmentStorage* storage) {
     ++Find(storage->GetEquipmentID()).mReserved;
 }

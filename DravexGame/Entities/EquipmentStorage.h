@@ -104,4 +104,6 @@ public:
     static bool IsExhausted(const TEntEquipmentStorage* storage);
     // Forgets every record (a new level).
     static void Reset();
+    // Every record, for a look at the tallies.
+    static const std::vector<TEquipmentRecord>& GetRecords();
 };

@@ -1,5 +1,6 @@
 // The invariants of the game's state the play checks evaluate every frame.
 #include "tools/PlayCheck/Invariants.h"
+#include "tools/PlayCheck/InvariantsDetail.h"
 
 #include "DravexGame/AI/Agent/ArrivalTransport.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
@@ -48,21 +49,6 @@
 
 namespace playcheck {
 
-namespace {
-
-// An order may take and drop minions as the ranking moves them; more drops
-// than this in a minute of game time is an order that never settles.
-constexpr int kMostDropsPerMinute = 20;
-constexpr double kChurnWindowSeconds = 60.0;
-// A tag icon closes 0.15 of its distance a frame: one further than this
-// from its entity that has not closed in for this many frames is astray.
-constexpr float kTagAstrayDistance = 3.0f;
-constexpr int kTagAstrayFrames = 10;
-// The agent action that visits an attraction (its type).
-constexpr int32_t kVisitAttractionAction = 29;
-// A character may be between two holders for one frame's end.
-constexpr int kUnheldFramesAllowed = 1;
-
 std::string Describe(TEntity* entity) {
     char text[160];
     const TEntityDescription* description = entity->GetDescription();
@@ -78,6 +64,21 @@ void Add(std::vector<TInvariantBreach>& out, const char* name, uint32_t entity, 
     breach.mDetail = std::move(detail);
     out.push_back(std::move(breach));
 }
+
+namespace {
+
+// An order may take and drop minions as the ranking moves them; more drops
+// than this in a minute of game time is an order that never settles.
+constexpr int kMostDropsPerMinute = 20;
+constexpr double kChurnWindowSeconds = 60.0;
+// A tag icon closes 0.15 of its distance a frame: one further than this
+// from its entity that has not closed in for this many frames is astray.
+constexpr float kTagAstrayDistance = 3.0f;
+constexpr int kTagAstrayFrames = 10;
+// The agent action that visits an attraction (its type).
+constexpr int32_t kVisitAttractionAction = 29;
+// A character may be between two holders for one frame's end.
+constexpr int kUnheldFramesAllowed = 1;
 
 bool IsLinked(TEntity* entity) {
     return entity->GetPrevInProcessList() || entity->GetNextInProcessList() || GetProcessListHead() == entity;
@@ -141,7 +142,13 @@ std::vector<TInvariantBreach> TInvariants::Check(int frame) {
     CheckTagIcons(found);
     CheckOutOfGame(found);
     CheckBookings(found);
+    CheckSlots(found);
+    CheckReservations(found);
+    CheckCells(found);
+    CheckRacks(found);
+    CheckConditionMarkers(found);
     CheckMoney(found);
+    CheckMoneyAway(found);
     std::vector<TInvariantBreach> fresh;
     for (TInvariantBreach& breach : found) {
         breach.mFrame = frame;
@@ -163,6 +170,8 @@ void TInvariants::Forget() {
     mLastHolder.clear();
     mMoney.clear();
     mRoomMoney.clear();
+    mAway = TMoneyAway();
+    mStaleMarkers.clear();
 }
 
 // Every live entity of a kind that is processed each frame is on the
@@ -483,51 +492,6 @@ void TInvariants::CheckBookings(std::vector<TInvariantBreach>& out) {
             if (!why.empty()) Add(out, "booking", ride->GetEntityID(), Describe(ride) + " holds a booking of " + why);
         }
     }
-}
-
-// The money in a player's strong rooms changes by what the rooms booked on
-// the player's accounts: every deposit and withdrawal books its amount.
-// Allowed: a strong room destroyed or demolished hands its money to the
-// player, booked only as the other rooms take it in, so the money it held
-// at the last frame leaves unbooked.
-void TInvariants::CheckMoney(std::vector<TInvariantBreach>& out) {
-    TGameSession* session = GetGameSession();
-    if (!session) return;
-    std::map<int32_t, int64_t> rooms, handed;
-    std::map<uint32_t, std::pair<int32_t, int64_t>> roomMoney;
-    TEntStrongRoom::GetStrongRoomTable().ForEach([&](TEntStrongRoom* room) {
-        if (room->IsDestroyed() || !room->GetPlayer()) return;
-        const int32_t player = room->GetPlayer()->GetPlayerID();
-        rooms[player] += room->GetMoney();
-        roomMoney[room->GetEntityID()] = {player, room->GetMoney()};
-    });
-    for (const auto& [id, last] : mRoomMoney)
-        if (!roomMoney.count(id)) handed[last.first] += last.second;
-    std::map<int32_t, TMoneyTrack> money;
-    for (TPlayer* player : session->GetPlayers()) {
-        TEmpireStats* stats = player ? player->GetEmpireStats() : nullptr;
-        if (!stats) continue;
-        const int32_t id = player->GetPlayerID();
-        TMoneyTrack& now = money[id];
-        now.mSeen = true;
-        now.mRooms = rooms[id];
-        for (int32_t account = 0; account < TEmpireStats::kAccounts; ++account)
-            now.mBooked += stats->GetAccount(account);
-        auto before = mMoney.find(id);
-        if (before == mMoney.end() || !before->second.mSeen) continue;
-        const int64_t moved = now.mRooms - before->second.mRooms;
-        const int64_t booked = now.mBooked - before->second.mBooked;
-        if (moved == booked || moved == booked - handed[id]) continue;
-        TInvariantBreach breach;
-        breach.mName = "money";
-        breach.mKey = "player " + std::to_string(id);
-        breach.mDetail = "player " + std::to_string(id) + "'s strong rooms changed by " + std::to_string(moved) +
-                         " and the accounts by " + std::to_string(booked);
-        if (handed[id]) breach.mDetail += " (rooms gone with " + std::to_string(handed[id]) + ")";
-        out.push_back(std::move(breach));
-    }
-    mMoney = std::move(money);
-    mRoomMoney = std::move(roomMoney);
 }
 
 std::string FormatBreach(const TInvariantBreach& breach) {

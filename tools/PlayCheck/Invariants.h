@@ -42,7 +42,15 @@ private:
     void CheckTagIcons(std::vector<TInvariantBreach>& out);
     void CheckOutOfGame(std::vector<TInvariantBreach>& out);
     void CheckBookings(std::vector<TInvariantBreach>& out);
+    void CheckSlots(std::vector<TInvariantBreach>& out);
+    void CheckReservations(std::vector<TInvariantBreach>& out);
+    void CheckCells(std::vector<TInvariantBreach>& out);
+    void CheckRacks(std::vector<TInvariantBreach>& out);
+    void CheckConditionMarkers(std::vector<TInvariantBreach>& out);
     void CheckMoney(std::vector<TInvariantBreach>& out);
+    void CheckMoneyAway(std::vector<TInvariantBreach>& out);
+    struct TMoneyAway;
+    void CompareMoneyAway(const TMoneyAway& now, std::vector<TInvariantBreach>& out);
 
     std::unordered_set<TEntity*> mLive; // the entity table at this frame
     // Each order's minions at the last frame, and the game times at which
@@ -70,6 +78,36 @@ private:
     };
     std::map<int32_t, TMoneyTrack> mMoney;
     std::map<uint32_t, std::pair<int32_t, int64_t>> mRoomMoney;
+    // The money away from the strong rooms at the last frame: each
+    // briefcase's, each purchase's at the depots (with its total), each
+    // depot's cancelled money, the swag bags' cash, and each account of
+    // each player.
+    struct TPurchaseTrack {
+        int64_t mMoney = 0;
+        int64_t mTotal = 0;
+        uint32_t mFor = 0;
+    };
+    struct TBriefcaseTrack {
+        int64_t mMoney = 0;
+        int32_t mAccount = 0;
+        uint32_t mFor = 0; // the earmarked entity
+    };
+    struct TMoneyAway {
+        bool mSeen = false;
+        std::map<uint32_t, TBriefcaseTrack> mBriefcases;
+        // The other items earmarked for an entity (goods a depot hands
+        // over), each with that entity.
+        std::map<uint32_t, uint32_t> mGoods;
+        std::map<int32_t, TPurchaseTrack> mPurchases;
+        std::map<uint32_t, int64_t> mDepots;
+        int64_t mBags = 0;
+        std::map<std::pair<int32_t, int32_t>, int64_t> mAccounts;
+        int64_t mBookedIn = 0; // what the accounts rose by in that frame
+    };
+    TMoneyAway mAway;
+    // Each shown condition marker (character and marker) that its
+    // character's state does not call for, with the frames it has been so.
+    std::map<std::pair<uint32_t, uint32_t>, int> mStaleMarkers;
     std::set<std::string> mReported;
     int mFrame = 0;
 };

@@ -1,0 +1,237 @@
+// The invariants the play checks evaluate: the game's own money and slot
+// operations keep them, and the faults they are there to find break them.
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/Briefcase.h"
+#include "DravexGame/Entities/Depot.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/InteractionSlot.h"
+#include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
+#include "DravexGame/Characters/InteractionActions.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/FreezerRack.h"
+#include "DravexGame/Tests/MinionTestSupport.h"
+#include "DravexGame/Tests/OrderTestSupport.h"
+#include "tools/PlayCheck/Invariants.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace minionstest;
+
+constexpr uint32_t kDepot = 60;
+constexpr uint32_t kObject = 20001;
+constexpr uint32_t kBench = 20002;
+constexpr uint32_t kWorker = 100;
+
+class InvariantsTest : public TMinionFixture {
+protected:
+    void SetUp() override {
+        TMinionFixture::SetUp();
+        TEntDepot::GetPurchases().clear();
+        AddDescription(kDepot, "Depot");
+        AddDescription(10006, "Briefcase", "ItemType=Briefcase\n");
+        AddDescription(10007, "Item", "ItemType=ObjectCrate\n");
+        AddDescription(kObject, "Object", "PurchaseCost=300\n");
+        AddDescription(kBench, "Object",
+                       "---\n---\n---\n---\nHealth=100\nNumInteractionSlots=1\nInteractionReason=Working\n");
+        AddMinionDescription(kWorker, "Basic");
+        mPlayer = MakeLocalPlayer();
+        mDepot = dynamic_cast<TEntDepot*>(Make(kDepot));
+        mDepot->AddToGame(mPlayer);
+        mWorker = AddMinion(kWorker, mPlayer);
+        Check(); // the first frame is what later frames are compared with
+    }
+    void TearDown() override {
+        TMinionFixture::TearDown();
+        TEntDepot::GetPurchases().clear();
+    }
+    TEntBriefcase* GiveBriefcase(int32_t money, uint32_t earmark, TEntMinion* to = nullptr) {
+        auto* briefcase = dynamic_cast<TEntBriefcase*>(Make(10006));
+        briefcase->AddToGame(mPlayer);
+        briefcase->SetMoney(money, 0);
+        briefcase->SetEarmarkedForEntityID(earmark);
+        (to ? to : mWorker)->AddInventoryItem(briefcase, 0, TEntItem::CarriedInHand);
+        return briefcase;
+    }
+    // The names of the breaches of the frame, each with its detail.
+    std::vector<std::string> Check() {
+        std::vector<std::string> names;
+        for (const playcheck::TInvariantBreach& breach : mInvariants.Check(++mFrame))
+            names.push_back(breach.mName + ": " + breach.mDetail);
+        return names;
+    }
+    playcheck::TInvariants mInvariants;
+    int mFrame = 0;
+    TPlayer* mPlayer = nullptr;
+    TEntDepot* mDepot = nullptr;
+    TEntMinion* mWorker = nullptr;
+};
+
+// Paying in, overpaying, the sweep of a purchase whose object went, and the
+// surplus carried home move money between briefcases and depots and lose
+// none of it.
+TEST_F(InvariantsTest, TheDepotsTradeKeepsTheMoneyAway) {
+    TEntity* site = Make(kObject);
+    GiveBriefcase(200, site->GetEntityID());
+    EXPECT_TRUE(Check().empty());
+    mDepot->AddMoneyToPurchase(kObject, mWorker);
+    ASSERT_NE(TEntDepot::FindPurchase(int32_t(site->GetEntityID())), nullptr);
+    EXPECT_TRUE(Check().empty()) << "paid in part";
+    GiveBriefcase(250, site->GetEntityID());
+    Check();
+    mDepot->AddMoneyToPurchase(kObject, mWorker);
+    ASSERT_EQ(TEntDepot::FindPurchase(int32_t(site->GetEntityID())), nullptr);
+    EXPECT_EQ(mDepot->GetCancelledMoney(), 150);
+    EXPECT_TRUE(Check().empty()) << "completed, 150 over the price waits at the depot";
+
+    TEntity* other = Make(kObject);
+    GiveBriefcase(100, other->GetEntityID());
+    Check();
+    mDepot->AddMoneyToPurchase(kObject, mWorker);
+    Check();
+    other->Destroy();
+    mDepot->Process();
+    EXPECT_EQ(mDepot->GetCancelledMoney(), 250);
+    EXPECT_TRUE(Check().empty()) << "swept into the cancelled money";
+    mDepot->CollectSurplusMoney(mWorker);
+    EXPECT_TRUE(Check().empty()) << "carried away in a briefcase";
+
+    TEntity* third = Make(kObject);
+    TEntMinion* buyer = AddMinion(kWorker, mPlayer);
+    GiveBriefcase(300, third->GetEntityID(), buyer);
+    Check();
+    mDepot->AddMoneyToPurchase(kObject, buyer);
+    ASSERT_NE(buyer->FindInventoryItem(ItemObjectCrate), nullptr);
+    EXPECT_TRUE(Check().empty()) << "bought in one payment: the purchase is never listed";
+}
+
+// Each fault is one frame's change after a sound first frame; each breaks
+// the money invariant.
+TEST_F(InvariantsTest, MoneyThatVanishesOrAppearsAwayFromTheRoomsBreaksTheMoneyInvariant) {
+    const std::vector<std::pair<const char*, std::function<void(TEntBriefcase*, TEntity*)>>> faults = {
+        {"a purchase dropped with its money",
+         [](TEntBriefcase*, TEntity* site) {
+             TEntDepot::GetPurchases().remove_if(
+                 [site](const TDepotPurchase& p) { return p.mEarmarkedForEntityID == int32_t(site->GetEntityID()); });
+         }},
+        {"cancelled money gone", [this](TEntBriefcase*, TEntity*) { mDepot->SetCancelledMoney(0); }},
+        {"a briefcase destroyed unpaid", [](TEntBriefcase* briefcase, TEntity*) { briefcase->Destroy(); }},
+        {"a briefcase's money changed",
+         [](TEntBriefcase* briefcase, TEntity*) { briefcase->SetMoney(briefcase->GetMoney() + 1, 0); }},
+    };
+    for (const auto& [name, fault] : faults) {
+        playcheck::TInvariants fresh;
+        TEntity* site = Make(kObject);
+        GiveBriefcase(100, site->GetEntityID());
+        mDepot->AddMoneyToPurchase(kObject, mWorker);
+        mDepot->SetCancelledMoney(40);
+        TEntBriefcase* briefcase = GiveBriefcase(70, site->GetEntityID());
+        briefcase->AddRef(); // kept to be looked at after the fault
+        fresh.Check(1);
+        fault(briefcase, site);
+        std::vector<playcheck::TInvariantBreach> breaches = fresh.Check(2);
+        ASSERT_EQ(breaches.size(), 1u) << name;
+        EXPECT_EQ(breaches[0].mName, "money") << name;
+        if (!briefcase->IsDestroyed()) {
+            mWorker->DropInventoryItem(briefcase);
+            briefcase->Destroy();
+        }
+        briefcase->Release();
+        TEntDepot::GetPurchases().clear();
+    }
+}
+
+// A slot and the character using it name each other; one that forgets the
+// other breaks the slot invariant.
+TEST_F(InvariantsTest, ASlotAndItsCharacterHoldEachOther) {
+    auto* bench = dynamic_cast<TEntObject*>(Make(kBench));
+    bench->AddToGame(mPlayer);
+    ASSERT_TRUE(mWorker->BeginInteraction(bench, 0));
+    EXPECT_TRUE(Check().empty());
+    mWorker->ForgetInteraction(bench);
+    std::vector<std::string> breaches = Check();
+    ASSERT_EQ(breaches.size(), 1u);
+    EXPECT_EQ(breaches[0].substr(0, 5), "slot:") << breaches[0];
+    bench->EndInteraction(mWorker, 0);
+    EXPECT_TRUE(Check().empty());
+    mInvariants = playcheck::TInvariants(); // the worker's breach is reported once
+    ASSERT_TRUE(mWorker->BeginInteraction(bench, 0));
+    bench->EndInteraction(mWorker, 0);
+    breaches = Check();
+    ASSERT_EQ(breaches.size(), 1u) << "the character still names the slot";
+}
+
+// A slot kept for a queued interaction is kept by exactly one character
+// whose queue holds it.
+TEST_F(InvariantsTest, ASlotKeptForAQueuedInteractionHasOneHolder) {
+    auto* bench = dynamic_cast<TEntObject*>(Make(kBench));
+    bench->AddToGame(mPlayer);
+    mWorker->QueueAction(new TCEntityActionInteract(bench->GetEntityID(), 0), 0);
+    ASSERT_TRUE(bench->GetInteractionSlot(0)->mReserved);
+    EXPECT_TRUE(Check().empty());
+
+    TEntMinion* second = AddMinion(kWorker, mPlayer);
+    second->QueueAction(new TCEntityActionInteract(bench->GetEntityID(), 0), 0);
+    std::vector<std::string> breaches = Check();
+    ASSERT_EQ(breaches.size(), 1u) << "two queued interactions keep one slot";
+    EXPECT_EQ(breaches[0].substr(0, 5), "slot:") << breaches[0];
+
+    mInvariants = playcheck::TInvariants();
+    mWorker->GetActionQueue().Clear(2);
+    second->GetActionQueue().Clear(2);
+    bench->GetInteractionSlot(0)->mReserved = true; // kept for nobody
+    breaches = Check();
+    ASSERT_EQ(breaches.size(), 1u);
+    EXPECT_EQ(breaches[0].substr(0, 5), "slot:") << breaches[0];
+}
+
+// A freezer rack's hook kept for a delivery is held by an order that
+// delivers to the rack; one kept with no order left is a breach.
+class RackInvariantsTest : public ordertest::TOrderWorldFixture {
+protected:
+    void SetUp() override {
+        TOrderWorldFixture::SetUp();
+        std::string hooks;
+        for (int n = 1; n <= 6; ++n)
+            hooks += "Hotspot\nHotspotName=Pos_Dummy_BodybagHook_0" + std::to_string(n) +
+                     "\nHotspotPosition=" + std::to_string(n - 1) + ",0,1\n";
+        worldtest::AddDescriptionText("ObjType=FreezerRack\nObjName=Rack\n" + hooks +
+                                          "---\nHealth=100\n---\n---\nNumInteractionSlots=1\n"
+                                          "InteractionReason=UsingObject\nHotspotName=Pos_Dummy_BodybagHook_01\n",
+                                      "14210_Rack.desc");
+        worldtest::AddDescriptionText("ObjType=Item\nObjName=BodyBag\n---\n---\n---\nItemType=BodyBag\n---\n",
+                                      "14211_BodyBag.desc");
+        mRack = dynamic_cast<TEntFreezerRack*>(
+            CreateEntity(14210, Tile(2, 2)->mCentre, kIdentityOrientation, NewEntityID()));
+        mRack->AddToGame(Player());
+        mBag = dynamic_cast<TEntItem*>(CreateEntity(14211, Tile(8, 8)->mCentre, kIdentityOrientation, NewEntityID()));
+        mBag->AddToGame(Player());
+    }
+    std::vector<std::string> Check() {
+        std::vector<std::string> names;
+        for (const playcheck::TInvariantBreach& breach : mInvariants.Check(++mFrame)) names.push_back(breach.mName);
+        return names;
+    }
+    playcheck::TInvariants mInvariants;
+    int mFrame = 0;
+    TEntFreezerRack* mRack = nullptr;
+    TEntItem* mBag = nullptr;
+};
+
+TEST_F(RackInvariantsTest, AHookKeptForADeliveryIsHeldByAnOrderDeliveringToTheRack) {
+    auto* order = new TMoveItemOrder(mBag, mRack);
+    ASSERT_EQ(mRack->GetHookState(0), TEntFreezerRack::HookTaken);
+    EXPECT_TRUE(Check().empty());
+    order->Cancel();
+    ASSERT_EQ(mRack->GetHookState(0), TEntFreezerRack::HookFree);
+    EXPECT_TRUE(Check().empty());
+    mRack->ReserveItemPlace(mBag); // nobody delivers
+    EXPECT_EQ(Check(), std::vector<std::string>{"rack"});
+}
+
+} // namespace
