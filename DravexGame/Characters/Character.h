@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class TAnimationModel;
 class TCharacterAnimation;
 class TCharacterAttachment;
 class TEntObject;
@@ -691,6 +692,9 @@ extern TCVar<bool> DF_OnlySelected, DF_ShowCombatState, DF_AlwaysTripSensors, DF
 
 // The index of a bone of the named-bone table (case ignored), -1 for none.
 int32_t FindCharacterBoneIndex(const char* name);
+// The model's own index of the named-bone table's bone of that name (case
+// ignored), -1 when the name is not in the table or the model lacks the bone.
+int32_t FindCharacterBone(const TAnimationModel* model, const char* name);
 
 // Every alive character whose target is the entity drops it.
 void ForgetTargetInAllCharacters(TEntity* entity);

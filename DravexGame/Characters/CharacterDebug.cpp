@@ -72,6 +72,13 @@ int32_t FindCharacterBoneIndex(const char* name) {
     return -1;
 }
 
+// Each model lists its skeleton in its own order: the table only names the
+// bone, which is then found on the model.
+int32_t FindCharacterBone(const TAnimationModel* model, const char* name) {
+    const int32_t index = FindCharacterBoneIndex(name);
+    return index < 0 || !model ? -1 : model->GetBoneIndex(kBoneTable[index]);
+}
+
 bool TEntCharacter::GetDebugText(TString& out) {
     bool shown = TEntItem::GetDebugText(out);
     TString part;

@@ -47,9 +47,9 @@ TVector3 GroundDirection(const TVector3& from, const TVector3& to) {
 // so it is placed by the clump as a carried item is.
 bool FindClumpPoint(TEntityElementClump& clump, const char* name, TVector3& point) {
     if (std::strstr(name, "bip")) {
-        int32_t bone = FindCharacterBoneIndex(name);
         TAnimationModel* model = clump.GetAnimationModel();
-        if (bone < 0 || !model || bone >= model->GetNumBones()) return false;
+        const int32_t bone = FindCharacterBone(model, name);
+        if (bone < 0) return false;
         clump.CalculateMatrices();
         TMatrix4 placed;
         placed.SetMul(model->GetWorldPoseTransform(bone), clump.GetWorldTrans());

@@ -443,6 +443,39 @@ TEST_F(CreateItemPointTest, AProjectileCreatedAtABoneStartsWhereTheBoneIsInTheWo
     }
 }
 
+// A throw played in the character's frames launches from the bone its
+// projectile names, found on a skeleton listed in an order of its own.
+TEST_F(CreateItemPointTest, AThrowLaunchesFromTheNamedBoneOfASkeletonInItsOwnOrder) {
+    RegisterAnimCallbacks();
+    GetWorldGrid().CreateGrid(32, 32);
+    mModels["walker.gr2"] = std::string("Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n") + animtest::kMinionBones +
+                            "Animation=idle,2\nAnimation=throw,1\nAnimEvent=throw,0.5,Create Item Point,3500\n";
+    worldtest::AddDescriptionText("ObjType=Projectile\nObjName=Shell\n---\n---\nItemType=Weapon\n---\n"
+                                  "CreateAt=bip01 spine\nRange=20\nSpeedRange=5 15\n",
+                                  "03500_Shell.desc");
+    TEntCharacter* target = Added(TVector3(28.0f, 28.0f, 0.0f));
+    TEntCharacter* thrower = Added(TVector3(20.0f, 20.0f, 0.0f));
+    TAnimationModel* model = animtest::ModelOf(thrower);
+    ASSERT_NE(model, nullptr);
+    TMatrix4 spine = TMatrix4::StaticI, thigh = TMatrix4::StaticI;
+    spine.SetTranslate(TVector3(0.0f, 0.1f, 1.1f));
+    thigh.SetTranslate(TVector3(0.2f, 0.0f, 0.6f));
+    model->SetBonePose(model->GetBoneIndex("Bip01 Spine"), spine, spine);
+    model->SetBonePose(model->GetBoneIndex("Bip01 L Thigh"), thigh, thigh);
+    thrower->SetTarget(target);
+    thrower->QueueAction(new TCEntityActionAnim(ID("throw"), 0), 0);
+    TEntity* shell = nullptr;
+    for (int frame = 0; frame < 30 && !shell; ++frame) {
+        Frame(0.05);
+        ProcessEntities();
+        shell = FindEntityByDescriptionID(3500);
+    }
+    ASSERT_NE(shell, nullptr) << "the throw's event fired";
+    EXPECT_NEAR(shell->GetPosition().x, 20.0f, 1e-4f);
+    EXPECT_NEAR(shell->GetPosition().y, 20.1f, 1e-4f);
+    EXPECT_NEAR(shell->GetPosition().z, 1.1f, 1e-4f);
+}
+
 class EffectEventTest : public animtest::CharacterAnimFixture {};
 
 TEST_F(EffectEventTest, AnEffectStartsAtTheCharacterUnlessItsAttachDummyIsNowhere) {

@@ -37,6 +37,11 @@ inline const char* kSkeletonBones =
     "Bone=Bip01 R Hand\nBone=Bip01 L Hand\nBone=Bip01 R Calf\nBone=Bip01 L Calf\nBone=Bip01 R Toe0Nub\n"
     "Bone=Bip01 L Toe0Nub\nBone=Bip01 R Foot\nBone=Bip01 L Foot\n";
 
+// The sample minion's skeleton, in its own order: a table index is not its
+// bone index ("Bip01 Spine" is its third bone, its fifth a thigh).
+inline const char* kMinionBones = "Bone=Bip01\nBone=Bip01 Pelvis\nBone=Bip01 Spine\nBone=Bip01 Head\n"
+                                  "Bone=Bip01 L Thigh\nBone=Bip01 R Thigh\nBone=Bip01 L Hand\nBone=Bip01 R Hand\n";
+
 // Model files come from the table, by name.
 inline void UseModelTable(const std::map<std::string, std::string>& models) {
     TElementClump::SetModelSource([&models](const char* name, std::string& text) {

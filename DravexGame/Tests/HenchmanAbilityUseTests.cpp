@@ -14,6 +14,7 @@
 #include "DravexGame/Characters/AnimCallbacks.h"
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/GUI/EntityDispatchState.h"
 #include "DravexGame/GUI/UIState.h"
@@ -29,7 +30,10 @@
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -65,9 +69,16 @@ protected:
     void SetUp() override {
         TMinionFixture::SetUp();
         SetGameAudioSound(&mSound);
+        // The sample data's models are read from the project's data set.
         TElementClump::SetModelSource([](const char* name, std::string& text) {
-            if (std::string(name) != "henchman.gr2") return false;
-            text = kHenchmanModel;
+            if (std::string(name) == "henchman.gr2") {
+                text = kHenchmanModel;
+                return true;
+            }
+            const char* source = std::getenv("DRAVEX_SOURCE_DIR");
+            std::ifstream file(std::string(source ? source : ".") + "/data/Resource/" + name);
+            if (!file) return false;
+            text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
             return true;
         });
         RegisterAnimCallbacks();
@@ -259,6 +270,44 @@ TEST_F(HenchmanAbilityUseTest, AnElectroShockChainsThroughTheContactPointAndEnds
     order->Release();
     for (TEntAgent* member : group->GetMembers())
         EXPECT_TRUE(member->IsBehaviourEnabled()) << "the order gave them back";
+}
+
+// The sample henchman's attack has two contact points close together: a
+// frame can pass both. The shot lands at the first; the second, reached
+// inside the same event pass once the attack's time is up, leaves the
+// order for its next step to end.
+TEST_F(HenchmanAbilityUseTest, ASuperHeadShotWhoseAttackHasTwoContactPointsLandsOnceAndEnds) {
+    if (!std::getenv("DRAVEX_SOURCE_DIR")) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
+    constexpr int32_t kSuperHeadShot = 0;
+    AddDescription(TTargetedShotAbility::WeaponDescriptionFor(kSuperHeadShot), "Weapon",
+                   "---\nHealth=10\n---\nItemType=Weapon\n---\nRange=1.5\nMinRange=0\nDamage=30\n"
+                   "AttackType=Health\nRateOfFire=1\nWeaponType=Knife\n");
+    const uint32_t marksman = kFirstHenchman + 100;
+    AddDescription(marksman, "Henchman",
+                   "Filename=Models/henchman.gr2\nHealth=100\nLoyalty=100\nSmarts=100\nAttention=100\n"
+                   "Endurance=100\nAdvancementSchemeType=Henchman\nSpecialAbility=Super Head Shot\n");
+    // At arm's length from the agent.
+    auto* henchman = dynamic_cast<TEntHenchman*>(
+        AddMinion(marksman, GetGameSession()->GetLocalPlayer(), TVector3(6.8f, 8.0f, 0.0f)));
+    ASSERT_NE(henchman, nullptr);
+    TAnimationModel* model = henchman->GetClump() ? henchman->GetClump()->GetAnimationModel() : nullptr;
+    ASSERT_NE(model, nullptr) << "the data set's henchman model";
+    TEntAgentGroup* group = Group(2, kSmartAgent, TVector3(8.0f, 8.0f, 0.0f));
+    TEntAgent* target = group->GetMembers().front();
+    ASSERT_TRUE(henchman->UseSpecialAbility(1));
+    ASSERT_TRUE(Click(1, target));
+    auto* order = dynamic_cast<TTargetedShotAbility*>(henchman->GetOrder());
+    ASSERT_NE(order, nullptr);
+    order->AddRef();
+    Frames(160, 0.25, [&] { return henchman->GetOrder() == nullptr; });
+    EXPECT_TRUE(order->IsAttackOver()) << "the contact point was reached";
+    EXPECT_EQ(henchman->GetOrder(), nullptr) << "the order ended after its shot";
+    EXPECT_TRUE(order->IsDeleted());
+    order->Release();
+    EXPECT_FLOAT_EQ(target->GetScale(0), 100.0f - 30.0f) << "the shot landed once";
+    EXPECT_FLOAT_EQ(henchman->GetEvilPoints(), 20.0f + GetAbilityReward(kSuperHeadShot));
+    Frames(8);
+    EXPECT_FLOAT_EQ(henchman->GetEvilPoints(), 20.0f + GetAbilityReward(kSuperHeadShot)) << "paid once";
 }
 
 // --- Attack timers over a save ---

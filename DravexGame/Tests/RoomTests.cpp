@@ -4,6 +4,7 @@
 #include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/Entities/BuildingBlock.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "TarnBase/Files/MemoryFile.h"
@@ -200,6 +201,80 @@ TEST_F(RoomTest, IndoorRoomsOfOneTileSetMerge) {
     EXPECT_EQ(survivor, second);
     EXPECT_EQ(survivor->GetTiles().size(), 18u);
     EXPECT_EQ(Tile(5, 2)->mRoom, survivor);
+}
+
+// A slave object switched on, standing on (and occupying) its tile.
+TEntObject* PlaceSlave(TGridTile* tile) {
+    if (!FindEntityDescription(5101))
+        worldtest::AddDescriptionText("ObjType=Object\nObjName=Slave\n---\nHealth=100\nIsSlave\n", "05101_S.desc");
+    auto* object = dynamic_cast<TEntObject*>(
+        CreateEntity(5101, tile->mCentre, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID()));
+    object->AddToGame(GetGameSession()->FindPlayer(1001));
+    object->GetCoveredTiles().push_back(tile);
+    tile->mOccupant = object;
+    tile->mFlags |= TileFlagFinishedObject;
+    object->SetStatus(0);
+    return object;
+}
+
+// A room built between two of its kind takes them over. One of them had
+// its demolition pending or was unstaffed: its slave, switched off, works
+// again in the room that took it, which has no demolition pending.
+TEST_F(RoomTest, AnAbsorbedRoomsObjectsWorkInTheRoomThatTookIt) {
+    MakeGrid(6, 7);
+    UseTileSet(false);
+    Paint(0, 5, 1, 1, mWall);
+    Paint(0, 5, 3, 3, mWall);
+    Paint(0, 5, 5, 5, mWall);
+    const struct {
+        const char* mName;
+        bool mPending, mStaffed;
+    } cases[] = {{"demolition pending", true, true}, {"unstaffed", false, false}};
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TEntRoom* first = MakeRoom(0, 5, row, row);
+        ASSERT_TRUE(first && MakeRoom(0, 5, row + 2, row + 2));
+        TEntObject* slave = PlaceSlave(Tile(2, row));
+        first->SetStaffed(c.mStaffed);
+        first->SetDeletionPending(c.mPending);
+        ASSERT_EQ(slave->GetStatus(), 1);
+        const uint32_t firstID = first->GetEntityID();
+        Paint(0, 5, row + 1, row + 1, mFloor);
+        TEntRoom* joined = MakeRoom(0, 5, row + 1, row + 1);
+        ASSERT_NE(joined, nullptr);
+        const TEntity* gone = FindEntity(firstID); // its deletion tag may hold it a while
+        EXPECT_TRUE(!gone || gone->IsDestroyed());
+        EXPECT_EQ(Tile(2, row)->mRoom, joined);
+        EXPECT_EQ(joined->GetTiles().size(), 18u);
+        EXPECT_FALSE(joined->IsDeletionPending());
+        EXPECT_EQ(slave->GetStatus(), 0) << "it works in the room that took it";
+        row += 4;
+    }
+}
+
+// A room cut in two: the part cut off keeps the room's staff setting, and
+// its slave follows its own room's setting from then on.
+TEST_F(RoomTest, APartCutOffKeepsTheRoomsStaffing) {
+    MakeGrid(7, 1);
+    UseTileSet(false);
+    TEntRoom* room = MakeRoom(0, 6, 0, 0);
+    TEntObject* kept = PlaceSlave(Tile(6, 0));
+    TEntObject* cut = PlaceSlave(Tile(0, 0));
+    room->SetStaffCount(2);
+    room->SetStaffed(false);
+    ASSERT_EQ(cut->GetStatus(), 1);
+    RemoveTileFromRoom(room, Tile(3, 0));
+    Paint(3, 3, 0, 0, mWall);
+    GetWorldGrid().RefreshRoomsInArea(0, 6, 0, 0);
+    TEntRoom* other = Tile(0, 0)->mRoom;
+    ASSERT_TRUE(other && other != room && Tile(6, 0)->mRoom == room);
+    EXPECT_EQ(other->GetStaffCount(), 2);
+    EXPECT_FALSE(other->IsStaffed());
+    EXPECT_EQ(cut->GetStatus(), 1);
+    other->SetStaffed(true);
+    EXPECT_EQ(cut->GetStatus(), 0);
+    EXPECT_EQ(kept->GetStatus(), 1) << "the other part is still unstaffed";
 }
 
 TEST_F(RoomTest, ACutRoomKeepsItsLastPartAndTheOtherBecomesARoom) {

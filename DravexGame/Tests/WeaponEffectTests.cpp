@@ -147,37 +147,47 @@ TEST_F(WeaponEffectTest, AShellFallsBouncesAtFortyPercentAndFadesAfterFiveSecond
 
 // A trail between two bones of the character skeleton follows them where
 // the model stands: each bone's pose is placed by the model's transform.
+// The bones are found on the model's own skeleton, whatever its order.
 TEST_F(WeaponEffectTest, ABladeTrailBetweenBonesFollowsThemWhereTheModelStands) {
-    mModels["arm.gr2"] = animtest::kSkeletonBones;
+    const struct {
+        const char* mSkeleton;
+        const char* mFrom;
+        const char* mTo;
+    } skeletons[] = {{animtest::kSkeletonBones, "Bip01 L Forearm", "Bip01 L Hand"},
+                     {animtest::kMinionBones, "Bip01 Spine", "Bip01 L Hand"}};
     AddDescription(82004, "BuildingBlock", "Health=5\n");
     CreateGameTaskManager();
-    TEntity* arm = Make(82004);
-    auto* model = new TEntityElementClump;
-    model->AddGeometry("arm.gr2", 0);
-    arm->SetClump(model);
-    TAnimationModel* animation = model->GetAnimationModel();
-    ASSERT_NE(animation, nullptr);
-    TMatrix4 forearm = TMatrix4::StaticI, hand = TMatrix4::StaticI;
-    forearm.SetTranslate(TVector3(0.0f, 0.2f, 1.0f));
-    hand.SetTranslate(TVector3(0.0f, 0.5f, 1.5f));
-    animation->SetBonePose(animation->GetBoneIndex("Bip01 L Forearm"), forearm, forearm);
-    animation->SetBonePose(animation->GetBoneIndex("Bip01 L Hand"), hand, hand);
-    TMatrix4 placed;
-    placed.MakeTranslate(TVector3(20.0f, 20.0f, 0.0f));
-    model->SetWorldTrans(placed);
-    auto* trail = new TBladeTrail(arm, "TBladeTrail:sDummyName[0]=bip01 l forearm,sDummyName[1]=bip01 l hand,"
-                                       "m_nQuads=10");
-    trail->Update();
-    trail->Update(); // the warm-up records the first pair
-    const TBladeTrail::TEntry& entry = trail->GetRing()[0];
-    EXPECT_FLOAT_EQ(entry.mA.x, 20.0f);
-    EXPECT_FLOAT_EQ(entry.mA.y, 20.2f);
-    EXPECT_FLOAT_EQ(entry.mA.z, 1.0f);
-    EXPECT_FLOAT_EQ(entry.mB.x, 20.0f);
-    EXPECT_FLOAT_EQ(entry.mB.y, 20.5f);
-    EXPECT_FLOAT_EQ(entry.mB.z, 1.5f);
-    arm->Destroy();
-    trail->Process();
+    for (const auto& c : skeletons) {
+        mModels["arm.gr2"] = c.mSkeleton;
+        TEntity* arm = Make(82004);
+        auto* model = new TEntityElementClump;
+        model->AddGeometry("arm.gr2", 0);
+        arm->SetClump(model);
+        TAnimationModel* animation = model->GetAnimationModel();
+        ASSERT_NE(animation, nullptr);
+        TMatrix4 from = TMatrix4::StaticI, to = TMatrix4::StaticI;
+        from.SetTranslate(TVector3(0.0f, 0.2f, 1.0f));
+        to.SetTranslate(TVector3(0.0f, 0.5f, 1.5f));
+        animation->SetBonePose(animation->GetBoneIndex(c.mFrom), from, from);
+        animation->SetBonePose(animation->GetBoneIndex(c.mTo), to, to);
+        TMatrix4 placed;
+        placed.MakeTranslate(TVector3(20.0f, 20.0f, 0.0f));
+        model->SetWorldTrans(placed);
+        const std::string parameters =
+            std::string("TBladeTrail:sDummyName[0]=") + c.mFrom + ",sDummyName[1]=" + c.mTo + ",m_nQuads=10";
+        auto* trail = new TBladeTrail(arm, parameters.c_str());
+        trail->Update();
+        trail->Update(); // the warm-up records the first pair
+        const TBladeTrail::TEntry& entry = trail->GetRing()[0];
+        EXPECT_FLOAT_EQ(entry.mA.x, 20.0f) << c.mFrom;
+        EXPECT_FLOAT_EQ(entry.mA.y, 20.2f) << c.mFrom;
+        EXPECT_FLOAT_EQ(entry.mA.z, 1.0f) << c.mFrom;
+        EXPECT_FLOAT_EQ(entry.mB.x, 20.0f) << c.mTo;
+        EXPECT_FLOAT_EQ(entry.mB.y, 20.5f) << c.mTo;
+        EXPECT_FLOAT_EQ(entry.mB.z, 1.5f) << c.mTo;
+        arm->Destroy();
+        trail->Process();
+    }
     GetGameTaskManager()->DestroyAll();
     DestroyGameTaskManager();
 }

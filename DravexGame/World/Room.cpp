@@ -244,6 +244,9 @@ TEntRoom* CreateRoomFromTiles(const std::vector<TGridTile*>& tiles, uint32_t des
         if (entity) entity->Destroy();
         return nullptr;
     }
+    // Held through its merge: a retile nested in it may let another room
+    // absorb this one.
+    room->AddRef();
     room->AddToGame(player);
     room->SetTileSet(tiles.front()->GetPatternSet());
     if (constructedFrom) room->mUnminedState = constructedFrom->GetConstructedFrom();
@@ -251,7 +254,9 @@ TEntRoom* CreateRoomFromTiles(const std::vector<TGridTile*>& tiles, uint32_t des
     room->Refresh(true);
     room->MergeWithNeighbours();
     GetWorldGrid().RebuildAccessSets();
-    return room;
+    const bool absorbed = room->IsDestroyed();
+    room->Release();
+    return absorbed ? nullptr : room;
 }
 
 void AssignFreeTilesToDefaultRooms() {
@@ -300,16 +305,26 @@ bool TEntRoom::CanAbsorbTile(const TGridTile* tile, const TGridTile* n) const {
            row / kOutdoorBlockTiles == nRow / kOutdoorBlockTiles;
 }
 
+// The room and the rooms it takes are held for the merge: destroying a
+// piece that no longer fits retiles, and another room's merge nested in
+// that retile may absorb this one, which then stops at once.
 void TEntRoom::MergeWithNeighbours() {
+    AddRef();
+    bool merged = false;
     for (bool changed = true; changed && !IsDestroyed();) {
         changed = false;
         std::vector<TEntRoom*> absorbed;
-        for (size_t i = 0; i < mTiles.size(); ++i) {
+        for (size_t i = 0; i < mTiles.size() && !IsDestroyed(); ++i) {
             TGridTile* tile = mTiles[i];
             bool took = ForEachGridNeighbour(tile, [&](TGridTile* n) {
                 if (!CanAbsorbTile(tile, n)) return false;
                 if (TEntRoom* other = n->mRoom) {
-                    if (std::find(absorbed.begin(), absorbed.end(), other) == absorbed.end()) absorbed.push_back(other);
+                    if (std::find(absorbed.begin(), absorbed.end(), other) == absorbed.end()) {
+                        other->AddRef();
+                        absorbed.push_back(other);
+                        // Its objects come back on before its tiles leave it.
+                        other->SetDeletionPending(false);
+                    }
                     std::vector<TGridTile*> taken = other->mTiles;
                     for (TGridTile* t : taken) AddTile(t);
                 } else {
@@ -322,13 +337,22 @@ void TEntRoom::MergeWithNeighbours() {
             for (TGridTile* n : tile->mNeighbours)
                 if (n) n->DestroyUnfittingScenery();
         }
+        const bool stopped = IsDestroyed();
         for (auto it = absorbed.rbegin(); it != absorbed.rend(); ++it) {
-            (*it)->OnAbsorbedInto(this);
-            (*it)->Destroy();
+            if (!stopped && !(*it)->IsDestroyed()) {
+                (*it)->OnAbsorbedInto(this);
+                (*it)->Destroy();
+            }
+            (*it)->Release();
         }
+        if (stopped) break;
+        merged = merged || changed;
         for (TGridTile* tile : mTiles) tile->SetRoom(this);
         Refresh(false);
     }
+    // The objects that joined work as this room's staffing says.
+    if (merged && !IsDestroyed()) UpdateSlaveObjects();
+    Release();
 }
 
 void TEntRoom::CollectConnectedTiles(TGridTile* start, std::vector<TGridTile*>& component,
@@ -383,6 +407,8 @@ void TEntRoom::SplitDisconnected() {
         if (mUnminedState && mUnminedState->GetConstructedFrom())
             room->mUnminedState = mUnminedState->GetConstructedFrom();
         room->mTiles = components[size_t(i)];
+        // A part cut off keeps the room's staff setting.
+        room->mStaffing.ReadSaved(GetStaffCount(), IsStaffed());
         made.push_back(room);
     }
     for (TEntRoom* room : made)
@@ -391,6 +417,9 @@ void TEntRoom::SplitDisconnected() {
     // The part that stays gives up the areas, position and light of the
     // parts that left at once: its areas would still hold their tiles.
     if (components.size() > 1) Refresh(false);
+    // Each part's objects work as its own staffing says.
+    for (TEntRoom* room : made) room->UpdateSlaveObjects();
+    if (components.size() > 1) UpdateSlaveObjects();
 }
 
 // --- Refresh and areas ---

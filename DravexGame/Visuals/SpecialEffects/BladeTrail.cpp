@@ -82,13 +82,16 @@ TVector3 TBladeTrail::PointPosition(int32_t point) const {
     if (!clump || mPoints[point] < 0) return at;
     if (!mBones[point]) {
         GetDummyWorldPos(*clump, mPoints[point], at);
-    } else if (TAnimationModel* model = clump->GetAnimationModel(); model && mPoints[point] < model->GetNumBones()) {
-        // The bone's pose is the model's own: the clump places it.
-        TMatrix4 placed;
-        placed.SetMul(model->GetWorldPoseTransform(mPoints[point]), clump->GetWorldTrans());
-        at = placed.GetTranslate();
+        return at;
     }
-    return at;
+    // The bone is looked up on the model at hand, whose skeleton has its own
+    // order; its pose is the model's own: the clump places it.
+    TAnimationModel* model = clump->GetAnimationModel();
+    const int32_t bone = FindCharacterBone(model, mValues.sDummyName[point].GetData());
+    if (bone < 0) return at;
+    TMatrix4 placed;
+    placed.SetMul(model->GetWorldPoseTransform(bone), clump->GetWorldTrans());
+    return placed.GetTranslate();
 }
 
 void TBladeTrail::Record(int32_t entry) {
