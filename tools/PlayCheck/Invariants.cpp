@@ -340,10 +340,15 @@ void TInvariants::CheckTagIcons(std::vector<TInvariantBreach>& out) {
             const TVector3& at = entity->GetPosition();
             track.mEntity = entity->GetEntityID();
             track.mDistance = std::hypot(shown.x - at.x, shown.y - at.y);
+            track.mShownX = shown.x;
+            track.mShownY = shown.y;
             const bool same = before != mIcons.end() && before->second.mEntity == track.mEntity;
+            // Closing in is judged against where the entity stands now: an
+            // icon behind an entity on the run keeps its distance while it
+            // follows, one that does not move does not close in.
+            const float was = same ? std::hypot(before->second.mShownX - at.x, before->second.mShownY - at.y) : 0.0f;
             if (track.mDistance > kTagAstrayDistance)
-                track.mAstray =
-                    same && track.mDistance >= before->second.mDistance * 0.95f ? before->second.mAstray + 1 : 0;
+                track.mAstray = same && track.mDistance >= was * 0.95f ? before->second.mAstray + 1 : 0;
             if (track.mAstray >= kTagAstrayFrames) {
                 char text[128];
                 std::snprintf(text, sizeof text,

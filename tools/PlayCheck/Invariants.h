@@ -57,11 +57,13 @@ private:
     // the order dropped a minion (its churn).
     std::map<int32_t, std::set<uint32_t>> mAssigned;
     std::map<int32_t, std::vector<double>> mDrops;
-    // Each tag icon's entity and distance from it at the last frame, and
-    // the frames it has not closed in on its entity since it went astray.
+    // Each tag icon's entity, place and distance from it at the last frame,
+    // and the frames it has not closed in on its entity since it went
+    // astray.
     struct TIconTrack {
         uint32_t mEntity = 0;
         float mDistance = 0.0f;
+        float mShownX = 0.0f, mShownY = 0.0f; // where the icon stood
         int mAstray = 0;
     };
     std::map<const void*, TIconTrack> mIcons;
