@@ -355,6 +355,23 @@ TEST_F(SceneryLookTest, AnInstantPieceFadesIn) {
     DestroySpecialEffectsGlobals();
 }
 
+TEST_F(SceneryLookTest, SwitchingOffAndOnSwapsTheScreenTexturesBothWays) {
+    TEntScenery* piece = Modelled(20122, "Scenery", 3, 3);
+    ASSERT_NE(piece->GetClump(), nullptr);
+    const std::vector<std::pair<uint32_t, uint32_t>>& swaps = piece->GetClump()->GetTextureSwaps();
+    piece->SetStatus(0);
+    EXPECT_TRUE(swaps.empty()) << "a new piece's model already shows its working textures";
+    piece->SetStatus(1);
+    const auto off = std::make_pair(TResource::StrToID("Effect_BlinkyLights_A_01.tga"),
+                                    TResource::StrToID("Effect_BlinkyLights_OFF_A_01.tga"));
+    ASSERT_EQ(swaps.size(), 6u);
+    EXPECT_EQ(swaps.front(), off);
+    piece->SetStatus(0);
+    ASSERT_EQ(swaps.size(), 12u);
+    EXPECT_EQ(swaps[6], std::make_pair(off.second, off.first)) << "switched on again";
+    piece->Destroy();
+}
+
 // An object's model 4 units wide and 6 deep.
 class PatternFileTest : public SceneryTest {
 protected:

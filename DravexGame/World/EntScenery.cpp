@@ -28,6 +28,7 @@
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -54,6 +55,27 @@ const char* const kSwitchedOffPairs[6][2] = {
     {"StaffRoom_Screen_A_01.tga", "Effect_TheLearningChannel_OFF_A_01.tga"},
     {"Archives_BrainiacMachine_A_01.tga", "Effect_BrainiacMachine_OFF_01.tga"},
 };
+
+// The IDs of those pairs, the names registered once: every building block
+// the grid makes sets its working look, so the names are not hashed again
+// for each of them.
+struct TSwitchedOffIDs {
+    uint32_t mWorking, mSwitchedOff;
+};
+const std::array<TSwitchedOffIDs, 6>& SwitchedOffIDs() {
+    static const std::array<TSwitchedOffIDs, 6> ids = [] {
+        std::array<TSwitchedOffIDs, 6> made{};
+        for (size_t i = 0; i < made.size(); ++i)
+            made[i] = {TextureID(kSwitchedOffPairs[i][0]), TextureID(kSwitchedOffPairs[i][1])};
+        return made;
+    }();
+    return ids;
+}
+
+// The new piece (status -1) taking its first status, while it does: its
+// clump shows its model's own textures, so there is no switched-off look to
+// swap back. Every building block the grid makes goes through this.
+const TEntScenery* gTakingFirstStatus = nullptr;
 
 // A floor blueprint: plain scenery outside the special description ranges.
 bool IsFloorBlueprint(const TEntity* entity) {
@@ -405,7 +427,10 @@ void TEntScenery::SetStatus(int32_t status) {
             SetAmbientSounds(false);
         }
     }
+    const TEntScenery* wasTakingFirstStatus = gTakingFirstStatus;
+    gTakingFirstStatus = old == -1 ? this : nullptr;
     UpdateLook();
+    gTakingFirstStatus = wasTakingFirstStatus;
 }
 
 int32_t TEntScenery::GetPlacementStatus() {
@@ -478,10 +503,12 @@ void TEntScenery::UpdateLook() {
         AddToWorld();
         clump->RestoreRenderStates();
         ResetLighting();
-        for (const auto& pair : kSwitchedOffPairs) {
-            bool off = mStatus == 1 || IsUnpowered();
-            uint32_t working = TextureID(pair[0]), switchedOff = TextureID(pair[1]);
-            clump->SwapTextureByID(off ? working : switchedOff, off ? switchedOff : working);
+        if (const std::array<TSwitchedOffIDs, 6>& pairs = SwitchedOffIDs();
+            mStatus == 1 || IsUnpowered() || gTakingFirstStatus != this) {
+            const bool off = mStatus == 1 || IsUnpowered();
+            for (const TSwitchedOffIDs& pair : pairs)
+                clump->SwapTextureByID(off ? pair.mWorking : pair.mSwitchedOff,
+                                       off ? pair.mSwitchedOff : pair.mWorking);
         }
         if (mStatus == 1 || IsUnpowered())
             StopAnimation(kActive);
