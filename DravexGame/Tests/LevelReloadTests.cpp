@@ -38,6 +38,8 @@
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/LayoutFile.h"
+#include "DravexGame/World/MoveRoute.h"
+#include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/Granny/GrannyControls.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
@@ -106,6 +108,7 @@ protected:
         DestroyGameTaskManager();
         GetWorldGrid().Reset();
         ReleaseWorldGrid();
+        ClearPlanningQueue(); // the routes of the minions gone wait their turn no more
         worldtest::ClearDescriptions();
         ResetKeywordLine();
         Win32ThawPerformanceCounter();
@@ -762,3 +765,67 @@ TEST_F(LevelReloadTest, AMinionNamingAnOrderThatDoesNotHoldItIsReadWithoutIt) {
 }
 
 } // namespace
+
+// A torture read in a phase that fetches its victim from a cell, with no
+// holding cell to fetch it from (its StartingCell names the rack, or is not
+// there), ends at its first step as one whose cell went; the worker leaves
+// it and the game saves. A phase the order has no step for refuses the load.
+TEST_F(LevelReloadTest, ATortureFetchingFromNoCellEndsAtItsFirstStep) {
+    worldtest::AddDescriptionText("ObjType=Minion\nObjName=Worker\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                  "Attention=100\nEndurance=100\nAdvancementSchemeType=Basic\n",
+                                  std::to_string(kWorker) + "_Worker.desc");
+    worldtest::AddDescriptionText("ObjType=Room\nObjName=Corridor\n---\n---\nRoomType=Corridor\nUnitCost=100\n---\n",
+                                  "01000_Corridor.desc");
+    const struct {
+        const char* phase; // the record's Phase and, with a %u, a StartingCell naming the rack
+        bool loads;
+    } cases[] = {{"Phase=1\nStartingCell=%u\n", true}, {"Phase=2\n", true}, {"Phase=9\n", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phase);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        TEntObject* rack = MakeRack("Hotspot\nHotspotName=pos_dummy_left\nHotspotPosition=-1,0,0\n",
+                                    "NumInteractionSlots=2\nInteractionReason=Torturing\nHotspotName=pos_dummy_left\n"
+                                    "InteractionReason=Torturing\nHotspotName=pos_dummy_prisoner\n");
+        ASSERT_NE(rack, nullptr);
+        TEntAgent* victim = agenttest::MakeAgent(TVector3(6.0f, 8.0f, 0.0f));
+        victim->SetTortureObject(rack);
+        auto* order = new TTortureOrder(victim, rack);
+        auto* minion = dynamic_cast<TEntMinion*>(
+            CreateEntity(kWorker, TVector3(4.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(minion, nullptr);
+        minion->AddToGame(nullptr);
+        ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(minion, order));
+        const uint32_t minionID = minion->GetEntityID(), victimID = victim->GetEntityID();
+        const int32_t orderID = order->GetOrderID();
+        char phase[64];
+        snprintf(phase, sizeof phase, c.phase, unsigned(rack->GetEntityID()));
+        const int loaded = SaveEditAndLoad([&](std::string& text) {
+            order->Cancel(); // the old level's order goes with it
+            Replace(text, "\nPhase=0\n", std::string("\n") + phase);
+        });
+        if (!c.loads) {
+            EXPECT_NE(loaded, 0);
+            EXPECT_NE(mDebug.find("Edited.lay"), std::string::npos) << mDebug;
+            EXPECT_NE(mDebug.find("Phase"), std::string::npos) << mDebug;
+            continue;
+        }
+        ASSERT_EQ(loaded, 0) << mDebug;
+        // A corridor over the loaded level: its areas join the rack's slots
+        // to the victim, so the torture goes on to its cell phase.
+        std::vector<TGridTile*> tiles;
+        for (int i = 0; i < 64; ++i) tiles.push_back(GetWorldGrid().GetTileByIndex(i));
+        ASSERT_NE(CreateRoomFromTiles(tiles, 1000, nullptr, nullptr), nullptr);
+        auto* torture = dynamic_cast<TTortureOrder*>(GetMinionOrderManager()->FindOrder(orderID));
+        minion = dynamic_cast<TEntMinion*>(FindEntity(minionID));
+        victim = dynamic_cast<TEntAgent*>(FindEntity(victimID));
+        ASSERT_TRUE(torture && minion && victim);
+        ASSERT_EQ(torture->GetStartingCell(), nullptr);
+        ASSERT_EQ(minion->GetOrder(), torture);
+        ASSERT_NE(victim->GetTortureObject(), nullptr);
+        Frames(30);
+        EXPECT_NE(minion->GetOrder(), torture) << "the worker left the torture";
+        EXPECT_EQ(victim->GetTortureObject(), nullptr) << "the torture ended";
+        ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+        if (TMinionOrder* live = GetMinionOrderManager()->FindOrder(orderID)) live->Cancel();
+    }
+}
