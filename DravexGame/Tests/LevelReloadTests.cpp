@@ -9,6 +9,7 @@
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/AI/Minion/Orders/TortureOrder.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AnimCallbacks.h"
@@ -18,6 +19,7 @@
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityFactory.h"
@@ -764,8 +766,6 @@ TEST_F(LevelReloadTest, AMinionNamingAnOrderThatDoesNotHoldItIsReadWithoutIt) {
     }
 }
 
-} // namespace
-
 // A torture read in a phase that fetches its victim from a cell, with no
 // holding cell to fetch it from (its StartingCell names the rack, or is not
 // there), ends at its first step as one whose cell went; the worker leaves
@@ -829,3 +829,111 @@ TEST_F(LevelReloadTest, ATortureFetchingFromNoCellEndsAtItsFirstStep) {
         if (TMinionOrder* live = GetMinionOrderManager()->FindOrder(orderID)) live->Cancel();
     }
 }
+
+// The text of the level with a line put into the record of an entity, just
+// before the first of its lines that starts with before.
+void InsertInRecord(std::string& text, uint32_t entityID, const std::string& before, const std::string& line) {
+    const size_t record = text.find("\nEntityID=" + std::to_string(entityID) + "\n");
+    ASSERT_NE(record, std::string::npos) << entityID;
+    const size_t at = text.find("\n" + before, record);
+    ASSERT_NE(at, std::string::npos) << before;
+    text.insert(at + 1, line);
+}
+
+// A second record naming an object's order, as the object's own order, its
+// upkeep or a slot's: the first holds it, the second is read without it and
+// the line is reported. Each cancels what it holds when it goes: the two
+// objects destroyed one after the other free the order once.
+TEST_F(LevelReloadTest, AnObjectOrderNamedTwiceIsHeldByTheFirstRecordOnly) {
+    const struct {
+        const char* line;   // put into the second rack's record
+        const char* before; // before this line of it
+    } cases[] = {{"ManipulationOrderID", "SecurityID="},
+                 {"MaintenanceOrderID", "SecurityID="},
+                 {"InteractionOrderID", "EndInteractionSlot"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        const std::string slot = "NumInteractionSlots=1\nInteractionReason=Torturing\nHotspotName=pos_dummy_prisoner\n";
+        TEntObject* first = MakeRack("", slot);
+        ASSERT_NE(first, nullptr);
+        auto* second = dynamic_cast<TEntObject*>(
+            CreateEntity(kRack, TVector3(4.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(second, nullptr);
+        second->AddToGame(nullptr);
+        second->SetStatus(0);
+        first->SetStatus(3); // to be cleared away: the rack asks for the order that does it
+        ASSERT_NE(first->GetManipulationOrder(), nullptr);
+        const uint32_t orderID = first->GetManipulationOrder()->mOrderID;
+        const uint32_t firstID = first->GetEntityID(), secondID = second->GetEntityID();
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      InsertInRecord(text, secondID, c.before,
+                                     std::string(c.line) + "=" + std::to_string(orderID) + "\n");
+                  }),
+                  0)
+            << mDebug;
+
+        first = dynamic_cast<TEntObject*>(FindEntity(firstID));
+        second = dynamic_cast<TEntObject*>(FindEntity(secondID));
+        ASSERT_TRUE(first && second);
+        ASSERT_NE(first->GetManipulationOrder(), nullptr);
+        EXPECT_EQ(first->GetManipulationOrder()->mOrderID, orderID);
+        EXPECT_EQ(second->GetManipulationOrder(), nullptr);
+        EXPECT_EQ(second->GetMaintenanceOrder(), nullptr);
+        ASSERT_GE(second->GetSlotCount(), 1);
+        EXPECT_EQ(second->GetInteractionSlot(0)->GetOrder(), nullptr);
+        EXPECT_NE(mDebug.find("Edited.lay"), std::string::npos) << mDebug;
+        EXPECT_NE(mDebug.find("held by another record"), std::string::npos) << mDebug;
+        Frames(10);
+        first->Destroy();
+        Frames(10);
+        second->Destroy();
+        Frames(10);
+        ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+    }
+}
+
+// A door naming the guard order of another door is read without it (the
+// line reported): the other door keeps its guard, and the doors going one
+// after the other cancel it once.
+TEST_F(LevelReloadTest, ADoorNamingAnotherDoorsGuardOrderIsReadWithoutIt) {
+    constexpr uint32_t kDoor = 3122;
+    worldtest::AddDescriptionText("ObjType=Door\nObjName=Door\n---\nHealth=100\n---\n---\n---\n",
+                                  std::to_string(kDoor) + "_Door.desc");
+    TEntDoor* doors[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        doors[i] = dynamic_cast<TEntDoor*>(
+            CreateEntity(kDoor, TVector3(4.0f + 6.0f * float(i), 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(doors[i], nullptr);
+        doors[i]->AddToGame(nullptr);
+        doors[i]->SetStatus(0);
+    }
+    doors[0]->SetAccessLevel(3);
+    Frames(10);
+    ASSERT_NE(doors[0]->GetGuardOrder(), nullptr);
+    ASSERT_EQ(doors[1]->GetGuardOrder(), nullptr);
+    const int32_t orderID = doors[0]->GetGuardOrder()->GetOrderID();
+    const uint32_t guardedID = doors[0]->GetEntityID(), otherID = doors[1]->GetEntityID();
+    ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                  InsertInRecord(text, otherID, "DisabledTimer=", "GuardOrder=" + std::to_string(orderID) + "\n");
+              }),
+              0)
+        << mDebug;
+
+    auto* guarded = dynamic_cast<TEntDoor*>(FindEntity(guardedID));
+    auto* other = dynamic_cast<TEntDoor*>(FindEntity(otherID));
+    ASSERT_TRUE(guarded && other);
+    ASSERT_NE(guarded->GetGuardOrder(), nullptr);
+    EXPECT_EQ(guarded->GetGuardOrder()->GetOrderID(), orderID);
+    EXPECT_EQ(other->GetGuardOrder(), nullptr);
+    EXPECT_NE(mDebug.find("Edited.lay"), std::string::npos) << mDebug;
+    EXPECT_NE(mDebug.find("GuardOrder"), std::string::npos) << mDebug;
+    Frames(10);
+    other->Destroy();
+    Frames(10);
+    guarded->Destroy();
+    Frames(10);
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+}
+
+} // namespace

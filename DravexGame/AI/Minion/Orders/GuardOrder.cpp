@@ -248,6 +248,10 @@ TError TGuardOrder::Load(TAsciiInFilter& filter) {
     return result;
 }
 
+bool TGuardOrder::Guards(uint32_t entityID) const {
+    return entityID && (mGuardEntity ? mGuardEntity->GetEntityID() : mGuardEntityID) == entityID;
+}
+
 TError TGuardOrder::PostLoad() {
     TError result = TMinionOrder::PostLoad();
     if (mGuardEntityID) {
