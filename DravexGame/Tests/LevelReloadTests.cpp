@@ -936,4 +936,41 @@ TEST_F(LevelReloadTest, ADoorNamingAnotherDoorsGuardOrderIsReadWithoutIt) {
     ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
 }
 
+// A guard order whose door does not name it (the door's record names another
+// order) is nobody's: it goes at the load, so it does not keep the door past
+// the level; the door asks for a guard of its own.
+TEST_F(LevelReloadTest, AGuardOrderItsDoorDoesNotHoldGoesAtTheLoad) {
+    constexpr uint32_t kDoor = 3122;
+    worldtest::AddDescriptionText("ObjType=Door\nObjName=Door\n---\nHealth=100\n---\n---\n---\n",
+                                  std::to_string(kDoor) + "_Door.desc");
+    auto* door =
+        dynamic_cast<TEntDoor*>(CreateEntity(kDoor, TVector3(4.0f, 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(door, nullptr);
+    door->AddToGame(nullptr);
+    door->SetStatus(0);
+    door->SetAccessLevel(3);
+    Frames(10);
+    ASSERT_NE(door->GetGuardOrder(), nullptr);
+    const int32_t guardID = door->GetGuardOrder()->GetOrderID();
+    TMinionOrder* standing = GetMinionOrderManager()->FindOrderByType(kStandingOrderTypes[0]);
+    ASSERT_NE(standing, nullptr);
+    const std::string other = "GuardOrder=" + std::to_string(standing->GetOrderID()) + "\n";
+    const uint32_t doorID = door->GetEntityID();
+    ASSERT_EQ(SaveEditAndLoad(
+                  [&](std::string& text) { Replace(text, "GuardOrder=" + std::to_string(guardID) + "\n", other); }),
+              0)
+        << mDebug;
+
+    door = dynamic_cast<TEntDoor*>(FindEntity(doorID));
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(GetMinionOrderManager()->FindOrder(guardID), nullptr) << "the order no door holds went";
+    Frames(10);
+    ASSERT_NE(door->GetGuardOrder(), nullptr) << "the door asked for its own";
+    // The level goes: nothing keeps the door.
+    agenttest::DestroyAllEntitiesAndEvents();
+    DestroyMinionOrderManager();
+    CreateMinionOrderManager();
+    EXPECT_EQ(TEntObject::GetObjectTable().GetCount(), 0u);
+}
+
 } // namespace
