@@ -9,6 +9,7 @@
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/Orders/ExtinguishFiresOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/AI/Minion/Orders/TortureOrder.h"
 #include "DravexGame/Characters/Agent.h"
@@ -24,6 +25,7 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/FireSafetyLocker.h"
 #include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/Entities/SetPiece.h"
@@ -967,6 +969,51 @@ TEST_F(LevelReloadTest, AGuardOrderItsDoorDoesNotHoldGoesAtTheLoad) {
     Frames(10);
     ASSERT_NE(door->GetGuardOrder(), nullptr) << "the door asked for its own";
     // The level goes: nothing keeps the door.
+    agenttest::DestroyAllEntitiesAndEvents();
+    DestroyMinionOrderManager();
+    CreateMinionOrderManager();
+    EXPECT_EQ(TEntObject::GetObjectTable().GetCount(), 0u);
+}
+
+// A fire safety locker naming another locker's order is read without it; its
+// own order, which it no longer names, is nobody's and goes at the load. The
+// lockers going one after the other cancel the other order once, and once
+// the level goes nothing keeps either locker.
+TEST_F(LevelReloadTest, ALockerNamingAnotherLockersOrderIsReadWithoutIt) {
+    constexpr uint32_t kLocker = 3123;
+    worldtest::AddDescriptionText("ObjType=FireSafetyLocker\nObjName=Locker\n---\n---\n---\n---\n",
+                                  std::to_string(kLocker) + "_Locker.desc");
+    TEntFireSafetyLocker* lockers[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        lockers[i] = dynamic_cast<TEntFireSafetyLocker*>(
+            CreateEntity(kLocker, TVector3(4.0f + 6.0f * float(i), 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(lockers[i], nullptr);
+        lockers[i]->AddToGame(nullptr);
+        lockers[i]->SetStatus(0);
+    }
+    Frames(2);
+    ASSERT_TRUE(lockers[0]->GetExtinguishOrder() && lockers[1]->GetExtinguishOrder());
+    const int32_t keptID = lockers[0]->GetExtinguishOrder()->GetOrderID();
+    const int32_t ownID = lockers[1]->GetExtinguishOrder()->GetOrderID();
+    const uint32_t firstID = lockers[0]->GetEntityID(), secondID = lockers[1]->GetEntityID();
+    ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                  Replace(text, "ExtinguishOrderID=" + std::to_string(ownID) + "\n",
+                          "ExtinguishOrderID=" + std::to_string(keptID) + "\n");
+              }),
+              0)
+        << mDebug;
+
+    auto* first = dynamic_cast<TEntFireSafetyLocker*>(FindEntity(firstID));
+    auto* second = dynamic_cast<TEntFireSafetyLocker*>(FindEntity(secondID));
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(first->GetExtinguishOrder(), nullptr);
+    EXPECT_EQ(first->GetExtinguishOrder()->GetOrderID(), keptID);
+    EXPECT_EQ(second->GetExtinguishOrder(), nullptr);
+    EXPECT_EQ(GetMinionOrderManager()->FindOrder(ownID), nullptr) << "the order no locker holds went";
+    Frames(2);
+    first->Destroy();
+    second->Destroy();
+    Frames(2);
     agenttest::DestroyAllEntitiesAndEvents();
     DestroyMinionOrderManager();
     CreateMinionOrderManager();
