@@ -1020,4 +1020,40 @@ TEST_F(LevelReloadTest, ALockerNamingAnotherLockersOrderIsReadWithoutIt) {
     EXPECT_EQ(TEntObject::GetObjectTable().GetCount(), 0u);
 }
 
+// An order listing a minion whose record names no order does not hold it:
+// the minion would never leave the order, which would read it freed once
+// the minion went.
+TEST_F(LevelReloadTest, AnOrderListingAMinionThatDoesNotNameItDoesNotHoldIt) {
+    worldtest::AddDescriptionText("ObjType=Minion\nObjName=Worker\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                  "Attention=100\nEndurance=100\nAdvancementSchemeType=Basic\n",
+                                  std::to_string(kWorker) + "_Worker.desc");
+    TEntObject* rack =
+        MakeRack("", "NumInteractionSlots=1\nInteractionReason=Torturing\nHotspotName=pos_dummy_prisoner\n");
+    ASSERT_NE(rack, nullptr);
+    auto* order = new TTortureOrder(agenttest::MakeAgent(TVector3(6.0f, 8.0f, 0.0f)), rack);
+    auto* minion = dynamic_cast<TEntMinion*>(
+        CreateEntity(kWorker, TVector3(4.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(minion, nullptr);
+    minion->AddToGame(nullptr);
+    ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(minion, order));
+    const int32_t orderID = order->GetOrderID();
+    const uint32_t minionID = minion->GetEntityID();
+    ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                  order->Cancel(); // the old level's order goes with it
+                  Replace(text, "MinionOrderID=" + std::to_string(orderID) + "\n", "MinionOrderID=999999\n");
+              }),
+              0)
+        << mDebug;
+
+    order = dynamic_cast<TTortureOrder*>(GetMinionOrderManager()->FindOrder(orderID));
+    minion = dynamic_cast<TEntMinion*>(FindEntity(minionID));
+    ASSERT_TRUE(order && minion);
+    EXPECT_EQ(minion->GetOrder(), nullptr);
+    EXPECT_TRUE(order->GetAssignedMinions().empty());
+    Frames(10);
+    minion->Destroy();
+    Frames(10);
+    order->Cancel();
+}
+
 } // namespace

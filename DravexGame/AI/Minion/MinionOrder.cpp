@@ -65,6 +65,16 @@ bool TMinionOrder::ListsMinion(uint32_t minionID) const {
     return std::find(mLoadedMinionIDs.begin(), mLoadedMinionIDs.end(), minionID) != mLoadedMinionIDs.end();
 }
 
+void TMinionOrder::KeepOnlyMinionsNamingIt() {
+    std::vector<TEntMinion*> kept;
+    for (TEntMinion* minion : mAssignedMinions)
+        if (minion->GetOrder() == this && std::find(kept.begin(), kept.end(), minion) == kept.end())
+            kept.push_back(minion);
+    if (kept.size() == mAssignedMinions.size()) return;
+    mAssignedMinions.swap(kept);
+    mAssignedCount = int32_t(mAssignedMinions.size());
+}
+
 void TMinionOrder::OnMinionAssigned(TEntMinion* minion) {
     if (TEmpireStats* stats = StatsOf(minion)) stats->AddOrderActivity(GetOrderType());
     if (EndsInteractionOnAssign() && minion->GetInteractionTermReq() != 0) minion->RaiseInteractionTermReq(2);
