@@ -1056,4 +1056,23 @@ TEST_F(LevelReloadTest, AnOrderListingAMinionThatDoesNotNameItDoesNotHoldIt) {
     order->Cancel();
 }
 
+// A saved order numbered 0, below it, or with the largest integer (which
+// leaves the manager no number for the next order) refuses the load, naming
+// the file and the line.
+TEST_F(LevelReloadTest, AnOrderIDOutOfRangeRefusesTheLoad) {
+    for (const char* id : {"0", "-3", "2147483647"}) {
+        SCOPED_TRACE(id);
+        EXPECT_NE(SaveEditAndLoad([&](std::string& text) {
+                      // The first order's number.
+                      const size_t at = text.find("\nOrderID=");
+                      ASSERT_NE(at, std::string::npos);
+                      text.replace(at, text.find('\n', at + 1) - at, "\nOrderID=" + std::string(id));
+                  }),
+                  0);
+        EXPECT_NE(mDebug.find("Edited.lay"), std::string::npos) << mDebug;
+        EXPECT_NE(mDebug.find("OrderID needs a value"), std::string::npos) << mDebug;
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+    }
+}
+
 } // namespace

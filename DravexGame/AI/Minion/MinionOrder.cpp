@@ -15,6 +15,7 @@
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 
@@ -178,6 +179,12 @@ TError TMinionOrder::Load(TAsciiInFilter& filter) {
         case 2: ReadDelayValue(mStartDelay); break;
         case 3:
             if (ReadKeywordInteger(value)) {
+                // The manager numbers new orders on from the largest ID read:
+                // the largest integer would leave it none.
+                if (value <= 0 || value == INT32_MAX) {
+                    ReportKeywordError("OrderID needs a value of 1 to %d, not %d", INT32_MAX - 1, int(value));
+                    return TError(kErrFail);
+                }
                 if (TMinionOrderManager* manager = GetMinionOrderManager()) manager->Renumber(this, value);
             }
             break;
