@@ -229,6 +229,19 @@ void TEntDoor::CancelGuardOrder() {
     order->Cancel();
 }
 
+// Only a live guard order of this door is the door's own: the door cancels
+// what it holds, so an order another door holds, or one the level let go,
+// would be cancelled twice. Any other ID is dropped, and the door asks for a
+// new guard at its next check. An order not read yet (a reordered file) is
+// left to the post-load step unless it must exist.
+bool TEntDoor::IsOwnGuardOrder(uint32_t orderID, bool mustExist) const {
+    TMinionOrderManager* manager = GetMinionOrderManager();
+    TMinionOrder* order = manager ? manager->FindOrder(int32_t(orderID)) : nullptr;
+    if (!order) return !mustExist;
+    auto* guard = dynamic_cast<TGuardOrder*>(order);
+    return guard && !guard->IsDeleted() && guard->Guards(GetEntityID());
+}
+
 void TEntDoor::UpdateGuardOrder() {
     if (mDoorAccessLevel >= kGuardedAccessLevel) {
         // Orders live in the order manager; without one there is nobody to post.
@@ -374,7 +387,14 @@ TError TEntDoor::Load(TAsciiInFilter& filter) {
         switch (key) {
         case 0: mBroken = true; break;
         case 1: ReadKeywordInteger(mAccessLevel); break;
-        case 2: mGuardOrderID = KeywordValue().GetUnsignedInteger(); break;
+        case 2:
+            mGuardOrderID = KeywordValue().GetUnsignedInteger();
+            if (mGuardOrderID && !IsOwnGuardOrder(mGuardOrderID, false)) {
+                ReportKeywordError("GuardOrder %u is no guard order of this door; the door is read without it",
+                                   unsigned(mGuardOrderID));
+                mGuardOrderID = 0;
+            }
+            break;
         case 3: ReadKeywordFloat(mDisabledTimer); break;
         case 4: ReadKeywordInteger(mDoorAccessLevel); break;
         default: break;
@@ -386,10 +406,7 @@ TError TEntDoor::Load(TAsciiInFilter& filter) {
 TError TEntDoor::PostLoad() {
     if (mGuardOrderID) {
         TMinionOrderManager* manager = GetMinionOrderManager();
-        TMinionOrder* order = manager ? manager->FindOrder(int32_t(mGuardOrderID)) : nullptr;
-        // Only a guard order is the door's own; any other ID is dropped and the
-        // door asks for a new guard at its next check.
-        if (order && order->GetOrderType() == kOrderGuard) mGuardOrder = order;
+        if (manager && IsOwnGuardOrder(mGuardOrderID, true)) mGuardOrder = manager->FindOrder(int32_t(mGuardOrderID));
         mGuardOrderID = 0;
     }
     TError result = TEntObject::PostLoad();

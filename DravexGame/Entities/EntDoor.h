@@ -96,6 +96,7 @@ private:
     void BreakFor(float seconds);
     void UpdateGuardOrder();
     void CancelGuardOrder();
+    bool IsOwnGuardOrder(uint32_t orderID, bool mustExist) const;
     // The playing "open" control, looked up whenever it is wanted: the
     // animation model owns it and may stop it (all animations stop) at
     // any time.

@@ -916,7 +916,11 @@ TError TEntObject::Load(TAsciiInFilter& filter) {
         case 5:
         case 6: {
             TObjectOrderHandle*& order = key == 5 ? mManipulationOrder : mMaintenanceOrder;
-            order = FindObjectOrder(KeywordValue().GetUnsignedInteger());
+            // A repeated line keeps the order the first one claimed.
+            if (order)
+                ReportKeywordError("the object holds its order already; the line is ignored");
+            else
+                order = FindObjectOrder(KeywordValue().GetUnsignedInteger());
             break;
         }
         case 7: ReadKeywordInteger(mPowerStoredInCapacitor); break;

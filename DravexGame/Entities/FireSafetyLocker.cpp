@@ -173,7 +173,10 @@ TError TEntFireSafetyLocker::Load(TAsciiInFilter& filter) {
 TError TEntFireSafetyLocker::PostLoad() {
     TError result = TEntObject::PostLoad();
     if (mExtinguishOrderID && GetMinionOrderManager()) {
-        mExtinguishOrder = dynamic_cast<TExtinguishFiresOrder*>(GetMinionOrderManager()->FindOrder(mExtinguishOrderID));
+        // Only a live order of this locker is its own: the locker cancels what
+        // it holds, so another locker's would be cancelled twice.
+        auto* order = dynamic_cast<TExtinguishFiresOrder*>(GetMinionOrderManager()->FindOrder(mExtinguishOrderID));
+        if (order && !order->IsDeleted() && order->Serves(GetEntityID())) mExtinguishOrder = order;
     }
     mExtinguishOrderID = 0;
     if (mFireExtinguisherID && !mFireExtinguisher) {

@@ -9,6 +9,8 @@
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/Orders/ExtinguishFiresOrder.h"
+#include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/AI/Minion/Orders/ResearchConsiderationOrder.h"
 #include "DravexGame/AI/Minion/Orders/TortureOrder.h"
 #include "DravexGame/Characters/Agent.h"
@@ -19,10 +21,12 @@
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/FireSafetyLocker.h"
 #include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/Entities/SetPiece.h"
@@ -40,6 +44,8 @@
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/LayoutFile.h"
+#include "DravexGame/World/MoveRoute.h"
+#include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/Granny/GrannyControls.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
@@ -109,6 +115,7 @@ protected:
         DestroyGameTaskManager();
         GetWorldGrid().Reset();
         ReleaseWorldGrid();
+        ClearPlanningQueue(); // the routes of the minions gone wait their turn no more
         worldtest::ClearDescriptions();
         ResetKeywordLine();
         Win32ThawPerformanceCounter();
@@ -804,6 +811,313 @@ TEST_F(LevelReloadTest, AMinionNamingAnOrderThatDoesNotHoldItIsReadWithoutIt) {
         minion->LeaveOrder();
         ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
         if (TMinionOrder* live = GetMinionOrderManager()->FindOrder(orderID)) live->Cancel();
+    }
+}
+
+// A torture read in a phase that fetches its victim from a cell, with no
+// holding cell to fetch it from (its StartingCell names the rack, or is not
+// there), ends at its first step as one whose cell went; the worker leaves
+// it and the game saves. A phase the order has no step for refuses the load.
+TEST_F(LevelReloadTest, ATortureFetchingFromNoCellEndsAtItsFirstStep) {
+    worldtest::AddDescriptionText("ObjType=Minion\nObjName=Worker\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                  "Attention=100\nEndurance=100\nAdvancementSchemeType=Basic\n",
+                                  std::to_string(kWorker) + "_Worker.desc");
+    worldtest::AddDescriptionText("ObjType=Room\nObjName=Corridor\n---\n---\nRoomType=Corridor\nUnitCost=100\n---\n",
+                                  "01000_Corridor.desc");
+    const struct {
+        const char* phase; // the record's Phase and, with a %u, a StartingCell naming the rack
+        bool loads;
+    } cases[] = {{"Phase=1\nStartingCell=%u\n", true}, {"Phase=2\n", true}, {"Phase=9\n", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phase);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        TEntObject* rack = MakeRack("Hotspot\nHotspotName=pos_dummy_left\nHotspotPosition=-1,0,0\n",
+                                    "NumInteractionSlots=2\nInteractionReason=Torturing\nHotspotName=pos_dummy_left\n"
+                                    "InteractionReason=Torturing\nHotspotName=pos_dummy_prisoner\n");
+        ASSERT_NE(rack, nullptr);
+        TEntAgent* victim = agenttest::MakeAgent(TVector3(6.0f, 8.0f, 0.0f));
+        victim->SetTortureObject(rack);
+        auto* order = new TTortureOrder(victim, rack);
+        auto* minion = dynamic_cast<TEntMinion*>(
+            CreateEntity(kWorker, TVector3(4.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(minion, nullptr);
+        minion->AddToGame(nullptr);
+        ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(minion, order));
+        const uint32_t minionID = minion->GetEntityID(), victimID = victim->GetEntityID();
+        const int32_t orderID = order->GetOrderID();
+        char phase[64];
+        snprintf(phase, sizeof phase, c.phase, unsigned(rack->GetEntityID()));
+        const int loaded = SaveEditAndLoad([&](std::string& text) {
+            order->Cancel(); // the old level's order goes with it
+            Replace(text, "\nPhase=0\n", std::string("\n") + phase);
+        });
+        if (!c.loads) {
+            EXPECT_NE(loaded, 0);
+            EXPECT_NE(mDebug.find("Edited.lay"), std::string::npos) << mDebug;
+            EXPECT_NE(mDebug.find("Phase"), std::string::npos) << mDebug;
+            continue;
+        }
+        ASSERT_EQ(loaded, 0) << mDebug;
+        // A corridor over the loaded level: its areas join the rack's slots
+        // to the victim, so the torture goes on to its cell phase.
+        std::vector<TGridTile*> tiles;
+        for (int i = 0; i < 64; ++i) tiles.push_back(GetWorldGrid().GetTileByIndex(i));
+        ASSERT_NE(CreateRoomFromTiles(tiles, 1000, nullptr, nullptr), nullptr);
+        auto* torture = dynamic_cast<TTortureOrder*>(GetMinionOrderManager()->FindOrder(orderID));
+        minion = dynamic_cast<TEntMinion*>(FindEntity(minionID));
+        victim = dynamic_cast<TEntAgent*>(FindEntity(victimID));
+        ASSERT_TRUE(torture && minion && victim);
+        ASSERT_EQ(torture->GetStartingCell(), nullptr);
+        ASSERT_EQ(minion->GetOrder(), torture);
+        ASSERT_NE(victim->GetTortureObject(), nullptr);
+        Frames(30);
+        EXPECT_NE(minion->GetOrder(), torture) << "the worker left the torture";
+        EXPECT_EQ(victim->GetTortureObject(), nullptr) << "the torture ended";
+        ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+        if (TMinionOrder* live = GetMinionOrderManager()->FindOrder(orderID)) live->Cancel();
+    }
+}
+
+// The text of the level with a line put into the record of an entity, just
+// before the first of its lines that starts with before.
+void InsertInRecord(std::string& text, uint32_t entityID, const std::string& before, const std::string& line) {
+    const size_t record = text.find("\nEntityID=" + std::to_string(entityID) + "\n");
+    ASSERT_NE(record, std::string::npos) << entityID;
+    const size_t at = text.find("\n" + before, record);
+    ASSERT_NE(at, std::string::npos) << before;
+    text.insert(at + 1, line);
+}
+
+// A second record naming an object's order, as the object's own order, its
+// upkeep or a slot's: the first holds it, the second is read without it and
+// the line is reported. Each cancels what it holds when it goes: the two
+// objects destroyed one after the other free the order once.
+TEST_F(LevelReloadTest, AnObjectOrderNamedTwiceIsHeldByTheFirstRecordOnly) {
+    const struct {
+        const char* line;   // put into the second rack's record
+        const char* before; // before this line of it
+    } cases[] = {{"ManipulationOrderID", "SecurityID="},
+                 {"MaintenanceOrderID", "SecurityID="},
+                 {"InteractionOrderID", "EndInteractionSlot"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        const std::string slot = "NumInteractionSlots=1\nInteractionReason=Torturing\nHotspotName=pos_dummy_prisoner\n";
+        TEntObject* first = MakeRack("", slot);
+        ASSERT_NE(first, nullptr);
+        auto* second = dynamic_cast<TEntObject*>(
+            CreateEntity(kRack, TVector3(4.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(second, nullptr);
+        second->AddToGame(nullptr);
+        second->SetStatus(0);
+        first->SetStatus(3); // to be cleared away: the rack asks for the order that does it
+        ASSERT_NE(first->GetManipulationOrder(), nullptr);
+        const uint32_t orderID = first->GetManipulationOrder()->mOrderID;
+        const uint32_t firstID = first->GetEntityID(), secondID = second->GetEntityID();
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      InsertInRecord(text, secondID, c.before,
+                                     std::string(c.line) + "=" + std::to_string(orderID) + "\n");
+                  }),
+                  0)
+            << mDebug;
+
+        first = dynamic_cast<TEntObject*>(FindEntity(firstID));
+        second = dynamic_cast<TEntObject*>(FindEntity(secondID));
+        ASSERT_TRUE(first && second);
+        ASSERT_NE(first->GetManipulationOrder(), nullptr);
+        EXPECT_EQ(first->GetManipulationOrder()->mOrderID, orderID);
+        EXPECT_EQ(second->GetManipulationOrder(), nullptr);
+        EXPECT_EQ(second->GetMaintenanceOrder(), nullptr);
+        ASSERT_GE(second->GetSlotCount(), 1);
+        EXPECT_EQ(second->GetInteractionSlot(0)->GetOrder(), nullptr);
+        EXPECT_NE(mDebug.find("Edited.lay"), std::string::npos) << mDebug;
+        EXPECT_NE(mDebug.find("held by another record"), std::string::npos) << mDebug;
+        Frames(10);
+        first->Destroy();
+        Frames(10);
+        second->Destroy();
+        Frames(10);
+        ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+    }
+}
+
+// A door naming the guard order of another door is read without it (the
+// line reported): the other door keeps its guard, and the doors going one
+// after the other cancel it once.
+TEST_F(LevelReloadTest, ADoorNamingAnotherDoorsGuardOrderIsReadWithoutIt) {
+    constexpr uint32_t kDoor = 3122;
+    worldtest::AddDescriptionText("ObjType=Door\nObjName=Door\n---\nHealth=100\n---\n---\n---\n",
+                                  std::to_string(kDoor) + "_Door.desc");
+    TEntDoor* doors[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        doors[i] = dynamic_cast<TEntDoor*>(
+            CreateEntity(kDoor, TVector3(4.0f + 6.0f * float(i), 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(doors[i], nullptr);
+        doors[i]->AddToGame(nullptr);
+        doors[i]->SetStatus(0);
+    }
+    doors[0]->SetAccessLevel(3);
+    Frames(10);
+    ASSERT_NE(doors[0]->GetGuardOrder(), nullptr);
+    ASSERT_EQ(doors[1]->GetGuardOrder(), nullptr);
+    const int32_t orderID = doors[0]->GetGuardOrder()->GetOrderID();
+    const uint32_t guardedID = doors[0]->GetEntityID(), otherID = doors[1]->GetEntityID();
+    ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                  InsertInRecord(text, otherID, "DisabledTimer=", "GuardOrder=" + std::to_string(orderID) + "\n");
+              }),
+              0)
+        << mDebug;
+
+    auto* guarded = dynamic_cast<TEntDoor*>(FindEntity(guardedID));
+    auto* other = dynamic_cast<TEntDoor*>(FindEntity(otherID));
+    ASSERT_TRUE(guarded && other);
+    ASSERT_NE(guarded->GetGuardOrder(), nullptr);
+    EXPECT_EQ(guarded->GetGuardOrder()->GetOrderID(), orderID);
+    EXPECT_EQ(other->GetGuardOrder(), nullptr);
+    EXPECT_NE(mDebug.find("Edited.lay"), std::string::npos) << mDebug;
+    EXPECT_NE(mDebug.find("GuardOrder"), std::string::npos) << mDebug;
+    Frames(10);
+    other->Destroy();
+    Frames(10);
+    guarded->Destroy();
+    Frames(10);
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+}
+
+// A guard order whose door does not name it (the door's record names another
+// order) is nobody's: it goes at the load, so it does not keep the door past
+// the level; the door asks for a guard of its own.
+TEST_F(LevelReloadTest, AGuardOrderItsDoorDoesNotHoldGoesAtTheLoad) {
+    constexpr uint32_t kDoor = 3122;
+    worldtest::AddDescriptionText("ObjType=Door\nObjName=Door\n---\nHealth=100\n---\n---\n---\n",
+                                  std::to_string(kDoor) + "_Door.desc");
+    auto* door =
+        dynamic_cast<TEntDoor*>(CreateEntity(kDoor, TVector3(4.0f, 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(door, nullptr);
+    door->AddToGame(nullptr);
+    door->SetStatus(0);
+    door->SetAccessLevel(3);
+    Frames(10);
+    ASSERT_NE(door->GetGuardOrder(), nullptr);
+    const int32_t guardID = door->GetGuardOrder()->GetOrderID();
+    TMinionOrder* standing = GetMinionOrderManager()->FindOrderByType(kStandingOrderTypes[0]);
+    ASSERT_NE(standing, nullptr);
+    const std::string other = "GuardOrder=" + std::to_string(standing->GetOrderID()) + "\n";
+    const uint32_t doorID = door->GetEntityID();
+    ASSERT_EQ(SaveEditAndLoad(
+                  [&](std::string& text) { Replace(text, "GuardOrder=" + std::to_string(guardID) + "\n", other); }),
+              0)
+        << mDebug;
+
+    door = dynamic_cast<TEntDoor*>(FindEntity(doorID));
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(GetMinionOrderManager()->FindOrder(guardID), nullptr) << "the order no door holds went";
+    Frames(10);
+    ASSERT_NE(door->GetGuardOrder(), nullptr) << "the door asked for its own";
+    // The level goes: nothing keeps the door.
+    agenttest::DestroyAllEntitiesAndEvents();
+    DestroyMinionOrderManager();
+    CreateMinionOrderManager();
+    EXPECT_EQ(TEntObject::GetObjectTable().GetCount(), 0u);
+}
+
+// A fire safety locker naming another locker's order is read without it; its
+// own order, which it no longer names, is nobody's and goes at the load. The
+// lockers going one after the other cancel the other order once, and once
+// the level goes nothing keeps either locker.
+TEST_F(LevelReloadTest, ALockerNamingAnotherLockersOrderIsReadWithoutIt) {
+    constexpr uint32_t kLocker = 3123;
+    worldtest::AddDescriptionText("ObjType=FireSafetyLocker\nObjName=Locker\n---\n---\n---\n---\n",
+                                  std::to_string(kLocker) + "_Locker.desc");
+    TEntFireSafetyLocker* lockers[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        lockers[i] = dynamic_cast<TEntFireSafetyLocker*>(
+            CreateEntity(kLocker, TVector3(4.0f + 6.0f * float(i), 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(lockers[i], nullptr);
+        lockers[i]->AddToGame(nullptr);
+        lockers[i]->SetStatus(0);
+    }
+    Frames(2);
+    ASSERT_TRUE(lockers[0]->GetExtinguishOrder() && lockers[1]->GetExtinguishOrder());
+    const int32_t keptID = lockers[0]->GetExtinguishOrder()->GetOrderID();
+    const int32_t ownID = lockers[1]->GetExtinguishOrder()->GetOrderID();
+    const uint32_t firstID = lockers[0]->GetEntityID(), secondID = lockers[1]->GetEntityID();
+    ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                  Replace(text, "ExtinguishOrderID=" + std::to_string(ownID) + "\n",
+                          "ExtinguishOrderID=" + std::to_string(keptID) + "\n");
+              }),
+              0)
+        << mDebug;
+
+    auto* first = dynamic_cast<TEntFireSafetyLocker*>(FindEntity(firstID));
+    auto* second = dynamic_cast<TEntFireSafetyLocker*>(FindEntity(secondID));
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(first->GetExtinguishOrder(), nullptr);
+    EXPECT_EQ(first->GetExtinguishOrder()->GetOrderID(), keptID);
+    EXPECT_EQ(second->GetExtinguishOrder(), nullptr);
+    EXPECT_EQ(GetMinionOrderManager()->FindOrder(ownID), nullptr) << "the order no locker holds went";
+    Frames(2);
+    first->Destroy();
+    second->Destroy();
+    Frames(2);
+    agenttest::DestroyAllEntitiesAndEvents();
+    DestroyMinionOrderManager();
+    CreateMinionOrderManager();
+    EXPECT_EQ(TEntObject::GetObjectTable().GetCount(), 0u);
+}
+
+// An order listing a minion whose record names no order does not hold it:
+// the minion would never leave the order, which would read it freed once
+// the minion went.
+TEST_F(LevelReloadTest, AnOrderListingAMinionThatDoesNotNameItDoesNotHoldIt) {
+    worldtest::AddDescriptionText("ObjType=Minion\nObjName=Worker\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                  "Attention=100\nEndurance=100\nAdvancementSchemeType=Basic\n",
+                                  std::to_string(kWorker) + "_Worker.desc");
+    TEntObject* rack =
+        MakeRack("", "NumInteractionSlots=1\nInteractionReason=Torturing\nHotspotName=pos_dummy_prisoner\n");
+    ASSERT_NE(rack, nullptr);
+    auto* order = new TTortureOrder(agenttest::MakeAgent(TVector3(6.0f, 8.0f, 0.0f)), rack);
+    auto* minion = dynamic_cast<TEntMinion*>(
+        CreateEntity(kWorker, TVector3(4.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(minion, nullptr);
+    minion->AddToGame(nullptr);
+    ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(minion, order));
+    const int32_t orderID = order->GetOrderID();
+    const uint32_t minionID = minion->GetEntityID();
+    ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                  order->Cancel(); // the old level's order goes with it
+                  Replace(text, "MinionOrderID=" + std::to_string(orderID) + "\n", "MinionOrderID=999999\n");
+              }),
+              0)
+        << mDebug;
+
+    order = dynamic_cast<TTortureOrder*>(GetMinionOrderManager()->FindOrder(orderID));
+    minion = dynamic_cast<TEntMinion*>(FindEntity(minionID));
+    ASSERT_TRUE(order && minion);
+    EXPECT_EQ(minion->GetOrder(), nullptr);
+    EXPECT_TRUE(order->GetAssignedMinions().empty());
+    Frames(10);
+    minion->Destroy();
+    Frames(10);
+    order->Cancel();
+}
+
+// A saved order numbered 0, below it, or with the largest integer (which
+// leaves the manager no number for the next order) refuses the load, naming
+// the file and the line.
+TEST_F(LevelReloadTest, AnOrderIDOutOfRangeRefusesTheLoad) {
+    for (const char* id : {"0", "-3", "2147483647"}) {
+        SCOPED_TRACE(id);
+        EXPECT_NE(SaveEditAndLoad([&](std::string& text) {
+                      // The first order's number.
+                      const size_t at = text.find("\nOrderID=");
+                      ASSERT_NE(at, std::string::npos);
+                      text.replace(at, text.find('\n', at + 1) - at, "\nOrderID=" + std::string(id));
+                  }),
+                  0);
+        EXPECT_NE(mDebug.find("Edited.lay"), std::string::npos) << mDebug;
+        EXPECT_NE(mDebug.find("OrderID needs a value"), std::string::npos) << mDebug;
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 
@@ -63,6 +64,16 @@ bool TMinionOrder::ListsMinion(uint32_t minionID) const {
     for (const TEntMinion* minion : mAssignedMinions)
         if (minion->GetEntityID() == minionID) return true;
     return std::find(mLoadedMinionIDs.begin(), mLoadedMinionIDs.end(), minionID) != mLoadedMinionIDs.end();
+}
+
+void TMinionOrder::KeepOnlyMinionsNamingIt() {
+    std::vector<TEntMinion*> kept;
+    for (TEntMinion* minion : mAssignedMinions)
+        if (minion->GetOrder() == this && std::find(kept.begin(), kept.end(), minion) == kept.end())
+            kept.push_back(minion);
+    if (kept.size() == mAssignedMinions.size()) return;
+    mAssignedMinions.swap(kept);
+    mAssignedCount = int32_t(mAssignedMinions.size());
 }
 
 void TMinionOrder::OnMinionAssigned(TEntMinion* minion) {
@@ -168,6 +179,12 @@ TError TMinionOrder::Load(TAsciiInFilter& filter) {
         case 2: ReadDelayValue(mStartDelay); break;
         case 3:
             if (ReadKeywordInteger(value)) {
+                // The manager numbers new orders on from the largest ID read:
+                // the largest integer would leave it none.
+                if (value <= 0 || value == INT32_MAX) {
+                    ReportKeywordError("OrderID needs a value of 1 to %d, not %d", INT32_MAX - 1, int(value));
+                    return TError(kErrFail);
+                }
                 if (TMinionOrderManager* manager = GetMinionOrderManager()) manager->Renumber(this, value);
             }
             break;

@@ -104,6 +104,10 @@ public:
     bool IsAssigned(const TEntMinion* minion) const;
     // Whether the minion of this ID is among the order's, read or resolved.
     bool ListsMinion(uint32_t minionID) const;
+    // After a level's load: the order lets go of the minions it was read
+    // with that do not name it (or are listed twice). Such a minion would
+    // never leave the order, which would read it freed once it went.
+    void KeepOnlyMinionsNamingIt();
     std::vector<TCandidate>& GetCandidates() { return mCandidates; }
     TTime GetFailDelay() const { return mFailDelay; }
     TTime GetStartDelay() const { return mStartDelay; }

@@ -429,7 +429,10 @@ void SaveMinionOrders(TAsciiOutFilter& out) {
 bool LoadMinionOrders(TAsciiInFilter& in) { return !gManager || bool(gManager->Load(in)); }
 
 void PostLoadMinionOrders() {
-    if (gManager) gManager->PostLoad();
+    if (gManager) {
+        gManager->PostLoad();
+        for (TMinionOrder* order : gManager->GetOrders()) order->KeepOnlyMinionsNamingIt();
+    }
     // The level's entities are all in: what is added from now on is new.
     SetLoadingSavedGame(false);
 }

@@ -244,5 +244,14 @@ TError TExtinguishFiresOrder::PostLoad() {
         SetCurrentTarget(dynamic_cast<TEntBuildingBlock*>(FindEntity(mCurrentTargetID)));
     mFireSafetyLockerID = mCurrentTargetID = 0;
     gExtinguisherCount += GetAssignedCount();
+    // The lockers are read first. An order its locker does not hold (the
+    // locker's record names another, or none) is nobody's: no locker would
+    // cancel it, and it would keep its locker past the level. It goes now.
+    if (!IsDeleted() && (!mFireSafetyLocker || mFireSafetyLocker->GetExtinguishOrder() != this))
+        Cancel(); // may free the order
     return result;
+}
+
+bool TExtinguishFiresOrder::Serves(uint32_t lockerID) const {
+    return lockerID && (mFireSafetyLocker ? mFireSafetyLocker->GetEntityID() : mFireSafetyLockerID) == lockerID;
 }

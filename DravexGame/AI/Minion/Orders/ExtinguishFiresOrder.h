@@ -36,6 +36,9 @@ public:
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
     TError PostLoad() override;
+    // Whether the order is the locker's of the ID (a loaded order before its
+    // post-load step by the ID it was read with).
+    bool Serves(uint32_t lockerID) const;
     void OnMinionAssigned(TEntMinion* minion) override;
     void OnMinionUnassigned(TEntMinion* minion) override;
 

@@ -248,6 +248,10 @@ TError TGuardOrder::Load(TAsciiInFilter& filter) {
     return result;
 }
 
+bool TGuardOrder::Guards(uint32_t entityID) const {
+    return entityID && (mGuardEntity ? mGuardEntity->GetEntityID() : mGuardEntityID) == entityID;
+}
+
 TError TGuardOrder::PostLoad() {
     TError result = TMinionOrder::PostLoad();
     if (mGuardEntityID) {
@@ -264,5 +268,11 @@ TError TGuardOrder::PostLoad() {
             entry->mGuardReservation = dynamic_cast<TEntMinion*>(FindEntity(entry->mGuardReservationID));
         entry->mGuardReservationID = 0;
     }
+    // The doors are read first. A guard order its door does not hold (the
+    // door's record names another, or none) is nobody's: no door would
+    // cancel it, and it would keep its door past the level. It goes now, and
+    // the door asks for a guard of its own at its next check.
+    auto* door = dynamic_cast<TEntDoor*>(mGuardEntity);
+    if (!IsDeleted() && (!door || door->GetGuardOrder() != this)) Cancel(); // may free the order
     return result;
 }

@@ -54,6 +54,9 @@ public:
     void OnMinionUnassigned(TEntMinion* minion) override;
 
     TEntity* GetGuardEntity() const { return mGuardEntity; }
+    // Whether the order guards the entity of the ID (a loaded order before
+    // its post-load step by the ID it was read with).
+    bool Guards(uint32_t entityID) const;
     const std::vector<TGuardEntry*>& GetEntries() const { return mEntries; }
     // Post positions for a door facing: none unless the door stands on
     // exactly two tiles.

@@ -9,6 +9,7 @@
 #include "DravexGame/AI/Minion/Orders/ObjectMaintenanceOrder.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/LargeScenery.h"
+#include "DravexGame/System/KeywordReader.h"
 
 #include <algorithm>
 #include <map>
@@ -118,10 +119,13 @@ void CancelObjectOrder(TObjectOrderHandle* order) {
 
 TObjectOrderHandle* FindObjectOrder(uint32_t orderID) {
     TObjectOrders& orders = Orders();
-    auto found = orders.mLive.find(orderID);
-    if (found != orders.mLive.end()) return found->second.get();
-    auto real = orders.mReal.find(orderID);
-    if (real != orders.mReal.end()) return real->second.get();
+    // A handle has one holder, the one that cancels it: a second record
+    // naming the same order would cancel what the first already freed.
+    if (orders.mLive.count(orderID) || orders.mReal.count(orderID)) {
+        ReportKeywordError("order %u is held by another record already; this one is read without it",
+                           unsigned(orderID));
+        return nullptr;
+    }
     // A loaded object finds its order among the level's loaded orders.
     TMinionOrderManager* manager = GetMinionOrderManager();
     if (!manager) return KeepCountedOnlyToken(orderID);

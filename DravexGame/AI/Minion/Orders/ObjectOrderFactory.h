@@ -37,8 +37,9 @@ struct TObjectOrderHandle {
 TObjectOrderHandle* RequestObjectOrder(TObjectOrderKind kind, TEntity* target, int32_t slot = -1);
 // Holds an order the caller made itself (null: a counted-only handle).
 void CancelObjectOrder(TObjectOrderHandle* order);
-// The live order of an ID (a loaded object's order is found among the
-// level's loaded orders), or null.
+// The order of an ID a loaded record names, for that record to hold (it is
+// found among the level's loaded orders); null when there is none, or when
+// another record holds it already (reported at the line being read).
 TObjectOrderHandle* FindObjectOrder(uint32_t orderID);
 // Orders asked for of a kind since the start (cancelled ones included).
 int32_t CountObjectOrdersRequested(TObjectOrderKind kind);

@@ -271,7 +271,10 @@ bool TTortureOrder::Process(TEntMinion* minion) {
     bool slotsFree = true;
     if (mPhase <= kPlace) slotsFree = ClaimSlots(minion);
     if (mPhase >= kPlace) victim->StopMoving();
-    if (mStartingCell && !mStartingCell->IsActive()) {
+    // Phases 1 and 2 take the victim out of its cell: without one (gone, or
+    // a record whose StartingCell named no holding cell) the order ends there.
+    const bool cellGone = mStartingCell ? !mStartingCell->IsActive() : (mPhase == kRelease || mPhase == kLeaveCell);
+    if (cellGone) {
         if (mPhase <= kLeaveCell) {
             Finish();
             return true;
@@ -475,7 +478,13 @@ TError TTortureOrder::Load(TAsciiInFilter& filter) {
         int key = MatchKeyword(&filter, 5, "Phase", "TortureObject", "StartingCell", "CheerOrder", "WaitingForBooking");
         if (key < 0) break;
         switch (key) {
-        case 0: ReadKeywordInteger(mPhase); break;
+        case 0:
+            // A phase the steps do not know would hold its minions for ever.
+            if (ReadKeywordInteger(mPhase) && (mPhase < kStart || mPhase > kFinished)) {
+                ReportKeywordError("Phase needs a value of 0 to 5, not %d", int(mPhase));
+                result = TError(kErrFail);
+            }
+            break;
         case 1: mLoadedObjectID = ReadRecordUnsigned(); break;
         case 2: mLoadedCellID = ReadRecordUnsigned(); break;
         case 3: ReadKeywordInteger(mLoadedCheerOrderID); break;
