@@ -9,8 +9,6 @@
 
 #include "DravexGame/AI/Agent/AgentMemory.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
-#include "DravexGame/AI/Minion/Orders/CheerOrder.h"
-#include "DravexGame/AI/Minion/SpecialAbilities/AreaAttackAbilities.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/CharacterAnimLayers.h"
@@ -654,10 +652,6 @@ void RestartUnsavedRounds() {
         for (TMinionOrder* order : manager->GetOrders()) {
             order->ReleaseCandidates();
             order->SetPickGroup(-1);
-            // A cheer order's exclusion timer and gathering are not saved.
-            if (auto* cheer = dynamic_cast<TCheerOrder*>(order)) cheer->RestartUnsavedState();
-            // Nor is a Grenade Jig's end: a loaded jig dances a whole jig.
-            if (auto* jig = dynamic_cast<TGrenadeJigAbility*>(order)) jig->RestartUnsavedState();
         }
     EntityHashTable.ForEach([](TEntity* entity) {
         // A structure's tarpaulin fades from alpha 0 again after a load.
