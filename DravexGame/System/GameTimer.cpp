@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -137,6 +139,29 @@ float ReadGameTimeAge() {
         age = 0.0f;
     }
     return GetGameTimer().GetFrameTimeSeconds() - age;
+}
+
+void WriteExactGameTimeAge(TAsciiOutFilter* stream, const char* key, TTime time) {
+    if (!stream || !key) return;
+    const int64_t age = (GetGameTimer().GetFrameTime() - time).GetValue();
+    const uint64_t size = age < 0 ? uint64_t(0) - uint64_t(age) : uint64_t(age);
+    char line[320];
+    int length = std::snprintf(line, sizeof line, "%.256s=%s%llu.%06llu\n", key, age < 0 ? "-" : "",
+                               static_cast<unsigned long long>(size / 1000000u),
+                               static_cast<unsigned long long>(size % 1000000u));
+    if (length > 0) stream->Write(line, std::min(length, int(sizeof line) - 1));
+}
+
+TTime ReadExactGameTimeAge() {
+    const char* text = GetKeywordText();
+    const char* value = text ? std::strchr(text, '=') : nullptr;
+    char* end = nullptr;
+    const double age = value ? std::strtod(value + 1, &end) : 0.0;
+    if (!value || end == value + 1 || !std::isfinite(age) || std::fabs(age) > 1e12) {
+        ReportKeywordError("a time was expected in \"%.200s\"; it is read as now", text ? text : "");
+        return GetGameTimer().GetFrameTime();
+    }
+    return GetGameTimer().GetFrameTime() - TTime::MakeMicroSecondsFromInt64(std::llround(age * 1e6));
 }
 
 // ---- Speed control commands ---------------------------------------------------

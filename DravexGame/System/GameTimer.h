@@ -85,3 +85,9 @@ void WriteGameTimeAge(TAsciiOutFilter* stream, const char* key, float time);
 // number of the keyword line. A line without a number is reported (file and
 // line) and read as age 0.
 float ReadGameTimeAge();
+// The same for a time kept to the microsecond (a frame time, an end set
+// from one): the age in seconds with all six decimals, read back to the
+// microsecond, so that the loaded time falls on the same frame as the
+// saved one. A line without a number is reported and read as age 0.
+void WriteExactGameTimeAge(TAsciiOutFilter* stream, const char* key, TTime time);
+TTime ReadExactGameTimeAge();

@@ -9,6 +9,7 @@
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Tests/AgentRoomTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/LevelSaveTestSupport.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/Entities/EntItem.h"
@@ -185,7 +186,7 @@ TEST_F(AgentGroupTest, RoomInterestAndTheSearchedState) {
     ASSERT_NE(memory.AddObject(object), nullptr);
     EXPECT_TRUE(memory.KnowsObject(object));
 
-    // Saved and loaded: the searched state is gone, entries of entities that
+    // Saved and loaded: the searched state is kept, entries of entities that
     // were not kept are dropped.
     TEntAgent* gone = MakeAgent(At(5, 1));
     memory.AddObject(gone);
@@ -197,7 +198,9 @@ TEST_F(AgentGroupTest, RoomInterestAndTheSearchedState) {
     ReadText(text, [&](TAsciiInFilter& in) { loaded.Load(in); });
     loaded.ResolveReferences();
     EXPECT_TRUE(loaded.KnowsRoom(ordinary));
-    EXPECT_FALSE(loaded.HasSearchedRoom(ordinary));
+    EXPECT_TRUE(loaded.HasSearchedRoom(ordinary));
+    EXPECT_EQ(loaded.GetKnownRooms().count(ordinary), memory.GetKnownRooms().count(ordinary)) << "as it was";
+    EXPECT_EQ(loaded.CountUnsearchedRooms(), memory.CountUnsearchedRooms());
     EXPECT_TRUE(loaded.KnowsObject(object));
     EXPECT_EQ(loaded.FindRoomEntry(corridor)->mObjectEntries.size(), 0u) << "an ID that no longer resolves";
 
@@ -207,6 +210,47 @@ TEST_F(AgentGroupTest, RoomInterestAndTheSearchedState) {
     forgetting.ForgetRoom(ordinary);
     EXPECT_FALSE(forgetting.KnowsRoom(ordinary) || forgetting.HasSearchedRoom(ordinary));
     EXPECT_FALSE(forgetting.KnowsObject(object));
+}
+
+// A group's memory goes on over a save and a load of the level: a room it
+// searched stays searched, and a sensor its members tried to notice keeps
+// what they learnt of it.
+TEST_F(AgentGroupTest, AGroupKeepsItsSearchedRoomsAndKnownSensorsOverALoad) {
+    levelsave::TLevelFiles files;
+    ASSERT_EQ(files.LoadFloor(12, 12), 0) << files.Debug();
+    ASSERT_NE(worldtest::AddDescriptionText("ObjType=Sensor\nObjName=Sensor\n---\n---\n---\nSensorType=Circle\n",
+                                            "17300_Sensor.desc"),
+              nullptr);
+    std::vector<TGridTile*> tiles;
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row) tiles.push_back(Tile(column, row));
+    TEntRoom* room = CreateRoomFromTiles(tiles, kOrdinaryRoom, Player(), nullptr);
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(room->ShouldSave());
+    TEntAgentGroup* group = GroupOf(1, At(8, 8));
+    // The room is searched once the floor round it is explored too.
+    for (int index = 0; index < GetWorldGrid().GetNumTiles(); ++index) group->SetTileExplored(index);
+    group->UpdateRoomSearch();
+    ASSERT_TRUE(group->GetMemory()->HasSearchedRoom(room)) << "explored and with nothing to investigate";
+    auto* pad = dynamic_cast<TEntity*>(CreateEntity(17300, At(6, 6), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(pad, nullptr);
+    pad->AddToGame(nullptr);
+    TEntAgent* agent = group->GetMembers().front();
+    agent->CanNoticeSensor(pad);
+    const AgentSensorMemoryEntry learnt = *group->GetMemory()->FindSensorEntry(pad);
+    const uint32_t groupID = group->GetEntityID(), roomID = room->GetEntityID(), padID = pad->GetEntityID();
+
+    ASSERT_EQ(files.SaveAndLoad("Memory"), 0) << files.Debug();
+    group = dynamic_cast<TEntAgentGroup*>(FindEntity(groupID));
+    room = dynamic_cast<TEntRoom*>(FindEntity(roomID));
+    pad = FindEntity(padID);
+    ASSERT_TRUE(group && room && pad);
+    ASSERT_NE(group->GetMemory(), nullptr);
+    EXPECT_TRUE(group->GetMemory()->HasSearchedRoom(room)) << "not searched again";
+    const AgentSensorMemoryEntry* known = group->GetMemory()->FindSensorEntry(pad);
+    ASSERT_NE(known, nullptr);
+    EXPECT_EQ(known->mDetected, learnt.mDetected);
+    EXPECT_EQ(known->mBonus, learnt.mBonus);
 }
 
 // A sensor that sets off its trap destroys itself; the groups that remember

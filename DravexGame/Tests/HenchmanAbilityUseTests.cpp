@@ -471,6 +471,34 @@ TEST_F(HenchmanAbilityUseTest, TerrorTacticsKeepsItsTimeLeftOverALoad) {
     }
 }
 
+// A Grenade Jig and a Facade of Normality saved with 3 s left end 3 s
+// after the load, not a whole jig or facade later.
+TEST_F(HenchmanAbilityUseTest, AJigAndAFacadeKeepTheirEndOverALoad) {
+    const struct {
+        const char* mAbility;
+        int mSeconds;
+    } cases[] = {{"Grenade Jig", 20}, {"Facade of Normality", 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mAbility);
+        TEntHenchman* henchman = Henchman(c.mAbility, TVector3(6.0f, 6.0f, 0.0f));
+        const uint32_t henchmanID = henchman->GetEntityID();
+        ASSERT_TRUE(henchman->UseSpecialAbility(1));
+        ASSERT_NE(henchman->GetOrder(), nullptr);
+        Frames(4 * (c.mSeconds - 3)); // 3 s left
+        ASSERT_NE(henchman->GetOrder(), nullptr);
+        SaveAndLoad("Ability", true);
+        henchman = Find<TEntHenchman>(henchmanID);
+        ASSERT_NE(henchman, nullptr);
+        ASSERT_NE(henchman->GetOrder(), nullptr);
+        Frames(10); // 2.5 s
+        EXPECT_NE(henchman->GetOrder(), nullptr) << "half a second before its end";
+        Frames(4, 0.25, [&] { return henchman->GetOrder() == nullptr; });
+        EXPECT_EQ(henchman->GetOrder(), nullptr) << "it ends when it would have without the load";
+        henchman->Destroy();
+        Frames(1);
+    }
+}
+
 // --- The recharge and the retinue over a save ---
 
 // A henchman rejuvenating on the recharge order gains a thirtieth of each

@@ -16,6 +16,7 @@
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/LevelSaveTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -406,6 +407,54 @@ TEST_F(FightOnFloorTest, AFighterFreedByABehaviourCycleIsNeverGivenItsFightsCanc
         }
     }
     EXPECT_EQ(Manager().FindOrder(cheerID), nullptr) << "the fight ended and its cheer order with it";
+}
+
+// A cheer order over a save of the level and a load read by a later run.
+class CheerOverALoadTest : public MinionReactionTest {
+protected:
+    void SetUp() override {
+        MinionReactionTest::SetUp();
+        ASSERT_EQ(mFiles.LoadFloor(16, 16), 0) << mFiles.Debug();
+        mSessionLocal = GetGameSession()->GetLocalPlayer(); // the load made the players anew
+        AddMinionDescription(kWorker, "Basic");
+    }
+    void TearDown() override {
+        agenttest::DestroyAllEntitiesAndEvents();
+        MinionReactionTest::TearDown();
+    }
+    void Ticks(int count) {
+        for (int tick = 0; tick < count; ++tick) {
+            mClock.Step(0.25);
+            Manager().Process();
+        }
+    }
+    levelsave::TLevelFiles mFiles;
+};
+
+// A gathering cheer (a fight's, a torture's) saved and loaded still
+// gathers its crowd round its point; its excluded minions leave the list
+// when they would have without the load.
+TEST_F(CheerOverALoadTest, AGatheringCheerKeepsItsCrowdAndItsExclusionTimeOverALoad) {
+    const TVector3 point = GetWorldGrid().GetTile(8, 8)->mCentre;
+    auto* cheer = new TCheerOrder(point, TCheerOrder::kUnlimited, 15.0f, TCheerOrder::kApplaud, true);
+    const int32_t cheerID = cheer->GetOrderID();
+    enttest::TTextSource excluded("CheerExclude=41\nCheerExclude=42\n");
+    cheer->Load(excluded.Filter());
+    Ticks(12); // 3 s: 7 s until the first leaves
+    ASSERT_EQ(cheer->GetCheerExclude().size(), 2u);
+    ASSERT_TRUE(cheer->Gathers());
+
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Cheer"), 0) << mFiles.Debug();
+    mClock.Step(100.0);
+    ASSERT_EQ(worldtest::LoadLayout("Saves/Cheer"), 0) << mFiles.Debug();
+    mSessionLocal = GetGameSession()->GetLocalPlayer();
+    cheer = dynamic_cast<TCheerOrder*>(Manager().FindOrder(cheerID));
+    ASSERT_NE(cheer, nullptr);
+    EXPECT_TRUE(cheer->Gathers()) << "its crowd still rings the point";
+    Ticks(24); // 6 s after the load
+    EXPECT_EQ(cheer->GetCheerExclude().size(), 2u);
+    Ticks(8); // 8 s
+    EXPECT_EQ(cheer->GetCheerExclude().size(), 1u) << "the first leaves 10 s after the list started";
 }
 
 // The briefcase is shown across a corner of the visitor's tile when that

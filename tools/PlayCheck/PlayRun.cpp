@@ -7,10 +7,7 @@
 #include "tools/PlayCheck/PlayDigest.h"
 #include "tools/PlayCheck/RandomPlayer.h"
 
-#include "DravexGame/AI/Agent/AgentMemory.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
-#include "DravexGame/AI/Minion/Orders/CheerOrder.h"
-#include "DravexGame/AI/Minion/SpecialAbilities/AreaAttackAbilities.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/CharacterAnimLayers.h"
@@ -616,35 +613,6 @@ void HoldRandomGenerators(uint32_t seed) {
     SetPlansPerFrame(1);
 }
 
-namespace {
-
-// The memory read back from its own record, as a load reads it.
-void ReadMemoryBack(TAgentMemory& memory) {
-    TManagedFileBuf written;
-    TAsciiOutFilter out;
-    if (!written.Open(0x4, 0) || !out.Open(&written)) return;
-    memory.Save(out);
-    out.CloseLayer();
-    std::string text(reinterpret_cast<const char*>(written.GetBuffer()), size_t(written.Length()));
-    memory.Clear();
-    TFixedFileBuf read;
-    TAsciiInFilter in;
-    if (!read.Open(reinterpret_cast<unsigned char*>(text.data()), int(text.size()), 0x2) || !in.Open(&read)) return;
-    ResetKeywordLine();
-    memory.Load(in);
-    in.CloseLayer();
-    memory.ResolveReferences();
-}
-
-void RestartGroupMemories() {
-    TEntAgentGroup::GetInstances().ForEach([](TEntAgentGroup* group) {
-        if (group->IsActive() && group->GetMemory()) ReadMemoryBack(*group->GetMemory());
-    });
-    TEntAgentGroup::RefreshAllRoomMemories();
-}
-
-} // namespace
-
 // The effects draw from their generator as much as state no save keeps
 // asks: the rain's drops, above all, are blown by a wind that follows the
 // game clock, which starts with the program (the weather's wind), and
@@ -677,10 +645,6 @@ void RestartUnsavedRounds() {
         for (TMinionOrder* order : manager->GetOrders()) {
             order->ReleaseCandidates();
             order->SetPickGroup(-1);
-            // A cheer order's exclusion timer and gathering are not saved.
-            if (auto* cheer = dynamic_cast<TCheerOrder*>(order)) cheer->RestartUnsavedState();
-            // Nor is a Grenade Jig's end: a loaded jig dances a whole jig.
-            if (auto* jig = dynamic_cast<TGrenadeJigAbility*>(order)) jig->RestartUnsavedState();
         }
     EntityHashTable.ForEach([](TEntity* entity) {
         // A structure's tarpaulin fades from alpha 0 again after a load.
@@ -703,10 +667,9 @@ void RestartUnsavedRounds() {
     // of the rooms' history. A refresh picks the room's position from that
     // order (the first of equally near tiles), so they are made again here.
     RemakeDefaultRoomsAsLoaded();
-    // An agent group's memory keeps only the rooms that are saved, with the
-    // objects noticed in them; no room is searched and no sensor known. The
-    // load then adds the rooms of the tiles the group explored.
-    RestartGroupMemories();
+    // The load then adds the rooms of the tiles each agent group explored to
+    // its memory, the default rooms made again among them.
+    TEntAgentGroup::RefreshAllRoomMemories();
     // The minion-management table is built with the in-game screens, which a
     // loaded game makes afresh: its boxes come on its first shown frame and
     // their figurines (a heading and a tilt drawn from the game's generator

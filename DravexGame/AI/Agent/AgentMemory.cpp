@@ -67,6 +67,8 @@ void TAgentMemory::Clear() {
     mKnownObjects.clear();
     mKnownRooms.clear();
     mSearchedRooms.clear();
+    mPendingRoomStates.clear();
+    mPendingSensors.clear();
 }
 
 // --- Rooms ---
@@ -274,6 +276,10 @@ TError TAgentMemory::Save(TAsciiOutFilter& out) const {
     for (const auto& room : mRoomEntries) {
         if (!room->mRoom || !room->mRoom->ShouldSave()) continue;
         text << "AgentRoomMemoryEntry\nRoomID=" << unsigned(room->mRoom->GetEntityID()) << '\n';
+        if (mSearchedRooms.count(room->mRoom)) {
+            text << "IsSearched\n";
+            if (mKnownRooms.count(room->mRoom)) text << "IsKnown\n";
+        }
         for (const auto& entry : room->mObjectEntries) {
             text << "ObjectEntry\nObjectID=" << unsigned(entry->mObject ? entry->mObject->GetEntityID() : 0u) << '\n';
             if (entry->mInvestigated) text << "Investigated\n";
@@ -291,20 +297,38 @@ TError TAgentMemory::Save(TAsciiOutFilter& out) const {
         if (entry->mInSight) text << "InSight\n";
         text << "TimeSinceSighting=" << entry->mTimeSinceSighting << "\n---\n";
     }
+    // The objects known without an entry (noticed where there is no room).
+    std::set<uint32_t> inEntries;
+    for (const auto& room : mRoomEntries)
+        for (const auto& entry : room->mObjectEntries)
+            if (entry->mObject) inEntries.insert(entry->mObject->GetEntityID());
+    for (uint32_t id : mKnownObjects)
+        if (!inEntries.count(id)) text << "AgentKnownObjectID=" << unsigned(id) << '\n';
+    for (const AgentSensorMemoryEntry& entry : mSensors) {
+        text << "AgentSensorID=" << unsigned(entry.mSensor->GetEntityID()) << '\n';
+        if (entry.mDetected) text << "SensorDetected\n";
+        // To the float's last bit: the next roll against the sensor is the same.
+        out.SPrintf("SensorBonus=%.9g\n", double(entry.mBonus));
+        text << "---\n";
+    }
     return 0;
 }
 
 TError TAgentMemory::Load(TAsciiInFilter& filter) {
     for (;;) {
-        int key = MatchKeyword(&filter, 4, "AgentRoomMemoryEntry", "AgentCharacterMemoryEntry", "AgentSensorID", "---");
+        int key = MatchKeyword(&filter, 5, "AgentRoomMemoryEntry", "AgentCharacterMemoryEntry", "AgentSensorID", "---",
+                               "AgentKnownObjectID");
         if (key < 0) break;
         if (key == 0) {
             auto room = std::make_unique<AgentRoomMemoryEntry>();
+            TPendingRoomState state;
             for (;;) {
-                int roomKey = MatchKeyword(&filter, 3, "RoomID", "IsSearched", "ObjectEntry");
+                int roomKey = MatchKeyword(&filter, 4, "RoomID", "IsSearched", "IsKnown", "ObjectEntry");
                 if (roomKey < 0) break;
                 if (roomKey == 0) room->mRoomID = ReadRecordUnsigned();
-                if (roomKey != 2) continue;
+                if (roomKey == 1) state.mSearched = true;
+                if (roomKey == 2) state.mKnown = true;
+                if (roomKey != 3) continue;
                 auto entry = std::make_unique<AgentObjectEntry>();
                 for (;;) {
                     int objectKey = MatchKeyword(&filter, 5, "ObjectID", "Investigated", "Interested", "WaitTimer",
@@ -319,6 +343,8 @@ TError TAgentMemory::Load(TAsciiInFilter& filter) {
                 room->mObjectEntries.push_back(std::move(entry));
             }
             mRoomEntries.push_back(std::move(room));
+            mPendingRoomStates.resize(mRoomEntries.size());
+            mPendingRoomStates.back() = state;
         } else if (key == 1) {
             auto entry = std::make_unique<AgentCharacterMemoryEntry>();
             entry->mInSight = false;
@@ -331,20 +357,35 @@ TError TAgentMemory::Load(TAsciiInFilter& filter) {
                 if (charKey == 3) ReadKeywordFloat(entry->mTimeSinceSighting);
             }
             mCharacterEntries.push_back(std::move(entry));
+        } else if (key == 2) {
+            TPendingSensor sensor;
+            sensor.mSensorID = ReadRecordUnsigned();
+            for (int sensorKey; (sensorKey = MatchKeyword(&filter, 2, "SensorDetected", "SensorBonus")) >= 0;) {
+                if (sensorKey == 0) sensor.mDetected = true;
+                if (sensorKey == 1) ReadKeywordFloat(sensor.mBonus);
+            }
+            mPendingSensors.push_back(sensor);
+        } else if (key == 4) {
+            mKnownObjects.insert(ReadRecordUnsigned());
         }
     }
     return 0;
 }
 
 TError TAgentMemory::ResolveReferences() {
-    for (auto it = mRoomEntries.begin(); it != mRoomEntries.end();) {
+    // Entries made before the load (none in a loaded game) count as known.
+    mPendingRoomStates.resize(mRoomEntries.size());
+    size_t read = 0;
+    for (auto it = mRoomEntries.begin(); it != mRoomEntries.end(); ++read) {
         AgentRoomMemoryEntry& room = **it;
+        const TPendingRoomState state = mPendingRoomStates[read];
         if (room.mRoomID) room.mRoom = ResolveHeld<TEntRoom>(room.mRoomID);
         if (!room.mRoom) {
             it = mRoomEntries.erase(it);
             continue;
         }
-        mKnownRooms.insert(room.mRoom);
+        if (state.mSearched) mSearchedRooms.insert(room.mRoom);
+        if (!state.mSearched || state.mKnown) mKnownRooms.insert(room.mRoom);
         for (auto& entry : room.mObjectEntries)
             if (entry->mObjectID) entry->mObject = ResolveHeld<TEntity>(entry->mObjectID);
         std::erase_if(room.mObjectEntries, [](const auto& e) { return !e->mObject; });
@@ -354,5 +395,14 @@ TError TAgentMemory::ResolveReferences() {
     for (auto& entry : mCharacterEntries)
         if (entry->mCharID) entry->mCharacter = ResolveHeld<TEntCharacter>(entry->mCharID);
     std::erase_if(mCharacterEntries, [](const auto& e) { return !e->mCharacter; });
+    mPendingRoomStates.clear();
+    // A sensor that is no longer there is forgotten.
+    for (const TPendingSensor& pending : mPendingSensors) {
+        TEntity* sensor = FindEntity(pending.mSensorID);
+        if (!sensor || FindSensorEntry(sensor)) continue;
+        AddSensorEntry(sensor)->mDetected = pending.mDetected;
+        mSensors.back().mBonus = pending.mBonus;
+    }
+    mPendingSensors.clear();
     return 0;
 }

@@ -61,8 +61,8 @@ struct AgentCharacterMemoryEntry {
     float mTimeSinceSighting = 0.0f;
 };
 
-// What a group has learnt of one sensor (not saved); the memory holds a
-// reference to the sensor while the entry lasts.
+// What a group has learnt of one sensor; the memory holds a reference to
+// the sensor while the entry lasts.
 struct AgentSensorMemoryEntry {
     TEntity* mSensor = nullptr;
     bool mDetected = false;
@@ -122,6 +122,12 @@ public:
     }
 
     // --- Record ---
+    // The rooms' blocks say which rooms are searched ("IsSearched", with
+    // "IsKnown" when a searched room was asked for its entry again), then a
+    // line "AgentKnownObjectID=" for each object known without an entry, and
+    // a block "AgentSensorID=" ("SensorDetected", "SensorBonus=") for each
+    // sensor entry; an older record without them loads every room known and
+    // unsearched, only the objects of the entries and no sensor.
     TError Load(TAsciiInFilter& filter);
     TError Save(TAsciiOutFilter& out) const;
     // Turns the saved IDs into entities; entries whose entity is gone are
@@ -132,6 +138,19 @@ public:
 
 private:
     AgentRoomMemoryEntry* NewRoomEntry(TEntRoom* room);
+
+    // Read, until the references are resolved.
+    struct TPendingRoomState {
+        bool mSearched = false;
+        bool mKnown = false;
+    };
+    struct TPendingSensor {
+        uint32_t mSensorID = 0;
+        bool mDetected = false;
+        float mBonus = 0.0f;
+    };
+    std::vector<TPendingRoomState> mPendingRoomStates; // one per room entry read
+    std::vector<TPendingSensor> mPendingSensors;
 
     std::set<TEntRoom*> mSearchedRooms;
     std::set<TEntRoom*> mKnownRooms;

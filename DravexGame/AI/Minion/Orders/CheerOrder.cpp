@@ -145,14 +145,18 @@ TError TCheerOrder::Save(TAsciiOutFilter& out) {
         out.SPrintf("CheerPos=%f, %f, %f\n", mCheerPos.x, mCheerPos.y, mCheerPos.z);
     out.SPrintf("CheerRange=%f\nCheerDuration=%f\nCheerTypes=%d\n", mCheerRange, mCheerDuration, mCheerTypes);
     for (uint32_t id : mCheerExclude) out.SPrintf("CheerExclude=%u\n", id);
+    // Kept to the float's last bit: the frame the oldest minion leaves the
+    // list is the same after a load.
+    out.SPrintf("CheerExclusionTimer=%.9g\n", double(mExcludeTimer));
+    if (mGather) out.SPrintf("CheerGather=true\n");
     return result;
 }
 
 TError TCheerOrder::Load(TAsciiInFilter& filter) {
     TError result = TMinionOrder::Load(filter);
     for (;;) {
-        int key = MatchKeyword(&filter, 6, "CheerEntity", "CheerPos", "CheerRange", "CheerDuration", "CheerTypes",
-                               "CheerExclude");
+        int key = MatchKeyword(&filter, 8, "CheerEntity", "CheerPos", "CheerRange", "CheerDuration", "CheerTypes",
+                               "CheerExclusionTimer", "CheerGather", "CheerExclude");
         if (key < 0) break;
         switch (key) {
         case 0: mCheerEntityID = ReadRecordUnsigned(); break;
@@ -160,6 +164,8 @@ TError TCheerOrder::Load(TAsciiInFilter& filter) {
         case 2: ReadKeywordFloat(mCheerRange); break;
         case 3: ReadKeywordFloat(mCheerDuration); break;
         case 4: ReadKeywordInteger(mCheerTypes); break;
+        case 5: ReadKeywordFloat(mExcludeTimer); break;
+        case 6: mGather = ReadRecordBool(); break;
         default: mCheerExclude.push_back(ReadRecordUnsigned()); break;
         }
     }

@@ -9,7 +9,10 @@
 //
 // Record after the base block: "CheerEntity=<id>" or "CheerPos=x, y, z",
 // "CheerRange=", "CheerDuration=", "CheerTypes=", then one
-// "CheerExclude=<id>" per excluded minion.
+// "CheerExclude=<id>" per excluded minion, "CheerExclusionTimer=" (the
+// seconds until the oldest leaves) and "CheerGather=true" for a gathering
+// order. A record without the last two (an older save) has the timer whole
+// and does not gather.
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "TarnBase/Maths/Vector.h"
 
@@ -51,14 +54,10 @@ public:
     float GetCheerDuration() const { return mCheerDuration; }
     int32_t GetCheerTypes() const { return mCheerTypes; }
     const std::vector<uint32_t>& GetCheerExclude() const { return mCheerExclude; }
+    float GetExcludeTimer() const { return mExcludeTimer; }
+    bool Gathers() const { return mGather; }
     // Lets every minion that already cheered cheer again.
     void ClearCheerExclude() { mCheerExclude.clear(); }
-    // As a loaded order starts, neither being saved: the exclusion timer
-    // whole and no gathering.
-    void RestartUnsavedState() {
-        mExcludeTimer = kExcludeInterval;
-        mGather = false;
-    }
 
 private:
     // Walks the minion to its cheering spot; false when it has none.

@@ -259,13 +259,19 @@ bool TGrenadeJigAbility::Process(TEntMinion* minion) {
 
 TError TGrenadeJigAbility::Load(TAsciiInFilter& filter) {
     TError result = TSpecialAbilityOrder::Load(filter);
-    while (MatchKeyword(&filter, 1, "SecondsUntilNextGrenade") == 0) ReadKeywordFloat(mLoadedSeconds);
+    // Without a "JigEnd" (an older record) the jig dances its whole time
+    // from the load.
+    for (int key; (key = MatchKeyword(&filter, 2, "SecondsUntilNextGrenade", "JigEnd")) >= 0;) {
+        if (key == 0) ReadKeywordFloat(mLoadedSeconds);
+        if (key == 1) mJigEnd = ReadExactGameTimeAge();
+    }
     return result;
 }
 
 TError TGrenadeJigAbility::Save(TAsciiOutFilter& out) {
     TError result = TSpecialAbilityOrder::Save(out);
     if (mSpawner) out.SPrintf("SecondsUntilNextGrenade=%f\n", double(mSpawner->GetSecondsUntilNextGrenade()));
+    WriteExactGameTimeAge(&out, "JigEnd", mJigEnd);
     return result;
 }
 

@@ -115,8 +115,7 @@ public:
     void OnMinionAssigned(TEntMinion* minion) override;
 
     TGrenadeSpawner* GetSpawner() const { return mSpawner; }
-    // As a loaded jig starts, its end not being saved: a whole jig from now.
-    void RestartUnsavedState() { mJigEnd = JigEndFromNow(); }
+    TTime GetJigEnd() const { return mJigEnd; }
 
 private:
     void StartSpawner(TEntMinion* thrower, float seconds);

@@ -231,6 +231,18 @@ void TFacadeOfNormalityAbility::OnMinionUnassigned(TEntMinion* minion) {
     TSpecialAbilityOrder::OnMinionUnassigned(minion);
 }
 
+TError TFacadeOfNormalityAbility::Load(TAsciiInFilter& filter) {
+    TError result = TSpecialAbilityOrder::Load(filter);
+    while (MatchKeyword(&filter, 1, "FacadeEnd") == 0) mFacadeEnd = ReadExactGameTimeAge();
+    return result;
+}
+
+TError TFacadeOfNormalityAbility::Save(TAsciiOutFilter& out) {
+    TError result = TSpecialAbilityOrder::Save(out);
+    WriteExactGameTimeAge(&out, "FacadeEnd", mFacadeEnd);
+    return result;
+}
+
 void RegisterIllusionAbilities() {
     RegisterHenchmanAbilityCreator(THallucinogenicPowderAbility::kAbility, [](TEntHenchman*) -> TSpecialAbilityOrder* {
         return new THallucinogenicPowderAbility;

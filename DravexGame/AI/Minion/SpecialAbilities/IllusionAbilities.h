@@ -93,6 +93,10 @@ public:
     void OnMinionAssigned(TEntMinion* minion) override;
     void OnMinionUnassigned(TEntMinion* minion) override;
     bool AcceptsMoveCommand() const override { return true; }
+    // The base keys, then "FacadeEnd=" with the end's age; a record without
+    // it (an older save) gives the facade its whole time from the load.
+    TError Load(TAsciiInFilter& filter) override;
+    TError Save(TAsciiOutFilter& out) override;
 
     TTime GetFacadeEnd() const { return mFacadeEnd; }
 
