@@ -226,7 +226,7 @@ TError TPlayer::Save(TAsciiOutFilter& out) {
     out.SPrintf("MinionRecruitmentCost=%d\n", int(mRecruitmentCost));
     out.SPrintf("MinionRecruitmentRate=%d\n", int(mRecruitmentInterval));
     for (int i = 0; i < kMinionTypeCount; ++i) {
-        uint32_t descriptionID = kBasicMinionDescription + uint32_t(i);
+        uint32_t descriptionID = GetMinionTypeDescriptionID(i);
         if (FindEntityDescription(descriptionID))
             out.SPrintf("DesiredMinionCount=%u,%d\n", unsigned(descriptionID), int(mDesiredMinionCounts[i]));
     }
@@ -354,8 +354,8 @@ void TPlayer::LoadDesiredMinionCount() {
     }
     TEntityDescription* description = FindEntityDescription(descriptionID);
     if (!description || !IsKindOfType(description->GetEntityType(), ET_Minion)) return;
-    int32_t index = int32_t(descriptionID - kBasicMinionDescription);
-    if (descriptionID < kBasicMinionDescription || index >= kMinionTypeCount) {
+    int32_t index = GetMinionTypeIndexOfDescriptionID(descriptionID);
+    if (index < 0) {
         ReportKeywordError("description %u is none of the minion types", unsigned(descriptionID));
         return;
     }

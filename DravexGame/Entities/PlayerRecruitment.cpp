@@ -26,12 +26,11 @@ constexpr int32_t kDefaultBatch = 1;
 constexpr int32_t kDefaultCost = 0;
 constexpr int32_t kDefaultInterval = 60;
 
+// The desired counts are kept by minion type index, as the minion table
+// and every other per-type table are; the description IDs are not in that
+// order.
 int32_t MinionTypeIndexOf(const TEntityDescription* description) {
-    if (!description) return -1;
-    uint32_t id = description->GetDescriptionID();
-    if (id < TPlayer::kBasicMinionDescription || id >= TPlayer::kBasicMinionDescription + TPlayer::kMinionTypeCount)
-        return -1;
-    return int32_t(id - TPlayer::kBasicMinionDescription);
+    return description ? GetMinionTypeIndexOfDescriptionID(description->GetDescriptionID()) : -1;
 }
 
 // The type index the minion trains toward: its route's entry at its
@@ -154,7 +153,8 @@ void TPlayer::BalanceMinionTypes() {
             if (minion->IsActive() && minion->IsInGame() && tree.IsAdvancingTo(minion, i)) advancing.push_back(minion);
         int32_t current =
             mTypeCounts->GetCountByDescriptionID(kBasicMinionDescription + uint32_t(i)) + int32_t(advancing.size());
-        int32_t desired = mDesiredMinionCounts[i];
+        int32_t desired =
+            GetDesiredMinionCountByIndex(GetMinionTypeIndexOfDescriptionID(kBasicMinionDescription + uint32_t(i)));
         while (desired < current && !advancing.empty()) {
             size_t lowest = 0;
             for (size_t k = 0; k < advancing.size(); ++k) {

@@ -225,8 +225,10 @@ void TMinionManagementScene::MoveCameraToDummy(const char* dummy) {
     TVector3 position(0.0f, 0.0f, 0.0f), normal(0.0f, 1.0f, 0.0f);
     if (!FindTableDummy(dummy, position, &normal)) return;
     if (normal.GetLen() > 0.0f) normal.Div(normal.GetLen());
+    // The wanted direction first and the camera's forward axis second, as
+    // the camera reads its orientations: it then looks along the normal.
     TQuaternion turn;
-    turn.MakeRotationBetweenUnitVectors(TVector3(0.0f, 1.0f, 0.0f), normal);
+    turn.MakeRotationBetweenUnitVectors(normal, TGuiCamera::kForward);
     GetGuiCamera().SetTarget(position, turn);
 }
 

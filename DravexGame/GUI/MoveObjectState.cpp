@@ -151,13 +151,22 @@ void TMoveObjectState::Exit(int code) {
     TEntityStatsState::Exit(code);
 }
 
+// The mover still fits its entity: the moved thing is as the mover found
+// it, and an object may still be moved by the player.
+bool TMoveObjectState::MoverFits() {
+    if (!mMover || !mMover->IsValid()) return false;
+    if (mIsItem) return true;
+    auto* object = dynamic_cast<TEntObject*>(GetEntity());
+    return object && object->CanPlayerMove();
+}
+
 void TMoveObjectState::Update() {
-    if (mMover && mMover->IsValid()) return;
+    if (MoverFits()) return;
     if (TWorldGuiController* controller = GetGameGuiController()) controller->PopUIState();
 }
 
 TClickActionChoice TMoveObjectState::GetClickAction(int button) {
-    const bool enabled = mMover && mMover->IsValid() && mMover->CanPlace();
+    const bool enabled = MoverFits() && mMover->CanPlace();
     if (mIsItem) {
         if (button == 1) return {&gMove, enabled};
         if (button == 0) return {&GetPopStateAction(), true};

@@ -73,6 +73,8 @@ public:
     static TMover* MakeMover(TEntity* entity);
 
 private:
+    bool MoverFits();
+
     TMover* mMover = nullptr; // owned
     bool mIsItem = false;
 };

@@ -76,6 +76,12 @@ TDeliveryMover::~TDeliveryMover() {
     if (mPartner) mPartner->Release();
 }
 
+bool TDeliveryMover::IsValid() {
+    TEntObject* held = GetObject();
+    return TPlacedObjectMover::IsValid() && held->GetStatus() == GetOldStatus() && held->GetMovePartner() == mPartner &&
+           !(mPartner && mPartner->IsDestroyed());
+}
+
 bool TDeliveryMover::IsUnbuiltMove() const { return GetObject()->IsBlueprint() && GetObject()->GetStatus() != 7; }
 
 void TDeliveryMover::Execute() {

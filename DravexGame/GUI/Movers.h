@@ -27,6 +27,9 @@ class TDeliveryMover : public TPlacedObjectMover {
 public:
     explicit TDeliveryMover(TEntObject* object);
     ~TDeliveryMover() override;
+    // Also: the held object keeps the state and the partner it had when the
+    // move began (a crate unpacked meanwhile ends the delivery).
+    bool IsValid() override;
     bool IsUnbuiltMove() const override;
     void Execute() override;
 

@@ -78,6 +78,39 @@ TEntBuildOrder::TFloorPlan FloorPlanOf(const std::vector<TRoomPlan::TSquare>& sq
     return plan;
 }
 
+constexpr uint32_t kSiteMarks = TileFlagPlannedSite | TileFlagUnderConstruction;
+
+void Extend(TGridTile* tile, int& x0, int& x1, int& y0, int& y1) {
+    int column = 0, row = 0;
+    tile->GetCoords(column, row);
+    x0 = std::min(x0, column);
+    x1 = std::max(x1, column);
+    y0 = std::min(y0, row);
+    y1 = std::max(y1, row);
+}
+
+// A revision given up: the squares it painted are taken back, and the
+// site's tiles get the marks and blocks they had when it began (a square
+// unpainted or re-tiled by another room type included). The site's own
+// floor plan and description were never touched.
+void UndoRevision(TWorldGuiController& controller, TRoomPlan& plan, const TEntBuildOrder& site) {
+    int x0 = INT_MAX, x1 = INT_MIN, y0 = INT_MAX, y1 = INT_MIN;
+    const std::vector<TRoomPlan::TSquare> squares = plan.GetSquares();
+    for (const TRoomPlan::TSquare& square : squares) {
+        if (site.FloorPlanHolds(square.mTile)) continue;
+        Extend(square.mTile, x0, x1, y0, y1);
+        int column = 0, row = 0;
+        square.mTile->GetCoords(column, row);
+        controller.PaintRoomPlanTile(column, row, true);
+    }
+    for (const TRoomPlan::TSiteTile& kept : plan.GetSiteTiles()) {
+        Extend(kept.mTile, x0, x1, y0, y1);
+        kept.mTile->mFlags = (kept.mTile->mFlags & ~kSiteMarks) | (kept.mFlags & kSiteMarks);
+        if (kept.mTile->mDescription != kept.mLook) kept.mTile->SetBuildingBlock(kept.mLook);
+    }
+    if (x0 <= x1) GetWorldGrid().RetileArea(x0, x1, y0, y1, true);
+}
+
 } // namespace
 
 // --- The plan ---
@@ -114,10 +147,13 @@ void TRoomPlan::SetBuildOrder(TEntBuildOrder* buildOrder) {
     if (mBuildOrder != buildOrder) mBuildOrderHidden = false;
     if (mBuildOrder) mBuildOrder->Release();
     mBuildOrder = buildOrder;
+    mSiteTiles.clear();
     if (buildOrder) {
         mSquares.clear();
-        for (const TEntBuildOrder::TFloorPlanEntry& entry : buildOrder->GetFloorPlan())
+        for (const TEntBuildOrder::TFloorPlanEntry& entry : buildOrder->GetFloorPlan()) {
             mSquares.push_back({entry.mTile, entry.mDescription});
+            mSiteTiles.push_back({entry.mTile, entry.mTile->mFlags, entry.mTile->mDescription});
+        }
         mRoomDescription = buildOrder->GetRoomDescription();
         SetRoomResource(buildOrder->GetRoomPatternSet());
     }
@@ -226,6 +262,9 @@ void TGameGuiController::FinishRoomPlan(int mode) {
         if (mode == FinishDelete) {
             site->Destroy();
             site = nullptr;
+        } else if (mode == FinishCancel) {
+            UndoRevision(*this, plan, *site);
+            site->ReleaseOrderHold();
         } else {
             // Released first, so that the new plan's look and validity reach
             // the site and its workers.

@@ -24,6 +24,13 @@ public:
         TGridTile* mTile;
         TEntSceneryDescription* mSaved; // the tile's block before it joined
     };
+    // A tile of the edited site as the revision found it: its site marks
+    // and its block, given back when the revision is cancelled.
+    struct TSiteTile {
+        TGridTile* mTile;
+        uint32_t mFlags;
+        TEntSceneryDescription* mLook;
+    };
     // Codes of Validate beyond the room shape check's 0 fine, 1 too
     // narrow, 2 split and 3 no entrance.
     enum : int { ValidateFine = 0, ValidateNoEntrance = 3, ValidateNothing = 4 };
@@ -38,7 +45,7 @@ public:
     // Counted; the old one is let go.
     void SetRoomResource(TPatternSet* resource);
     // Counted; a build order's floor plan, room description and resource
-    // become the plan's.
+    // become the plan's, and its tiles are remembered as they stand.
     void SetBuildOrder(TEntBuildOrder* buildOrder);
     // The order's model leaves the 3D world while its plan is edited; it
     // returns when the plan lets the order go.
@@ -55,6 +62,7 @@ public:
     uint64_t GetStamp() const { return (uint64_t(mStamp[0]) << 32) | mStamp[1]; }
     TEntBuildOrder* GetBuildOrder() const { return mBuildOrder; }
     const std::vector<TSquare>& GetSquares() const { return mSquares; }
+    const std::vector<TSiteTile>& GetSiteTiles() const { return mSiteTiles; }
     TEntRoomDescription* GetRoomDescription() const { return mRoomDescription; }
     TPatternSet* GetRoomResource() const { return mRoomResource; }
     // The rectangle of the squares; false without any.
@@ -67,6 +75,7 @@ private:
     TEntBuildOrder* mBuildOrder = nullptr; // counted
     bool mBuildOrderHidden = false;
     std::vector<TSquare> mSquares;
+    std::vector<TSiteTile> mSiteTiles;
     TEntRoomDescription* mRoomDescription = nullptr;
     TPatternSet* mRoomResource = nullptr; // counted
 };

@@ -214,6 +214,10 @@ TEST_F(AlertHistoryTest, AnnouncementsShowInTurnForTheirTimeOnceInAndWaitBehindA
     frame(1.0);
     frame(1.0);
     EXPECT_GE(popup.GetTimer(), 2.0f);
+    // Until it ends, the announcement heads the player's new alerts: a save
+    // now keeps it.
+    ASSERT_EQ(history.m_newAlerts.size(), 3u);
+    EXPECT_EQ(history.m_newAlerts.front().DescID, 151u);
     mode.Exit(TUIState::ExitPopped);
     normalView = true;
     frame(0.4);
@@ -221,6 +225,8 @@ TEST_F(AlertHistoryTest, AnnouncementsShowInTurnForTheirTimeOnceInAndWaitBehindA
     EXPECT_EQ(popup.GetCurrent(), FindEntityDescription(151));
     frame(1.5);
     EXPECT_EQ(popup.GetCurrent(), nullptr) << "shown for three seconds of game time";
+    ASSERT_FALSE(history.m_newAlerts.empty());
+    EXPECT_EQ(history.m_newAlerts.front().DescID, 9999u) << "ended, it is taken off";
 
     frame(0.4);
     EXPECT_TRUE(title->IsHidden());

@@ -170,7 +170,8 @@ protected:
         MinionManagementTest::SetUp();
         // The table has digits for the limit, the count and the seconds; the
         // toy box for its target and count.
-        std::string table = "Radius=40\nDummy=Pos_Dummy_Minion,-20,-2,0,0,1,0\n";
+        std::string table = "Radius=40\nDummy=Pos_Dummy_Minion,-20,-2,0,0,1,0\n"
+                            "Dummy=Pos_Dummy_Camera_Global,0,-20,30,0,0.6,-0.8\n";
         for (const char* row : {"Capacity", "Total"})
             for (int n = 1; n <= 3; ++n)
                 table += "Dummy=Pos_Dummy_Numbers_" + std::string(row) + "0" + std::to_string(n) + "," +
@@ -229,6 +230,49 @@ TEST_F(MinionTableDisplayTest, TheDisplaysShowTheSecondsCostCountLimitTargetAndC
     mScene->UpdateDisplays();
     EXPECT_EQ(Textures(*box->GetCurrentDisplay()), Digits("Numbers_D", {1, 0})) << "the target is met";
     worker->Destroy();
+}
+
+// A click on the table sends its camera to the table's camera dummy,
+// looking along the dummy's normal: down onto the table, not up into the
+// sky, so that its boxes and buttons can be picked.
+TEST_F(MinionTableDisplayTest, AClickOnTheTableTurnsItsCameraAlongTheDummysNormal) {
+    ASSERT_NE(mScene->GetTable(), nullptr);
+    TGuiCamera& camera = mScene->GetGuiCamera();
+    mScene->GetTable()->OnMouseButtonDown(0);
+    camera.JumpToTarget();
+    EXPECT_NEAR(camera.GetFrom().z, 30.0f, 1e-3f);
+    const TVector3 look = camera.GetToDir();
+    EXPECT_NEAR(look.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(look.y, 0.6f, 1e-3f);
+    EXPECT_NEAR(look.z, -0.8f, 1e-3f) << "down onto the table";
+}
+
+// Each box shows and changes its own type's target, also for the types
+// whose description IDs are not in type order: "+" on the Mercenary box
+// (type 5, description 108) raises the Mercenary target, shown on that box.
+TEST_F(MinionTableDisplayTest, APlusOnABoxRaisesThatBoxsOwnTarget) {
+    TEntityDescription* mercenary = AddDescription(108, "Minion", "ObjName=Mercenary\n");
+    ASSERT_NE(mercenary, nullptr);
+    TEntity* one = CreateEntity(108, TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, NewEntityID());
+    ASSERT_NE(one, nullptr);
+    one->AddToGame(mPlayer);
+    mScene->UpdateDisplays();
+    const TToyBox* box = mScene->GetBoxes()[5];
+    ASSERT_EQ(box->GetTypeIndex(), 5);
+    TGui3DModel* add = FindSceneModel(TResource::StrToID("108_Add"));
+    ASSERT_NE(add, nullptr);
+    add->OnMouseButtonDown(0);
+    add->OnMouseButtonDown(0);
+    mScene->UpdateDisplays();
+    EXPECT_EQ(mPlayer->GetDesiredMinionCount(mercenary), 2);
+    EXPECT_EQ(mPlayer->GetDesiredMinionCountByIndex(5), 2) << "kept under the type's index";
+    ASSERT_NE(box->GetTargetDisplay(), nullptr);
+    EXPECT_EQ(Textures(*box->GetTargetDisplay()), Digits("Numbers_D", {2, 0}));
+    for (int type = 0; type < 13; ++type) {
+        if (type == 5) continue;
+        EXPECT_EQ(mPlayer->GetDesiredMinionCountByIndex(type), 0) << type;
+    }
+    one->Destroy();
 }
 
 TEST_F(MinionTableDisplayTest, TheLimitBlinksForTenSecondsWhileReachedThenStaysWarningUntilItIsNot) {

@@ -21,6 +21,7 @@
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/DepotPoints.h"
 #include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/General/NameHash.h"
@@ -88,6 +89,8 @@ protected:
     }
     // A full player of the test's: it has a message log.
     TPlayer mLocal{61001, true};
+    TKeyboard mKeyboard;
+    TKeyboardBuffer mBuffer{&mKeyboard};
     TGameGuiController mController;
     TEntRoomDescription* mLab = nullptr;
 };
@@ -360,6 +363,63 @@ TEST_F(RoomPlanTest, ASiteWithDynamitePlantedIsRevisedAndKeptWhetherConfirmedOrE
     EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
     expectAsBefore("escaped");
     mController.PopToUIState(nullptr);
+    site->Destroy();
+}
+
+// Escape after revising a site hands it back as the revision found it: the
+// squares painted are taken back, the ones unpainted are the site's again,
+// and only a confirmed revision changes the site.
+TEST_F(RoomPlanTest, EscapeAfterRevisingASiteHandsItBackAsItWas) {
+    TEntBuildOrder* site = PaintAndConfirmASite();
+    ASSERT_NE(site, nullptr);
+    struct TLook {
+        TEntSceneryDescription* mDescription;
+        uint32_t mFlags;
+    };
+    auto looks = [&] {
+        std::vector<TLook> all;
+        for (int y = 2; y <= 3; ++y)
+            for (int x = 2; x <= 4; ++x) all.push_back({Tile(x, y)->mDescription, Tile(x, y)->mFlags});
+        return all;
+    };
+    const std::vector<TLook> before = looks();
+    mController.Initialize(nullptr, nullptr, &mBuffer);
+    auto reviseAndPaint = [&] {
+        TGuiUserMessage edit(nullptr, UserEditRoom, nullptr);
+        mController.GetUIState(-1)->HandleMessage(&edit);
+        ASSERT_EQ(mController.GetUIState(-1), &GetBuildRoomState());
+        PaintRect(4, 4, 2, 3);       // two squares more
+        PaintRect(2, 2, 2, 2, true); // one of the site's taken away
+        ASSERT_EQ(mPlan().GetSquares().size(), 5u);
+    };
+    reviseAndPaint();
+    mKeyboard.KeyDown(KEY_ESCAPE);
+    mController.ProcessGuiKeyboard();
+    mKeyboard.KeyUp(KEY_ESCAPE);
+    mController.ProcessGuiKeyboard();
+    EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
+    EXPECT_EQ(site->GetFloorPlan().size(), 4u);
+    EXPECT_TRUE(mPlan().GetSquares().empty());
+    const std::vector<TLook> after = looks();
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].mDescription, before[i].mDescription) << "square " << i;
+        EXPECT_EQ(after[i].mFlags & (TileFlagPlannedSite | TileFlagUnderConstruction),
+                  before[i].mFlags & (TileFlagPlannedSite | TileFlagUnderConstruction))
+            << "square " << i;
+    }
+    EXPECT_EQ(FindBuildOrderForTile(Tile(2, 2)), site);
+    EXPECT_EQ(FindBuildOrderForTile(Tile(4, 2)), nullptr);
+
+    // Confirmed, the same revision is the site's.
+    GetRoomContextMenuState().SetBlueprint(site);
+    mController.PushUIStateAbove(&GetRoomContextMenuState(), &GetDefaultUIState());
+    reviseAndPaint();
+    TGuiUserMessage accept(&mController, UserAccept, nullptr);
+    mController.EventHandler(&accept);
+    EXPECT_EQ(site->GetFloorPlan().size(), 5u);
+    EXPECT_EQ(FindBuildOrderForTile(Tile(4, 2)), site);
+    mController.PopToUIState(nullptr);
+    mController.Initialize(nullptr, nullptr, nullptr);
     site->Destroy();
 }
 

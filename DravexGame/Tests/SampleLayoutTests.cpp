@@ -20,6 +20,7 @@
 #include "DravexGame/GUI/TileIndicatorSet.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "TarnGUI/Framework/Settings/ListBoxSettings.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -96,6 +97,7 @@ TEST_F(SampleLayoutTest, EveryLayoutLoadsAndHoldsTheRecordItsDialogAsksFor) {
         {"FE_Campaign.csb", "FE_CampaignDialog"},
         {"FE_Avatar.csb", "FE_AvatarDialog"},
         {"FE_LoadSave.csb", "FE_LoadSaveDialog"},
+        {"FE_LoadSave.csb", "m_SaveList"},
         {"FE_LoadingScreen.csb", "FE_LoadingScreen"},
         {"FE_GenericYesNoBox.csb", "GenericYesNoBox"},
         {"genericmessagebox.csb", "GenericYesNoBox"},
@@ -129,6 +131,15 @@ TEST_F(SampleLayoutTest, EveryLayoutLoadsAndHoldsTheRecordItsDialogAsksFor) {
             << layout.file << ": " << layout.record;
         bank->ReleaseRef();
     }
+    // The saved games' list opens a name for typing on a second click on
+    // the selected row.
+    TControlSettingsBank* loadSave = Bank("FE_LoadSave.csb");
+    ASSERT_NE(loadSave, nullptr);
+    auto* saveList = dynamic_cast<TCSListBox*>(loadSave->GetSettingsWithIDs(TResource::StrToID("m_SaveList"), 0));
+    ASSERT_NE(saveList, nullptr);
+    EXPECT_TRUE(saveList->mListFlags & TCSListBox::eSelectRow);
+    EXPECT_EQ(saveList->mColumns, 2);
+    loadSave->ReleaseRef();
     // Every layout of the sample, and the shared banks, load cleanly.
     ASSERT_NE(TControlSettingsBank::GetSharedBank(TControlSettingsBank::eDefaultsBank), nullptr);
     ASSERT_NE(TControlSettingsBank::GetSharedBank(TControlSettingsBank::eStyleBank), nullptr);

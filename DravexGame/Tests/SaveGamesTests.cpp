@@ -14,6 +14,7 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Tests/ResourceManagerTestSupport.h"
+#include "TarnGUI/Controls/ListMessages.h"
 #include "TarnGUI/Controls/TextEdit.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TestSupport/ScratchDir.h"
@@ -286,6 +287,46 @@ TEST_F(LoadSaveDialogTest, ANameTypedIntoTheListRenamesTheSaveOrReopensWithTheOl
     EXPECT_EQ(state.GetBox(), box) << "no second box";
     state.CloseBox();
     DeleteTransientDialogs();
+    SetGameGuiController(nullptr);
+}
+
+// A second click on the selected row opens its name in the list itself
+// (the screen's layout gives the list the select-row flag): the screen
+// counts it as a name being typed. Save ends it, renaming the save it was
+// opened on; Delete ends it before the row goes.
+TEST_F(LoadSaveDialogTest, ANameTheListOpensIsEndedBeforeSaveOrDelete) {
+    TWorldGuiController controller{true};
+    SetGameGuiController(&controller);
+    TListBox& list = mDialog.m_SaveList;
+    list.SetFlags(TListBox::FlagSelectRow, TListBox::FlagSelectRow);
+    // A click on a row's name, as the row reports it to its list.
+    auto click = [&](int row) {
+        TGuiListRowMessage message(list.GetRow(row), &list, -1, 0, true, false);
+        list.EventHandler(&message);
+    };
+    click(3);
+    ASSERT_EQ(mDialog.GetSelectedRow(), 3);
+    click(3);
+    ASSERT_TRUE(list.HasEditEntry()) << "the list opened the name";
+    EXPECT_TRUE(mDialog.IsEditingName());
+    list.GetEditBox()->SetString(TControl::TText("Typed"), true);
+    TGuiButtonClickMessage save(&mDialog.m_Save);
+    mDialog.EventHandler(&save);
+    EXPECT_FALSE(list.HasEditEntry());
+    EXPECT_TRUE(Exists("Saves/Typed.lay"));
+    EXPECT_FALSE(Exists("Saves/Other.lay"));
+    EXPECT_TRUE(Exists("Saves/Quick save.lay")) << "no other save renamed";
+    EXPECT_FALSE(GetLoadSaveUIState().HasOpenBox()) << "Save only ended the name";
+
+    click(3); // the selected row again: its name opens once more
+    ASSERT_TRUE(list.HasEditEntry());
+    list.GetEditBox()->SetString(TControl::TText("Gone"), true);
+    mDialog.DeleteSelected(); // Delete's question answered yes
+    EXPECT_FALSE(list.HasEditEntry());
+    EXPECT_FALSE(Exists("Saves/Gone.lay"));
+    EXPECT_FALSE(Exists("Saves/Typed.lay"));
+    EXPECT_EQ(list.GetNumRows(), 3);
+    list.EndEditEntry(); // nothing open: nothing reaches a freed row
     SetGameGuiController(nullptr);
 }
 

@@ -512,7 +512,7 @@ TEST_F(GameFlowAndGuiEffectsTest, TheDialogTypePlacesTheScriptedBoxAndDecidesIts
 
 // A waiting highlight shows only while its control does; one without the
 // wait is twice the control's size; a highlight whose control cannot be
-// found ends; a saved highlight finds its control again.
+// found ends; a saved highlight finds its control again and still waits.
 TEST_F(GameFlowAndGuiEffectsTest, AHighlightFollowsItsControlAndIsSavedByItsTwoNames) {
     *mButton.GetWorldClipRegion() = TGuiClipRegion(TRectangle(100.0f, 200.0f, 50.0f, 90.0f));
     mHud.ShowControl(false);
@@ -546,6 +546,13 @@ TEST_F(GameFlowAndGuiEffectsTest, AHighlightFollowsItsControlAndIsSavedByItsTwoN
     TGuiHighlightEffect* loaded = TGuiHighlightEffect::Find(ID("HUD"), ID("BuildButton"));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetControl(), &mButton);
+    // Still waiting for its control: hidden with its dialog, pulsing at the
+    // control's own size when shown.
+    EXPECT_TRUE(loaded->IsWaitingForControl());
+    EXPECT_FLOAT_EQ(loaded->GetSprite().GetHalfWidth(), 50.0f);
+    mHud.ShowControl(false);
+    EXPECT_TRUE(loaded->Update(0.1f));
+    EXPECT_FALSE(loaded->IsShown());
 }
 
 // A saved highlight read back before the in-game dialogs exist finds no

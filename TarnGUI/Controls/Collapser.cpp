@@ -1,13 +1,52 @@
 #include "TarnGUI/Controls/Collapser.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 #include "TarnGUI/Controls/Dialog.h"
+#include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/Settings/CollapserSettings.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnGUI/Framework/MouseState.h"
 
 // --- TCollapser ---
+
+TCollapser::TCollapser(const TCollapser& other)
+    : TCheckBox(other), TControlWatcher(), mControls(other.mControls), mAction(other.mAction),
+      mActionData(other.mActionData) {
+    Watch(true);
+}
+
+TCollapser& TCollapser::operator=(const TCollapser& other) {
+    if (this == &other) return *this;
+    Watch(false);
+    TCheckBox::operator=(other);
+    mControls = other.mControls;
+    mAction = other.mAction;
+    mActionData = other.mActionData;
+    Watch(true);
+    return *this;
+}
+
+TCollapser::~TCollapser() { Watch(false); }
+
+void TCollapser::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
+    Watch(false);
+    TCheckBox::Initialize(parent, controller, name, addToParent);
+    Watch(true);
+}
+
+void TCollapser::Watch(bool on) {
+    if (!mParentGC) return;
+    if (on)
+        mParentGC->AddControlWatcher(this);
+    else
+        mParentGC->RemoveControlWatcher(this);
+}
+
+void TCollapser::ControlDestroyed(TControl* control) {
+    mControls.erase(std::remove(mControls.begin(), mControls.end(), control), mControls.end());
+}
 
 void TCollapser::SetState(bool expanded) {
     SetCheck(expanded);
@@ -91,6 +130,12 @@ void TAutoCollapser::ApplySettings(TControlSettings* settings) {
         if (!info->mControlName.IsEmpty() && !(dialog && dialog->GetControlByName(info->mControlName)))
             settings->ReportProblem("the auto collapser '%s' finds no control '%s' in its dialog",
                                     settings->GetControlName().GetData(), info->mControlName.GetData());
+}
+
+void TAutoCollapser::ControlDestroyed(TControl* control) {
+    TCollapser::ControlDestroyed(control);
+    mExpand.Forget(control);
+    mCollapse.Forget(control);
 }
 
 void TAutoCollapser::DoResize(TAutoCollapseInfo& info) {

@@ -4,24 +4,28 @@
 // and calls an optional action. TAutoCollapser also resizes its dialog to
 // end at a chosen control, with one layout for each state.
 #include "TarnGUI/Controls/CheckBox.h"
+#include "TarnGUI/Framework/ControlWatcher.h"
 
 class TDialog;
 struct TCSAutoCollapseInfo;
 
-class TCollapser : public TCheckBox {
+// A collapser watches its controller: a controlled control (or an auto
+// collapser's sizing control) that is destroyed is dropped, so toggling
+// never reaches it.
+class TCollapser : public TCheckBox, private TControlWatcher {
 public:
     typedef void (*TAction)(bool expanded, void* data);
     static constexpr const char* kCollapsedImage = "more.tga";
     static constexpr const char* kExpandedImage = "less.tga";
 
     TCollapser() = default;
-    ~TCollapser() override = default;
+    TCollapser(const TCollapser& other);
+    TCollapser& operator=(const TCollapser& other);
+    ~TCollapser() override;
 
     bool EventHandler(TGuiMessage* message) override;
     using TCheckBox::Initialize;
-    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override {
-        TCheckBox::Initialize(parent, controller, name, addToParent);
-    }
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
     void ApplySettings(TControlSettings* settings) override;
 
     void SetState(bool expanded);
@@ -40,6 +44,7 @@ public:
 
 protected:
     virtual void DefaultAction(bool expanded);
+    void ControlDestroyed(TControl* control) override;
     void ClearControls() { mControls.clear(); }
     void ShowControlled(bool expanded);
     void CallAction(bool expanded);
@@ -50,6 +55,9 @@ protected:
     TLibVector<TControl*> mControls;
     TAction mAction = nullptr;
     void* mActionData = nullptr;
+
+private:
+    void Watch(bool on);
 };
 
 struct TAutoCollapseInfo {
@@ -60,6 +68,9 @@ struct TAutoCollapseInfo {
     TAutoCollapseInfo() = default;
     TAutoCollapseInfo(TControl* control, TVector2& offset, int flags)
         : mControl(control), mOffset(offset), mFlags(flags) {}
+    void Forget(const TControl* control) {
+        if (mControl == control) mControl = nullptr;
+    }
     // Offset and flags from the settings, the control by name in the dialog.
     void CopySettingInf(const TCSAutoCollapseInfo& settings, TDialog* dialog);
 };
@@ -80,6 +91,7 @@ public:
 
 protected:
     void DefaultAction(bool expanded) override;
+    void ControlDestroyed(TControl* control) override;
     // The enclosing dialog ends against the information's control.
     void DoResize(TAutoCollapseInfo& info);
 

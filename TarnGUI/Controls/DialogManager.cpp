@@ -9,8 +9,40 @@
 #include "TarnGUI/Framework/GuiMessage.h"
 
 TDialogManager::~TDialogManager() {
+    Watch(false);
     ShowControl(false);
     DeleteButtons();
+}
+
+void TDialogManager::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
+    Watch(false);
+    TDialog::Initialize(parent, controller, name, addToParent);
+    Watch(true);
+}
+
+void TDialogManager::Watch(bool on) {
+    if (!mParentGC) return;
+    if (on)
+        mParentGC->AddControlWatcher(this);
+    else
+        mParentGC->RemoveControlWatcher(this);
+}
+
+void TDialogManager::ControlDestroyed(TControl* control) {
+    if (ContainsControl(control)) {
+        RemoveControl(control, false);
+        return;
+    }
+    auto isButton = [control](const TEntry& entry) { return static_cast<TControl*>(entry.first) == control; };
+    auto found = std::find_if(mEntries.begin(), mEntries.end(), isButton);
+    if (found == mEntries.end()) return;
+    const int index = static_cast<int>(found - mEntries.begin());
+    if (index + 1 < GetNumEntries()) {
+        TVector2 up(0.0f, -Step());
+        AdjustLayout(index + 1, up);
+    }
+    mEntries.erase(mEntries.begin() + index);
+    DoAutoSize();
 }
 
 void TDialogManager::DeleteButtons() {
@@ -25,8 +57,10 @@ TDialogManager::TDialogManager(const TDialogManager& other) : TDialogManager() {
 
 TDialogManager& TDialogManager::operator=(const TDialogManager& other) {
     if (this == &other) return *this;
+    Watch(false);
     DeleteButtons();
     TDialog::operator=(other);
+    Watch(true);
     mSpacing = other.mSpacing;
     mButtonSize = other.mButtonSize;
     mAutoSize = other.mAutoSize;
@@ -73,11 +107,12 @@ void TDialogManager::RemoveControl(TControl* control, bool onlyIfManaged) {
         TVector2 up(0.0f, -Step());
         AdjustLayout(index + 1, up);
     }
+    // Out of the entries before it goes: its destruction is reported back.
     TButton* button = mEntries[static_cast<size_t>(index)].first;
+    mEntries.erase(mEntries.begin() + index);
     mSubControls.RemoveControl(button);
     if (mParentGC) mParentGC->ClearControlDependencies(button);
     delete button;
-    mEntries.erase(mEntries.begin() + index);
     DoAutoSize();
 }
 

@@ -18,12 +18,17 @@
 
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/Dialog.h"
+#include "TarnGUI/Framework/ControlWatcher.h"
 
 class TGuiButtonClickMessage;
 class TGuiDialogClosingMessage;
 class TGuiDialogMinimizingMessage;
 
-class TDialogManager : public TDialog {
+// The manager watches its controller for destroyed controls: a managed
+// control destroyed without a closing message (or inside another control)
+// loses its entry and button, and an entry button destroyed by someone else
+// loses its entry.
+class TDialogManager : public TDialog, private TControlWatcher {
 public:
     // An entry: its button (owned) and the control it manages.
     typedef std::pair<TButton*, TControl*> TEntry;
@@ -35,9 +40,7 @@ public:
 
     bool EventHandler(TGuiMessage* message) override;
     using TDialog::Initialize;
-    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override {
-        TDialog::Initialize(parent, controller, name, addToParent);
-    }
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
 
     // Operations of the manager, in the order subclasses extend them.
     virtual void AddNewControl(TControl* control, TIcon& icon, int index, bool unique);
@@ -72,6 +75,8 @@ private:
     virtual void AdjustLayout(int first, TVector2& delta);
     virtual void DoAutoSize();
 
+    void ControlDestroyed(TControl* control) override;
+    void Watch(bool on);
     float Step() const { return mButtonSize.y + mSpacing.y; }
     void DeleteButtons();
 

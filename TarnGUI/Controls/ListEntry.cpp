@@ -72,8 +72,20 @@ bool TListEntry::IsReadOnly(int column) const {
     return column < 0 || column >= static_cast<int>(mReadOnly.size()) || mReadOnly[static_cast<size_t>(column)];
 }
 
+// The row makes only text and icon cells; a text edit among its children is
+// the list's in-place edit box.
+TControl::TChildren TListEntry::GetCells() const {
+    TChildren cells;
+    for (TControl* child : mChildren)
+        if (!dynamic_cast<TTextEdit*>(child)) cells.push_back(child);
+    return cells;
+}
+
+int TListEntry::GetNumEntries() const { return static_cast<int>(GetCells().size()); }
+
 TControl* TListEntry::GetEntry(int column) const {
-    return column >= 0 && column < GetNumEntries() ? mChildren[static_cast<size_t>(column)] : nullptr;
+    const TChildren cells = GetCells();
+    return column >= 0 && column < static_cast<int>(cells.size()) ? cells[static_cast<size_t>(column)] : nullptr;
 }
 
 const TControl::TText& TListEntry::GetString(int column) const {
@@ -107,7 +119,8 @@ void TListEntry::UpdateClipRegion() {
 }
 
 void TListEntry::UpdateDisplay() {
-    for (int i = 0; i < GetNumEntries(); ++i) PlaceCell(mChildren[static_cast<size_t>(i)], i);
+    const TChildren cells = GetCells();
+    for (size_t i = 0; i < cells.size(); ++i) PlaceCell(cells[i], static_cast<int>(i));
     UpdateClipRegion();
 }
 
@@ -181,12 +194,12 @@ void TListEntry::SetEntries(int count, const TText* texts) {
     }
     mRowHeight = mFont ? mFont->GetFontHeight() : 0;
     for (int i = 0; i < count; ++i) {
-        auto* cell = static_cast<TStatic*>(mChildren[static_cast<size_t>(i)]);
+        auto* cell = static_cast<TStatic*>(GetEntry(i));
         cell->SetCaption(texts[i]);
         const float needed = cell->GetMinHeight(0.0f);
         if (needed > static_cast<float>(mRowHeight)) mRowHeight = static_cast<int>(needed);
     }
-    for (TControl* cell : mChildren)
+    for (TControl* cell : GetCells())
         cell->SetSize(TVector2(cell->GetClipRegion()->GetSize().x, static_cast<float>(mRowHeight)));
     UpdateClipRegion();
 }
@@ -220,8 +233,8 @@ void TListEntry::SetEntries(TLibVector<TAddRowData>& cells) {
         cell->UpdateControlTrans(true);
     }
     while (GetNumEntries() > wanted) {
-        TControl* last = mChildren.back();
-        mChildren.pop_back();
+        TControl* last = GetCells().back();
+        mChildren.erase(std::find(mChildren.begin(), mChildren.end(), last));
         if (mParentGC) mParentGC->ClearControlDependencies(last);
         delete last;
     }
@@ -234,9 +247,10 @@ bool TListEntry::EventHandler(TGuiMessage* message) {
     if (message->GetMessageID() != TGuiMouseClickMessage::Type) return TGuiElement::EventHandler(message);
     TMouseState* mouse = GetMouseState();
     if (mouse && (mouse->LeftButtonUp() || mouse->LeftButtonDblClick())) {
-        auto found = std::find(mChildren.begin(), mChildren.end(), message->GetFrom());
-        if (found != mChildren.end() && mParent) {
-            TGuiListRowMessage row(this, GetParentList(), -1, static_cast<int>(found - mChildren.begin()), true,
+        const TChildren cells = GetCells();
+        auto found = std::find(cells.begin(), cells.end(), message->GetFrom());
+        if (found != cells.end() && mParent) {
+            TGuiListRowMessage row(this, GetParentList(), -1, static_cast<int>(found - cells.begin()), true,
                                    !mouse->LeftButtonUp());
             mParent->EventHandler(&row);
         }

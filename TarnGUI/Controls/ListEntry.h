@@ -40,8 +40,10 @@ public:
     void* GetUserData() const { return mUserData; }
     void SetReadOnly(int column, bool readOnly);
     bool IsReadOnly(int column) const;
+    // The row's cells only: the list's in-place edit box, a child of the row
+    // while the edit is open, is not a cell.
     TControl* GetEntry(int column) const;
-    int GetNumEntries() const { return static_cast<int>(mChildren.size()); }
+    int GetNumEntries() const;
     // The caption of a text cell; empty for any other cell.
     const TText& GetString(int column) const;
 
@@ -57,6 +59,7 @@ public:
 private:
     TListBox* GetParentList() const;
     TVector2 GetXExtents(int column) const;
+    TChildren GetCells() const;
     void PlaceCell(TControl* cell, int column);
     float ColumnWidth(int column) const;
     void CreateEntries(int count);

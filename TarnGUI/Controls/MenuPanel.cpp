@@ -10,6 +10,7 @@
 #include "TarnGUI/Controls/MenuBar.h"
 #include "TarnGUI/Controls/ResourceFetch.h"
 #include "TarnGUI/Framework/Settings/ButtonSettings.h"
+#include "TarnGUI/Framework/ControlWatcher.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnGUI/Framework/Settings/MenuSettings.h"
@@ -438,6 +439,47 @@ bool TMenuPanel::PointerOverPressedRow() {
     return under && mPressedRow->Contains(under);
 }
 
+namespace {
+
+// Notes whether the panel or its pressed row is destroyed while a row's
+// command runs: a command may remove its own row, or close and delete the
+// panel.
+class TCommandWatch : public TControlWatcher {
+public:
+    TCommandWatch(TGuiController* controller, TControl* panel, TControl* row)
+        : mController(controller), mPanel(panel), mRow(row) {
+        if (mController) mController->AddControlWatcher(this);
+    }
+    ~TCommandWatch() {
+        if (mController) mController->RemoveControlWatcher(this);
+    }
+    TCommandWatch(const TCommandWatch&) = delete;
+    TCommandWatch& operator=(const TCommandWatch&) = delete;
+    void ControlDestroyed(TControl* control) override {
+        if (control == mPanel) mPanelGone = true;
+        if (control == mRow) mRowGone = true;
+    }
+    bool mPanelGone = false;
+    bool mRowGone = false;
+
+private:
+    TGuiController* mController;
+    TControl* mPanel;
+    TControl* mRow;
+};
+
+// Runs the row's command; false when the panel is gone after it. A row
+// destroyed by it is set to null.
+bool RunWatched(TGuiController* controller, TControl* panel, TCommand* command, TMenuPanelItem*& row) {
+    TCommandWatch watch(controller, panel, row);
+    Run(command);
+    if (watch.mPanelGone) return false;
+    if (watch.mRowGone) row = nullptr;
+    return true;
+}
+
+} // namespace
+
 void TMenuPanel::VirtualMouseDown(int) {
     if (!mPressedRow) return;
     if (!mPressing) {
@@ -449,7 +491,12 @@ void TMenuPanel::VirtualMouseDown(int) {
     }
     if (!mHoldFired && mPressedRow->IsHoldable() && GetGlobalTime().GetTime() - mPressStart > mHoldTime) {
         mHoldFired = true;
-        Run(mPressedRow->GetStartHoldCommand());
+        TCommand* command = mPressedRow->GetStartHoldCommand();
+        if (!RunWatched(mParentGC, this, command, mPressedRow)) return;
+        if (!mPressedRow) {
+            mSelection.SetHidden(true);
+            return;
+        }
     }
     mSelection.SetHidden(!PointerOverPressedRow());
 }
@@ -459,9 +506,9 @@ void TMenuPanel::VirtualMouseUp(int) {
     TMenuPanelItem* row = mPressedRow;
     const bool over = PointerOverPressedRow();
     if (row && mHoldFired) {
-        Run(row->GetEndHoldCommand());
+        if (!RunWatched(mParentGC, this, row->GetEndHoldCommand(), row)) return;
     } else if (row && row->IsClickable() && over) {
-        Run(row->GetClickCommand());
+        if (!RunWatched(mParentGC, this, row->GetClickCommand(), row)) return;
         if (mCloseOnClick && mParent && mParent->GetElementType() == eMenuBar)
             if (auto* bar = dynamic_cast<TMenuBar*>(mParent)) bar->CloseOpenMenuPanel();
     }

@@ -35,7 +35,7 @@ TControl& TControl::operator=(const TControl& other) {
 
 TControl::~TControl() {
     delete mAnimation;
-    if (mParentGC) mParentGC->ClearControlDependencies(this);
+    if (mParentGC) mParentGC->ControlDestroyed(this);
 }
 
 void TControl::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {

@@ -10,6 +10,7 @@
 #include "TarnBase/Resources/ResourceBank_I.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnGUI/Framework/Control.h"
+#include "TarnGUI/Framework/ControlWatcher.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnGUI/Framework/KeyboardShortcuts.h"
 #include "TarnGUI/Framework/SpriteFactory.h"
@@ -198,6 +199,29 @@ void TGuiController::ClearControlDependencies(TControl* control) {
     for (TControl** slot : mWatchedSlots) forget(*slot);
 }
 
+void TGuiController::ControlDestroyed(TControl* control) {
+    if (!control) return;
+    ClearControlDependencies(control);
+    for (TGuiMessage* message : mMessages)
+        if (message->IsFrom(control)) message->ForgetSource();
+    // By copy: a watcher may stop watching, or destroy controls it owns and
+    // so be told again, while it is told.
+    const TLibVector<TControlWatcher*> watchers = mWatchers;
+    for (TControlWatcher* watcher : watchers)
+        if (std::find(mWatchers.begin(), mWatchers.end(), watcher) != mWatchers.end())
+            watcher->ControlDestroyed(control);
+}
+
+void TGuiController::AddControlWatcher(TControlWatcher* watcher) {
+    if (watcher && std::find(mWatchers.begin(), mWatchers.end(), watcher) == mWatchers.end())
+        mWatchers.push_back(watcher);
+}
+
+void TGuiController::RemoveControlWatcher(TControlWatcher* watcher) {
+    auto it = std::find(mWatchers.begin(), mWatchers.end(), watcher);
+    if (it != mWatchers.end()) mWatchers.erase(it);
+}
+
 void TGuiController::WatchControlSlot(TControl** slot) {
     if (slot && std::find(mWatchedSlots.begin(), mWatchedSlots.end(), slot) == mWatchedSlots.end())
         mWatchedSlots.push_back(slot);
@@ -286,6 +310,8 @@ void TGuiController::ProcessMessages(TLibVector<TGuiMessage*>* dispatched) {
     for (size_t i = 0; i < mMessages.size(); ++i) {
         TGuiMessage* message = mMessages[i];
         if (dispatched && message->IsDeleteable()) dispatched->push_back(message);
+        // Its source was destroyed after queueing it: nobody may reach it.
+        if (message->IsSourceGone()) continue;
         if (!EventHandler(message)) continue;
         TChildren children = mChildren;
         for (TControl* child : children) child->EventHandler(message);

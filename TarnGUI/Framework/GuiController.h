@@ -18,6 +18,7 @@
 #include "TarnGUI/Framework/MouseState.h"
 
 class TCamera;
+class TControlWatcher;
 class TKeyboardBuffer;
 class TKeyboardEvents;
 class TKeyboardShortcuts;
@@ -116,6 +117,12 @@ public:
     // watching before the slot goes; a copied controller watches nothing.
     void WatchControlSlot(TControl** slot);
     void UnwatchControlSlot(TControl** slot);
+    // A control is being destroyed: its dependencies are cleared, queued
+    // messages it sent are not dispatched, and every watcher is told. A
+    // watcher stops watching before it goes; a copied controller has none.
+    void ControlDestroyed(TControl* control);
+    void AddControlWatcher(TControlWatcher* watcher);
+    void RemoveControlWatcher(TControlWatcher* watcher);
 
     // Keyboard-shortcut tables. The array belongs to the controller; the
     // tables are resources and are not released by it.
@@ -199,6 +206,7 @@ protected:
     int mToolTipDelay = 1000;
     bool mToolTipsEnabled = false;
     TLibVector<TControl**> mWatchedSlots;
+    TLibVector<TControlWatcher*> mWatchers;
 
 private:
     TControl* HitTestMouse(TVector2& position);

@@ -35,10 +35,18 @@ public:
     TGuiElement* GetFrom() const { return mSource; }
     bool IsFrom(const TGuiElement* element) const { return mSource == element; }
     bool IsDeleteable() const { return (mType & DeleteableBit) != 0; }
+    // A queued message whose source is destroyed before dispatch keeps no
+    // pointer to it and is not dispatched.
+    void ForgetSource() {
+        mSource = nullptr;
+        mSourceGone = true;
+    }
+    bool IsSourceGone() const { return mSourceGone; }
 
 private:
     GuiMessageID mType;
     TGuiElement* mSource;
+    bool mSourceGone = false;
 };
 
 class TGuiPropagatingMessage : public TGuiMessage {

@@ -269,6 +269,46 @@ TEST_F(ControlTest, SimpleDialogShowsItsBackgroundOnlyWithTheFlag) {
     EXPECT_TRUE(bare.GetBackground().IsHidden());
 }
 
+// A managed dialog destroyed without its closing message, at the top or
+// inside another dialog, loses its entry and button; the later entries move
+// up.
+// Minimised first, its queued minimising message is not dispatched.
+TEST_F(ManagerTest, AManagedDialogDestroyedWithoutClosingLosesItsEntry) {
+    struct TCase {
+        const char* what;
+        bool nested;
+        bool minimised;
+    };
+    for (const TCase& test : {TCase{"alone", false, false}, TCase{"inside another dialog", true, false},
+                              TCase{"minimised first", false, true}}) {
+        SCOPED_TRACE(test.what);
+        auto* outer = new TDialog;
+        outer->Initialize(&gc, &gc, "Outer", true);
+        auto* dialog = new TDialog;
+        dialog->Initialize(test.nested ? static_cast<TGuiElement*>(outer) : &gc, &gc, "Managed", true);
+        dialog->SetManaged(true);
+        dialog->Open();
+        TDialog other;
+        other.Initialize(&gc, &gc, "Other", true);
+        other.SetManaged(true);
+        other.Open();
+        ASSERT_EQ(manager.GetNumEntries(), 2);
+        if (test.minimised) dialog->Minimize();
+        dialog->Delete(); // no closing message; a nested one goes in its parent's update
+        gc.Update();
+        TLibVector<TGuiMessage*> doomed;
+        gc.ProcessMessages(&doomed);
+        for (TGuiMessage* message : doomed) delete message;
+        EXPECT_EQ(manager.GetNumEntries(), 1);
+        EXPECT_EQ(manager.FindControl2(&other, nullptr), 0);
+        EXPECT_EQ(ButtonAt(0)->GetControlTrans2D(), TVector2(16, 16));
+        outer->Delete();
+        gc.Update();
+        gc.RemoveControl(&other);
+        manager.RemoveControl(&other, false);
+    }
+}
+
 // --- Check boxes, radio groups, collapsers ---
 
 class CheckTest : public ControlTest {
@@ -416,6 +456,46 @@ TEST_F(CheckTest, CollapserShowsAndHidesItsControlsAndCallsTheAction) {
     EXPECT_TRUE(a.IsHidden() && b.IsHidden() && c.IsHidden());
     EXPECT_EQ(calls, (std::vector<bool>{true, false}));
     EXPECT_TRUE(parent.mChecks.empty()); // a collapser sends no check-box message
+}
+
+// A controlled control destroyed (at the top of the dialog or nested) is dropped:
+// toggling shows and hides the others and resizes against nothing gone.
+TEST_F(CheckTest, ACollapserForgetsItsDestroyedControls) {
+    TDialog dialog;
+    dialog.Initialize(&gc, &gc, "Dlg", true);
+    dialog.SetSize(TVector2(100, 40));
+    TAutoCollapser collapser;
+    collapser.Initialize(&dialog, &gc, "Auto", true);
+    TControl kept;
+    kept.Initialize(&dialog, &gc, "Kept", true);
+    auto* alone = new TControl;
+    alone->Initialize(&dialog, &gc, "Alone", true);
+    TControl holder;
+    holder.Initialize(&dialog, &gc, "Holder", true);
+    auto* nested = new TControl;
+    nested->Initialize(&holder, &gc, "Nested", true);
+    nested->SetControlTrans(TVector2(0, 30), true);
+    nested->GetClipRegion()->SetCorners(TVector2(0, 0), TVector2(50, 60));
+    collapser.SetECControls(3, alone, &kept, nested);
+    TVector2 gap(0, 8);
+    TAutoCollapseInfo expand(nested, gap, 0x11), collapse(alone, gap, 0x11);
+    collapser.SetInfo(expand, collapse);
+
+    alone->Delete();
+    nested->Delete(); // goes in its parent's update
+    gc.Update();
+    ASSERT_EQ(collapser.GetNumECControls(), 1);
+    EXPECT_EQ(collapser.GetECControl(0), &kept);
+    EXPECT_EQ(collapser.GetExpandInfo().mControl, nullptr);
+    EXPECT_EQ(collapser.GetCollapseInfo().mControl, nullptr);
+    Release(collapser);
+    EXPECT_FALSE(kept.IsHidden());
+    Release(collapser);
+    EXPECT_TRUE(kept.IsHidden());
+    EXPECT_EQ(dialog.GetSize(), TVector2(100, 40));
+    dialog.RemoveControl(&collapser);
+    dialog.RemoveControl(&kept);
+    dialog.RemoveControl(&holder);
 }
 
 TEST_F(CheckTest, AutoCollapserResizesItsDialogAgainstTheChosenControl) {

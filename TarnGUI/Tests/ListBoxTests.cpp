@@ -221,6 +221,28 @@ TEST_F(ListBoxTest, ReplacingTheEditedRowOrItsCellsEndsTheEditFirst) {
     list.DeleteRow(1);
 }
 
+// The in-place edit box is a child of the row but never one of its cells:
+// laying the row out while the edit is open leaves the box over its cell.
+TEST_F(ListBoxTest, TheEditBoxIsNotCountedAmongTheRowsCells) {
+    const TText texts[2] = {TText("a"), TText("b")};
+    list.SetNumColumns(2);
+    list.SetFixedSize(true);
+    list.SetSize(TVector2(300, 100));
+    list.AddRow(2, texts);
+    list.SetFlags(TListBox::FlagSelectRow, TListBox::FlagSelectRow);
+    list.SelectRow(0);
+    auto* row = static_cast<TListEntry*>(list.GetRow(0));
+    row->SetReadOnly(0, false);
+    ASSERT_TRUE(list.BeginEditEntry(0));
+    TTextEdit* box = list.GetEditBox();
+    const TVector2 place = box->GetControlTrans2D();
+    const float width = box->GetClipRegion()->GetSize().x;
+    list.UpdateDisplay();
+    EXPECT_EQ(row->GetNumEntries(), 2);
+    EXPECT_EQ(box->GetControlTrans2D().x, place.x);
+    EXPECT_EQ(box->GetClipRegion()->GetSize().x, width);
+}
+
 // --- Parts by position ---
 
 class TOpenList : public TListBox {

@@ -3,6 +3,8 @@
 // for every settings type.
 #include "TarnGUI/Tests/ControlTestSupport.h"
 
+#include <functional>
+
 #include "Middleware/TarnGraphics/Font.h"
 #include "TarnBase/General/CommandQueue.h"
 #include "TarnGUI/Controls/ListMessages.h"
@@ -249,6 +251,62 @@ TEST_F(PanelTest, AShortPressRunsTheClickOnlyOverTheRow) {
     panel.VirtualMouseUp(0);
     EXPECT_EQ(click.mRuns, 1);
     EXPECT_TRUE(panel.GetSelectionIcon().IsHidden());
+}
+
+struct TRun : public TCommand {
+    std::function<void()> mRun;
+    void Execute() override {
+        if (mRun) mRun();
+    }
+};
+
+// A row's command may remove its own row or delete the panel: the press or
+// release that ran it touches neither afterwards.
+TEST_F(PanelTest, ACommandThatRemovesItsRowOrThePanelEndsThePressCleanly) {
+    TRun removeRow;
+    removeRow.mRun = [this] { panel.RemoveItem(row, true); };
+    row->SetClickCommand(&removeRow);
+    Press();
+    panel.VirtualMouseDown(0);
+    panel.VirtualMouseUp(0);
+    EXPECT_EQ(panel.GetNumItems(), 0);
+    EXPECT_TRUE(panel.GetSelectionIcon().IsHidden());
+
+    row = new THoldRow;
+    row->AddString("hold", font, TColour(1, 1, 1), TVector2(100, 20));
+    row->SetStartHoldCommand(&removeRow);
+    panel.AddItem(row);
+    Press();
+    panel.VirtualMouseDown(0);
+    SetTime(800);
+    panel.VirtualMouseDown(0);
+    panel.VirtualMouseDown(0);
+    panel.VirtualMouseUp(0);
+    EXPECT_EQ(panel.GetNumItems(), 0);
+
+    auto* doomed = new TMenuPanel;
+    doomed->Initialize(&owner, &gc, "Doomed", true);
+    doomed->SetPanelRect(TRectangle(0, 200, 0, 100));
+    doomed->SetSize(TVector2(200, 100));
+    doomed->SetFont(font);
+    auto* item = new TMenuPanelItem;
+    item->AddString("close", font, TColour(1, 1, 1), TVector2(100, 20));
+    TRun deletePanel;
+    deletePanel.mRun = [&] {
+        owner.RemoveControl(doomed);
+        delete doomed;
+    };
+    item->SetClickCommand(&deletePanel);
+    doomed->AddItem(item);
+    doomed->ShowControl(true);
+    gc.UpdateControlTrans(true);
+    gc.GetMouseState().SetFlags(TMouseState::BitClick);
+    TGuiMouseClickMessage click(item, TVector2(10, 10));
+    doomed->EventHandler(&click);
+    gc.GetMouseState().SetPosition(TVector2(10, 10));
+    doomed->VirtualMouseDown(0);
+    doomed->VirtualMouseUp(0);
+    EXPECT_EQ(gc.GetMouseState().mVirtualMouseControl, nullptr);
 }
 
 TEST(ControlClassifier, EveryTypeMakesAControlOfItsElementType) {

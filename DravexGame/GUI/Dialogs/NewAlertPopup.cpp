@@ -186,7 +186,13 @@ void TNewAlertPopup::Hide() {
     for (TNewAlertPane* pane : mPanes) pane->Slide(true);
 }
 
+// The announcement shown stays at the head of the player's new alerts until
+// it ends, so that a save made meanwhile keeps it; ending it takes it off.
 void TNewAlertPopup::Close() {
+    TAlertHistory* history = LocalHistory();
+    if (mCurrent && history && !history->m_newAlerts.empty() &&
+        history->m_newAlerts.front().DescID == mCurrent->GetDescriptionID())
+        history->m_newAlerts.pop_front();
     SetAlert(nullptr, 0);
     Hide();
 }
@@ -196,9 +202,10 @@ void TNewAlertPopup::Update() {
     TAlertHistory* history = LocalHistory();
     if (!mCurrent && mPanes[0]->IsHidden() && history && !history->m_newAlerts.empty()) {
         const TNewAlert alert = history->m_newAlerts.front();
-        history->m_newAlerts.pop_front();
-        // An alert whose description is gone is dropped.
         SetAlert(FindEntityDescription(alert.DescID), alert.Type);
+        // An alert whose description is gone is dropped; one shown is taken
+        // off when it ends.
+        if (!mCurrent) history->m_newAlerts.pop_front();
         mTimer = NewAlert_ShowTime;
     }
     if (mCurrent && mPanes[0]->GetSlideState() == SlidingDialog::SlideOpen) {

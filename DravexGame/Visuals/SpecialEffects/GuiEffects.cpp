@@ -143,6 +143,9 @@ TGuiHighlightEffect::~TGuiHighlightEffect() {
 void TGuiHighlightEffect::RegisterParameters() {
     RegisterParameter("m_iDialogName", mDialogName);
     RegisterParameter("m_iControlName", mControlName);
+    // Saved after the two names; a save without it reads as a highlight
+    // that does not wait, as such saves were made.
+    RegisterParameter("m_bWaitForControl", mWaitForControl);
 }
 
 void TGuiHighlightEffect::ParametersUpdated() { FindTheControl(); }

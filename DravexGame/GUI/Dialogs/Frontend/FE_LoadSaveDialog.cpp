@@ -190,7 +190,7 @@ void FE_LoadSaveDialog::ClickRow(int row, bool doubleClick) {
 }
 
 bool FE_LoadSaveDialog::EndNameEditing() {
-    if (!mEditing) return true;
+    if (!IsEditingName()) return true;
     mSilentEnd = true;
     if (m_SaveList.HasEditEntry())
         m_SaveList.EndEditEntry();
@@ -258,6 +258,8 @@ void FE_LoadSaveDialog::LoadSelected() {
 }
 
 void FE_LoadSaveDialog::SaveGame() {
+    // An open name ends against the rows it was opened on, before they change.
+    EndNameEditing();
     const bool fresh = mSelected < 0;
     TString name = fresh ? MakeNewSaveName() : mRows[mSelected].Name;
     TError result;
@@ -311,11 +313,11 @@ bool FE_LoadSaveDialog::EventHandler(TGuiMessage* message) {
     if (message && message->GetMessageID() == TGuiButtonClickMessage::Type) {
         TGuiElement* source = message->GetFrom();
         if (source == &m_Load) {
-            if (!mEditing) LoadSelected();
+            if (!IsEditingName()) LoadSelected();
             return false;
         }
         if (source == &m_Save) {
-            if (mEditing)
+            if (IsEditingName())
                 EndNameEditing();
             else if (mSelected >= 0)
                 State().ShowYesNoBox("GUI_OLD_GAME_WILL_BE_OVERWRITTEN", &g_SaveOverCommand);

@@ -49,7 +49,9 @@ public:
     void ClickRow(int row, bool doubleClick);
     // Ends a name edit silently: false when one was going on.
     bool EndNameEditing();
-    bool IsEditingName() const { return mEditing; }
+    // A name opened for typing by the screen, or by the list itself on a
+    // second click on the selected row.
+    bool IsEditingName() const { return mEditing || m_SaveList.HasEditEntry(); }
     // Opens the selected row's name for typing.
     void BeginNameEdit();
     // The typed name of the edited row (a rename when it differs); false
