@@ -83,7 +83,7 @@ void TShowBriefcaseOrder::OnMinionAssigned(TEntMinion* minion) {
     TTargetCharacterOrder::OnMinionAssigned(minion);
     minion->SetOrderLocked(true);
     // A loaded strike's minion joins it again with the record it drew.
-    if (!mWeakenDataLoaded) ChooseWeakenData(minion);
+    if (mLoadedWeakenIndex < 0) ChooseWeakenData(minion);
 }
 
 void TShowBriefcaseOrder::OnMinionUnassigned(TEntMinion* minion) {
@@ -93,8 +93,9 @@ void TShowBriefcaseOrder::OnMinionUnassigned(TEntMinion* minion) {
 }
 
 bool TShowBriefcaseOrder::Process(TEntMinion* minion) {
-    if (mWeakenDataLoaded) {
-        mWeakenDataLoaded = false;
+    if (mLoadedWeakenIndex >= 0) {
+        mWeakenData = LoadedWeakenData();
+        mLoadedWeakenIndex = -1;
         if (!WeakenDataFits(mWeakenData, minion)) ChooseWeakenData(minion);
     }
     TEntCharacter* target = GetTargetCharacter();
@@ -204,7 +205,8 @@ TError TShowBriefcaseOrder::Save(TAsciiOutFilter& out) {
     out.SPrintf("TargetLocked=%s\n", mTargetLocked ? "true" : "false");
     // The record drawn for this strike, by its place in the weaken list.
     const std::vector<TWeakenData*>& list = GetWeakenDataList();
-    for (size_t i = 0; i < list.size(); ++i)
+    if (mLoadedWeakenIndex >= 0) out.SPrintf("WeakenData=%d\n", int(mLoadedWeakenIndex));
+    for (size_t i = 0; i < list.size() && mLoadedWeakenIndex < 0; ++i)
         if (list[i] == mWeakenData) out.SPrintf("WeakenData=%d\n", int(i));
     return result;
 }
@@ -229,17 +231,23 @@ TError TShowBriefcaseOrder::Load(TAsciiInFilter& filter) {
 }
 
 // An index outside the list (a save from other data) is as no record: the
-// strike draws one as an older save's does.
+// strike draws one at its first step.
 void TShowBriefcaseOrder::ReadWeakenIndex() {
     int32_t index = -1;
+    if (ReadKeywordInteger(index) && index >= 0) mLoadedWeakenIndex = index;
+}
+
+const TWeakenData* TShowBriefcaseOrder::LoadedWeakenData() const {
     const std::vector<TWeakenData*>& list = GetWeakenDataList();
-    if (!ReadKeywordInteger(index) || index < 0 || size_t(index) >= list.size()) return;
-    mWeakenData = list[size_t(index)];
-    mWeakenDataLoaded = true;
+    return size_t(mLoadedWeakenIndex) < list.size() ? list[size_t(mLoadedWeakenIndex)] : nullptr;
+}
+
+const TWeakenData* TShowBriefcaseOrder::GetWeakenData() const {
+    return mLoadedWeakenIndex >= 0 ? LoadedWeakenData() : mWeakenData;
 }
 
 TError TShowBriefcaseOrder::PostLoad() {
     TError result = TTargetCharacterOrder::PostLoad();
-    if (!mWeakenDataLoaded && !mAssignedMinions.empty()) ChooseWeakenData(mAssignedMinions.front());
+    if (mLoadedWeakenIndex < 0 && !mAssignedMinions.empty()) ChooseWeakenData(mAssignedMinions.front());
     return result;
 }

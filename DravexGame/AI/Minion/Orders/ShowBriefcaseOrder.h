@@ -36,13 +36,16 @@ public:
     bool IsTargetLocked() const { return mTargetLocked; }
     // The shown item, looked up by its ID (the order holds no reference).
     TEntity* GetBriefcase() const;
-    const TWeakenData* GetWeakenData() const { return mWeakenData; }
+    const TWeakenData* GetWeakenData() const;
 
 private:
     void ChooseWeakenData(TEntMinion* minion);
     // Whether the record still suits the minion's class and the target.
     bool WeakenDataFits(const TWeakenData* data, TEntMinion* minion) const;
     void ReadWeakenIndex();
+    // The saved record's place in the weaken list, while the strike has not
+    // yet taken it up (the list may be read after the level).
+    const TWeakenData* LoadedWeakenData() const;
     void Approach(TEntMinion* minion);
     void Arm(TEntMinion* minion);
     bool Meet(TEntMinion* minion);
@@ -57,7 +60,8 @@ private:
     TVector3 mHisPosition{0.0f, 0.0f, 0.0f};
     bool mTargetLocked = false;
     const TWeakenData* mWeakenData = nullptr;
-    // Set by a load that read the record: the minion's first step checks
-    // it still fits rather than drawing another.
-    bool mWeakenDataLoaded = false;
+    // Set by a load that read the record, until the minion's first step
+    // takes it up (checking it still fits rather than drawing another); a
+    // save meanwhile writes it back as read.
+    int32_t mLoadedWeakenIndex = -1;
 };
