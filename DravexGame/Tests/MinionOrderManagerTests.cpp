@@ -8,6 +8,7 @@
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/IDHashTable.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "MinionTestSupport.h"
 
 #include <algorithm>
@@ -35,6 +36,11 @@ protected:
     }
     void TearDown() override {
         for (TTestOrder* order : mOrders) order->Cancel();
+        // A section read here leaves the saved-game flag up: the level
+        // loader lowers it once the level's entities are all in, and a test
+        // that reads the section alone must too, or the next test's new
+        // minions are taken for loaded ones and keep no access level.
+        SetLoadingSavedGame(false);
         TMinionFixture::TearDown();
     }
     std::vector<TTestOrder*> mOrders;
