@@ -33,7 +33,10 @@ uint32_t TResearchUIState::GetStateID() const {
 
 void TResearchUIState::Enter(int code) {
     TGameGuiController* controller = GameController();
-    SetDialog(controller ? controller->GetResearchDialog() : nullptr);
+    ResearchDialog* research = controller ? controller->GetResearchDialog() : nullptr;
+    // A new visit; coming back from a screen above keeps the choice.
+    if (research && code == EnterPushed) research->StartAfresh();
+    SetDialog(research);
     TDialogUIState::Enter(code);
     PostGameEvent(TGameEvent(TEventID("EVENT_RESEARCH_DIALOG")));
     TraceScreenMode("Research", true, code);
@@ -54,6 +57,12 @@ bool TResearchUIState::HandleMessage(TGuiMessage* message) {
     ResearchCardDialog* card = controller->GetResearchCardDialog();
     ResearchDialog* research = controller->GetResearchDialog();
     switch (user->GetUserMessageID()) {
+    case UserBack:
+    case UserResearch:
+        // Escape, the close button and the bar's research button leave the
+        // screen: with incentives paid the player is asked first.
+        if (research && research->AskBeforeLeaving()) return false;
+        return TDialogUIState::HandleMessage(message);
     case kUserCardBack:
         if (card) {
             card->SetCard(nullptr);

@@ -10,16 +10,29 @@
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/GUI/Dialogs/InformationDialogs.h"
 #include "DravexGame/GUI/Dialogs/ItemListPane.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/Dialogs/ResearchDialog.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/ScreenStates.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/StringTable.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/Texture.h"
+#include "Middleware/TarnInput/Keyboard.h"
+#include "Middleware/TarnInput/Mouse.h"
+#include "Platform/Win32/Win32Timer.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Framework/MouseState.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -325,6 +338,223 @@ TEST_F(ResearchDialogTest, TheScreenGivesUpTheWheelWhenAnotherControlAsksAndWhen
     EXPECT_EQ(controller.GetScrollFocus(), &items);
     controller.RemoveControl(&items);
     controller.RemoveControl(&screen);
+}
+
+// The research screen in the game's controller over "Default", played
+// through the controller's mouse and keyboard passes: the buttons the test
+// clicks are given a picture and a place, as the screen's layout gives
+// them, and the slides run on the real-time clock.
+class ResearchScreenTest : public ResearchDialogTest {
+protected:
+    static constexpr uint32_t kOtherSubject = 701;
+
+    void SetUp() override {
+        ResearchDialogTest::SetUp();
+        Win32FreezePerformanceCounter();
+        GetRealTimeTimer().ResetFrame();
+        GetRealTimeTimer().Update();
+        mScreenSize = TScreen::m_vScreenSize;
+        TScreen::m_vScreenSize = TVector2(1000.0f, 1000.0f);
+        SetStringTable(new TStringTable);
+        AddDescription(kOtherSubject, "Object", "ObjName=Widget\nResearchCashIncentiveModifier=1\n");
+        Own({13045, 13082, 13128, 13073, 13123});
+        // The research machine and the data bank that open the screen.
+        AddDescription(902, "Object", "---\n---\n---\n---\nIsResearchDataBank\n");
+        AddDescription(903, "Object", "---\n---\n---\n---\nIsResearchMachine\n");
+        for (uint32_t id : {902u, 903u}) Make(id)->AddToGame(mPlayer);
+        ASSERT_TRUE(mResearch->HasResearchFacilities());
+        Read({"700,13128,,,3,,900", "701,13045,,,3,,900"});
+        Cash(100000);
+        mResearch->SuggestSubject(kSubject, false);
+        mResearch->SuggestSubject(kOtherSubject, false);
+        mController.Initialize(nullptr, &mMouse, &mBuffer);
+        mController.Open();
+        mController.SetFrontEndMode(false);
+        SetGameGuiController(&mController);
+        mController.CreateInGameInterface();
+        mController.PopToUIState(nullptr);
+        mController.PushUIState(&GetDefaultUIState(), -1);
+        mScreen = mController.GetResearchDialog();
+        // Without their layouts the set's other dialogs spread over the
+        // screen, where the layouts keep them clear of the research
+        // screen's buttons: out of the way.
+        const TGuiElement::TChildren dialogs = *mController.GetChildren();
+        for (TControl* dialog : dialogs) dialog->SetHidden(true);
+    }
+    void TearDown() override {
+        mController.CloseInterface(true);
+        mController.Close();
+        SetGameGuiController(nullptr);
+        ReleaseStringTable();
+        TScreen::m_vScreenSize = mScreenSize;
+        Win32ThawPerformanceCounter();
+        ResearchDialogTest::TearDown();
+    }
+    // The bar's research button.
+    void OpenTheScreen() {
+        TGuiUserMessage message(nullptr, UserResearch, nullptr);
+        mController.ProcessImmediateMessage(&message);
+        Settle();
+    }
+    // The slides end.
+    void Settle() {
+        Win32AdvancePerformanceCounter(LONGLONG(0.5 * 1e9));
+        GetRealTimeTimer().Update();
+        mController.Update();
+    }
+    // Gives the button a picture and a place, and the screen point on it.
+    void Place(TSimpleButton& button, TVector2 at, TVector2& onButton) {
+        TTexture* picture = new TTexture(4, 4);
+        button.Icon().SetTexture(picture);
+        picture->ReleaseRef();
+        button.Icon().GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(32.0f, 32.0f));
+        button.GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(32.0f, 32.0f));
+        // A row lies in its group: the group takes the place and the row's
+        // size.
+        if (auto* group = dynamic_cast<TControlGroup*>(button.GetParent())) {
+            group->GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(32.0f, 32.0f));
+            group->SetControlTrans(at, true);
+            button.SetControlTrans(TVector2(0.0f, 0.0f), true);
+        } else {
+            button.SetControlTrans(at, true);
+        }
+        mController.UpdateControlTrans(true);
+        const TGuiClipRegion& region = *button.Icon().GetWorldClipRegion();
+        onButton = TVector2((region.GetBL().x + region.GetTR().x) * 0.5f, (region.GetBL().y + region.GetTR().y) * 0.5f);
+        TVector2 probe = onButton;
+        ASSERT_EQ(mController.GetPointOver(probe), &button.Icon()) << "the button is under the pointer";
+    }
+    void MouseFrame(TVector2 at, bool down) {
+        mMouse.ScriptButton(0, down);
+        mMouse.Poll();
+        TMouseState& state = mController.GetMouseState();
+        state.StartFrame(&mMouse);
+        state.SetPosition(at);
+        mController.ProcessGuiMouse();
+        state.EndFrame();
+        mController.Update();
+    }
+    // The pointer rests on the button, which goes down and comes up; the
+    // screen's refreshes may take the picture between frames, so it is
+    // given again before each. Each button keeps a place of its own.
+    void Click(TSimpleButton& button) {
+        auto [place, added] = mPlaces.try_emplace(&button, TVector2(0.0f, 0.0f));
+        if (added)
+            place->second =
+                TVector2(50.0f + 40.0f * float(mPlaces.size() % 20), 100.0f + 40.0f * float(mPlaces.size() / 20));
+        const TVector2 at = place->second;
+        for (bool down : {false, true, false}) {
+            TVector2 onButton;
+            ASSERT_NO_FATAL_FAILURE(Place(button, at, onButton));
+            MouseFrame(onButton, down);
+        }
+    }
+    void PressEscape() {
+        mKeyboard.KeyDown(KEY_ESCAPE);
+        mController.ProcessGuiKeyboard();
+        mKeyboard.KeyUp(KEY_ESCAPE);
+        mController.ProcessGuiKeyboard();
+    }
+    TGenericYesNoBox* Box() { return dynamic_cast<TGenericYesNoBox*>(mController.GetModalFocus()); }
+    // Answers the open question with its button.
+    void Answer(bool yes) {
+        TGenericYesNoBox* box = Box();
+        ASSERT_NE(box, nullptr) << "a question is asked";
+        ASSERT_NO_FATAL_FAILURE(Click(yes ? static_cast<TSimpleButton&>(box->GetYesButton()) : box->GetNoButton()));
+        EXPECT_EQ(GetGenericYesNoBoxCount(), 0);
+    }
+    TUIState* Top() { return mController.GetUIState(-1); }
+    // Chooses the first subject and pays one incentive.
+    void PayForTheFirstSubject() {
+        ASSERT_NO_FATAL_FAILURE(Click(mScreen->GetSubjectButton(0)));
+        ASSERT_EQ(mScreen->GetSubject(), kSubject);
+        const int32_t cash = mPlayer->GetCash();
+        ASSERT_NO_FATAL_FAILURE(Click(mScreen->GetPayCashIncentive()));
+        ASSERT_EQ(mScreen->GetEliminatedCount(), 1);
+        ASSERT_LT(mPlayer->GetCash(), cash);
+    }
+
+    TVector2 mScreenSize;
+    TMouse mMouse;
+    TKeyboard mKeyboard;
+    TKeyboardBuffer mBuffer{&mKeyboard};
+    TGameGuiController mController;
+    ResearchDialog* mScreen = nullptr;
+    std::map<TSimpleButton*, TVector2> mPlaces;
+};
+
+// Paid incentives stay with their subject while the player looks at a
+// research card and comes back, and while another screen is opened in
+// between; choosing another subject or leaving by Escape asks first, and
+// only "Yes" lets them go.
+TEST_F(ResearchScreenTest, PaidIncentivesAreLostOnlyAfterThePlayerSaysYes) {
+    auto* card = dynamic_cast<TEntResearchCard*>(CreateEntityAtOrigin(ResearchDialog::kCardDescription, NewEntityID()));
+    ASSERT_NE(card, nullptr);
+    card->SetResearchSubject(kOtherSubject);
+    card->AddResearchFurniture(13045);
+    card->AddToGame(mPlayer);
+    OpenTheScreen();
+    ASSERT_EQ(Top(), &GetResearchUIState());
+    ASSERT_NO_FATAL_FAILURE(PayForTheFirstSubject());
+
+    // On to the card and back: the screen slides out and in again.
+    ASSERT_NO_FATAL_FAILURE(Click(mScreen->GetStartedRow(0)));
+    Settle();
+    ResearchCardDialog* view = mController.GetResearchCardDialog();
+    ASSERT_EQ(view->GetCard(), card);
+    EXPECT_EQ(mScreen->GetSlideState(), SlidingDialog::SlideClosed);
+    ASSERT_NO_FATAL_FAILURE(Click(view->GetClose()));
+    Settle();
+    EXPECT_EQ(mScreen->GetSlideState(), SlidingDialog::SlideOpen);
+    EXPECT_EQ(mScreen->GetSubject(), kSubject) << "back from the card";
+    EXPECT_EQ(mScreen->GetEliminatedCount(), 1);
+
+    // Another subject: asked, "No" keeps them.
+    ASSERT_NO_FATAL_FAILURE(Click(mScreen->GetSubjectButton(1)));
+    EXPECT_EQ(mScreen->GetSubject(), kSubject) << "not before the answer";
+    ASSERT_NO_FATAL_FAILURE(Answer(false));
+    EXPECT_EQ(mScreen->GetSubject(), kSubject);
+    EXPECT_EQ(mScreen->GetEliminatedCount(), 1);
+
+    // Escape: asked once however often it is pressed; "No" stays.
+    PressEscape();
+    PressEscape();
+    EXPECT_EQ(Top(), &GetResearchUIState());
+    EXPECT_EQ(GetGenericYesNoBoxCount(), 1);
+    ASSERT_NO_FATAL_FAILURE(Answer(false));
+    EXPECT_EQ(Top(), &GetResearchUIState());
+    EXPECT_EQ(mScreen->GetEliminatedCount(), 1);
+
+    // Another screen in between is not asked about: the incentives wait
+    // with their subject for the next visit.
+    TGuiUserMessage stats(nullptr, UserEmpireStats, nullptr);
+    mController.ProcessImmediateMessage(&stats);
+    Settle();
+    ASSERT_NE(Top(), &GetResearchUIState());
+    OpenTheScreen();
+    EXPECT_EQ(mScreen->GetSubject(), kSubject);
+    EXPECT_EQ(mScreen->GetEliminatedCount(), 1);
+
+    // "Yes" to another subject: it is chosen with nothing paid.
+    ASSERT_NO_FATAL_FAILURE(Click(mScreen->GetSubjectButton(1)));
+    ASSERT_NO_FATAL_FAILURE(Answer(true));
+    EXPECT_EQ(mScreen->GetSubject(), kOtherSubject);
+    EXPECT_EQ(mScreen->GetEliminatedCount(), 0);
+
+    // "Yes" to Escape leaves, and the next visit starts afresh.
+    ASSERT_NO_FATAL_FAILURE(Click(mScreen->GetPayCashIncentive()));
+    ASSERT_EQ(mScreen->GetEliminatedCount(), 1);
+    PressEscape();
+    ASSERT_NO_FATAL_FAILURE(Answer(true));
+    EXPECT_EQ(Top(), &GetDefaultUIState());
+    OpenTheScreen();
+    EXPECT_EQ(mScreen->GetSubject(), 0u);
+    EXPECT_EQ(mScreen->GetEliminatedCount(), 0);
+
+    // Without incentives Escape leaves at once.
+    PressEscape();
+    EXPECT_EQ(Top(), &GetDefaultUIState());
+    EXPECT_EQ(GetGenericYesNoBoxCount(), 0);
 }
 
 } // namespace

@@ -223,6 +223,29 @@ void ResearchDialog::ResetChoice(uint32_t subject) {
     mEliminated = 0;
 }
 
+bool ResearchDialog::IsSuggested(uint32_t subject) const {
+    TResearchManager* research = Research();
+    if (!research || !subject) return false;
+    const auto& suggestions = research->GetSuggestions();
+    return std::find(suggestions.begin(), suggestions.end(), subject) != suggestions.end();
+}
+
+void ResearchDialog::StartAfresh() {
+    if (mEliminated == 0 || !IsSuggested(mSubject)) ResetChoice(0);
+}
+
+void ResearchDialog::DropUnownedSlots() {
+    for (int j = kSlots - 1; j >= 0; --j)
+        if (mSlots[j] >= 0 && !(mOwned & (1u << mSlots[j]))) RemoveSlot(j);
+}
+
+void ResearchDialog::ChooseSubject(uint32_t subject) {
+    ResetChoice(subject);
+    RefreshChosenSubject();
+    RefreshChosenFurniture();
+    RefreshForward();
+}
+
 void ResearchDialog::SetHidden(bool hidden) {
     SlidingDialog::SetHidden(hidden);
     if (hidden) {
@@ -230,10 +253,12 @@ void ResearchDialog::SetHidden(bool hidden) {
         if (mParentGC && mParentGC->GetScrollFocus() == this) mParentGC->SetScrollFocus(nullptr);
         return;
     }
-    ResetChoice(0);
+    // The choice is the visit's (see StartAfresh): sliding back from a
+    // research card finds it as it was, less the machines sold meanwhile.
     RefreshSubjects();
-    RefreshChosenSubject();
     RefreshOwnedMachines();
+    DropUnownedSlots();
+    RefreshChosenSubject();
     RefreshChosenFurniture();
     RefreshForward();
     if (mParentGC) mParentGC->SetScrollFocus(this);
@@ -419,29 +444,42 @@ void ResearchDialog::StartResearch() {
 }
 
 void ResearchDialog::Confirm(int32_t action) {
+    mAsking = false;
+    const uint32_t waiting = mWaitingSubject;
+    mWaitingSubject = 0;
+    if (action == 0) return;
     if (action == 1) {
-        if (auto* controller = dynamic_cast<TWorldGuiController*>(mParentGC)) controller->PopUIState();
+        ResetChoice(0);
+        // The screen may have gone while the box was open (nothing left to
+        // research): only the screen itself is popped.
+        auto* controller = dynamic_cast<TWorldGuiController*>(mParentGC);
+        TUIState* top = controller ? controller->GetUIState(-1) : nullptr;
+        if (top && top->GetStateID() == TResource::StrToID("Research")) controller->PopUIState();
         return;
     }
-    ResetChoice(0);
-    RefreshChosenSubject();
-    RefreshChosenFurniture();
-    RefreshForward();
+    ChooseSubject(action == 3 && IsSuggested(waiting) ? waiting : 0);
 }
 
 void ResearchDialog::AskBeforeLosingIncentives(int32_t action) {
-    TCommand*& command = mConfirmCommands[action - 1];
-    if (!command) command = new TLoseIncentivesCommand(*this, action);
-    ShowGenericYesNoBox(TResource::StrToID("EVENT_RESEARCH_LOSECASHINCENTIVES"), command, nullptr, nullptr, true,
-                        TResource::StrToID("MB_TITLE"), nullptr);
+    // One question at a time: a second Escape while the box is open is
+    // answered by the box.
+    if (mAsking) return;
+    for (int32_t answer : {0, action})
+        if (!mConfirmCommands[answer]) mConfirmCommands[answer] = new TLoseIncentivesCommand(*this, answer);
+    mAsking =
+        ShowGenericYesNoBox(TResource::StrToID("EVENT_RESEARCH_LOSECASHINCENTIVES"), mConfirmCommands[action],
+                            mConfirmCommands[0], nullptr, true, TResource::StrToID("MB_TITLE"), nullptr) != nullptr;
     mAskedAction = action;
 }
 
+bool ResearchDialog::AskBeforeLeaving() {
+    if (mEliminated == 0) return false;
+    AskBeforeLosingIncentives(1);
+    return true;
+}
+
 void ResearchDialog::Close() {
-    if (mEliminated != 0)
-        AskBeforeLosingIncentives(1);
-    else
-        SendUserMessage(mParentGC, this, UserBack, nullptr);
+    if (!AskBeforeLeaving()) SendUserMessage(mParentGC, this, UserBack, nullptr);
 }
 
 bool ResearchDialog::HandleClick(TGuiElement* source) {
@@ -464,7 +502,7 @@ bool ResearchDialog::HandleClick(TGuiElement* source) {
         if (mEliminated != 0)
             AskBeforeLosingIncentives(2);
         else
-            Confirm(2);
+            ChooseSubject(0);
     } else if (source == &mPay) {
         PayCashIncentive();
         RefreshCashIncentive();
@@ -491,10 +529,15 @@ bool ResearchDialog::HandleClick(TGuiElement* source) {
             if (source == &mSubjects[k]) {
                 const size_t at = size_t(mSubjectOffset + k);
                 if (research && at < research->GetSuggestions().size() && research->GetSuggestions()[at] != mSubject) {
-                    ResetChoice(research->GetSuggestions()[at]);
-                    RefreshChosenSubject();
-                    RefreshChosenFurniture();
-                    RefreshForward();
+                    const uint32_t subject = research->GetSuggestions()[at];
+                    if (mEliminated == 0) {
+                        ChooseSubject(subject);
+                    } else if (!mAsking) {
+                        // The incentives paid belong to the chosen subject:
+                        // choosing another loses them, so the player is asked.
+                        mWaitingSubject = subject;
+                        AskBeforeLosingIncentives(3);
+                    }
                 }
                 return true;
             }

@@ -5,8 +5,11 @@
 // machine that is not needed, and presses "Forward" to start the research
 // as a research card. A second list shows the cards in progress.
 //
-// Every showing starts with no subject, no machine chosen and no incentive
-// paid; the paid incentives belong to the chosen subject only.
+// Every visit to the screen starts with no subject, no machine chosen and
+// no incentive paid, unless incentives were paid: those stay with their
+// subject until the player agrees to lose them (leaving by Escape or the
+// close button, or choosing or dropping a subject asks). Sliding back from
+// a research card is no new visit.
 #include "DravexGame/GUI/Common/ControlGroup.h"
 #include "DravexGame/GUI/Common/NumberDisplay.h"
 #include "DravexGame/GUI/Common/SlidingDialog.h"
@@ -93,9 +96,16 @@ public:
     const TNumberDisplay& GetCashDisplay() const { return *mCashDisplay; }
     const TNumberDisplay& GetSlotsDisplay() const { return *mSlotsDisplay; }
 
-    // The confirmed "lose the incentives" action of the yes/no box: 1
-    // closes, 2 drops the subject.
+    // The answer of the yes/no box asked before paid incentives are lost:
+    // 1 closes, 2 drops the subject, 3 chooses the subject waiting for the
+    // answer, 0 (no) keeps everything.
     void Confirm(int32_t action);
+    // The research screen is entered anew: the choice is dropped unless
+    // incentives were paid for it and its subject is still suggested.
+    void StartAfresh();
+    // The player asks to leave the screen: with incentives paid the yes/no
+    // box asks first (true); without, nothing is lost (false).
+    bool AskBeforeLeaving();
 
 private:
     TPlayer* Player() const;
@@ -103,6 +113,9 @@ private:
     int32_t RequiredCount() const;
     bool IsEliminated(int machine) const;
     void ResetChoice(uint32_t subject);
+    bool IsSuggested(uint32_t subject) const;
+    void DropUnownedSlots();
+    void ChooseSubject(uint32_t subject);
     void RefreshSubjects();
     void RefreshChosenSubject();
     void RefreshCashIncentive();
@@ -159,8 +172,13 @@ private:
     uint8_t mOwned = 0;
     int32_t mEliminated = 0;
     uint8_t mOrder[kMachines];
-    // The confirmations of closing (1) and dropping the subject (2).
-    TCommand* mConfirmCommands[2] = {};
+    // The answers of the box: no (0), closing (1), dropping the subject (2)
+    // and choosing the waiting subject (3).
+    TCommand* mConfirmCommands[4] = {};
     int32_t mAskedAction = 0;
+    // A box is open; the subject chosen while incentives were paid waits
+    // for its answer.
+    bool mAsking = false;
+    uint32_t mWaitingSubject = 0;
     const char* mStartedTitleName = "";
 };
