@@ -185,6 +185,38 @@ TEST_F(ListBoxTest, AnEditedCellChangesOnlyWhenTheOwnerConsumesTheEdit) {
     gc.Update();
 }
 
+// Enter pressed in the edit box, through the controller's keyboard pass:
+// the key goes up from the box to the list, which ends the edit and lets
+// the box go with its row's update while the box's own handler is still
+// on the stack; nothing reads the box after, and the list keeps the keys.
+TEST_F(ListBoxTest, EnterThroughTheKeyboardPassEndsTheEditAndTheBoxGoes) {
+    TKeyboard keyboard;
+    TKeyboardBuffer buffer(&keyboard);
+    gc.Initialize(nullptr, nullptr, &buffer);
+    Fill(3);
+    list.SetFlags(TListBox::FlagSelectRow, TListBox::FlagSelectRow);
+    list.SelectRow(1);
+    auto* row = static_cast<TListEntry*>(list.GetRow(1));
+    row->SetReadOnly(0, false);
+    owner.mAccept = true;
+    ASSERT_TRUE(list.BeginEditEntry(0));
+    ASSERT_EQ(gc.GetKeyboardFocus(), list.GetEditBox());
+    list.GetEditBox()->SetString("y", true);
+    const size_t before = row->GetChildren()->size();
+    keyboard.KeyDown(TListBox::KeyReturn);
+    keyboard.KeyUp(TListBox::KeyReturn);
+    gc.ProcessGuiKeyboard();
+    EXPECT_FALSE(list.HasEditEntry());
+    EXPECT_STREQ(row->GetString(0).GetData(), "y");
+    EXPECT_EQ(row->GetChildren()->size(), before - 1) << "the box is gone";
+    EXPECT_EQ(gc.GetKeyboardFocus(), &list);
+    keyboard.KeyDown(TListBox::KeyReturn);
+    gc.ProcessGuiKeyboard();
+    gc.Update();
+    gc.SetKeyboardFocus(nullptr);
+    gc.Initialize(nullptr, nullptr, nullptr);
+}
+
 // Whatever replaces the edited row or its cells ends the edit first: the
 // edit box is not taken for a cell, and no later end of the edit reaches a
 // deleted box.
