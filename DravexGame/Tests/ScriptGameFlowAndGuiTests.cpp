@@ -28,6 +28,7 @@
 #include "DravexGame/Scripts/TutorialCursor.h"
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Tests/LevelSaveTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/Tests/ScriptElementCallSupport.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -514,6 +515,8 @@ TEST_F(GameFlowAndGuiEffectsTest, TheDialogTypePlacesTheScriptedBoxAndDecidesIts
 // wait is twice the control's size; a highlight whose control cannot be
 // found ends; a saved highlight finds its control again and still waits.
 TEST_F(GameFlowAndGuiEffectsTest, AHighlightFollowsItsControlAndIsSavedByItsTwoNames) {
+    levelsave::TLevelFiles files;
+    ASSERT_EQ(files.LoadFloor(4, 4), 0) << files.Debug();
     *mButton.GetWorldClipRegion() = TGuiClipRegion(TRectangle(100.0f, 200.0f, 50.0f, 90.0f));
     mHud.ShowControl(false);
     auto* waiting = new TGuiHighlightEffect(ID("HUD"), ID("BuildButton"), true);
@@ -530,19 +533,24 @@ TEST_F(GameFlowAndGuiEffectsTest, AHighlightFollowsItsControlAndIsSavedByItsTwoN
     EXPECT_FLOAT_EQ(plain->GetSprite().GetHalfWidth(), 100.0f) << "twice the width of 100";
     auto* lost = new TGuiHighlightEffect(ID("Closed"), ID("BuildButton"), false);
     EXPECT_FALSE(lost->Update(0.1f));
+    for (TGuiHighlightEffect* effect : {plain, lost}) effect->SetFinished();
+    GetSpecialEffectsGlobals()->Process();
+    ASSERT_EQ(TGuiHighlightEffect::GetAll().size(), 1u);
 
-    TString line;
-    waiting->SaveString(line);
-    const std::string text = line.GetData();
-    ASSERT_NE(text.find("m_iDialogName"), std::string::npos) << text;
-    EXPECT_LT(text.find("m_iDialogName"), text.find("m_iControlName")) << text;
-    for (TGuiHighlightEffect* effect : {waiting, plain, lost}) effect->SetFinished();
+    // The game saved, ended (its effects go with it) and the save loaded:
+    // the level's effects are read back from its file.
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Highlight"), 0) << files.Debug();
+    waiting->SetFinished();
     GetSpecialEffectsGlobals()->Process();
     ASSERT_TRUE(TGuiHighlightEffect::GetAll().empty());
-
-    void* made = TClassIDFactory::CreateClassAs("TGuiHighlightEffect", TDynamicSerialise::CLASS_ID);
-    ASSERT_NE(made, nullptr);
-    static_cast<TDynamicSerialise*>(made)->LoadStringA(line);
+    ASSERT_EQ(worldtest::LoadLayout("Saves/Highlight"), 0) << files.Debug();
+    // The load made the session's players anew; its local player is the
+    // one the fixture gives back at the end.
+    mSessionLocal = GetGameSession()->GetLocalPlayer();
+    const std::string text = files.Saved("Highlight");
+    ASSERT_NE(text.find("m_iDialogName"), std::string::npos) << text;
+    EXPECT_LT(text.find("m_iDialogName"), text.find("m_iControlName")) << text;
+    ASSERT_EQ(TGuiHighlightEffect::GetAll().size(), 1u) << "the loaded one only";
     TGuiHighlightEffect* loaded = TGuiHighlightEffect::Find(ID("HUD"), ID("BuildButton"));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetControl(), &mButton);
@@ -553,6 +561,8 @@ TEST_F(GameFlowAndGuiEffectsTest, AHighlightFollowsItsControlAndIsSavedByItsTwoN
     mHud.ShowControl(false);
     EXPECT_TRUE(loaded->Update(0.1f));
     EXPECT_FALSE(loaded->IsShown());
+    loaded->SetFinished();
+    GetSpecialEffectsGlobals()->Process();
 }
 
 // A saved highlight read back before the in-game dialogs exist finds no
