@@ -670,6 +670,53 @@ namespace {
 // A bench destroyed (its room demolished, a script) while the worker
 // unpacks its crate: the cancel reaches the worker and leaves no order
 // behind on the dead bench, nor one that the next tick or save would read.
+// The player takes up again a bench on its way to a new place, its crate
+// still lying where it was packed, and looks for a spot while a worker
+// brings the crate in the game's frames: once the crate arrives and the
+// unpacking begins the move ends, and the bench is unpacked where it
+// stands, with no second blueprint waiting for a spent crate.
+TEST_F(ObjectOrderFrameTest, AMoveBegunWhileTheCrateIsOnItsWayEndsWhenTheCrateArrives) {
+    worldtest::AddDescriptionText("ObjType=Item\nObjName=Packed\nHotspot\nHotspotName=Pos_Dummy_PickUpItem\n"
+                                  "HotspotPosition=0,-0.5,0\n---\n---\n---\nItemType=PackedCrate\n---\n",
+                                  "10003_Packed.desc");
+    // The bench as its packing leaves it: at its new place, its crate where
+    // it was packed.
+    TEntObject* bench = Bench(8, 8);
+    auto* crate = dynamic_cast<TEntItem*>(
+        CreateEntity(TMoveObjectOrder::kPackedCrate, Tile(3, 3)->mCentre, kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(crate, nullptr);
+    crate->AddToGame(Player());
+    crate->AddRef(); // kept until the test has looked
+    crate->SetEarmarkedForEntityID(bench->GetEntityID());
+    bench->SetMovePartner(crate);
+    bench->SetStatus(7);
+    Minion(1, 1);
+    TWorldGuiController controller;
+    SetGameGuiController(&controller);
+    controller.PushUIState(&GetDefaultUIState(), -1);
+    StartMoveObject(bench);
+    ASSERT_EQ(controller.GetUIState(-1), &GetMoveObjectState());
+    const TVector3 position = bench->GetPosition();
+    PlayFrames(1800, [&] {
+        controller.Update();
+        return controller.GetUIState(-1) != &GetMoveObjectState();
+    });
+    EXPECT_EQ(controller.GetUIState(-1), &GetDefaultUIState()) << "the move ended";
+    EXPECT_EQ(bench->GetStatus(), 4) << "once the crate arrived and is unpacked";
+    crate->Release();
+    PlayFrames(1800, [&] { return bench->GetStatus() != 4; });
+    EXPECT_EQ(bench->GetStatus(), 0) << "unpacked where it stands";
+    EXPECT_FALSE(bench->IsDestroyed());
+    EXPECT_EQ(bench->GetPosition(), position);
+    size_t benches = 0;
+    TEntObject::GetObjectTable().ForEach([&](TEntObject* object) {
+        if (object->GetDescription()->GetDescriptionID() == kBench) ++benches;
+    });
+    EXPECT_EQ(benches, 1u) << "no other blueprint";
+    controller.PopToUIState(nullptr);
+    SetGameGuiController(nullptr);
+}
+
 TEST_F(ObjectOrderFrameTest, ABenchDestroyedWhileItsCrateIsUnpackedLeavesNoOrder) {
     StrongRoomHolding(5000);
     TEntObject* bench = Bench(6, 6);

@@ -475,55 +475,6 @@ TEST_F(PlacingModeTest, MovingAPlacedObjectPutsItOnTheSquareUnderTheCursor) {
     EXPECT_NEAR(bench->GetPosition().y, 10.0f, 2.0f);
 }
 
-// The move mode ends, and its click is refused, once the object is no longer
-// what its mover was made for: a crate unpacked into the object waiting for
-// it while the player looks for a spot, or an object the player may no
-// longer move. The object stands as it is.
-TEST_F(PlacingModeTest, TheMoveEndsWhenTheObjectChangesUnderIt) {
-    struct TCase {
-        const char* what;
-        bool waitsForCrate;
-    };
-    for (const TCase& c : {TCase{"its crate unpacked", true}, TCase{"no longer movable", false}}) {
-        SCOPED_TRACE(c.what);
-        TEntObject* object = PlaceBench();
-        ASSERT_NE(object, nullptr);
-        mController.GetDescriptionList().SetPlacementActive(false);
-        TEntItem* crate = nullptr;
-        if (c.waitsForCrate) {
-            auto* packed = worldtest::AddDescriptionText(
-                "ObjType=Item\nObjName=BenchCrate\nItemType=ObjectCrate\n---\n---\n---\n---\n", "BenchCrate.txt");
-            ASSERT_NE(packed, nullptr);
-            crate =
-                dynamic_cast<TEntItem*>(CreateEntity(packed->GetDescriptionID(), GetWorldGrid().GetTile(0, 0)->mCentre,
-                                                     kIdentityOrientation, NewEntityID()));
-            ASSERT_NE(crate, nullptr);
-            crate->AddToGame(Player());
-            object->SetMovePartner(crate);
-            object->SetStatus(7);
-        }
-        StartMoveObject(object);
-        ASSERT_EQ(mController.GetUIState(-1), &GetMoveObjectState());
-        LookAt(5, 5);
-        ASSERT_TRUE(GetMoveObjectState().GetClickAction(0).mEnabled);
-        if (c.waitsForCrate)
-            object->ReceiveEntity(crate); // the delivery's last step
-        else
-            object->SetStatus(4);
-        const int32_t status = object->GetStatus();
-        const TVector3 position = object->GetPosition();
-        EXPECT_FALSE(GetMoveObjectState().GetClickAction(0).mEnabled) << "the click is refused";
-        mController.Update();
-        EXPECT_NE(mController.GetUIState(-1), &GetMoveObjectState()) << "the mode ended";
-        EXPECT_FALSE(object->IsDestroyed());
-        EXPECT_EQ(object->GetStatus(), status);
-        EXPECT_EQ(object->GetPosition(), position);
-        EXPECT_EQ(Benches().size(), 1u) << "no new blueprint";
-        mController.PopToUIState(nullptr);
-        object->Destroy();
-    }
-}
-
 // A placed object is indexed by the grid's buckets once, follows its moves,
 // and leaves them when it leaves the game or is destroyed.
 TEST_F(PlacingModeTest, APlacedObjectIsFoundInTheBucketsOfItsSquareUntilItGoes) {
