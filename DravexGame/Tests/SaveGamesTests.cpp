@@ -14,7 +14,12 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Tests/ResourceManagerTestSupport.h"
+#include "Middleware/TarnGraphics/Font.h"
+#include "Middleware/TarnInput/Mouse.h"
+#include "TarnGUI/Controls/ListBox.h"
+#include "TarnGUI/Controls/ListEntry.h"
 #include "TarnGUI/Controls/ListMessages.h"
+#include "TarnGUI/Framework/MouseState.h"
 #include "TarnGUI/Controls/TextEdit.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TestSupport/ScratchDir.h"
@@ -295,38 +300,73 @@ TEST_F(LoadSaveDialogTest, ANameTypedIntoTheListRenamesTheSaveOrReopensWithTheOl
 // counts it as a name being typed. Save ends it, renaming the save it was
 // opened on; Delete ends it before the row goes.
 TEST_F(LoadSaveDialogTest, ANameTheListOpensIsEndedBeforeSaveOrDelete) {
+    // The screen in the game's controller, its list with the place and font
+    // its layout gives it; the rows are clicked through the controller's
+    // mouse pass.
+    TMouse mouse;
     TWorldGuiController controller{true};
+    controller.GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(1024.0f, 768.0f));
     SetGameGuiController(&controller);
-    TListBox& list = mDialog.m_SaveList;
+    TFont* font = new TFont;
+    font->SetMetrics(20, 20, 0);
+    for (char16_t c = 32; c < 127; ++c) font->SetLetter(c, 8, TRectangle(0, 1, 0, 1));
+    auto* screen = new FE_LoadSaveDialog;
+    screen->Initialize(&controller, &controller, TString("FE_LoadSaveDialog"), true);
+    TListBox& list = screen->m_SaveList;
+    list.SetFont(font);
+    list.SetFixedSize(true);
+    list.SetSize(TVector2(400.0f, 200.0f));
     list.SetFlags(TListBox::FlagSelectRow, TListBox::FlagSelectRow);
-    // A click on a row's name, as the row reports it to its list.
-    auto click = [&](int row) {
-        TGuiListRowMessage message(list.GetRow(row), &list, -1, 0, true, false);
-        list.EventHandler(&message);
+    screen->SetHidden(true);
+    screen->SetFadeEnabled(false);
+    screen->SetHidden(false);
+    auto frame = [&](TVector2 at, bool down) {
+        mouse.ScriptButton(0, down);
+        mouse.Poll();
+        TMouseState& state = controller.GetMouseState();
+        state.StartFrame(&mouse);
+        state.SetPosition(at);
+        controller.ProcessGuiMouse();
+        state.EndFrame();
     };
-    click(3);
-    ASSERT_EQ(mDialog.GetSelectedRow(), 3);
-    click(3);
+    // A click on a row's name: the pointer rests on it, the button goes
+    // down and comes up there.
+    auto click = [&](int row) {
+        controller.UpdateControlTrans(true);
+        auto* entry = dynamic_cast<TListEntry*>(list.GetRow(row));
+        ASSERT_NE(entry, nullptr);
+        const TGuiClipRegion& region = *entry->GetEntry(0)->GetWorldClipRegion();
+        const TVector2 at((region.GetBL().x + region.GetTR().x) * 0.5f, (region.GetBL().y + region.GetTR().y) * 0.5f);
+        TVector2 probe = at;
+        ASSERT_EQ(controller.GetPointOver(probe), entry->GetEntry(0)) << "the name is under the pointer";
+        for (bool down : {false, true, false}) frame(at, down);
+    };
+    ASSERT_NO_FATAL_FAILURE(click(3));
+    ASSERT_EQ(screen->GetSelectedRow(), 3);
+    ASSERT_NO_FATAL_FAILURE(click(3));
     ASSERT_TRUE(list.HasEditEntry()) << "the list opened the name";
-    EXPECT_TRUE(mDialog.IsEditingName());
+    EXPECT_TRUE(screen->IsEditingName());
     list.GetEditBox()->SetString(TControl::TText("Typed"), true);
-    TGuiButtonClickMessage save(&mDialog.m_Save);
-    mDialog.EventHandler(&save);
+    TGuiButtonClickMessage save(&screen->m_Save);
+    screen->EventHandler(&save);
     EXPECT_FALSE(list.HasEditEntry());
     EXPECT_TRUE(Exists("Saves/Typed.lay"));
     EXPECT_FALSE(Exists("Saves/Other.lay"));
     EXPECT_TRUE(Exists("Saves/Quick save.lay")) << "no other save renamed";
     EXPECT_FALSE(GetLoadSaveUIState().HasOpenBox()) << "Save only ended the name";
 
-    click(3); // the selected row again: its name opens once more
+    ASSERT_NO_FATAL_FAILURE(click(3)); // the selected row again: its name opens once more
     ASSERT_TRUE(list.HasEditEntry());
     list.GetEditBox()->SetString(TControl::TText("Gone"), true);
-    mDialog.DeleteSelected(); // Delete's question answered yes
+    screen->DeleteSelected(); // Delete's question answered yes
     EXPECT_FALSE(list.HasEditEntry());
     EXPECT_FALSE(Exists("Saves/Gone.lay"));
     EXPECT_FALSE(Exists("Saves/Typed.lay"));
     EXPECT_EQ(list.GetNumRows(), 3);
     list.EndEditEntry(); // nothing open: nothing reaches a freed row
+    controller.RemoveControl(screen);
+    delete screen;
+    font->ReleaseRef();
     SetGameGuiController(nullptr);
 }
 
