@@ -3253,3 +3253,155 @@ TEST_F(SampleIslandTest, TheTimersOfSitesWatchersPadsAndRegionsComeBackFromTheSa
 }
 
 } // namespace
+
+namespace {
+
+constexpr uint32_t kSiteTape = 21512;
+constexpr uint32_t kSiteChalk = 21511;
+constexpr uint32_t kStoreroom = 1013;
+
+// The pieces of the given description on a tile, and whether all of them
+// stand as blueprints.
+int CountPieces(TGridTile* tile, uint32_t description, bool* blueprints = nullptr) {
+    int count = 0;
+    for (TEntity* piece : tile->mScenery)
+        if (piece->GetDescription() && piece->GetDescription()->GetDescriptionID() == description) {
+            ++count;
+            if (blueprints) *blueprints = *blueprints && IsObjectInBlueprintState(piece);
+        }
+    return count;
+}
+
+// A storeroom ordered through the room plan over the given tiles, built at
+// once when instant; answers its site (null once built).
+TEntBuildOrder* OrderStoreroom(const std::vector<std::pair<int, int>>& tiles, bool instant) {
+    TGameGuiController controller;
+    SetGameGuiController(&controller);
+    TRoomPlan& plan = controller.GetRoomPlan();
+    plan.SetRoomDescription(dynamic_cast<TEntRoomDescription*>(FindEntityDescription(kStoreroom)));
+    for (const auto& [column, row] : tiles) controller.PaintRoomPlanTile(column, row, false);
+    DF_BuildInstant = instant;
+    controller.FinishRoomPlan(TGameGuiController::FinishConfirm);
+    DF_BuildInstant = false;
+    plan.SetRoomDescription(nullptr);
+    SetGameGuiController(nullptr);
+    const auto& [column, row] = tiles.front();
+    return dynamic_cast<TEntBuildOrder*>(FindBuildOrderForTile(GetWorldGrid().GetTile(column, row)));
+}
+
+} // namespace
+
+// A storeroom site on the dug-out floor is taped off and chalked out. Once
+// built, by the worker through the site's phases or at once, every piece
+// is wiped off: wiping the chalk lays the floor again, which takes the
+// tape of its tile with it.
+TEST_F(SampleIslandTest, ABuiltStoreroomWipesTheChalkAndTapeOffItsFloor) {
+    CreateMinionOrderManager();
+    const std::vector<std::pair<int, int>> floor{{2, 8}, {3, 8}, {2, 9}, {3, 9}};
+    for (bool instant : {false, true}) {
+        SCOPED_TRACE(instant ? "built at once" : "built by the worker");
+        ASSERT_EQ(Load("Island"), 0);
+        KeepTheDepotSurplus();
+        HoldTheCrateStack();
+        UntagTheAgents();
+        PauseTheRoomSite();
+        TEntBuildOrder* site = OrderStoreroom(floor, instant);
+        TWorldLayout& grid = GetWorldGrid();
+        if (!instant) {
+            ASSERT_NE(site, nullptr);
+            for (const auto& [column, row] : floor) {
+                bool blueprints = true;
+                EXPECT_EQ(CountPieces(grid.GetTile(column, row), kSiteTape, &blueprints), 1);
+                EXPECT_EQ(CountPieces(grid.GetTile(column, row), kSiteChalk, &blueprints), 1);
+                EXPECT_TRUE(blueprints);
+            }
+            const uint32_t siteID = site->GetEntityID();
+            site->SetPaused(false);
+            auto standing = [siteID] {
+                auto* found = dynamic_cast<TEntBuildOrder*>(FindEntity(siteID));
+                return found && found->IsActive();
+            };
+            PlayFramesWithOrders(5000, [&] { return !standing(); });
+            ASSERT_FALSE(standing()) << "built";
+        }
+        for (const auto& [column, row] : floor) {
+            TGridTile* tile = grid.GetTile(column, row);
+            ASSERT_NE(tile->mRoom, nullptr);
+            EXPECT_EQ(tile->mRoom->GetDescription()->GetDescriptionID(), kStoreroom);
+            EXPECT_EQ(CountPieces(tile, kSiteTape) + CountPieces(tile, kSiteChalk), 0) << column << "," << row;
+        }
+    }
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
+// The dug-out floor widened east: a storeroom ordered across it cuts it in
+// two rooms, and the player orders the east one, where a lamp stands,
+// demolished. Taken up again and confirmed with rooms built at once, the
+// storeroom takes both rooms: the east one's demolition is called off as
+// it goes, and its lamp works in the storeroom.
+TEST_F(SampleIslandTest, AStoreroomBuiltBetweenTwoRoomsOfItsFloorLeavesOneWorkingRoom) {
+    const fs::path level = Layouts() / "Island.lay";
+    std::string text = ReadWholeFile(level);
+    // Each grid line is 16 fields of 7 characters; row 0 comes first.
+    const size_t grid = text.find("GridDimensions=16,16\n");
+    ASSERT_NE(grid, std::string::npos);
+    const size_t rows = text.find('\n', grid) + 1;
+    auto dig = [&](int column, int row) {
+        text.replace(rows + size_t(row) * 16 * 7 + size_t(column) * 7, 6, "21510A");
+    };
+    for (int column = 4; column <= 6; ++column) {
+        dig(column, 8);
+        dig(column, 9);
+    }
+    std::ofstream(level, std::ios::binary) << text;
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Lamp\n---\nHealth=100\nIsSlave\n", "05101_Lamp.desc");
+
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    KeepTheDepotSurplus();
+    HoldTheCrateStack();
+    UntagTheAgents();
+    TWorldLayout& layout = GetWorldGrid();
+    auto room = [&](int column, int row) { return layout.GetTile(column, row)->mRoom; };
+    ASSERT_EQ(room(6, 9), room(2, 9)) << "one floor";
+    // A lamp stands on the floor's east end (set down as the placement
+    // would leave it).
+    TGridTile* lampTile = layout.GetTile(6, 9);
+    auto* lamp = dynamic_cast<TEntObject*>(CreateEntity(5101, lampTile->mCentre, kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(lamp, nullptr);
+    lamp->AddToGame(GetGameSession()->GetLocalPlayer());
+    lamp->GetCoveredTiles().push_back(lampTile);
+    lampTile->mOccupant = lamp;
+    lamp->SetStatus(0);
+
+    TEntBuildOrder* site = OrderStoreroom({{5, 8}, {5, 9}, {4, 8}, {4, 9}}, false);
+    ASSERT_NE(site, nullptr);
+    TEntRoom* east = room(6, 9);
+    ASSERT_NE(east, nullptr);
+    ASSERT_NE(room(2, 9), east) << "cut in two";
+    east->SetDeletionPending(true); // as the player's demolition order does
+    ASSERT_EQ(lamp->GetStatus(), 1) << "switched off for the demolition";
+
+    // The player takes the site's plan up again and confirms it, rooms
+    // being built at once.
+    TGameGuiController controller;
+    SetGameGuiController(&controller);
+    controller.GetRoomPlan().SetBuildOrder(site);
+    DF_BuildInstant = true;
+    controller.FinishRoomPlan(TGameGuiController::FinishConfirm);
+    DF_BuildInstant = false;
+    SetGameGuiController(nullptr);
+
+    TEntRoom* left = room(2, 9);
+    ASSERT_NE(left, nullptr);
+    EXPECT_TRUE(left->IsActive());
+    EXPECT_EQ(left->GetDescription()->GetDescriptionID(), kStoreroom);
+    for (const auto& [column, row] : std::vector<std::pair<int, int>>{{3, 8}, {4, 8}, {5, 9}, {6, 9}, {6, 8}})
+        EXPECT_EQ(room(column, row), left) << column << "," << row;
+    EXPECT_EQ(std::count(left->GetTiles().begin(), left->GetTiles().end(), lampTile), 1);
+    EXPECT_FALSE(left->IsDeletionPending());
+    EXPECT_EQ(lamp->GetStatus(), 0) << "the lamp works in the room that took its own";
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}

@@ -18,6 +18,9 @@
 #include "Platform/Win32/windows.h"
 
 #include <climits>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -102,6 +105,67 @@ TEST_F(WatchOrderTest, ACheerWithoutTypesPlacesAndTurnsTheMinionThenLetsItGo) {
     EXPECT_FALSE(typed->Process(minion)) << "with an animation the minion keeps cheering";
     order->Cancel();
     typed->Cancel();
+}
+
+// A crowd called to cheer at a point in the grid's upper right quarter
+// walks there through the order manager and gathers round the point on
+// all four sides. The point stands in a nook of the rock entered from
+// below: walkers held up in the crowd wait on tiles the gathered minions
+// hold. At no frame is a quad held by two minions, or held by one and
+// free on its tile.
+TEST_F(WatchOrderTest, ACrowdCheeringInTheUpperRightGathersOnFourSidesEachQuadHeldOnce) {
+    const int column = 8, row = 8;
+    TEntRoom* room = Tile(0, 0)->mRoom;
+    for (int y = 6; y < 12; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const bool nook = x >= column - 1 && x <= column + 1 && y >= row - 1 && y <= row + 1;
+            if (nook || (x == column - 1 && y == row - 2)) continue;
+            room->RemoveTile(Tile(x, y));
+            Paint(x, x, y, y, mRock);
+        }
+    room->Refresh(true);
+    new TCheerOrder(Tile(column, row)->mCentre, TCheerOrder::kUnlimited, TCheerOrder::kNoRange, TCheerOrder::kApplaud,
+                    true);
+    std::vector<TEntMinion*> crowd;
+    for (int i = 0; i < 16; ++i) crowd.push_back(Minion(1 + i % 6, 1 + i / 6));
+    std::string breaches;
+    auto checkQuads = [&] {
+        std::map<std::pair<TGridTile*, int>, uint32_t> holders;
+        for (TEntMinion* minion : crowd) {
+            if (!minion->HasQuadReservation()) continue;
+            const TVector3 at = minion->GetQuadReservationPosition();
+            TGridTile* tile = WorldToTile(at);
+            if (!tile) continue;
+            const int quad = tile->GetQuadAt(at);
+            if (!tile->IsQuadReserved(quad)) breaches += " free:" + std::to_string(minion->GetEntityID());
+            auto [it, first] = holders.emplace(std::make_pair(tile, quad), minion->GetEntityID());
+            if (!first) breaches += " twice:" + std::to_string(minion->GetEntityID());
+        }
+    };
+    for (int frame = 0; frame < 1800; ++frame) {
+        Frame(1.0 / 30.0);
+        GetWorldGrid().Process();
+        ProcessEntities();
+        AdvancePlanningQueue();
+        GetGameTaskManager()->Process();
+        checkQuads();
+    }
+    EXPECT_EQ(breaches, "");
+    // The sides the gathered minions hold their places on: a side's middle
+    // tile, or a corner counted for it.
+    bool left = false, right = false, bottom = false, top = false;
+    for (TEntMinion* minion : crowd) {
+        int c = 0, r = 0;
+        TGridTile* tile = minion->HasQuadReservation() ? WorldToTile(minion->GetQuadReservationPosition()) : nullptr;
+        if (!tile) continue;
+        tile->GetCoords(c, r);
+        left = left || (c == column - 1 && r < row + 1);
+        right = right || (c == column + 1 && r > row - 1);
+        bottom = bottom || (r == row - 1 && c < column + 1);
+        top = top || (r == row + 1 && c > column - 1);
+    }
+    EXPECT_TRUE(left && right && bottom && top)
+        << "left " << left << " right " << right << " bottom " << bottom << " top " << top;
 }
 
 TEST_F(WatchOrderTest, TheExcludeListLosesItsOldestEveryTenSeconds) {

@@ -11,3 +11,15 @@ FriendTileSet=IslandRock
 FullRotationSymmetry
 TilePattern=1,1 for FLOOR
 *
+
+// A room site's planned floor is taped off and chalked out until the room
+// is built. The chalk is drawn on the floor: wiping it off lays the floor
+// again (the tile is retiled), and the tape goes with it.
+FullRotationSymmetry
+OverlayPattern=1,1 for 21512
+~B/*
+
+ConstructedFrom=FLOOR
+FullRotationSymmetry
+OverlayPattern=1,1 for 21511
+~B/*
