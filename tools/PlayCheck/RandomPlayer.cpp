@@ -252,10 +252,12 @@ void TRandomPlayer::TurnCamera(int first, std::vector<TMoveLine>& out) {
 namespace playcheck {
 
 void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
-    switch (Below(10)) {
+    switch (Below(12)) {
     case 7:
-    case 8: ContextOrder(first, out); break;
-    case 9: TransferIsland(first, out); break;
+    case 8:
+    case 9:
+    case 10: ContextOrder(first, out); break;
+    case 11: TransferIsland(first, out); break;
     case 0: CallAgents(first, out); break;
     case 1: AimAbility(first, out); break;
     case 2: SellInUse(first, out); break;
