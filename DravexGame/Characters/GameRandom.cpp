@@ -1,4 +1,5 @@
 #include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/DisplayRandom.h"
 
 TMTRand& GetGameRandom() {
     // The default construction seeds with 5489.
@@ -12,3 +13,9 @@ int PickGameRandomIndex(int n) {
 }
 
 float GameRandomFraction() { return float(double(GetGameRandom().iRand32()) * (1.0 / 4294967296.0)); }
+
+int PickDisplayRandomIndex(int n) {
+    static TMTRand generator;
+    const uint32_t low = generator.iRand32() & 0xFFFFu;
+    return static_cast<int>((static_cast<int64_t>(n) * low) >> 16);
+}

@@ -6,12 +6,14 @@
 #include "DravexGame/AI/Minion/Orders/PatrolOrder.h"
 #include "DravexGame/Characters/CombatActions.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/FireSafetyLocker.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/StringTable.h"
 #include "DravexGame/Tests/EffectTestSupport.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/World/MoveRoute.h"
@@ -19,6 +21,7 @@
 
 #include <climits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -250,6 +253,25 @@ TEST_F(WatchOrderTest, PatrollersPairUpAndTheRecordKeepsTheirGroups) {
     second->LeaveOrder();
     first->LeaveOrder();
     ASSERT_EQ(order->GetGroups().size(), 1u) << "an emptied group goes";
+    order->Cancel();
+}
+
+// The character panel reads a patroller's status every refresh, and only
+// while he is selected: its pick between the two texts must leave the
+// game's generator alone, or a game and its save loaded (nothing selected)
+// draw differently from then on.
+TEST_F(WatchOrderTest, APatrollersStatusShownLeavesTheGamesGeneratorAlone) {
+    auto* order = new TPatrolOrder;
+    TEntMinion* guard = Minion(2, 2, kGuard);
+    Assign(order, guard);
+    const TMTRand before = GetGameRandom();
+    std::set<std::string> shown;
+    for (int i = 0; i < 20; ++i) shown.insert(guard->GetStatusText().GetData());
+    EXPECT_EQ(shown, (std::set<std::string>{LookupString("STATUS_PATROLORDER1").GetData(),
+                                            LookupString("STATUS_PATROLORDER2").GetData()}));
+    TMTRand expected = before;
+    EXPECT_EQ(GetGameRandom().iRand32(), expected.iRand32()) << "no draw of the game's generator";
+    guard->LeaveOrder();
     order->Cancel();
 }
 

@@ -605,6 +605,29 @@ TEST_F(WorldMapScreenTest, AnAvailableActStandsOnTheTableWhereAClickOpensItUntil
     act->Destroy();
 }
 
+// A level that starts without the world map's manager builds the table
+// (its quick infos and one entity of each table description) as soon as
+// the manager comes about, not when the map is first opened: a game saved
+// before then and loaded builds it at once, and the two would otherwise
+// hold different entities until the map opens.
+TEST_F(WorldMapScreenTest, AManagerMadeAfterTheInterfaceBuildsTheTableAtOnce) {
+    constexpr uint32_t kTablePiece = 50300;
+    AddDescription(kTablePiece, "WorldAttrition");
+    DestroyWorldMapParts(&mController);
+    Manager()->Destroy();
+    ASSERT_EQ(FindWorldDominationManager(), nullptr);
+    CreateWorldMapParts(&mController);
+    EXPECT_TRUE(GetWorldMapParts().mQuickInfos.empty()) << "no manager yet";
+
+    // The interface bar asks for the manager every frame.
+    ASSERT_NE(Manager(), nullptr);
+    EXPECT_EQ(GetWorldMapParts().mQuickInfos.size(), 20u);
+    TPlayer* player = GetGameSession()->GetLocalPlayer();
+    EXPECT_EQ(player->GetTypeCounts().GetCountByDescriptionID(kTablePiece), 1);
+    Send(UserWorldMap, nullptr);
+    EXPECT_EQ(player->GetTypeCounts().GetCountByDescriptionID(kTablePiece), 1) << "opening the map makes no second";
+}
+
 TEST_F(WorldMapScreenTest, TheTransferButtonShowsWhileATransferIsAvailableAndItsYesBeginsIt) {
     TWorldMapTerritoryDialog& territory = *GetWorldMapParts().mTerritory;
     Send(UserWorldMap, nullptr);

@@ -6,6 +6,7 @@
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/Briefcase.h"
 #include "DravexGame/WorldMap/LawAgency.h"
+#include "DravexGame/WorldMap/WorldMapParts.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
@@ -118,6 +119,11 @@ TEntWorldDominationManager* GetWorldDominationManager() {
         return nullptr;
     }
     manager->AddToGame(GetGameSession()->GetLocalPlayer());
+    // An interface built before the manager came about (a level that starts
+    // without one) builds its table now, as a loaded game's interface does
+    // at once: the table's entities then exist from the same moment in a
+    // game and in its save loaded.
+    if (!GetWorldGrid().IsLoading()) PopulateWorldMapTable();
     return gManager;
 }
 

@@ -1,5 +1,6 @@
 // The random player's moves.
 #include "tools/PlayCheck/RandomPlayer.h"
+#include "tools/PlayCheck/RandomPlayerDetail.h"
 
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntTrap.h"
@@ -47,6 +48,10 @@ void CollectButtons(TGuiElement* element, std::vector<std::string>& out) {
     }
 }
 
+std::string Tile(float at) { return std::to_string(int(at / 2.0f)); }
+
+} // namespace
+
 // The entities in play, by ID.
 std::vector<TEntity*> EntitiesInPlay() {
     std::map<uint32_t, TEntity*> byID;
@@ -71,8 +76,6 @@ std::string LookAt(float x, float y) {
     return text;
 }
 
-std::string Tile(float at) { return std::to_string(int(at / 2.0f)); }
-
 // The entities in play that are of the type.
 std::vector<TEntity*> EntitiesOfType(int32_t type) {
     std::vector<TEntity*> out;
@@ -82,8 +85,6 @@ std::vector<TEntity*> EntitiesOfType(int32_t type) {
 }
 
 TPlayer* LocalPlayer() { return GetGameSession() ? GetGameSession()->GetLocalPlayer() : nullptr; }
-
-} // namespace
 
 void SetAimedMoves(bool on) { gAimedMoves = on; }
 
@@ -251,7 +252,12 @@ void TRandomPlayer::TurnCamera(int first, std::vector<TMoveLine>& out) {
 namespace playcheck {
 
 void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
-    switch (Below(7)) {
+    switch (Below(12)) {
+    case 7:
+    case 8:
+    case 9:
+    case 10: ContextOrder(first, out); break;
+    case 11: TransferIsland(first, out); break;
     case 0: CallAgents(first, out); break;
     case 1: AimAbility(first, out); break;
     case 2: SellInUse(first, out); break;
@@ -262,11 +268,10 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     }
 }
 
-// The world map's screen by its key; the next move most often clicks one of
-// its buttons.
+// The world map's screen by the bar's button; the next move most often
+// clicks one of its buttons.
 void TRandomPlayer::OpenWorldMap(int first, std::vector<TMoveLine>& out) {
-    out.push_back({first, "key F9 down"});
-    out.push_back({first + 2, "key F9 up"});
+    out.push_back({first, "click World"});
     mMenuOpened = true;
 }
 

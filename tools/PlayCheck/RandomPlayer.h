@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class TVector3;
+
 namespace playcheck {
 
 // One scripted-input action ("button 0 down", "click Forward", ...) at a
@@ -53,6 +55,15 @@ private:
     void MenuUnderCharacter(int first, std::vector<TMoveLine>& out);
     void SendAbroad(int first, std::vector<TMoveLine>& out);
     void OpenWorldMap(int first, std::vector<TMoveLine>& out);
+    // The orders a player gives through a context menu and a mover.
+    void ContextOrder(int first, std::vector<TMoveLine>& out);
+    void DeleteOccupiedRoom(int first, std::vector<TMoveLine>& out);
+    bool DealWithPrisoner(int first, std::vector<TMoveLine>& out);
+    bool SendBodyBag(int first, std::vector<TMoveLine>& out);
+    bool MoveThing(int first, int32_t type, std::vector<TMoveLine>& out);
+    void TransferIsland(int first, std::vector<TMoveLine>& out);
+    void RightClickEntity(int first, uint32_t id, std::vector<TMoveLine>& out);
+    void ClickNear(int first, const TVector3& at, int button, std::vector<TMoveLine>& out);
     // Prints "scene <frame> <kind>" the first time a scene is under way.
     void NoteScenes(int frame);
 
@@ -67,7 +78,10 @@ private:
 // SuperAgentCall), a henchman's ability used on an agent, an object in use
 // sold, a minion sent onto a sensor, the menu of the ground under a
 // character, a minion sent abroad (the console's WorldDomRequestMinion),
-// the world map's screen opened and its buttons clicked.
+// the world map's screen opened and its buttons clicked, and the orders of
+// the context menus: a room deleted with a character in it, a prisoner
+// killed or sent on, a body bag taken from its rack, an item or an object
+// moved, the island transfer (evacuation and the carrying of its objects).
 // Off by default: the short play checks play as they did. With them on, the
 // player also prints "scene <frame> <kind>" the first time a scene is under
 // way as it draws a move (a trap of a kind attacking, a torture, a prisoner

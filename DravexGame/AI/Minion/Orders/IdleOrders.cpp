@@ -1,5 +1,6 @@
 #include "DravexGame/AI/Minion/Orders/IdleOrders.h"
 
+#include "DravexGame/Characters/DisplayRandom.h"
 #include "DravexGame/Characters/CrawlActions.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/GameRandom.h"
@@ -115,7 +116,7 @@ bool IsMinionTrapped(TEntMinion* minion) {
 }
 
 TString TPanicOrder::GetStatusText(TEntMinion*) const {
-    return LookupStatusText(PickGameRandomIndex(2) == 0 ? "STATUS_PANICORDER1" : "STATUS_PANICORDER2");
+    return LookupStatusText(PickDisplayRandomIndex(2) == 0 ? "STATUS_PANICORDER1" : "STATUS_PANICORDER2");
 }
 
 float TPanicOrder::GetSuitability(TEntMinion* minion) { return IsMinionTrapped(minion) ? 0.0f : -1.0f; }

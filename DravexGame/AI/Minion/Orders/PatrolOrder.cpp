@@ -1,5 +1,6 @@
 #include "DravexGame/AI/Minion/Orders/PatrolOrder.h"
 
+#include "DravexGame/Characters/DisplayRandom.h"
 #include "DravexGame/Characters/CombatActions.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/GameRandom.h"
@@ -87,7 +88,7 @@ TPatrolOrder::~TPatrolOrder() {
 }
 
 TString TPatrolOrder::GetStatusText(TEntMinion*) const {
-    return LookupStatusText(PickGameRandomIndex(2) == 0 ? "STATUS_PATROLORDER1" : "STATUS_PATROLORDER2");
+    return LookupStatusText(PickDisplayRandomIndex(2) == 0 ? "STATUS_PATROLORDER1" : "STATUS_PATROLORDER2");
 }
 
 int32_t TPatrolOrder::GetMinionShare() {

@@ -1,0 +1,23 @@
+#pragma once
+// What the random player's move families share: the entities in play, and
+// the scripted-input lines that look at and point to a place.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TEntity;
+class TPlayer;
+
+namespace playcheck {
+
+// The entities in play (in the game, not destroyed, with a model), by ID.
+std::vector<TEntity*> EntitiesInPlay();
+// Those of them that are of the type.
+std::vector<TEntity*> EntitiesOfType(int32_t type);
+// "point x y z": the cursor on a world point.
+std::string Point(float x, float y, float z);
+// "type Goto x y": the view scrolled to the point first, as a player does.
+std::string LookAt(float x, float y);
+TPlayer* LocalPlayer();
+
+} // namespace playcheck

@@ -1,0 +1,177 @@
+// The random player's orders through the context menus: a right click on a
+// thing opens its menu, a button of the menu gives the order, and where the
+// order needs a place (a move, a dispatch) the mover takes the next click.
+#include "tools/PlayCheck/RandomPlayer.h"
+#include "tools/PlayCheck/RandomPlayerDetail.h"
+
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/FreezerRack.h"
+#include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/IslandTransfer.h"
+
+namespace playcheck {
+
+namespace {
+
+// The room a thing stands in, when the player may delete it.
+TEntRoom* DeletableRoomAt(const TVector3& at) {
+    TGridTile* tile = WorldToTile(at);
+    TEntRoom* room = tile ? tile->GetRoom() : nullptr;
+    if (!room || room->IsDeletionPending() || room->GetRoomType() >= 21 || !room->IsSafeToDelete()) return nullptr;
+    return room;
+}
+
+} // namespace
+
+// A left click first: it selects the thing, so that a minion selected
+// before takes no command from the right click, which opens the menu.
+void TRandomPlayer::RightClickEntity(int first, uint32_t id, std::vector<TMoveLine>& out) {
+    out.push_back({first + 3, "point " + std::to_string(id)});
+    out.push_back({first + 4, "button 0 down"});
+    out.push_back({first + 5, "button 0 up"});
+    out.push_back({first + 6, "button 1 down"});
+    out.push_back({first + 7, "button 1 up"});
+}
+
+// The ground a few tiles from the point clicked with the button: where a
+// mover puts what it moves.
+void TRandomPlayer::ClickNear(int first, const TVector3& at, int button, std::vector<TMoveLine>& out) {
+    auto tile = [&](float around) { return float(2 * (int(around / 2.0f) + Below(7) - 3)); };
+    const std::string pressed = "button " + std::to_string(button);
+    out.push_back({first, Point(tile(at.x), tile(at.y), 0.0f)});
+    out.push_back({first + 1, pressed + " down"});
+    out.push_back({first + 2, pressed + " up"});
+}
+
+// One of the orders the context menus give, on a thing that takes it; with
+// none in play, nothing.
+void TRandomPlayer::ContextOrder(int first, std::vector<TMoveLine>& out) {
+    switch (Below(5)) {
+    case 0:
+        if (DealWithPrisoner(first, out)) return;
+        break;
+    case 1:
+        if (SendBodyBag(first, out)) return;
+        break;
+    case 2:
+        if (MoveThing(first, ET_Item, out)) return;
+        break;
+    case 3:
+        if (MoveThing(first, ET_Object, out)) return;
+        break;
+    default: break;
+    }
+    DeleteOccupiedRoom(first, out);
+}
+
+// The floor of a room with a character or a crate in it right-clicked (a
+// free square of it: the character's own would open his menu), the room's
+// deletion started and confirmed: the room is filled in around them.
+void TRandomPlayer::DeleteOccupiedRoom(int first, std::vector<TMoveLine>& out) {
+    std::vector<TEntRoom*> rooms;
+    for (TEntity* entity : EntitiesOfType(ET_Item))
+        if (TEntRoom* room = DeletableRoomAt(entity->GetPosition())) rooms.push_back(room);
+    if (rooms.empty()) return;
+    TEntRoom* room = rooms[size_t(Below(int(rooms.size())))];
+    std::vector<TGridTile*> free;
+    for (TGridTile* tile : room->GetTiles())
+        if (!tile->GetOccupantOfType(ET_Object)) free.push_back(tile);
+    if (free.empty()) return;
+    const TVector3 at = free[size_t(Below(int(free.size())))]->mCentre;
+    out.push_back({first, LookAt(at.x, at.y)});
+    // The left click on the floor lets go of what was selected.
+    out.push_back({first + 4, Point(at.x, at.y, 0.0f)});
+    out.push_back({first + 5, "button 0 down"});
+    out.push_back({first + 6, "button 0 up"});
+    out.push_back({first + 7, "button 1 down"});
+    out.push_back({first + 8, "button 1 up"});
+    out.push_back({first + 10, "click m_startDeletion"});
+    out.push_back({first + 12, "click YesButton"});
+}
+
+// A cell or device holding a prisoner right-clicked: the prisoner killed,
+// set free, or sent on to another cell or device.
+bool TRandomPlayer::DealWithPrisoner(int first, std::vector<TMoveLine>& out) {
+    std::vector<TEntity*> holders, objects = EntitiesOfType(ET_Object);
+    for (TEntity* object : objects)
+        if (GetPrisoner(object) && object->GetPlayer() == LocalPlayer()) holders.push_back(object);
+    if (holders.empty()) return false;
+    TEntity* holder = holders[size_t(Below(int(holders.size())))];
+    const TVector3& at = holder->GetPosition();
+    out.push_back({first, LookAt(at.x, at.y)});
+    RightClickEntity(first, holder->GetEntityID(), out);
+    const int choice = Below(4);
+    if (choice < 2) {
+        out.push_back({first + 9, "click m_prisonerKill"});
+        return true;
+    }
+    if (choice == 2) {
+        out.push_back({first + 9, "click m_prisonerFree"});
+        return true;
+    }
+    // The dispatch takes the cell or device under the next right click.
+    TEntity* target = objects[size_t(Below(int(objects.size())))];
+    out.push_back({first + 9, "click m_prisonerSend"});
+    out.push_back({first + 11, "point " + std::to_string(target->GetEntityID())});
+    out.push_back({first + 12, "button 1 down"});
+    out.push_back({first + 13, "button 1 up"});
+    return true;
+}
+
+// A freezer rack with a body bag right-clicked, the bag sent to the ground
+// beside it or into an object (the dispatch takes the right button).
+bool TRandomPlayer::SendBodyBag(int first, std::vector<TMoveLine>& out) {
+    std::vector<TEntity*> racks;
+    for (TEntity* entity : EntitiesOfType(ET_FreezerRack))
+        if (static_cast<TEntFreezerRack*>(entity)->HasUnreservedBodyBag() && entity->GetPlayer() == LocalPlayer())
+            racks.push_back(entity);
+    if (racks.empty()) return false;
+    TEntity* rack = racks[size_t(Below(int(racks.size())))];
+    const TVector3& at = rack->GetPosition();
+    out.push_back({first, LookAt(at.x, at.y)});
+    RightClickEntity(first, rack->GetEntityID(), out);
+    out.push_back({first + 9, "click m_removeBodyBag"});
+    ClickNear(first + 11, at, 1, out);
+    return true;
+}
+
+// An item (a crate, a body bag) or a placed object right-clicked and moved a
+// few tiles: an item goes where the right button puts it, an object where
+// the left one does.
+bool TRandomPlayer::MoveThing(int first, int32_t type, std::vector<TMoveLine>& out) {
+    std::vector<TEntity*> things;
+    TPlayer* local = LocalPlayer();
+    for (TEntity* entity : EntitiesOfType(type))
+        if ((type != ET_Item || entity->GetEntityType() == ET_Item) && entity->GetPlayer() == local)
+            things.push_back(entity);
+    if (things.empty()) return false;
+    TEntity* thing = things[size_t(Below(int(things.size())))];
+    const TVector3& at = thing->GetPosition();
+    out.push_back({first, LookAt(at.x, at.y)});
+    RightClickEntity(first, thing->GetEntityID(), out);
+    out.push_back({first + 9, "click m_objMove"});
+    ClickNear(first + 11, at, type == ET_Item ? 1 : 0, out);
+    return true;
+}
+
+// The island transfer from the world map's screen (the bar's button opens
+// it), confirmed: the base is
+// evacuated and its objects are carried to the depot. The game offers it
+// once the story opens it; the console opens it sooner.
+void TRandomPlayer::TransferIsland(int first, std::vector<TMoveLine>& out) {
+    TIslandTransfer& transfer = GetIslandTransfer();
+    // One transfer a run: a second would begin the evacuation anew.
+    if (transfer.GetEvacuationOrder() || transfer.IsPending() || transfer.IsTransferring()) return;
+    if (!transfer.IsAvailable()) out.push_back({first, "type TransferIslandAvailable"});
+    out.push_back({first + 2, "click World"});
+    out.push_back({first + 5, "click m_IslandTransfer"});
+    out.push_back({first + 7, "click YesButton"});
+}
+
+} // namespace playcheck
