@@ -89,6 +89,10 @@ public:
     void SaveRenderStates();
     void RestoreRenderStates();
     bool HasSavedRenderStates() const { return mSaved; }
+    // Whether a machine's switched-off textures are swapped in. A new clump
+    // shows its model's own, working ones: only a change swaps them.
+    bool ShowsSwitchedOffLook() const { return mSwitchedOffLook; }
+    void SetSwitchedOffLook(bool off) { mSwitchedOffLook = off; }
     // Every textured mesh gets that texture (its own current one for 0).
     void SetMaterialTexture(uint32_t textureID);
     bool ReplaceInTextureNames(const char* from, const char* to);
@@ -158,6 +162,7 @@ private:
     std::vector<std::pair<int32_t, float>> mLevels;
     TShadowObject* mShadow = nullptr; // owned
     bool mSaved = false;
+    bool mSwitchedOffLook = false;
     std::vector<TSavedMesh> mSavedMeshes;
     TRenderState* mSavedState = nullptr; // the model's own, put back with the meshes'
     int32_t mShadowStagger = -1;

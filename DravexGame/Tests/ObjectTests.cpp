@@ -19,6 +19,7 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "Middleware/TarnGraphics/HWLine.h"
+#include "TarnBase/Resources/Resource.h"
 
 #include <functional>
 #include <vector>
@@ -346,6 +347,44 @@ TEST_F(ObjectLevelTest, ASlotExcludedByItsOccupiedNeighbourStaysExcludedAfterThe
     EXPECT_TRUE(bench->GetInteractionSlot(1)->mExcluded);
     EXPECT_EQ(bench->GetBlockedInteractionSlots(), 1);
     EXPECT_EQ(bench->GetFreeInteractionSlots(), 1);
+}
+
+// A loaded machine shows the look of its status: the switched-off one's
+// screens are swapped to their switched-off textures once, the working one
+// keeps its model's own textures with no swap back, and switching the loaded
+// one on swaps them back.
+TEST_F(ObjectLevelTest, ALoadedMachineShowsItsStatusLookWithEachScreenSwappedOnce) {
+    ASSERT_EQ(mFiles.LoadFloor(16, 16), 0) << mFiles.Debug();
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    struct TModelsGo {
+        ~TModelsGo() { TElementClump::SetModelSource(nullptr); }
+    } modelsGo;
+    AddDescription(5000, "Object", "Filename=machine.gr2\nHealth=10\n");
+    auto* working = static_cast<TEntObject*>(Make(5000, TVector3(4.0f, 4.0f, 0.0f)));
+    auto* off = static_cast<TEntObject*>(Make(5000, TVector3(10.0f, 10.0f, 0.0f)));
+    for (TEntObject* machine : {working, off}) machine->AddToGame(GetGameSession()->GetLocalPlayer());
+    ASSERT_EQ(working->GetStatus(), 0);
+    off->SetStatus(1);
+    const uint32_t workingID = working->GetEntityID(), offID = off->GetEntityID();
+
+    ASSERT_EQ(mFiles.SaveAndLoad("Machines"), 0) << mFiles.Debug();
+    working = dynamic_cast<TEntObject*>(FindEntity(workingID));
+    off = dynamic_cast<TEntObject*>(FindEntity(offID));
+    ASSERT_TRUE(working && off);
+    ASSERT_TRUE(working->GetClump() && off->GetClump());
+    EXPECT_EQ(working->GetStatus(), 0);
+    EXPECT_TRUE(working->GetClump()->GetTextureSwaps().empty());
+    const std::vector<std::pair<uint32_t, uint32_t>>& swaps = off->GetClump()->GetTextureSwaps();
+    const auto screen = std::make_pair(TResource::StrToID("Effect_BlinkyLights_A_01.tga"),
+                                       TResource::StrToID("Effect_BlinkyLights_OFF_A_01.tga"));
+    ASSERT_EQ(swaps.size(), 6u);
+    EXPECT_EQ(swaps.front(), screen);
+    off->SetStatus(0);
+    ASSERT_EQ(swaps.size(), 12u);
+    EXPECT_EQ(swaps[6], std::make_pair(screen.second, screen.first));
 }
 
 TEST_F(ObjectTest, ExtraSlotBlocksAreReadAndDropped) {

@@ -72,11 +72,6 @@ const std::array<TSwitchedOffIDs, 6>& SwitchedOffIDs() {
     return ids;
 }
 
-// The new piece (status -1) taking its first status, while it does: its
-// clump shows its model's own textures, so there is no switched-off look to
-// swap back. Every building block the grid makes goes through this.
-const TEntScenery* gTakingFirstStatus = nullptr;
-
 // A floor blueprint: plain scenery outside the special description ranges.
 bool IsFloorBlueprint(const TEntity* entity) {
     if (entity->GetEntityType() != ET_Scenery || !entity->GetDescription()) return false;
@@ -427,10 +422,7 @@ void TEntScenery::SetStatus(int32_t status) {
             SetAmbientSounds(false);
         }
     }
-    const TEntScenery* wasTakingFirstStatus = gTakingFirstStatus;
-    gTakingFirstStatus = old == -1 ? this : nullptr;
     UpdateLook();
-    gTakingFirstStatus = wasTakingFirstStatus;
 }
 
 int32_t TEntScenery::GetPlacementStatus() {
@@ -503,12 +495,14 @@ void TEntScenery::UpdateLook() {
         AddToWorld();
         clump->RestoreRenderStates();
         ResetLighting();
-        if (const std::array<TSwitchedOffIDs, 6>& pairs = SwitchedOffIDs();
-            mStatus == 1 || IsUnpowered() || gTakingFirstStatus != this) {
-            const bool off = mStatus == 1 || IsUnpowered();
-            for (const TSwitchedOffIDs& pair : pairs)
+        // Swapped only when the clump shows the other look: every building
+        // block takes its working look when the grid makes it and again
+        // after a load, and its clump already shows the working textures.
+        if (const bool off = mStatus == 1 || IsUnpowered(); off != clump->ShowsSwitchedOffLook()) {
+            for (const TSwitchedOffIDs& pair : SwitchedOffIDs())
                 clump->SwapTextureByID(off ? pair.mWorking : pair.mSwitchedOff,
                                        off ? pair.mSwitchedOff : pair.mWorking);
+            clump->SetSwitchedOffLook(off);
         }
         if (mStatus == 1 || IsUnpowered())
             StopAnimation(kActive);

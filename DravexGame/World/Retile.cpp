@@ -246,6 +246,16 @@ void TWorldLayout::UpdateNeighbourLinks(int x0, int x1, int y0, int y1) {
         PumpLoadingScreen();
     }
     UpdateDiagonalLinks(rect.x0, rect.x1, rect.y0, rect.y1, nullptr, true);
+    // Every diagonal link with a tile in the rectangle now follows the
+    // tiles' rooms. Room changes marked inside it have nothing left to
+    // relink: the next relink would walk them again and find no change (a
+    // level's load marks its whole grid, which its first room refresh would
+    // walk once more).
+    if (mRelinkX0 <= mRelinkX1) {
+        const TRect marked = TRect{mRelinkX0, mRelinkX1, mRelinkY0, mRelinkY1}.Grown(1).Clamped(*this);
+        if (marked.x0 >= rect.x0 && marked.x1 <= rect.x1 && marked.y0 >= rect.y0 && marked.y1 <= rect.y1)
+            ClearRelinkMarks();
+    }
 }
 
 void TWorldLayout::UpdateDiagonalLinks(int x0, int x1, int y0, int y1, std::set<uint32_t>* changedRooms, bool pump) {
