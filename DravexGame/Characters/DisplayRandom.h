@@ -1,8 +1,11 @@
 #pragma once
-// A generator of its own for what is only shown (a status text picked
-// among two). The game's generator belongs to the simulation, and a save
-// does not hold what the screen shows: a draw made for the screen would set
-// a game and its save loaded apart.
+// What is only shown (a status text picked among two) is picked without the
+// game's generator. The game's generator belongs to the simulation and a
+// save does not hold what the screen asked for: a draw made for the screen
+// would set a game and its save loaded apart. The pick mixes the entity with
+// the whole second of game time, so it changes now and then, even odds, and
+// is the same in a game and in its save loaded.
+#include <cstdint>
 
-// An index below n (0 for n 0), as PickGameRandomIndex picks one.
-int PickDisplayRandomIndex(int n);
+// An index below n (0 for n 0 or less).
+int PickShownIndex(int n, uint32_t entityID);

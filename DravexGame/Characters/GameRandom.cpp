@@ -1,5 +1,6 @@
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/DisplayRandom.h"
+#include "DravexGame/System/GameTimer.h"
 
 TMTRand& GetGameRandom() {
     // The default construction seeds with 5489.
@@ -14,8 +15,15 @@ int PickGameRandomIndex(int n) {
 
 float GameRandomFraction() { return float(double(GetGameRandom().iRand32()) * (1.0 / 4294967296.0)); }
 
-int PickDisplayRandomIndex(int n) {
-    static TMTRand generator;
-    const uint32_t low = generator.iRand32() & 0xFFFFu;
-    return static_cast<int>((static_cast<int64_t>(n) * low) >> 16);
+int PickShownIndex(int n, uint32_t entityID) {
+    if (n <= 0) return 0;
+    uint64_t x = (uint64_t(entityID) << 32) ^ uint64_t(int64_t(GetGameTimer().GetFrameTimeSeconds()));
+    // A 64-bit mix (splitmix64's finaliser): neighbouring seconds and IDs
+    // give unrelated picks.
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    return static_cast<int>((x >> 32) % uint64_t(n));
 }

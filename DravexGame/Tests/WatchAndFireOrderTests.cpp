@@ -266,7 +266,12 @@ TEST_F(WatchOrderTest, APatrollersStatusShownLeavesTheGamesGeneratorAlone) {
     Assign(order, guard);
     const TMTRand before = GetGameRandom();
     std::set<std::string> shown;
-    for (int i = 0; i < 20; ++i) shown.insert(guard->GetStatusText().GetData());
+    const std::string first = guard->GetStatusText().GetData();
+    EXPECT_EQ(guard->GetStatusText().GetData(), first) << "one text within a second: a save there shows it again";
+    for (int i = 0; i < 20; ++i) {
+        shown.insert(guard->GetStatusText().GetData());
+        Frame(1.0);
+    }
     EXPECT_EQ(shown, (std::set<std::string>{LookupString("STATUS_PATROLORDER1").GetData(),
                                             LookupString("STATUS_PATROLORDER2").GetData()}));
     TMTRand expected = before;

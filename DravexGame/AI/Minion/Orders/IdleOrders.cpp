@@ -115,8 +115,9 @@ bool IsMinionTrapped(TEntMinion* minion) {
     return !GetWorldGrid().IsAnyDepotReachable(tile->mCentre, 2);
 }
 
-TString TPanicOrder::GetStatusText(TEntMinion*) const {
-    return LookupStatusText(PickDisplayRandomIndex(2) == 0 ? "STATUS_PANICORDER1" : "STATUS_PANICORDER2");
+TString TPanicOrder::GetStatusText(TEntMinion* minion) const {
+    return LookupStatusText(PickShownIndex(2, minion ? minion->GetEntityID() : 0) == 0 ? "STATUS_PANICORDER1"
+                                                                                       : "STATUS_PANICORDER2");
 }
 
 float TPanicOrder::GetSuitability(TEntMinion* minion) { return IsMinionTrapped(minion) ? 0.0f : -1.0f; }

@@ -87,8 +87,9 @@ TPatrolOrder::~TPatrolOrder() {
     for (TPatrolInfo* group : mGroups) delete group;
 }
 
-TString TPatrolOrder::GetStatusText(TEntMinion*) const {
-    return LookupStatusText(PickDisplayRandomIndex(2) == 0 ? "STATUS_PATROLORDER1" : "STATUS_PATROLORDER2");
+TString TPatrolOrder::GetStatusText(TEntMinion* minion) const {
+    return LookupStatusText(PickShownIndex(2, minion ? minion->GetEntityID() : 0) == 0 ? "STATUS_PATROLORDER1"
+                                                                                       : "STATUS_PATROLORDER2");
 }
 
 int32_t TPatrolOrder::GetMinionShare() {
