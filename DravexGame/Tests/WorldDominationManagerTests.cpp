@@ -228,7 +228,9 @@ TEST_F(WorldDominationManagerTest, TheRecordRoundTripsAndLeavesOutLocalStateInAT
     manager->SetEnabled(false);
     std::string text = enttest::SavedRecord(manager);
     EXPECT_NE(text.find("CurrentInfoLevel=40\nActualInfoLevel=40\nMemoryLength=12\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("WorldModifier=3,25\nWorldModifier=4,0\nCashToReturn=700\nDisabled\n---\n"), std::string::npos)
+    EXPECT_NE(
+        text.find("WorldModifier=3,25\nWorldModifier=4,0\nCashToReturn=700\nCashTickerTimeLeft=1\nDisabled\n---\n"),
+        std::string::npos)
         << text;
 
     auto* copy = dynamic_cast<TEntWorldDominationManager*>(Make(kManager));
@@ -244,6 +246,43 @@ TEST_F(WorldDominationManagerTest, TheRecordRoundTripsAndLeavesOutLocalStateInAT
         EXPECT_EQ(transfer.find(key), std::string::npos) << key;
     EXPECT_NE(transfer.find("CashToReturn=700\nDisabled\n---\n"), std::string::npos);
     copy->Destroy();
+}
+
+// The delivery's second is kept over a save: a loaded game brings the cash
+// home in the frame the saved one would, and a time left longer than the
+// interval is reported and left at a fresh manager's.
+TEST_F(WorldDominationManagerTest, ALoadedManagerDeliversTheCashInTheFrameTheSavedOneWould) {
+    AddDescription(60401, "Briefcase", "---\n---\nItemType=Briefcase\n");
+    AddDescription(60403, "Vehicle", "---\n---\nVehicleMovementSpeed=10\n---\n");
+    auto* spawn = dynamic_cast<TEntSpawn*>(
+        Make(AddDescription(60402, "Spawn", "---\n---\nVehicleDescriptionID=60403\nAcceptsEscapees=true\n")
+                 ->GetDescriptionID()));
+    ASSERT_NE(spawn, nullptr);
+    spawn->AddToGame(GetGameSession()->GetNeutralPlayer());
+    AddDescription(60404, "Object");
+    spawn->SetLinkedDepot(Make(60404, TVector3(6.0f, 8.0f, 0.0f)));
+    TEntWorldDominationManager* manager = Manager();
+    Frame(manager, 0.75);
+    manager->AddCashToReturn(1000);
+    const std::string text = enttest::SavedRecord(manager);
+    EXPECT_NE(text.find("CashTickerTimeLeft=0.25\n"), std::string::npos) << text;
+
+    auto* copy = dynamic_cast<TEntWorldDominationManager*>(Make(kManager));
+    enttest::TTextSource source(text);
+    copy->Load(source.Filter());
+    Frame(copy, 0.5);
+    EXPECT_EQ(copy->GetCashToReturn(), 0) << "delivered at the saved game's next second";
+    copy->Destroy();
+
+    std::string edited = text;
+    edited.replace(edited.find("CashTickerTimeLeft=0.25"), 23, "CashTickerTimeLeft=900");
+    TDebugCapture capture;
+    auto* bad = dynamic_cast<TEntWorldDominationManager*>(Make(kManager));
+    enttest::TTextSource badSource(edited);
+    bad->Load(badSource.Filter());
+    EXPECT_TRUE(capture.Has("CashTickerTimeLeft 900")) << capture.Text();
+    EXPECT_NE(enttest::SavedRecord(bad).find("CashTickerTimeLeft=1\n"), std::string::npos);
+    bad->Destroy();
 }
 
 TEST_F(WorldDominationManagerTest, ABadWorldModifierLineIsReportedAndIgnored) {

@@ -343,6 +343,9 @@ TError TEntWorldDominationManager::Save(TAsciiOutFilter& filter) {
             filter.SPrintf("WorldModifier=%d,%d\n", i, mWorldModifiers[size_t(i)]);
     }
     filter.SPrintf("CashToReturn=%d\n", mCashToReturn);
+    // To the float's last bit: a loaded game delivers the cash in the frame
+    // the saved one would.
+    if (!WritingIslandTransfer()) filter.SPrintf("CashTickerTimeLeft=%.9g\n", double(mCashTicker.GetTimeLeft()));
     if (!mEnabled) filter.SPrintf("Disabled\n");
     SaveHenchmen(filter);
     if (!mEventLog.IsEmpty() && !WritingIslandTransfer()) {
@@ -374,11 +377,11 @@ void ReadWorldModifier(std::array<int32_t, TEntWorldDominationManager::kWorldMod
 TError TEntWorldDominationManager::Load(TAsciiInFilter& filter) {
     TError result = TEntity::Load(filter);
     for (;;) {
-        int key = MatchKeyword(&filter, 21, "---", "RequestedID", "RequestedForRegion", "FilledByMinion",
+        int key = MatchKeyword(&filter, 22, "---", "RequestedID", "RequestedForRegion", "FilledByMinion",
                                "FinishRequest", "MissionOrder", "WaitingForSpawn", "WaitingToBeReturned",
                                "ReturnRequest", "MemoryTimeLeft", "CurrentInfoLevel", "ActualInfoLevel", "MemoryLength",
                                "PlottingBonus", "ReturningHenchman", "ReturningDelay", "CashToReturn",
-                               "LootingModifier", "Disabled", "WorldModifier", "EventQueue");
+                               "LootingModifier", "Disabled", "WorldModifier", "EventQueue", "CashTickerTimeLeft");
         if (key < 0) break;
         if (key == 0) break;
         switch (key) {
@@ -390,6 +393,17 @@ TError TEntWorldDominationManager::Load(TAsciiInFilter& filter) {
         case 18: mEnabled = false; break;
         case 19: ReadWorldModifier(mWorldModifiers); break;
         case 20: mEventLog.ReadAscii(filter); break;
+        // An older record has none: the first delivery comes a second after the load.
+        case 21: {
+            float left = mCashTicker.GetTimeLeft();
+            if (!ReadKeywordFloat(left)) break;
+            if (left > mCashTicker.GetInterval())
+                ReportKeywordError("CashTickerTimeLeft %g is longer than the delivery interval; line ignored",
+                                   double(left));
+            else
+                mCashTicker.SetTimeLeft(left);
+            break;
+        }
         // Minion references: during an island transfer each brings its
         // minion (and a henchman's record) to the new island.
         case 3: mRequestRead.mLoadedMinionID = ReadEntityReferenceID(filter); break;

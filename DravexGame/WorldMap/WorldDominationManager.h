@@ -27,7 +27,8 @@
 // "WaitingToBeReturned=" per character; "ReturnRequest=" per region;
 // "MemoryTimeLeft=", "CurrentInfoLevel=", "ActualInfoLevel=", "MemoryLength=",
 // five "WorldModifier=<index>,<value>" (these left out while an island
-// transfer is written), "CashToReturn=", the flag "Disabled" when switched
+// transfer is written), "CashToReturn=", "CashTickerTimeLeft=" (the seconds
+// to the next cash delivery; not in a transfer), the flag "Disabled" when switched
 // off, "ReturningHenchman=" and "ReturningDelay=" per henchman due back, the
 // world event log after "EventQueue" (not empty, not in a transfer), "---".
 #include "DravexGame/Entities/Entity.h"

@@ -320,6 +320,9 @@ void TInvariants::CheckFocus(std::vector<TInvariantBreach>& out) {
 // from its entity closes in on it every frame.
 void TInvariants::CheckTagIcons(std::vector<TInvariantBreach>& out) {
     TEntTagManager* manager = TEntTagManager::GetCurrent();
+    // A frame that plays no time (a pause) runs no entity pass: neither the
+    // icon nor its entity moves, and the frame does not count against it.
+    const bool played = GetGameTimer().GetFrameStep() != TTime::Zero;
     std::map<const void*, TIconTrack> icons;
     if (manager) {
         const std::unordered_set<TEntity*>& live = mLive;
@@ -347,7 +350,9 @@ void TInvariants::CheckTagIcons(std::vector<TInvariantBreach>& out) {
             // icon behind an entity on the run keeps its distance while it
             // follows, one that does not move does not close in.
             const float was = same ? std::hypot(before->second.mShownX - at.x, before->second.mShownY - at.y) : 0.0f;
-            if (track.mDistance > kTagAstrayDistance)
+            if (track.mDistance > kTagAstrayDistance && same && !played)
+                track.mAstray = before->second.mAstray;
+            else if (track.mDistance > kTagAstrayDistance)
                 track.mAstray = same && track.mDistance >= was * 0.95f ? before->second.mAstray + 1 : 0;
             if (track.mAstray >= kTagAstrayFrames) {
                 char text[128];

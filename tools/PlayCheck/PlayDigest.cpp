@@ -97,7 +97,8 @@ bool IsUntouchedScenery(TEntity* entity) {
 // a load makes afresh (the grid's walls, the rooms, ...) take new IDs, and
 // are known by their class and place instead, numbered when several share
 // one.
-std::string EntityKey(TEntity* entity, uint32_t firstNewID, std::map<std::string, int>& shared) {
+std::string EntityKey(TEntity* entity, uint32_t firstNewID, const std::set<uint32_t>& kept,
+                      std::map<std::string, int>& shared) {
     const uint32_t description = entity->GetDescription() ? entity->GetDescription()->GetDescriptionID() : 0;
     // Made since the branch point: the two runs number their new entities
     // from their own counters, so they are known by description and order.
@@ -105,7 +106,9 @@ std::string EntityKey(TEntity* entity, uint32_t firstNewID, std::map<std::string
         const std::string key = "N" + std::to_string(description);
         return key + "#" + std::to_string(shared[key]++);
     }
-    if (entity->ShouldSave()) return "E" + std::to_string(entity->GetEntityID());
+    // One the load made afresh that the level file keeps since (a pooled
+    // spawn point placed) has its ID from each run's counter.
+    if (entity->ShouldSave() && kept.count(entity->GetEntityID())) return "E" + std::to_string(entity->GetEntityID());
     const TVector3& at = entity->GetPosition();
     std::string key = "G" + std::to_string(description) + "@" + std::to_string(Centimetres(at.x)) + "," +
                       std::to_string(Centimetres(at.y)) + "," + std::to_string(Centimetres(at.z));
@@ -117,7 +120,15 @@ std::string EntityKey(TEntity* entity, uint32_t firstNewID, std::map<std::string
 // The generator's next outputs, drawn from a copy.
 static uint32_t GeneratorMark(TMTRand generator) { return generator.iRand32() ^ (generator.iRand32() << 1); }
 
-void WriteFrameDigest(std::ostream& out, int frame, uint32_t firstNewID) {
+std::set<uint32_t> KeptEntityIDs() {
+    std::set<uint32_t> kept;
+    EntityHashTable.ForEach([&kept](TEntity* entity) {
+        if (!entity->IsDestroyed() && entity->ShouldSave()) kept.insert(entity->GetEntityID());
+    });
+    return kept;
+}
+
+void WriteFrameDigest(std::ostream& out, int frame, uint32_t firstNewID, const std::set<uint32_t>& kept) {
     // Some status texts are drawn at random: the look leaves the game's
     // generator as it found it, so that the digest does not steer the play.
     const TMTRand generator = GetGameRandom();
@@ -132,7 +143,7 @@ void WriteFrameDigest(std::ostream& out, int frame, uint32_t firstNewID) {
     std::map<std::string, int> shared;
     for (const auto& [id, entity] : entities) {
         if (IsUntouchedScenery(entity)) continue;
-        out << frame << ' ' << EntityKey(entity, firstNewID, shared);
+        out << frame << ' ' << EntityKey(entity, firstNewID, kept, shared);
         WriteEntity(out, entity);
         out << '\n';
     }

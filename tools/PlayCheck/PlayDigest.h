@@ -9,19 +9,25 @@
 // and one for the game clock's pause.
 //
 // A line is "<frame> <key> <field>=<value> ..."; keys are unique within a
-// frame: "E<id>" for an entity the level file keeps, "G<description>@<x,y,z>#n"
+// frame: "E<id>" for an entity the level file kept at the branch point,
+// "G<description>@<x,y,z>#n"
 // for one a load makes afresh, "N<description>#n" for one made since the
 // branch point, "P<index>", "O<index>" and "C".
 #include <cstdint>
 #include <iosfwd>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace playcheck {
 
+// The IDs of the entities the level file keeps, now: at the branch point,
+// those a save wrote with their IDs.
+std::set<uint32_t> KeptEntityIDs();
 // The digest lines of the game as it is now, for frame `frame`. Entities
-// from `firstNewID` on were made since the branch point.
-void WriteFrameDigest(std::ostream& out, int frame, uint32_t firstNewID);
+// from `firstNewID` on were made since the branch point; `kept` are those
+// the branch's save wrote.
+void WriteFrameDigest(std::ostream& out, int frame, uint32_t firstNewID, const std::set<uint32_t>& kept);
 
 // A field two runs may differ in, and why: the entities of a class (the
 // start of the "class=" value, "" for any key) and the field ("present"

@@ -303,7 +303,8 @@ void FreshenSaveFolder(const std::string& layout) {
 struct TBranch {
     int mStart = 0;
     uint32_t mFirstNewID = 0;
-    bool mReloading = false; // a load within the branch (a quick load) has emptied the world
+    std::set<uint32_t> mKept; // the entities the branch's save wrote
+    bool mReloading = false;  // a load within the branch (a quick load) has emptied the world
     std::ofstream mDigest;
     std::ofstream mMoves;
 };
@@ -490,7 +491,8 @@ private:
         mEffectsHold.Place(mOptions.mSeed, 0);
         RestartUnsavedRounds();
         mBranch->mFirstNewID = GetNextEntityID();
-        WriteFrameDigest(mBranch->mDigest, 0, mBranch->mFirstNewID);
+        mBranch->mKept = KeptEntityIDs();
+        WriteFrameDigest(mBranch->mDigest, 0, mBranch->mFirstNewID, mBranch->mKept);
     }
 
     void WriteBranchFrame() {
@@ -506,7 +508,7 @@ private:
             mBranch->mReloading = false;
             mBranch->mFirstNewID = GetNextEntityID();
         }
-        WriteFrameDigest(mBranch->mDigest, at, mBranch->mFirstNewID);
+        WriteFrameDigest(mBranch->mDigest, at, mBranch->mFirstNewID, mBranch->mKept);
         if (at >= mOptions.mBranchFrames) {
             mBranch.reset();
             mEffectsHold.Remove();
@@ -639,6 +641,22 @@ static void RemakeDefaultRoomsAsLoaded() {
     grid.SetRoomingLoadedTiles(false);
 }
 
+// The entity ID counter is not saved: a load numbers the entities it makes
+// afresh (walls, rooms) after the saved ones, and its new entities after
+// those, some hundreds of IDs past where the saved game's went on. An ID
+// picks an entity's bucket in the entity and class tables (its low six
+// bits), whose chains give the order every pass over a table follows: the
+// minion orders' four gathering groups, for one, take the minions in that
+// order. Both branches go on numbering from the same round number, so a
+// new entity falls in the same bucket and place in either.
+static void RestartEntityNumbering() {
+    constexpr uint32_t kBlock = 1u << 16;
+    const uint32_t next = GetNextEntityID();
+    if (next > 0xFFFFFFFFu - kBlock) return; // near the wrap: left as it is
+    const uint32_t round = (next + kBlock - 1) / kBlock * kBlock;
+    if (round > next) ReserveEntityID(round - 1);
+}
+
 void RestartUnsavedRounds() {
     SetMinionOrderGroupCounter(0);
     if (TMinionOrderManager* manager = GetMinionOrderManager())
@@ -705,6 +723,7 @@ void RestartUnsavedRounds() {
             animation->GetLocomotion().RestartControl();
         }
     }
+    RestartEntityNumbering();
 }
 
 TRunResult RunGame(const TRunOptions& options) {

@@ -55,7 +55,7 @@ void HoldEffectsRandom(uint32_t seed, int frame);
 // What a loaded game starts afresh by the design of a load, and what holds
 // no state of play (the README's play-check section lists each): the minion
 // orders' round robin (the group counter at 0, no gathering open), the
-// default rooms, the tag icons and the characters' idle and greeting
+// next entity ID (at a round number), the default rooms, the tag icons and the characters' idle and greeting
 // timers among them.
 void RestartUnsavedRounds();
 

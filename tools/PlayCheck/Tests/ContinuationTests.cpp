@@ -1,0 +1,70 @@
+// The continuation check's branches: a saved game playing on and its load
+// must meet the same game, whatever state a load cannot keep.
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Tests/MinionTestSupport.h"
+#include "tools/PlayCheck/PlayDigest.h"
+#include "tools/PlayCheck/PlayRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <utility>
+
+namespace {
+
+using namespace minionstest;
+
+constexpr uint32_t kWorker = 100;
+
+class ContinuationTest : public TMinionFixture {
+protected:
+    void SetUp() override {
+        TMinionFixture::SetUp();
+        AddMinionDescription(kWorker, "Basic");
+    }
+    TEntMinion* MakeMinion(uint32_t id) {
+        auto* minion =
+            dynamic_cast<TEntMinion*>(CreateEntity(kWorker, TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, id));
+        minion->AddToGame(nullptr);
+        return minion;
+    }
+    // The saved minions, the entity counter where a branch left it, the
+    // branch point's restart, then a minion recruited: its ID and its place
+    // in the table the order manager's gathering groups walk.
+    std::pair<uint32_t, long> NewMinionAfterBranch(uint32_t counter) {
+        DestroyAllEntities();
+        ResetEntityIDCounter();
+        for (uint32_t id : {650u, 721u, 600u, 601u, 602u}) MakeMinion(id);
+        ReserveEntityID(counter - 1);
+        playcheck::RestartUnsavedRounds();
+        TEntMinion* recruit = AddMinion(kWorker);
+        const std::vector<TEntMinion*> table = GetMinionsInTableOrder();
+        return {recruit->GetEntityID(), std::find(table.begin(), table.end(), recruit) - table.begin()};
+    }
+};
+
+// The saved game numbers on after its last entity; its load after the walls
+// and rooms it made afresh, hundreds of IDs later. From the branch point on
+// both give a new minion the same ID and the same place in the table.
+TEST_F(ContinuationTest, BothBranchesNumberANewMinionAlike) {
+    EXPECT_EQ(NewMinionAfterBranch(82612), NewMinionAfterBranch(82897));
+}
+
+// An entity the load made afresh under a new ID and which the level file
+// keeps since the branch point (a pooled spawn point placed) is known by
+// its kind and place in the digest, not by the ID each run gave it.
+TEST_F(ContinuationTest, TheDigestNamesByIDOnlyWhatTheBranchSaveKept) {
+    TEntMinion* kept = MakeMinion(600);
+    const std::set<uint32_t> branchPoint = playcheck::KeptEntityIDs();
+    TEntMinion* later = MakeMinion(700);
+    ASSERT_TRUE(kept->ShouldSave() && later->ShouldSave());
+    std::ostringstream digest;
+    playcheck::WriteFrameDigest(digest, 1, 100000, branchPoint);
+    EXPECT_NE(digest.str().find("1 E600 "), std::string::npos) << digest.str();
+    EXPECT_EQ(digest.str().find("1 E700 "), std::string::npos) << digest.str();
+    EXPECT_NE(digest.str().find("1 G100@0,0,0#0 "), std::string::npos) << digest.str();
+}
+
+} // namespace
