@@ -941,6 +941,40 @@ TEST_F(LevelReloadTest, AnObjectOrderNamedTwiceIsHeldByTheFirstRecordOnly) {
     }
 }
 
+// An object's order that no record holds after the load (the object's line
+// dropped, or naming an order no object holds) is nobody's: it goes at the
+// load, so it does not keep its object past the level.
+TEST_F(LevelReloadTest, AnObjectOrderNoRecordHoldsGoesAtTheLoad) {
+    for (const bool namesAStandingOrder : {false, true}) {
+        SCOPED_TRACE(namesAStandingOrder ? "names a standing order" : "line dropped");
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        TEntObject* rack = MakeRack("", "");
+        ASSERT_NE(rack, nullptr);
+        rack->SetStatus(3); // to be cleared away: the rack asks for the order that does it
+        ASSERT_NE(rack->GetManipulationOrder(), nullptr);
+        const uint32_t orderID = rack->GetManipulationOrder()->mOrderID;
+        const int32_t standingID = GetMinionOrderManager()->FindOrderByType(kStandingOrderTypes[0])->GetOrderID();
+        const uint32_t rackID = rack->GetEntityID();
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      Replace(text, "ManipulationOrderID=" + std::to_string(orderID) + "\n",
+                              namesAStandingOrder ? "ManipulationOrderID=" + std::to_string(standingID) + "\n" : "");
+                  }),
+                  0)
+            << mDebug;
+
+        rack = dynamic_cast<TEntObject*>(FindEntity(rackID));
+        ASSERT_NE(rack, nullptr);
+        EXPECT_EQ(rack->GetManipulationOrder(), nullptr);
+        EXPECT_EQ(GetMinionOrderManager()->FindOrder(int32_t(orderID)), nullptr) << "the order nobody holds went";
+        Frames(10);
+        // The level goes: nothing keeps the rack.
+        agenttest::DestroyAllEntitiesAndEvents();
+        DestroyMinionOrderManager();
+        CreateMinionOrderManager();
+        EXPECT_EQ(TEntObject::GetObjectTable().GetCount(), 0u);
+    }
+}
+
 // A door naming the guard order of another door is read without it (the
 // line reported): the other door keeps its guard, and the doors going one
 // after the other cancel it once.

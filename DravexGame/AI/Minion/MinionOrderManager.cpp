@@ -1,6 +1,7 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 
 #include "DravexGame/AI/Minion/WeakenData.h"
+#include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
@@ -411,6 +412,23 @@ TError TMinionOrderManager::PostLoad() {
     return result;
 }
 
+// An object's order is cancelled by the record that holds it (the object,
+// its slot, the set piece). A loaded one that no record holds (the record
+// names another order, or none) would never be: it would keep its target
+// past the level, into the next one. It goes now; its object asks again when it next
+// updates its orders.
+void TMinionOrderManager::CancelObjectOrdersNoRecordHolds() {
+    std::vector<TMinionOrder*> cancel;
+    for (TMinionOrder* order : GetOrders())
+        if (ObjectOrderKindOf(order) >= 0 && !order->IsDeleted() && !IsObjectOrderHeld(order)) cancel.push_back(order);
+    // A training order lets its partner go as it is cancelled.
+    for (TMinionOrder* order : cancel) order->AddRef();
+    for (TMinionOrder* order : cancel) {
+        order->Cancel();
+        order->Release();
+    }
+}
+
 void TMinionOrderManager::ShowOrders(void (*print)(const char*)) const {
     print("--------------List Of Minion Orders------------");
     for (TMinionOrder* order : GetOrders()) {
@@ -432,6 +450,7 @@ void PostLoadMinionOrders() {
     if (gManager) {
         gManager->PostLoad();
         for (TMinionOrder* order : gManager->GetOrders()) order->KeepOnlyMinionsNamingIt();
+        gManager->CancelObjectOrdersNoRecordHolds();
     }
     // The level's entities are all in: what is added from now on is new.
     SetLoadingSavedGame(false);
