@@ -1100,6 +1100,55 @@ TEST_F(LevelReloadTest, ALockerNamingAnotherLockersOrderIsReadWithoutIt) {
     EXPECT_EQ(TEntObject::GetObjectTable().GetCount(), 0u);
 }
 
+// The valets at work on a loaded extinguish order count as extinguishers
+// once each: a valet the order lists but whose record names no order is
+// not counted (it is let go after the load without leaving the order), nor
+// is one whose order goes at the load; after the level none is left.
+TEST_F(LevelReloadTest, ALoadedExtinguishOrderCountsTheValetsNamingIt) {
+    constexpr uint32_t kLocker = 3123, kValet = 102;
+    worldtest::AddDescriptionText("ObjType=FireSafetyLocker\nObjName=Locker\n---\n---\n---\n---\n",
+                                  std::to_string(kLocker) + "_Locker.desc");
+    worldtest::AddDescriptionText("ObjType=Minion\nObjName=Valet\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                  "Attention=100\nEndurance=100\nAdvancementSchemeType=Basic\n",
+                                  "00102_Valet.desc");
+    const struct {
+        bool valetNamesNone;
+        bool lockerHoldsNone;
+        int32_t counted;
+    } cases[] = {{false, false, 1}, {true, false, 0}, {true, true, 0}, {false, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "valet names none " << c.valetNamesNone << ", locker holds none "
+                                        << c.lockerHoldsNone);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        auto* locker = dynamic_cast<TEntFireSafetyLocker*>(
+            CreateEntity(kLocker, TVector3(4.0f, 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(locker, nullptr);
+        locker->AddToGame(nullptr);
+        locker->SetStatus(0);
+        Frames(2);
+        TExtinguishFiresOrder* order = locker->GetExtinguishOrder();
+        ASSERT_NE(order, nullptr);
+        auto* valet = dynamic_cast<TEntMinion*>(
+            CreateEntity(kValet, TVector3(2.0f, 2.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(valet, nullptr);
+        valet->AddToGame(nullptr);
+        ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(valet, order));
+        const std::string orderID = std::to_string(order->GetOrderID());
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      if (c.valetNamesNone) Replace(text, "MinionOrderID=" + orderID + "\n", "MinionOrderID=999999\n");
+                      if (c.lockerHoldsNone) Replace(text, "ExtinguishOrderID=" + orderID + "\n", "");
+                  }),
+                  0)
+            << mDebug;
+        EXPECT_EQ(TExtinguishFiresOrder::GetExtinguisherCount(), c.counted);
+        Frames(2);
+        agenttest::DestroyAllEntitiesAndEvents();
+        DestroyMinionOrderManager();
+        CreateMinionOrderManager();
+        EXPECT_EQ(TExtinguishFiresOrder::GetExtinguisherCount(), 0);
+    }
+}
+
 // An order listing a minion whose record names no order does not hold it:
 // the minion would never leave the order, which would read it freed once
 // the minion went.
