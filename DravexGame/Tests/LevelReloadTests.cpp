@@ -9,8 +9,10 @@
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
 #include "DravexGame/AI/Minion/Orders/ExtinguishFiresOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
+#include "DravexGame/AI/Minion/Orders/PatrolOrder.h"
 #include "DravexGame/AI/Minion/Orders/ResearchConsiderationOrder.h"
 #include "DravexGame/AI/Minion/Orders/TortureOrder.h"
 #include "DravexGame/Characters/Agent.h"
@@ -1183,6 +1185,75 @@ TEST_F(LevelReloadTest, AnOrderListingAMinionThatDoesNotNameItDoesNotHoldIt) {
     minion->Destroy();
     Frames(10);
     order->Cancel();
+}
+
+// A patrol's groups and a conversation's records keep, after the load, only
+// the minions of the order: a minion whose record names no order is let go
+// by the order and by its lists, so its going leaves nothing that reads it.
+TEST_F(LevelReloadTest, AnOrdersOwnListsKeepOnlyTheMinionsNamingItAfterALoad) {
+    worldtest::AddDescriptionText("ObjType=Minion\nObjName=Worker\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                  "Attention=100\nEndurance=100\nAdvancementSchemeType=Basic\n",
+                                  std::to_string(kWorker) + "_Worker.desc");
+    for (const int32_t type : {12, int32_t(kOrderConversation)}) {
+        SCOPED_TRACE(type);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        TMinionOrder* order = GetMinionOrderManager()->FindOrderByType(type);
+        ASSERT_NE(order, nullptr);
+        TEntMinion* pair[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            pair[i] = dynamic_cast<TEntMinion*>(
+                CreateEntity(kWorker, TVector3(3.0f + float(i), 3.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+            ASSERT_NE(pair[i], nullptr);
+            pair[i]->AddToGame(nullptr);
+            ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(pair[i], order));
+        }
+        if (auto* talk = dynamic_cast<TConversationOrder*>(order)) {
+            TConversationRecord* first = talk->FindRecord(pair[0]);
+            TConversationRecord* second = talk->FindRecord(pair[1]);
+            ASSERT_TRUE(first && second);
+            first->mChattyPartner = pair[1];
+            second->mChattyPartner = pair[0];
+            first->mConversationState = TConversationOrder::kTalking;
+            second->mConversationState = TConversationOrder::kListening;
+        }
+        const std::string orderID = std::to_string(order->GetOrderID());
+        const uint32_t firstID = pair[0]->GetEntityID(), secondID = pair[1]->GetEntityID();
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      // The line in the second minion's record.
+                      const std::string line = "MinionOrderID=" + orderID + "\n";
+                      const size_t at = text.find(line, text.find("\nEntityID=" + std::to_string(secondID) + "\n"));
+                      ASSERT_NE(at, std::string::npos);
+                      text.replace(at, line.size(), "MinionOrderID=999999\n");
+                      // The first patrols with the second (each is in a group of his own as saved).
+                      if (type == 12)
+                          Replace(text, "PatrolInfoAssigned=" + std::to_string(firstID) + "\n",
+                                  "PatrolInfoAssigned=" + std::to_string(firstID) +
+                                      "\nPatrolInfoAssigned=" + std::to_string(secondID) + "\n");
+                  }),
+                  0)
+            << mDebug;
+
+        order = GetMinionOrderManager()->FindOrderByType(type);
+        auto* first = dynamic_cast<TEntMinion*>(FindEntity(firstID));
+        auto* second = dynamic_cast<TEntMinion*>(FindEntity(secondID));
+        ASSERT_TRUE(order && first && second);
+        ASSERT_EQ(first->GetOrder(), order);
+        EXPECT_EQ(second->GetOrder(), nullptr);
+        if (auto* talk = dynamic_cast<TConversationOrder*>(order)) {
+            EXPECT_EQ(talk->FindRecord(second), nullptr);
+            ASSERT_NE(talk->FindRecord(first), nullptr);
+            EXPECT_EQ(talk->FindRecord(first)->mChattyPartner, nullptr);
+            EXPECT_EQ(talk->FindRecord(first)->mConversationState, TConversationOrder::kWaiting);
+        } else {
+            auto* patrol = static_cast<TPatrolOrder*>(order);
+            ASSERT_EQ(patrol->GetGroups().size(), 1u);
+            EXPECT_EQ(patrol->GetGroups()[0]->mMembers, std::vector<TEntMinion*>{first});
+        }
+        second->Destroy();
+        Frames(30);
+        first->Destroy();
+        Frames(2);
+    }
 }
 
 // A saved order numbered 0, below it, or with the largest integer (which

@@ -1,7 +1,9 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 
 #include "DravexGame/AI/Minion/WeakenData.h"
+#include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
+#include "DravexGame/AI/Minion/Orders/PatrolOrder.h"
 
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
@@ -440,6 +442,25 @@ void TMinionOrderManager::ShowOrders(void (*print)(const char*)) const {
     print("---------------End Of Minion Orders------------");
 }
 
+namespace {
+
+// After a level's load an order lets go of the minions it was saved with
+// that do not name it (they would never leave it, and were read freed once
+// they went), in its own lists per minion too.
+void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
+    std::vector<TMinionOrder*> orders = manager.GetOrders();
+    // A conversation may let its fight's cheer order go meanwhile.
+    for (TMinionOrder* order : orders) order->AddRef();
+    for (TMinionOrder* order : orders) {
+        order->KeepOnlyMinionsNamingIt();
+        if (auto* patrol = dynamic_cast<TPatrolOrder*>(order)) patrol->KeepOwnListsToAssigned();
+        if (auto* talk = dynamic_cast<TConversationOrder*>(order)) talk->KeepOwnListsToAssigned();
+    }
+    for (TMinionOrder* order : orders) order->Release();
+}
+
+} // namespace
+
 void SaveMinionOrders(TAsciiOutFilter& out) {
     if (gManager) gManager->Save(out);
 }
@@ -449,7 +470,7 @@ bool LoadMinionOrders(TAsciiInFilter& in) { return !gManager || bool(gManager->L
 void PostLoadMinionOrders() {
     if (gManager) {
         gManager->PostLoad();
-        for (TMinionOrder* order : gManager->GetOrders()) order->KeepOnlyMinionsNamingIt();
+        KeepOnlyMinionsNamingTheirOrders(*gManager);
         gManager->CancelObjectOrdersNoRecordHolds();
     }
     // The level's entities are all in: what is added from now on is new.
