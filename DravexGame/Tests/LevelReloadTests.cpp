@@ -9,6 +9,7 @@
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/Orders/AttackOrder.h"
 #include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
 #include "DravexGame/AI/Minion/Orders/ExtinguishFiresOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
@@ -669,9 +670,9 @@ TEST_F(LevelReloadTest, ARefusedSaveWithAMinionAtAnObjectsWorkIsTakenDownCleanly
     ASSERT_NE(order, nullptr);
     ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(minion, order));
     // An order no entity holds: it goes with the refused level all the same.
-    TMinionOrder* attack = CreateMinionOrder(kOrderAttack);
-    ASSERT_NE(attack, nullptr);
-    SaveAndLoad([&] { attack->Cancel(); });
+    TMinionOrder* unheld = CreateMinionOrder(kOrderMoveToLocation);
+    ASSERT_NE(unheld, nullptr);
+    SaveAndLoad([&] { unheld->Cancel(); });
     WriteCutCopy(Layouts());
 
     EXPECT_EQ(worldtest::LoadLayout("Saves/Cut"), 0x10000);
@@ -686,9 +687,9 @@ TEST_F(LevelReloadTest, ARefusedSaveWithAMinionAtAnObjectsWorkIsTakenDownCleanly
     ASSERT_NE(minion, nullptr);
     ASSERT_NE(minion->GetOrder(), nullptr);
     EXPECT_EQ(minion->GetOrder()->GetOrderType(), 5);
-    attack = GetMinionOrderManager()->FindOrderByType(kOrderAttack);
-    ASSERT_NE(attack, nullptr);
-    attack->Cancel();
+    unheld = GetMinionOrderManager()->FindOrderByType(kOrderMoveToLocation);
+    ASSERT_NE(unheld, nullptr);
+    unheld->Cancel();
 }
 
 // A scientist who found nothing to consider is left alone for a while; a
@@ -1254,6 +1255,33 @@ TEST_F(LevelReloadTest, AnOrdersOwnListsKeepOnlyTheMinionsNamingItAfterALoad) {
         first->Destroy();
         Frames(2);
     }
+}
+
+// An attack order, which ends with its last minion, left after the load with
+// none (its minion's record names another order) goes at the load: it would
+// never end, and would keep its target past the level.
+TEST_F(LevelReloadTest, AnAttackOrderLeftWithNoMinionGoesAtTheLoad) {
+    worldtest::AddDescriptionText("ObjType=Minion\nObjName=Worker\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                  "Attention=100\nEndurance=100\nAdvancementSchemeType=Basic\n",
+                                  std::to_string(kWorker) + "_Worker.desc");
+    agenttest::AddAgentDescription(agenttest::kAgent,
+                                   "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+    TEntAgent* agent = agenttest::MakeAgent(TVector3(6.0f, 6.0f, 0.0f));
+    ASSERT_NE(agent, nullptr);
+    auto* minion = dynamic_cast<TEntMinion*>(
+        CreateEntity(kWorker, TVector3(2.0f, 2.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(minion, nullptr);
+    minion->AddToGame(nullptr);
+    auto* order = new TAttackOrder(agent);
+    ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(minion, order));
+    const int32_t orderID = order->GetOrderID();
+    ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                  Replace(text, "MinionOrderID=" + std::to_string(orderID) + "\n", "MinionOrderID=999999\n");
+              }),
+              0)
+        << mDebug;
+    EXPECT_EQ(GetMinionOrderManager()->FindOrder(orderID), nullptr);
+    Frames(10);
 }
 
 // A saved order numbered 0, below it, or with the largest integer (which

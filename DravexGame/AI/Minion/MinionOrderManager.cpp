@@ -1,6 +1,7 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 
 #include "DravexGame/AI/Minion/WeakenData.h"
+#include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/AI/Minion/Orders/PatrolOrder.h"
@@ -446,7 +447,9 @@ namespace {
 
 // After a level's load an order lets go of the minions it was saved with
 // that do not name it (they would never leave it, and were read freed once
-// they went), in its own lists per minion too.
+// they went), in its own lists per minion too. An order on a character that
+// ends with its last minion and is left with none would never end: it would
+// keep its target past the level. It goes now.
 void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
     std::vector<TMinionOrder*> orders = manager.GetOrders();
     // A conversation may let its fight's cheer order go meanwhile.
@@ -455,6 +458,8 @@ void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
         order->KeepOnlyMinionsNamingIt();
         if (auto* patrol = dynamic_cast<TPatrolOrder*>(order)) patrol->KeepOwnListsToAssigned();
         if (auto* talk = dynamic_cast<TConversationOrder*>(order)) talk->KeepOwnListsToAssigned();
+        if (dynamic_cast<TTargetCharacterOrder*>(order) && !order->IsDeleted() && order->GetAssignedMinions().empty())
+            order->Cancel();
     }
     for (TMinionOrder* order : orders) order->Release();
 }
