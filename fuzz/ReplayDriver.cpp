@@ -219,8 +219,15 @@ int main(int argc, char** argv) {
     std::snprintf(gCrashPath, sizeof gCrashPath, "%s/%s-failing-input-%d",
                   std::filesystem::temp_directory_path().c_str(), std::filesystem::path(argv[0]).filename().c_str(),
                   static_cast<int>(getpid()));
-    for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(signal, OnFatalSignal);
-    if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(WriteCurrentInput);
+    // A sanitizer build leaves the faults its runtime reports (with the stack)
+    // to it, and writes the input from its death callback; only the signals
+    // it does not take by default get the driver's own handler.
+    if (__sanitizer_set_death_callback) {
+        __sanitizer_set_death_callback(WriteCurrentInput);
+        for (int signal : {SIGABRT, SIGILL}) std::signal(signal, OnFatalSignal);
+    } else {
+        for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(signal, OnFatalSignal);
+    }
     for (const TBytes& input : corpus) Run(input);
     Run(TBytes());
     std::mt19937 rng(seed);

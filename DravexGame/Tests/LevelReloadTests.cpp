@@ -9,8 +9,11 @@
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/Orders/AttackOrder.h"
+#include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
 #include "DravexGame/AI/Minion/Orders/ExtinguishFiresOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
+#include "DravexGame/AI/Minion/Orders/PatrolOrder.h"
 #include "DravexGame/AI/Minion/Orders/ResearchConsiderationOrder.h"
 #include "DravexGame/AI/Minion/Orders/TortureOrder.h"
 #include "DravexGame/Characters/Agent.h"
@@ -667,9 +670,9 @@ TEST_F(LevelReloadTest, ARefusedSaveWithAMinionAtAnObjectsWorkIsTakenDownCleanly
     ASSERT_NE(order, nullptr);
     ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(minion, order));
     // An order no entity holds: it goes with the refused level all the same.
-    TMinionOrder* attack = CreateMinionOrder(kOrderAttack);
-    ASSERT_NE(attack, nullptr);
-    SaveAndLoad([&] { attack->Cancel(); });
+    TMinionOrder* unheld = CreateMinionOrder(kOrderMoveToLocation);
+    ASSERT_NE(unheld, nullptr);
+    SaveAndLoad([&] { unheld->Cancel(); });
     WriteCutCopy(Layouts());
 
     EXPECT_EQ(worldtest::LoadLayout("Saves/Cut"), 0x10000);
@@ -684,9 +687,9 @@ TEST_F(LevelReloadTest, ARefusedSaveWithAMinionAtAnObjectsWorkIsTakenDownCleanly
     ASSERT_NE(minion, nullptr);
     ASSERT_NE(minion->GetOrder(), nullptr);
     EXPECT_EQ(minion->GetOrder()->GetOrderType(), 5);
-    attack = GetMinionOrderManager()->FindOrderByType(kOrderAttack);
-    ASSERT_NE(attack, nullptr);
-    attack->Cancel();
+    unheld = GetMinionOrderManager()->FindOrderByType(kOrderMoveToLocation);
+    ASSERT_NE(unheld, nullptr);
+    unheld->Cancel();
 }
 
 // A scientist who found nothing to consider is left alone for a while; a
@@ -941,6 +944,40 @@ TEST_F(LevelReloadTest, AnObjectOrderNamedTwiceIsHeldByTheFirstRecordOnly) {
     }
 }
 
+// An object's order that no record holds after the load (the object's line
+// dropped, or naming an order no object holds) is nobody's: it goes at the
+// load, so it does not keep its object past the level.
+TEST_F(LevelReloadTest, AnObjectOrderNoRecordHoldsGoesAtTheLoad) {
+    for (const bool namesAStandingOrder : {false, true}) {
+        SCOPED_TRACE(namesAStandingOrder ? "names a standing order" : "line dropped");
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        TEntObject* rack = MakeRack("", "");
+        ASSERT_NE(rack, nullptr);
+        rack->SetStatus(3); // to be cleared away: the rack asks for the order that does it
+        ASSERT_NE(rack->GetManipulationOrder(), nullptr);
+        const uint32_t orderID = rack->GetManipulationOrder()->mOrderID;
+        const int32_t standingID = GetMinionOrderManager()->FindOrderByType(kStandingOrderTypes[0])->GetOrderID();
+        const uint32_t rackID = rack->GetEntityID();
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      Replace(text, "ManipulationOrderID=" + std::to_string(orderID) + "\n",
+                              namesAStandingOrder ? "ManipulationOrderID=" + std::to_string(standingID) + "\n" : "");
+                  }),
+                  0)
+            << mDebug;
+
+        rack = dynamic_cast<TEntObject*>(FindEntity(rackID));
+        ASSERT_NE(rack, nullptr);
+        EXPECT_EQ(rack->GetManipulationOrder(), nullptr);
+        EXPECT_EQ(GetMinionOrderManager()->FindOrder(int32_t(orderID)), nullptr) << "the order nobody holds went";
+        Frames(10);
+        // The level goes: nothing keeps the rack.
+        agenttest::DestroyAllEntitiesAndEvents();
+        DestroyMinionOrderManager();
+        CreateMinionOrderManager();
+        EXPECT_EQ(TEntObject::GetObjectTable().GetCount(), 0u);
+    }
+}
+
 // A door naming the guard order of another door is read without it (the
 // line reported): the other door keeps its guard, and the doors going one
 // after the other cancel it once.
@@ -1066,6 +1103,55 @@ TEST_F(LevelReloadTest, ALockerNamingAnotherLockersOrderIsReadWithoutIt) {
     EXPECT_EQ(TEntObject::GetObjectTable().GetCount(), 0u);
 }
 
+// The valets at work on a loaded extinguish order count as extinguishers
+// once each: a valet the order lists but whose record names no order is
+// not counted (it is let go after the load without leaving the order), nor
+// is one whose order goes at the load; after the level none is left.
+TEST_F(LevelReloadTest, ALoadedExtinguishOrderCountsTheValetsNamingIt) {
+    constexpr uint32_t kLocker = 3123, kValet = 102;
+    worldtest::AddDescriptionText("ObjType=FireSafetyLocker\nObjName=Locker\n---\n---\n---\n---\n",
+                                  std::to_string(kLocker) + "_Locker.desc");
+    worldtest::AddDescriptionText("ObjType=Minion\nObjName=Valet\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                  "Attention=100\nEndurance=100\nAdvancementSchemeType=Basic\n",
+                                  "00102_Valet.desc");
+    const struct {
+        bool valetNamesNone;
+        bool lockerHoldsNone;
+        int32_t counted;
+    } cases[] = {{false, false, 1}, {true, false, 0}, {true, true, 0}, {false, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "valet names none " << c.valetNamesNone << ", locker holds none "
+                                        << c.lockerHoldsNone);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        auto* locker = dynamic_cast<TEntFireSafetyLocker*>(
+            CreateEntity(kLocker, TVector3(4.0f, 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(locker, nullptr);
+        locker->AddToGame(nullptr);
+        locker->SetStatus(0);
+        Frames(2);
+        TExtinguishFiresOrder* order = locker->GetExtinguishOrder();
+        ASSERT_NE(order, nullptr);
+        auto* valet = dynamic_cast<TEntMinion*>(
+            CreateEntity(kValet, TVector3(2.0f, 2.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(valet, nullptr);
+        valet->AddToGame(nullptr);
+        ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(valet, order));
+        const std::string orderID = std::to_string(order->GetOrderID());
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      if (c.valetNamesNone) Replace(text, "MinionOrderID=" + orderID + "\n", "MinionOrderID=999999\n");
+                      if (c.lockerHoldsNone) Replace(text, "ExtinguishOrderID=" + orderID + "\n", "");
+                  }),
+                  0)
+            << mDebug;
+        EXPECT_EQ(TExtinguishFiresOrder::GetExtinguisherCount(), c.counted);
+        Frames(2);
+        agenttest::DestroyAllEntitiesAndEvents();
+        DestroyMinionOrderManager();
+        CreateMinionOrderManager();
+        EXPECT_EQ(TExtinguishFiresOrder::GetExtinguisherCount(), 0);
+    }
+}
+
 // An order listing a minion whose record names no order does not hold it:
 // the minion would never leave the order, which would read it freed once
 // the minion went.
@@ -1100,6 +1186,102 @@ TEST_F(LevelReloadTest, AnOrderListingAMinionThatDoesNotNameItDoesNotHoldIt) {
     minion->Destroy();
     Frames(10);
     order->Cancel();
+}
+
+// A patrol's groups and a conversation's records keep, after the load, only
+// the minions of the order: a minion whose record names no order is let go
+// by the order and by its lists, so its going leaves nothing that reads it.
+TEST_F(LevelReloadTest, AnOrdersOwnListsKeepOnlyTheMinionsNamingItAfterALoad) {
+    worldtest::AddDescriptionText("ObjType=Minion\nObjName=Worker\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                  "Attention=100\nEndurance=100\nAdvancementSchemeType=Basic\n",
+                                  std::to_string(kWorker) + "_Worker.desc");
+    for (const int32_t type : {12, int32_t(kOrderConversation)}) {
+        SCOPED_TRACE(type);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        TMinionOrder* order = GetMinionOrderManager()->FindOrderByType(type);
+        ASSERT_NE(order, nullptr);
+        TEntMinion* pair[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            pair[i] = dynamic_cast<TEntMinion*>(
+                CreateEntity(kWorker, TVector3(3.0f + float(i), 3.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+            ASSERT_NE(pair[i], nullptr);
+            pair[i]->AddToGame(nullptr);
+            ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(pair[i], order));
+        }
+        if (auto* talk = dynamic_cast<TConversationOrder*>(order)) {
+            TConversationRecord* first = talk->FindRecord(pair[0]);
+            TConversationRecord* second = talk->FindRecord(pair[1]);
+            ASSERT_TRUE(first && second);
+            first->mChattyPartner = pair[1];
+            second->mChattyPartner = pair[0];
+            first->mConversationState = TConversationOrder::kTalking;
+            second->mConversationState = TConversationOrder::kListening;
+        }
+        const std::string orderID = std::to_string(order->GetOrderID());
+        const uint32_t firstID = pair[0]->GetEntityID(), secondID = pair[1]->GetEntityID();
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      // The line in the second minion's record.
+                      const std::string line = "MinionOrderID=" + orderID + "\n";
+                      const size_t at = text.find(line, text.find("\nEntityID=" + std::to_string(secondID) + "\n"));
+                      ASSERT_NE(at, std::string::npos);
+                      text.replace(at, line.size(), "MinionOrderID=999999\n");
+                      // The first patrols with the second (each is in a group of his own as saved).
+                      if (type == 12)
+                          Replace(text, "PatrolInfoAssigned=" + std::to_string(firstID) + "\n",
+                                  "PatrolInfoAssigned=" + std::to_string(firstID) +
+                                      "\nPatrolInfoAssigned=" + std::to_string(secondID) + "\n");
+                  }),
+                  0)
+            << mDebug;
+
+        order = GetMinionOrderManager()->FindOrderByType(type);
+        auto* first = dynamic_cast<TEntMinion*>(FindEntity(firstID));
+        auto* second = dynamic_cast<TEntMinion*>(FindEntity(secondID));
+        ASSERT_TRUE(order && first && second);
+        ASSERT_EQ(first->GetOrder(), order);
+        EXPECT_EQ(second->GetOrder(), nullptr);
+        if (auto* talk = dynamic_cast<TConversationOrder*>(order)) {
+            EXPECT_EQ(talk->FindRecord(second), nullptr);
+            ASSERT_NE(talk->FindRecord(first), nullptr);
+            EXPECT_EQ(talk->FindRecord(first)->mChattyPartner, nullptr);
+            EXPECT_EQ(talk->FindRecord(first)->mConversationState, TConversationOrder::kWaiting);
+        } else {
+            auto* patrol = static_cast<TPatrolOrder*>(order);
+            ASSERT_EQ(patrol->GetGroups().size(), 1u);
+            EXPECT_EQ(patrol->GetGroups()[0]->mMembers, std::vector<TEntMinion*>{first});
+        }
+        second->Destroy();
+        Frames(30);
+        first->Destroy();
+        Frames(2);
+    }
+}
+
+// An attack order, which ends with its last minion, left after the load with
+// none (its minion's record names another order) goes at the load: it would
+// never end, and would keep its target past the level.
+TEST_F(LevelReloadTest, AnAttackOrderLeftWithNoMinionGoesAtTheLoad) {
+    worldtest::AddDescriptionText("ObjType=Minion\nObjName=Worker\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                  "Attention=100\nEndurance=100\nAdvancementSchemeType=Basic\n",
+                                  std::to_string(kWorker) + "_Worker.desc");
+    agenttest::AddAgentDescription(agenttest::kAgent,
+                                   "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+    TEntAgent* agent = agenttest::MakeAgent(TVector3(6.0f, 6.0f, 0.0f));
+    ASSERT_NE(agent, nullptr);
+    auto* minion = dynamic_cast<TEntMinion*>(
+        CreateEntity(kWorker, TVector3(2.0f, 2.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(minion, nullptr);
+    minion->AddToGame(nullptr);
+    auto* order = new TAttackOrder(agent);
+    ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(minion, order));
+    const int32_t orderID = order->GetOrderID();
+    ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                  Replace(text, "MinionOrderID=" + std::to_string(orderID) + "\n", "MinionOrderID=999999\n");
+              }),
+              0)
+        << mDebug;
+    EXPECT_EQ(GetMinionOrderManager()->FindOrder(orderID), nullptr);
+    Frames(10);
 }
 
 // A saved order numbered 0, below it, or with the largest integer (which

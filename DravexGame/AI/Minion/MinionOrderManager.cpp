@@ -1,6 +1,10 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 
 #include "DravexGame/AI/Minion/WeakenData.h"
+#include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
+#include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
+#include "DravexGame/AI/Minion/Orders/PatrolOrder.h"
 
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
@@ -411,6 +415,23 @@ TError TMinionOrderManager::PostLoad() {
     return result;
 }
 
+// An object's order is cancelled by the record that holds it (the object,
+// its slot, the set piece). A loaded one that no record holds (the record
+// names another order, or none) would never be: it would keep its target
+// past the level, into the next one. It goes now; its object asks again when it next
+// updates its orders.
+void TMinionOrderManager::CancelObjectOrdersNoRecordHolds() {
+    std::vector<TMinionOrder*> cancel;
+    for (TMinionOrder* order : GetOrders())
+        if (ObjectOrderKindOf(order) >= 0 && !order->IsDeleted() && !IsObjectOrderHeld(order)) cancel.push_back(order);
+    // A training order lets its partner go as it is cancelled.
+    for (TMinionOrder* order : cancel) order->AddRef();
+    for (TMinionOrder* order : cancel) {
+        order->Cancel();
+        order->Release();
+    }
+}
+
 void TMinionOrderManager::ShowOrders(void (*print)(const char*)) const {
     print("--------------List Of Minion Orders------------");
     for (TMinionOrder* order : GetOrders()) {
@@ -422,6 +443,29 @@ void TMinionOrderManager::ShowOrders(void (*print)(const char*)) const {
     print("---------------End Of Minion Orders------------");
 }
 
+namespace {
+
+// After a level's load an order lets go of the minions it was saved with
+// that do not name it (they would never leave it, and were read freed once
+// they went), in its own lists per minion too. An order on a character that
+// ends with its last minion and is left with none would never end: it would
+// keep its target past the level. It goes now.
+void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
+    std::vector<TMinionOrder*> orders = manager.GetOrders();
+    // A conversation may let its fight's cheer order go meanwhile.
+    for (TMinionOrder* order : orders) order->AddRef();
+    for (TMinionOrder* order : orders) {
+        order->KeepOnlyMinionsNamingIt();
+        if (auto* patrol = dynamic_cast<TPatrolOrder*>(order)) patrol->KeepOwnListsToAssigned();
+        if (auto* talk = dynamic_cast<TConversationOrder*>(order)) talk->KeepOwnListsToAssigned();
+        if (dynamic_cast<TTargetCharacterOrder*>(order) && !order->IsDeleted() && order->GetAssignedMinions().empty())
+            order->Cancel();
+    }
+    for (TMinionOrder* order : orders) order->Release();
+}
+
+} // namespace
+
 void SaveMinionOrders(TAsciiOutFilter& out) {
     if (gManager) gManager->Save(out);
 }
@@ -431,7 +475,8 @@ bool LoadMinionOrders(TAsciiInFilter& in) { return !gManager || bool(gManager->L
 void PostLoadMinionOrders() {
     if (gManager) {
         gManager->PostLoad();
-        for (TMinionOrder* order : gManager->GetOrders()) order->KeepOnlyMinionsNamingIt();
+        KeepOnlyMinionsNamingTheirOrders(*gManager);
+        gManager->CancelObjectOrdersNoRecordHolds();
     }
     // The level's entities are all in: what is added from now on is new.
     SetLoadingSavedGame(false);

@@ -69,6 +69,8 @@ public:
     TError Load(TAsciiInFilter& filter);
     TError Save(TAsciiOutFilter& out);
     TError PostLoad();
+    // After a load: cancels each object order that no record holds.
+    void CancelObjectOrdersNoRecordHolds();
     // The ShowOrders listing, one line per call of print.
     void ShowOrders(void (*print)(const char*)) const;
 

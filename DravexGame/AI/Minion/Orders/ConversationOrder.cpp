@@ -57,6 +57,12 @@ TEntMinion* ResolveMinion(uint32_t& id) {
     return minion;
 }
 
+TConversationRecord* FindRecordIn(const std::vector<TConversationRecord*>& records, const TEntMinion* minion) {
+    for (TConversationRecord* record : records)
+        if (record->mChattyMinion == minion) return record;
+    return nullptr;
+}
+
 // Back to Passive, with no static target and not locked to the order.
 void CalmDown(TEntMinion* minion) {
     if (minion->GetCombatState() != kCombatPassive)
@@ -314,6 +320,30 @@ TError TConversationOrder::Load(TAsciiInFilter& filter) {
         }
     }
     return result;
+}
+
+// A record is kept for a minion of the order, one each; a partner that has
+// no record of its own is forgotten and the minion waits for another. A
+// record of another minion would be read after that minion was gone.
+void TConversationOrder::KeepOwnListsToAssigned() {
+    std::vector<TConversationRecord*> kept;
+    for (TConversationRecord* record : mRecords) {
+        if (record->mChattyMinion && IsAssigned(record->mChattyMinion) && !FindRecordIn(kept, record->mChattyMinion))
+            kept.push_back(record);
+        else
+            delete record;
+    }
+    mRecords.swap(kept);
+    for (TConversationRecord* record : mRecords) {
+        TConversationRecord* partner = record->mChattyPartner ? FindRecord(record->mChattyPartner) : nullptr;
+        if (partner && partner != record) continue;
+        record->mChattyPartner = nullptr;
+        if (record->mConversationState > kWaiting) {
+            record->mConversationState = kWaiting;
+            record->DropCheerOrder();
+            CalmDown(record->mChattyMinion);
+        }
+    }
 }
 
 TError TConversationOrder::PostLoad() {

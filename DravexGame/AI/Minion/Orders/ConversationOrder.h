@@ -49,6 +49,9 @@ public:
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
     TError PostLoad() override;
+    // After a level's load, once the order holds only the minions naming it:
+    // its own lists keep only those.
+    void KeepOwnListsToAssigned();
     void OnMinionAssigned(TEntMinion* minion) override;
     void OnMinionUnassigned(TEntMinion* minion) override;
 

@@ -17,7 +17,9 @@
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <vector>
 
 namespace {
 
@@ -243,7 +245,14 @@ TError TExtinguishFiresOrder::PostLoad() {
     if (mCurrentTargetID && !mCurrentTarget)
         SetCurrentTarget(dynamic_cast<TEntBuildingBlock*>(FindEntity(mCurrentTargetID)));
     mFireSafetyLockerID = mCurrentTargetID = 0;
-    gExtinguisherCount += GetAssignedCount();
+    // Only the minions that name the order are its own (the others are let
+    // go after the load without leaving it), each once: each is counted out
+    // once as it leaves, the order's cancel below among the ways.
+    std::vector<const TEntMinion*> counted;
+    for (const TEntMinion* minion : GetAssignedMinions())
+        if (minion->GetOrder() == this && std::find(counted.begin(), counted.end(), minion) == counted.end())
+            counted.push_back(minion);
+    gExtinguisherCount += int32_t(counted.size());
     // The lockers are read first. An order its locker does not hold (the
     // locker's record names another, or none) is nobody's: no locker would
     // cancel it, and it would keep its locker past the level. It goes now.

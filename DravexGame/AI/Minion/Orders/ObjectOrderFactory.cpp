@@ -140,4 +140,10 @@ TObjectOrderHandle* FindObjectOrder(uint32_t orderID) {
     return result;
 }
 
+bool IsObjectOrderHeld(const TMinionOrder* order) {
+    if (!order) return false;
+    auto found = Orders().mReal.find(uint32_t(order->GetOrderID()));
+    return found != Orders().mReal.end() && found->second->mOrder == order;
+}
+
 int32_t CountObjectOrdersRequested(TObjectOrderKind kind) { return Orders().mCreated[kind]; }

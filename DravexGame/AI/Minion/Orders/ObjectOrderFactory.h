@@ -41,6 +41,9 @@ void CancelObjectOrder(TObjectOrderHandle* order);
 // found among the level's loaded orders); null when there is none, or when
 // another record holds it already (reported at the line being read).
 TObjectOrderHandle* FindObjectOrder(uint32_t orderID);
+// Whether a record holds the order through a handle (every object order the
+// game makes is held so; a loaded one no record names is nobody's).
+bool IsObjectOrderHeld(const TMinionOrder* order);
 // Orders asked for of a kind since the start (cancelled ones included).
 int32_t CountObjectOrdersRequested(TObjectOrderKind kind);
 

@@ -283,6 +283,37 @@ TError TPatrolOrder::Load(TAsciiInFilter& filter) {
     return result;
 }
 
+// A group keeps the minions of the order, each in one group, two at most;
+// one that is left without a group joins one as a newly assigned minion does.
+// A group listing another minion would follow it after it was gone.
+void TPatrolOrder::KeepOwnListsToAssigned() {
+    std::vector<TEntMinion*> grouped;
+    for (TPatrolInfo* group : mGroups) {
+        std::vector<TEntMinion*> kept;
+        for (TEntMinion* member : group->mMembers)
+            if (kept.size() < 2 && IsAssigned(member) &&
+                std::find(grouped.begin(), grouped.end(), member) == grouped.end()) {
+                kept.push_back(member);
+                grouped.push_back(member);
+            }
+        group->mMembers.swap(kept);
+    }
+    for (auto it = mGroups.begin(); it != mGroups.end();) {
+        if (!(*it)->mMembers.empty()) {
+            ++it;
+            continue;
+        }
+        delete *it;
+        it = mGroups.erase(it);
+    }
+    for (TEntMinion* minion : GetAssignedMinions()) {
+        if (std::find(grouped.begin(), grouped.end(), minion) != grouped.end()) continue;
+        auto* group = new TPatrolInfo;
+        group->mMembers.push_back(minion);
+        mGroups.push_back(group);
+    }
+}
+
 TError TPatrolOrder::PostLoad() {
     TError result = TMinionOrder::PostLoad();
     for (TPatrolInfo* group : mGroups) group->PostLoad();

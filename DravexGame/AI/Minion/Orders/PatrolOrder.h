@@ -51,6 +51,9 @@ public:
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
     TError PostLoad() override;
+    // After a level's load, once the order holds only the minions naming it:
+    // its own lists keep only those.
+    void KeepOwnListsToAssigned();
     int32_t GetDrainedAttribute() const override { return 4; }
     float GetDrainRate() const override { return -0.05f; }
     void OnMinionAssigned(TEntMinion* minion) override;
