@@ -14,6 +14,7 @@
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/SecondsLeftRecord.h"
 #include "DravexGame/World/SecurityNetworks.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -45,16 +46,14 @@ TEntSecurityObject::~TEntSecurityObject() { delete mViewCone; }
 
 TError TEntSecurityObject::Save(TAsciiOutFilter& filter) {
     TError result = TEntObject::Save(filter);
-    // To the float's last bit: a timer read back a little longer or shorter
-    // runs out a frame apart when it ends near a frame's end.
-    if (mScanTimer != 0.0f) filter.SPrintf("ScanTimer=%.9g\n", double(mScanTimer));
+    WriteSecondsLeft(filter, "ScanTimer", mScanTimer);
     return result;
 }
 
 TError TEntSecurityObject::Load(TAsciiInFilter& filter) {
     TError result = TEntObject::Load(filter);
     // An older record has none: the object scans on its first frame.
-    if (MatchKeyword(&filter, 1, "ScanTimer") == 0) ReadKeywordFloat(mScanTimer);
+    ReadSecondsLeft(filter, "ScanTimer", mScanTimer);
     return result;
 }
 

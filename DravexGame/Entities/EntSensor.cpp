@@ -22,6 +22,7 @@
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/SecondsLeftRecord.h"
 #include "DravexGame/World/GridTile.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -458,16 +459,14 @@ void TEntSensor::Destroy() {
 
 TError TEntSensor::Save(TAsciiOutFilter& filter) {
     TError result = TEntObject::Save(filter);
-    // To the float's last bit: a cooldown read back a little longer or
-    // shorter ends a frame apart when it ends near a frame's end.
-    if (mCooldown != 0.0f) filter.SPrintf("Cooldown=%.9g\n", double(mCooldown));
+    WriteSecondsLeft(filter, "Cooldown", mCooldown);
     return result;
 }
 
 TError TEntSensor::Load(TAsciiInFilter& filter) {
     TError result = TEntObject::Load(filter);
     // An older record has none: the sensor is armed at once.
-    if (MatchKeyword(&filter, 1, "Cooldown") == 0) ReadKeywordFloat(mCooldown);
+    ReadSecondsLeft(filter, "Cooldown", mCooldown);
     return result;
 }
 

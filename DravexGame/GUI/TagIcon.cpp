@@ -78,7 +78,7 @@ void TTagIcon::Build() {
     mModel->AddCollection(kModelFile);
     mModel->SetLighting(mLight);
     if (mTextureID != GetModelTexture()) mModel->SwapTextureByID(GetModelTexture(), mTextureID);
-    if (mEntity) mSmoothed = mEntity->GetPosition();
+    if (TEntity* entity = mEntity.Get()) mSmoothed = entity->GetPosition();
     mAngle = GetGameCamera().GetGoalHeading();
     Place();
     GetWorldGrid().AddToScene(mModel);
@@ -108,7 +108,7 @@ void TTagIcon::SetTexture(uint32_t textureID) {
 // that whoever still holds the icon reads no stale entity.
 void TTagIcon::Stop() {
     mStopped = true;
-    mEntity = nullptr;
+    mEntity.Clear();
     if (GetWorldGrid().IsInScene(mModel)) GetWorldGrid().RemoveFromScene(mModel);
     ShowChain(false);
 }
@@ -118,13 +118,14 @@ void TTagIcon::Update(float dt) {
     AdvanceAnimation();
     if (mStopped) return;
     // It ends with its entity.
-    if (!mEntity || mEntity->IsDestroyed()) {
+    TEntity* entity = mEntity.Get();
+    if (!entity) {
         Stop();
         return;
     }
-    if (mEntity->GetClump() && !GetWorldGrid().IsInScene(mModel)) GetWorldGrid().AddToScene(mModel);
+    if (entity->GetClump() && !GetWorldGrid().IsInScene(mModel)) GetWorldGrid().AddToScene(mModel);
     Turn();
-    const TVector3& target = mEntity->GetPosition();
+    const TVector3& target = entity->GetPosition();
     mSmoothed.x += kFollow * (target.x - mSmoothed.x);
     mSmoothed.y += kFollow * (target.y - mSmoothed.y);
     mSmoothed.z -= kFollow * mSmoothed.z;
@@ -153,7 +154,7 @@ void TTagIcon::RestartAsNew() {
     mElapsed = 0.0f;
     AdvanceAnimation();
     if (mStopped) return;
-    if (mEntity) mSmoothed = mEntity->GetPosition();
+    if (TEntity* entity = mEntity.Get()) mSmoothed = entity->GetPosition();
     mAngle = GetGameCamera().GetGoalHeading();
     Place();
 }
@@ -172,14 +173,15 @@ void TTagIcon::Place() {
 
 // The entity's dummy point 1 when its model has one, else its position.
 TVector3 TTagIcon::ChainStart() const {
-    if (!mEntity) return mSmoothed;
-    const TElementClump* clump = mEntity->GetClump();
-    if (mEntity->IsKindOf(ET_Character) && clump && clump->GetNumDummies() > 1) {
+    const TEntity* entity = mEntity.Get();
+    if (!entity) return mSmoothed;
+    const TElementClump* clump = entity->GetClump();
+    if (entity->IsKindOf(ET_Character) && clump && clump->GetNumDummies() > 1) {
         TVector3 point(0.0f, 0.0f, 0.0f);
         clump->GetDummyPos(1, point);
         return point;
     }
-    return mEntity->GetPosition();
+    return entity->GetPosition();
 }
 
 // Eight links a unit of the distance between its ends, 3 to 40, evenly
@@ -247,13 +249,14 @@ void TTagIcon::UpdateColour(float dt) {
 }
 
 TMinionOrder* TTagIcon::GetCarriedOrder() const {
-    if (auto* site = dynamic_cast<TEntBuildOrder*>(mEntity)) return site->GetBuildRoomOrder();
-    if (auto* room = dynamic_cast<TEntRoom*>(mEntity)) {
+    TEntity* entity = mEntity.Get();
+    if (auto* site = dynamic_cast<TEntBuildOrder*>(entity)) return site->GetBuildRoomOrder();
+    if (auto* room = dynamic_cast<TEntRoom*>(entity)) {
         TMinionOrderManager* manager = GetMinionOrderManager();
         return manager && room->GetDeletionOrderID() ? manager->FindOrder(int32_t(room->GetDeletionOrderID()))
                                                      : nullptr;
     }
-    if (auto* item = dynamic_cast<TEntItem*>(mEntity))
+    if (auto* item = dynamic_cast<TEntItem*>(entity))
         return item->GetStoreOrder() ? item->GetStoreOrder() : item->GetRefundOrder();
     return nullptr;
 }

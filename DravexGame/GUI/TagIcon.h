@@ -7,9 +7,11 @@
 // The tag manager keeps the list of live icons and owns their models for
 // the pick; each icon is updated through it once a frame.
 //
-// The owner of the tagged entity stops and releases the icon before the
-// entity goes, so the icon does not count a reference on it: a counted one
-// would keep alive the rooms that release their icon only when deleted.
+// The icon keeps its entity by ID and counts no reference on it (a counted
+// one would keep alive the rooms that release their icon only when
+// deleted): an entity that goes before its owner stops the icon reads as
+// none, and the icon stops at its next update.
+#include "DravexGame/Entities/EntityByID.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/Maths/Colour.h"
 #include "TarnBase/Maths/Vector.h"
@@ -54,7 +56,7 @@ public:
     uint32_t GetTexture() const { return mTextureID; }
     bool IsAnimated() const { return !mTextures.empty(); }
     float GetElapsed() const { return mElapsed; }
-    TEntity* GetEntity() const { return mEntity; }
+    TEntity* GetEntity() const { return mEntity.Get(); }
     bool IsShown() const { return !mStopped; }
 
     TElementClump* GetModel() const { return mModel; }
@@ -80,7 +82,7 @@ private:
     void ShowChain(bool shown);
     void UpdateColour(float dt);
 
-    TEntity* mEntity;
+    TEntityByID<TEntity> mEntity;
     TElementClump* mModel = nullptr;
     TLightControl* mLight = nullptr;
     uint32_t mTextureID;

@@ -1,4 +1,5 @@
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/SecondsLeftRecord.h"
 
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -130,6 +131,14 @@ void WriteGameTimeAge(TAsciiOutFilter* stream, const char* key, float time) {
     char line[320];
     int length = std::snprintf(line, sizeof line, "%.256s=%f\n", key, age);
     if (length > 0) stream->Write(line, std::min(length, int(sizeof line) - 1));
+}
+
+void WriteSecondsLeft(TAsciiOutFilter& stream, const char* key, float seconds) {
+    if (seconds != 0.0f) stream.SPrintf("%s=%.9g\n", key, double(seconds));
+}
+
+void ReadSecondsLeft(TAsciiInFilter& filter, const char* key, float& seconds) {
+    if (MatchKeyword(&filter, 1, key) == 0) ReadKeywordFloat(seconds);
 }
 
 float ReadGameTimeAge() {

@@ -369,6 +369,23 @@ TEST_F(AgentLeisureTest, AreasAtTheFarEndScoreByTheirSizeAndWhetherTheGroupKnows
     EXPECT_EQ(TAgentActionUseCrawlSpace::ScoreArea(agent, &small), 0) << "three tiles are too few";
 }
 
+// An investigator photographs an item where it lies: it walks into the
+// item's own tile, not to one beside it.
+TEST_F(AgentLeisureTest, AnInvestigatorWalksOntoTheTileOfTheItemItLooksAt) {
+    TEntAgentGroup* group = MakeGroup();
+    group->AddOperation(kPurposeInvestigate);
+    group->AddInterestingItem(kOtherBodyBag);
+    TEntAgent* agent = AgentIn(group, At(2, 2));
+    auto* bag = Make<TEntItem>(kOtherBodyBag, At(5, 5));
+    agent->GetGroupMemory()->AddObject(bag);
+    TAgentActionInvestigateObject investigate;
+    ASSERT_FLOAT_EQ(investigate.Evaluate(agent), 1.0f);
+    investigate.Start(agent);
+    EXPECT_EQ(WorldToTile(investigate.GetAccessPoint()), WorldToTile(bag->GetPosition()));
+    RunUntilFinished(agent, investigate);
+    EXPECT_EQ(WorldToTile(agent->GetPosition()), WorldToTile(bag->GetPosition())) << "walked there";
+}
+
 TEST_F(AgentLeisureTest, AnAgentIsAngryAtTheBodyBagOfItsOwnAgencyAndItsGroupFearsTheBaseMore) {
     worldtest::AddDescriptionText("ObjType=LawAgency\nObjName=Agency\nBodyBagID=" + std::to_string(kBodyBag) + "\n",
                                   std::to_string(kAgency) + "_Agency.desc");

@@ -107,6 +107,31 @@ protected:
         return agent;
     }
     // Walks the character to a new place, as its update does.
+    // A henchman at (5, 5) on a new poison ability, played through his own
+    // frames until his parfum animation pours the cloud. The model source
+    // stays set until the test clears it.
+    TEntMinion* PourPoison(TAreaEffectAbility*& order) {
+        TElementClump::SetModelSource([](const char* name, std::string& text) {
+            if (std::string(name) != "henchman.gr2") return false;
+            text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nAnimation=Poisonous_Parfum,2\n";
+            return true;
+        });
+        AddDescription(100, "Minion",
+                       "Filename=henchman.gr2\nHealth=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n"
+                       "AdvancementSchemeType=Basic\n");
+        TEntMinion* henchman = AddMinion(100, nullptr, TVector3(5.0f, 5.0f, 0.0f));
+        order = new TAreaEffectAbility;
+        Manager().AssignMinion(henchman, order);
+        henchman->ClearActions(0);
+        order->Process(henchman);
+        const uint32_t parfum = TResource::StrToID("Poisonous_Parfum");
+        for (int frame = 0; frame < 300 && !henchman->IsAnimationPlaying(parfum); ++frame) {
+            mClock.Step(1.0 / 30.0);
+            henchman->Process();
+        }
+        order->Process(henchman);
+        return henchman;
+    }
     static void Move(TEntCharacter* character, const TVector3& position) {
         character->SetPosition(position);
         character->UpdateGridBuckets();
@@ -418,24 +443,8 @@ TEST_F(AreaEffectTest, AbilityRecordKeepsItsSpotAndExpiresAfterTheHenchmanLeft) 
 // level, though the henchman has walked on: it hurts there, not around him.
 TEST_F(AreaEffectTest, APouredCloudStaysWhereItWasPouredThroughTheLevelFile) {
     levelsave::TLevelFiles files;
-    TElementClump::SetModelSource([](const char* name, std::string& text) {
-        if (std::string(name) != "henchman.gr2") return false;
-        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nAnimation=Poisonous_Parfum,2\n";
-        return true;
-    });
-    AddDescription(100, "Minion",
-                   "Filename=henchman.gr2\nHealth=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n"
-                   "AdvancementSchemeType=Basic\n");
-    TEntMinion* henchman = AddMinion(100, nullptr, TVector3(5.0f, 5.0f, 0.0f));
-    auto* order = new TAreaEffectAbility;
-    Manager().AssignMinion(henchman, order);
-    henchman->ClearActions(0);
-    order->Process(henchman);
-    for (int frame = 0; frame < 300 && !henchman->IsAnimationPlaying(TResource::StrToID("Poisonous_Parfum")); ++frame) {
-        mClock.Step(1.0 / 30.0);
-        henchman->Process();
-    }
-    order->Process(henchman);
+    TAreaEffectAbility* order = nullptr;
+    TEntMinion* henchman = PourPoison(order);
     ASSERT_NE(order->GetAreaEffect(), nullptr);
     const TVector3 poured = order->GetAreaEffect()->GetSourcePosition();
     henchman->LeaveOrder();
@@ -488,24 +497,8 @@ int RunningAreaEffects() { return TTaskAlgorithm::CountInstances(GetGameTaskMana
 // definition went.
 TEST_F(AreaEffectTest, AnAbilityRecordWithTwoEffectBlocksRunsOneEffect) {
     levelsave::TLevelFiles files;
-    TElementClump::SetModelSource([](const char* name, std::string& text) {
-        if (std::string(name) != "henchman.gr2") return false;
-        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nAnimation=Poisonous_Parfum,2\n";
-        return true;
-    });
-    AddDescription(100, "Minion",
-                   "Filename=henchman.gr2\nHealth=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n"
-                   "AdvancementSchemeType=Basic\n");
-    TEntMinion* henchman = AddMinion(100, nullptr, TVector3(5.0f, 5.0f, 0.0f));
-    auto* order = new TAreaEffectAbility;
-    Manager().AssignMinion(henchman, order);
-    henchman->ClearActions(0);
-    order->Process(henchman);
-    for (int frame = 0; frame < 300 && !henchman->IsAnimationPlaying(TResource::StrToID("Poisonous_Parfum")); ++frame) {
-        mClock.Step(1.0 / 30.0);
-        henchman->Process();
-    }
-    order->Process(henchman);
+    TAreaEffectAbility* order = nullptr;
+    TEntMinion* henchman = PourPoison(order);
     ASSERT_NE(order->GetAreaEffect(), nullptr);
     henchman->LeaveOrder();
     const int32_t orderID = order->GetOrderID();

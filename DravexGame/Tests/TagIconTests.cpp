@@ -132,6 +132,22 @@ TEST_F(TagIconTest, TheEntityPassRunsTheMarkersFrameUntilItsEntityGoes) {
     icon->Release();
 }
 
+// The tagged entity is destroyed, and freed, by another hand than the one
+// that stops its icon: the icon finds it gone at its next frame rather than
+// reading the freed entity.
+TEST_F(TagIconTest, AnEntityFreedBeforeItsMarkersNextFrameEndsTheMarker) {
+    AddDescription(701, "Object");
+    TEntity* crate = Make(701, TVector3(4.0f, 6.0f, 0.0f));
+    auto* icon = new TTagIcon(crate, 77);
+    ProcessEntities();
+    ASSERT_EQ(icon->GetEntity(), crate);
+    crate->Destroy(); // its only reference: it is freed here
+    EXPECT_EQ(icon->GetEntity(), nullptr) << "a gone entity reads as none at once";
+    ProcessEntities();
+    EXPECT_FALSE(icon->IsShown()) << "it ends with its entity";
+    icon->Release();
+}
+
 TEST_F(TagIconTest, AWorkerJoiningTheSiteOrderFlashesTheMarkerWhiteThenItSettles) {
     AddDescription(kSiteDescription, "BuildOrder");
     auto* site = dynamic_cast<TEntBuildOrder*>(

@@ -10,6 +10,7 @@
 #include "DravexGame/Tests/AbilityTestSupport.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
+#include "TarnBase/Resources/Resource.h"
 
 #include <string>
 
@@ -31,9 +32,12 @@ public:
     TEntCharacter* mAllowed = nullptr;
 };
 
+// The effect the test ability's target carries.
+uint32_t TestShotMarker() { return TResource::StrToID("HenchmanAbility_TestShot"); }
+
 bool IsMarked(const TEntBuildingBlock* block) {
     for (const TEntBuildingBlock::TSpecialEffectRecord& record : block->GetSpecialEffects())
-        if (record.mID == TTargetedAbility::GetTargetingEffectID()) return true;
+        if (record.mID == TestShotMarker()) return true;
     return false;
 }
 
@@ -72,7 +76,6 @@ TEST_F(TargetedAbilityTest, AClickOnAnAcceptedCharacterSetsTheTargetAndMarksIt) 
     TEntAgent* accepted = agenttest::MakeAgent(TVector3(6.0f, 4.0f, 0.0f));
     TTestTargetedAbility* order = StartAbility(minion);
     order->mAllowed = accepted;
-    EXPECT_STREQ(TTargetedAbility::GetTargetingEffectName(), "HenchmanAbility_TestShot");
     ASSERT_NE(Handler(), nullptr);
     EXPECT_EQ(mGui.GetUIState(-1), &GetEntityDispatchState()) << "pushed above Default";
     EXPECT_EQ(mGui.GetUIState(0), &GetDefaultUIState());
@@ -106,7 +109,7 @@ TEST_F(TargetedAbilityTest, AMarkedTargetReadBackFromItsRecordIsMarkedAgain) {
     order->mAllowed = target;
     mGui.mEntityUnderCursor = target;
     ASSERT_TRUE(Click(1));
-    const uint32_t marker = TTargetedAbility::GetTargetingEffectID();
+    const uint32_t marker = TestShotMarker();
     ASSERT_TRUE(target->HasSpecialEffect(marker));
     enttest::TTextSink sink;
     target->Save(sink.Filter());

@@ -113,7 +113,10 @@ void TAgentActionAtObject::BeginWalk(TEntAgent* agent) {
     TEntity* object = mObject.Get();
     mAccessPoint = agent->GetPosition();
     if (!object) return;
-    TGridTile* tile = GetAccessTileNear(object, agent->GetPosition(), agent->GetAccessLevel());
+    // The thief or investigator goes to the object itself: the tile it lies
+    // on, or the free one nearest to the agent when that tile is solid.
+    auto* block = dynamic_cast<TEntBuildingBlock*>(object);
+    TGridTile* tile = block ? block->GetAccessTile(agent) : nullptr;
     TVector3 quad;
     if (tile && agent->ReserveQuadInTile(tile, quad)) mAccessPoint = quad;
     agent->QueueAction(new TCEntityActionMoveTo(mAccessPoint, 0.0f), 0);

@@ -24,16 +24,6 @@ namespace {
 constexpr int32_t kFeedbackTargetPicked = 6;
 const char* const kEffectPrefix = "HenchmanAbility_";
 
-TString& SharedEffectName() {
-    static TString name;
-    return name;
-}
-
-uint32_t& SharedEffectID() {
-    static uint32_t id = 0;
-    return id;
-}
-
 TTime FrameTime() { return GetGameTimer().GetFrameTime(); }
 
 // The saved finish time, to the millisecond (its age is written in float
@@ -53,10 +43,6 @@ bool HasEffectRecord(const TEntBuildingBlock* block, uint32_t id) {
 } // namespace
 
 const TTime TTargetedAbility::kNever = TTime::MakeSecondsFromInt(1 << 30);
-
-const char* TTargetedAbility::GetTargetingEffectName() { return SharedEffectName().GetData(); }
-
-uint32_t TTargetedAbility::GetTargetingEffectID() { return SharedEffectID(); }
 
 TTargetedAbility::TTargetedAbility(int32_t targetKind, bool disableVictims)
     : mTargetKind(targetKind), mDisableVictims(disableVictims), mTimeWhenAttackFinishes(kNever) {}
@@ -82,8 +68,6 @@ uint32_t TTargetedAbility::OwnTargetingEffectID() const {
 }
 
 void TTargetedAbility::StartTargeting() {
-    SharedEffectName() = OwnTargetingEffectName();
-    SharedEffectID() = TResource::StrToID(SharedEffectName().GetData());
     TEntMinion* henchman = mAssignedMinions.empty() ? nullptr : mAssignedMinions.front();
     StartEntityDispatch(new TAbilityDispatchTarget(mTargetKind, henchman, this));
 }

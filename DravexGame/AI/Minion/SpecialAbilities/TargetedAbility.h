@@ -63,10 +63,6 @@ public:
     bool IsAttackOver() const { return mAttackOver; }
     TTime GetTimeWhenAttackFinishes() const { return mTimeWhenAttackFinishes; }
 
-    // The targeting effect of the ability that last started targeting.
-    static const char* GetTargetingEffectName();
-    static uint32_t GetTargetingEffectID();
-
 protected:
     // "HenchmanAbility_<name>": the effect this order's target carries.
     TString OwnTargetingEffectName() const;
