@@ -124,7 +124,11 @@ void TEntCharacter::AddToGame(TPlayer* player) {
         mMovingTurnRate > 1e-15f ? (mReferenceSpeed / mMovingTurnRate) * (mReferenceSpeed / mMovingTurnRate) : 0.0f;
     mSteering.reset(new TSteeringCombiner);
     mSteering->AddBehaviour(new TSeekBehaviour, 1.0f);
-    RestartScaleCheck();
+    // A loaded character's check goes on as it was saved.
+    if (mScaleCheckLoaded)
+        mScaleCheckLoaded = false;
+    else
+        RestartScaleCheck();
     if (mName.IsEmpty()) ChooseName();
     const TEntCharacterDescription* description = GetCharacterDescription();
     if (description && !IsLoadingSavedGame()) {

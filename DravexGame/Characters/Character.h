@@ -187,8 +187,9 @@ public:
     // The minion orders' scale checks.
     void ScheduleScaleCheck(float fraction, bool immediately);
     // The scale check free to run now, as a character entering the game
-    // (a loaded one too) starts it.
+    // starts it (a loaded one keeps the check it was saved with).
     void RestartScaleCheck();
+    float GetScaleCheckFraction() const { return mScaleCheckFraction; }
     bool IsAnyScaleBelowFraction(float fraction);
     bool AreScalesRecovered() const;
     TTime GetNextScaleCheck() const { return mNextScaleCheck; }
@@ -259,9 +260,8 @@ public:
     // The sensor crossed by the movement from one point to the other is
     // suspended when the character notices it, and tripped unless it was.
     void CheckSensorUnderFoot(const TVector3& from, const TVector3& to);
-    // No sensor remembered and none to forget yet, as a character starts (a
-    // loaded one too: neither is saved).
-    void RestartSensorWatch();
+    uint32_t GetLastSensorID() const { return mLastSensorID; }
+    TTime GetSensorForgetTime() const { return mSensorForgetTime; }
     // Steps round the sensor with a sensor-dodge animation of the
     // locomotion layer that lands beside it; nothing when none fits.
     void AvoidSensor(TEntity* sensor);
@@ -415,9 +415,6 @@ public:
     // The chase machine from its first step, as a loaded character (whose
     // chase step is not saved) starts it.
     void RestartChase() { mChaseSubPhase = 0; }
-    // A burning character's fire as a load starts it (the effects are not
-    // saved): the burning of its body afresh, without the flames.
-    void RestartFireAsLoaded();
     int32_t CountAttackers(bool attackPhasesOnly) const;
     const std::vector<TEntCharacter*>& GetAttackers() const { return mAttackers; }
     void CollectAttackersWithin(float distance, bool longRangeOnly, std::vector<TEntCharacter*>& out) const;
@@ -474,6 +471,10 @@ public:
     uint32_t GetFeedbackSoundTag() const { return mFeedbackSoundTag; }
     // The burning effect of the index (0 the flames, 1 the body), or null.
     TGameSFXInterface* GetFireEffect(int index) const { return mFireEffects[index & 1]; }
+    // The record's keys of a burning character's effects (the age of each
+    // one's start), and the key of a fire whose effects are both out.
+    static constexpr const char* kFireEffectKeys[2] = {"FlamesStarted", "BodyFireStarted"};
+    static constexpr const char* kFireOutKey = "FireBurntOut";
     // The feedback sound goes where the character goes while it plays.
     void FollowFeedbackSound();
     // The salute to the player who selected the character; false when it
@@ -569,6 +570,18 @@ protected:
     void UpdateFire();
     // The burning of the body, and the flames too when asked.
     void StartFireEffects(bool flames);
+    // One of them (0 the flames, 1 the body), started; null when the effect
+    // has no prototype.
+    TGameSFXInterface* StartFireEffect(int index);
+    // A loaded burning character's effects, from the record.
+    void ResumeFireEffects();
+    // The record's lines of a burning character's effects: for each one
+    // still burning the age of its start (keys kFireEffectKeys), else
+    // kFireOutKey.
+    void SaveFireEffects(TAsciiOutFilter& out) const;
+    // The record's line of effect index (-1: kFireOutKey).
+    void LoadFireEffect(int index);
+
     void ReleaseFireEffects();
     // Gives up the static target and the torture object (an order must then
     // be made anew for the character).
@@ -612,6 +625,8 @@ protected:
     uint32_t mInteractionTermReq = 0;
     TTime mNextScaleCheck{0};
     float mScaleCheckFraction = 1.0f;
+    // A record's scale check holds as the loaded character enters the game.
+    bool mScaleCheckLoaded = false;
     std::unique_ptr<TSteeringCombiner> mSteering;
     TString mName;
     TEntItem* mCurrentWeapon = nullptr;
@@ -682,6 +697,16 @@ protected:
     uint32_t mFeedbackSoundTag = 0;
     // The burning effects (counted); the fire lasts while one runs.
     TGameSFXInterface* mFireEffects[2] = {nullptr, nullptr};
+    // A record's fire: whether it gave the effects at all (an older record
+    // did not), which of them still burned and when each started.
+    bool mFireLoaded = false;
+    bool mLoadedFireBurning[2] = {false, false};
+    float mLoadedFireStart[2] = {0.0f, 0.0f};
+    // When each effect started (game seconds), kept while it burns: also
+    // where its effect could not be made, whose fire the next update puts
+    // out, so that a save before then writes what the fire was.
+    bool mFireKept[2] = {false, false};
+    float mFireStart[2] = {0.0f, 0.0f};
 };
 
 // The character switches of the developer overlay and the trap and sensor

@@ -18,12 +18,14 @@
 #include "DravexGame/System/DifficultySettings.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/StringTable.h"
+#include "DravexGame/Visuals/EmitterEffects/FirePhysics.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffect.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "Platform/Tracewell/Tracewell.h"
+#include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
@@ -295,7 +297,10 @@ void TEntCharacter::SetOnFire(bool burning) {
         return;
     }
     if (!IsBurning()) return;
-    StartFireEffects(!IsLoadingSavedGame());
+    if (IsLoadingSavedGame() && mFireLoaded)
+        ResumeFireEffects();
+    else
+        StartFireEffects(!IsLoadingSavedGame());
     // A saved game's burning character already reacted when it caught fire:
     // its saved action queue holds that reaction, which a load must not add
     // to a second time.
@@ -307,27 +312,64 @@ void TEntCharacter::SetOnFire(bool burning) {
 }
 
 // The flames at and on the character and the burning of its body; a
-// saved game's burning character gets the burning of its body only, and
-// burns on until that has run its course.
+// burning character of an older saved game (which kept neither) gets the
+// burning of its body only, and burns on until that has run its course.
 void TEntCharacter::StartFireEffects(bool flames) {
     ReleaseFireEffects();
-    const uint32_t types[2] = {SFX_FIRE, SFX_PERSON};
     int started = 0;
-    for (int index = flames ? 0 : 1; index < 2; ++index) {
-        TGameSFXInterface* effect = CreateSFXByType(types[index]);
-        if (!effect) continue;
-        effect->AddRef();
-        effect->m_vPosition = mPosition;
-        effect->SetEntity(this);
-        effect->Start();
-        mFireEffects[index] = effect;
-        ++started;
-    }
+    for (int index = flames ? 0 : 1; index < 2; ++index) started += StartFireEffect(index) != nullptr;
     TracewellDebugPrintf("Character %u burns: %d fire effects started\n", GetEntityID(), started);
 }
 
-void TEntCharacter::RestartFireAsLoaded() {
-    if (IsBurning()) StartFireEffects(false);
+TGameSFXInterface* TEntCharacter::StartFireEffect(int index) {
+    const uint32_t types[2] = {SFX_FIRE, SFX_PERSON};
+    mFireKept[index & 1] = true;
+    mFireStart[index & 1] = float(GetGameTimer().GetFrameTimeSeconds());
+    TGameSFXInterface* effect = CreateSFXByType(types[index & 1]);
+    if (!effect) return nullptr;
+    effect->AddRef();
+    effect->m_vPosition = mPosition;
+    effect->SetEntity(this);
+    effect->Start();
+    mFireEffects[index & 1] = effect;
+    return effect;
+}
+
+// A saved game's burning character: each effect that still burned when it
+// was saved goes on from the time its flames started, so that the
+// character burns as long as it would have.
+void TEntCharacter::ResumeFireEffects() {
+    ReleaseFireEffects();
+    int started = 0;
+    for (int index = 0; index < 2; ++index) {
+        if (!mLoadedFireBurning[index]) continue;
+        TGameSFXInterface* effect = StartFireEffect(index);
+        mFireStart[index] = mLoadedFireStart[index];
+        if (!effect) continue;
+        ++started;
+        if (auto* fire = dynamic_cast<TFire*>(effect->m_pEmitter)) fire->ResumeFrom(mLoadedFireStart[index]);
+    }
+    mFireLoaded = false;
+    TracewellDebugPrintf("Character %u burns on: %d fire effects resumed\n", GetEntityID(), started);
+}
+
+void TEntCharacter::SaveFireEffects(TAsciiOutFilter& out) const {
+    bool any = false;
+    for (int index = 0; index < 2; ++index) {
+        const TGameSFXInterface* effect = mFireEffects[index];
+        if (!mFireKept[index] || (effect && effect->IsFinished())) continue;
+        WriteGameTimeAge(&out, kFireEffectKeys[index], mFireStart[index]);
+        any = true;
+    }
+    // Burning still, with both effects out: the fire goes at the next update.
+    if (!any) out.SPrintf("%s\n", kFireOutKey);
+}
+
+void TEntCharacter::LoadFireEffect(int index) {
+    mFireLoaded = true;
+    if (index < 0 || index > 1) return;
+    mLoadedFireBurning[index] = true;
+    mLoadedFireStart[index] = ReadGameTimeAge();
 }
 
 void TEntCharacter::UpdateFire() {
@@ -346,6 +388,7 @@ void TEntCharacter::UpdateFire() {
 
 void TEntCharacter::ReleaseFireEffects() {
     for (TGameSFXInterface*& effect : mFireEffects) EndEffectHandle(effect);
+    mFireKept[0] = mFireKept[1] = false;
 }
 
 void TEntCharacter::RestartScaleCheck() {

@@ -8,6 +8,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/Entities/PlayingAnimations.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/GridTile.h"
@@ -54,7 +55,15 @@ const char* const kKeys[] = {"---",
                              "StaticTarget",
                              "ImmortalityType",
                              "TrapComboCount",
-                             "AvoidingTrap"};
+                             "AvoidingTrap",
+                             "NextScaleCheck",
+                             "ScaleCheckFraction",
+                             "LastSensorID",
+                             "LastSensorNoticed",
+                             "SensorForgetTime",
+                             TEntCharacter::kFireEffectKeys[0],
+                             TEntCharacter::kFireEffectKeys[1],
+                             TEntCharacter::kFireOutKey};
 constexpr int kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
 
 enum {
@@ -93,7 +102,15 @@ enum {
     kKeyStaticTarget,
     kKeyImmortalityType,
     kKeyTrapComboCount,
-    kKeyAvoidingTrap
+    kKeyAvoidingTrap,
+    kKeyNextScaleCheck,
+    kKeyScaleCheckFraction,
+    kKeyLastSensorID,
+    kKeyLastSensorNoticed,
+    kKeySensorForgetTime,
+    kKeyFlamesStarted,
+    kKeyBodyFireStarted,
+    kKeyFireBurntOut
 };
 
 int32_t ReadInteger() {
@@ -185,6 +202,21 @@ TError TEntCharacter::Save(TAsciiOutFilter& out) {
     text << "WeaponLocked=" << (mWeaponLocked ? "true" : "false") << '\n';
     WriteReferenceKey(text, "StaticTarget", mStaticTarget, mStaticTargetID);
     if (mTrapComboCount != 0) text << "TrapComboCount=" << int(mTrapComboCount) << '\n';
+    // The scale check, the last sensor noticed and the fire go on after a
+    // load as they would have: a record without them (an older save) starts
+    // each afresh.
+    // A check whose time has come runs whatever its time and fraction were,
+    // as a new character's does: only one still to come is written.
+    if (GetGameTimer().GetFrameTime() < mNextScaleCheck) {
+        WriteExactGameTimeAge(&out, "NextScaleCheck", mNextScaleCheck);
+        out.SPrintf("ScaleCheckFraction=%.9g\n", double(mScaleCheckFraction));
+    }
+    if (mLastSensorID) {
+        text << "LastSensorID=" << unsigned(mLastSensorID) << '\n';
+        if (mLastSensorNoticed) text << "LastSensorNoticed\n";
+        WriteExactGameTimeAge(&out, "SensorForgetTime", mSensorForgetTime);
+    }
+    if (IsBurning()) SaveFireEffects(out);
     text << "-----\n";
     return result;
 }
@@ -266,6 +298,17 @@ TError TEntCharacter::Load(TAsciiInFilter& filter) {
         case kKeyImmortalityType: mImmortalityType = ReadInteger(); break;
         case kKeyTrapComboCount: mTrapComboCount = ReadInteger(); break;
         case kKeyAvoidingTrap: mAvoidingTrap = std::string(RecordValueText()) != "false"; break;
+        case kKeyNextScaleCheck:
+            mNextScaleCheck = ReadExactGameTimeAge();
+            mScaleCheckLoaded = true;
+            break;
+        case kKeyScaleCheckFraction: ReadKeywordFloat(mScaleCheckFraction); break;
+        case kKeyLastSensorID: mLastSensorID = ReadRecordUnsigned(); break;
+        case kKeyLastSensorNoticed: mLastSensorNoticed = true; break;
+        case kKeySensorForgetTime: mSensorForgetTime = ReadExactGameTimeAge(); break;
+        case kKeyFlamesStarted: LoadFireEffect(0); break;
+        case kKeyBodyFireStarted: LoadFireEffect(1); break;
+        case kKeyFireBurntOut: LoadFireEffect(-1); break;
         // The block's own lines follow; the base post-load step restarts it.
         case kKeyPlayingAnimationData: LoadPlayingAnimation(this, filter); break;
         default: break; // "---", "MoveMode", "AttackerCount": consumed

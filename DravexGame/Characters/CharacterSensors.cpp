@@ -132,13 +132,6 @@ void TEntCharacter::CheckSensorUnderFoot(const TVector3& from, const TVector3& t
     if (sensor->CanTrigger()) sensor->Trigger(this);
 }
 
-void TEntCharacter::RestartSensorWatch() {
-    if (mLastSensorID) ShowNoticedSensorMarker(this, false);
-    mLastSensorID = 0;
-    mLastSensorNoticed = false;
-    mSensorForgetTime = TTime{0};
-}
-
 void TEntCharacter::AvoidSensor(TEntity* sensor) {
     auto* asSensor = dynamic_cast<TEntSensor*>(sensor);
     if (!asSensor || mAvoidingTrap || mAvoidingSensor.IsSet() || !mAnimation) return;

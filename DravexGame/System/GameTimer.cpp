@@ -127,7 +127,10 @@ void WriteGameTimeAge(TAsciiOutFilter* stream, const char* key, float time) {
     // Kept to the millisecond: a time read back from an age and saved again
     // at the same game time gives the same age, whatever the float's last
     // bits made of the subtraction.
-    const double age = std::round((double(GetGameTimer().GetFrameTimeSeconds()) - double(time)) * 1000.0) / 1000.0;
+    double age = std::round((double(GetGameTimer().GetFrameTimeSeconds()) - double(time)) * 1000.0) / 1000.0;
+    // A time of this very frame, a hair in the future as a float, is age 0
+    // and not "-0": the same line whatever the clock reads.
+    if (age == 0.0) age = 0.0;
     char line[320];
     int length = std::snprintf(line, sizeof line, "%.256s=%f\n", key, age);
     if (length > 0) stream->Write(line, std::min(length, int(sizeof line) - 1));

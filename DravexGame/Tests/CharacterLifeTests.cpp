@@ -9,8 +9,10 @@
 #include "DravexGame/Tests/CharacterAnimTestSupport.h"
 #include "DravexGame/Tests/EffectTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/LevelSaveTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
+#include "DravexGame/Visuals/EmitterEffects/FirePhysics.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -363,7 +366,8 @@ TEST_F(CharacterDamageTest, FleeingCharactersRunFarAndTheFlagClearsOnArrival) {
 
 // A burning character's reaction (the startled animation, the run) is in
 // its saved action queue: loaded, it burns on with the actions it was saved
-// with and queues no second reaction.
+// with and queues no second reaction. Its record keeps both fire effects;
+// one of an older save, without them, burns on while its body burns.
 TEST_F(CharacterDamageTest, ALoadedBurningCharacterKeepsItsSavedActionsAndBurnsOnWhileItsBodyBurns) {
     StartFireEffectSystems();
     agenttest::MakeCorridorFloor(500, 16, mPlayer);
@@ -383,23 +387,38 @@ TEST_F(CharacterDamageTest, ALoadedBurningCharacterKeepsItsSavedActionsAndBurnsO
     const std::string saved = save(victim);
     ASSERT_NE(saved.find("IsOnFire=true\n"), std::string::npos) << saved;
     victim->Destroy();
+    auto load = [](const std::string& text) {
+        SetLoadingSavedGame(true);
+        TEntity* loaded = CreateEntityAtOrigin(kVictim, NewEntityID());
+        enttest::TTextSource source(text);
+        EXPECT_TRUE(loaded->Load(source.Filter()));
+        loaded->AddToGame(nullptr);
+        PostLoadAllEntities();
+        SetLoadingSavedGame(false);
+        return static_cast<TEntCharacter*>(loaded);
+    };
 
-    SetLoadingSavedGame(true);
-    TEntity* loaded = CreateEntityAtOrigin(kVictim, NewEntityID());
-    {
-        enttest::TTextSource source(saved);
-        ASSERT_TRUE(loaded->Load(source.Filter()));
-    }
-    loaded->AddToGame(nullptr);
-    PostLoadAllEntities();
-    SetLoadingSavedGame(false);
-    auto* burning = static_cast<TEntCharacter*>(loaded);
+    TEntCharacter* resumed = load(saved);
+    EXPECT_TRUE(resumed->IsBurning());
+    EXPECT_EQ(save(resumed), saved);
+    EXPECT_NE(resumed->GetFireEffect(0), nullptr) << "the flames go on";
+    EXPECT_NE(resumed->GetFireEffect(1), nullptr);
+    EXPECT_EQ(effecttest::CountStarts("FIRE"), 2);
+    resumed->Destroy();
+
+    std::string older;
+    std::istringstream lines(saved);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(TEntCharacter::kFireEffectKeys[0], 0) != 0 &&
+            line.rfind(TEntCharacter::kFireEffectKeys[1], 0) != 0)
+            older += line + "\n";
+    ASSERT_NE(older, saved);
+    auto* burning = load(older);
     EXPECT_TRUE(burning->IsBurning());
-    EXPECT_EQ(save(loaded), saved);
     // The load starts the burning of the body again, not the flames, and
     // the character burns on (losing Health) until the body's fire is done.
-    EXPECT_EQ(effecttest::CountStarts("FIRE"), 1);
-    EXPECT_EQ(effecttest::CountStarts("PERSON"), 2);
+    EXPECT_EQ(effecttest::CountStarts("FIRE"), 2);
+    EXPECT_EQ(effecttest::CountStarts("PERSON"), 3);
     ASSERT_EQ(burning->GetFireEffect(0), nullptr);
     TGameSFXInterface* body = burning->GetFireEffect(1);
     ASSERT_NE(body, nullptr);
@@ -415,6 +434,15 @@ TEST_F(CharacterDamageTest, ALoadedBurningCharacterKeepsItsSavedActionsAndBurnsO
     burning->Process();
     EXPECT_FALSE(burning->IsBurning());
     EndFireEffectSystems();
+
+    // Read where no fire effect can be made, the fire is kept as read until
+    // the next update puts it out: a save before then writes it back.
+    TEntCharacter* bare = load(saved);
+    EXPECT_TRUE(bare->IsBurning());
+    EXPECT_EQ(bare->GetFireEffect(0), nullptr);
+    EXPECT_EQ(save(bare), saved);
+    bare->Process();
+    EXPECT_FALSE(bare->IsBurning());
 }
 
 // Flown out burning (out of the game, its model out of the world), a
@@ -444,6 +472,77 @@ TEST_F(CharacterDamageTest, ABurningCharacterTakenOutOfTheGameIsPutOut) {
     victim->Process();
     EXPECT_FALSE(victim->IsBurning()) << "back, and not burning";
     EndFireEffectSystems();
+}
+
+// Saved 1.5 s after catching fire and read by a later run, a burning
+// character's flames and the burning of its body go on from 1.5 s: each
+// stops making flames when it would have without the load.
+TEST_F(CharacterDamageTest, ABurningCharacterBurnsOnFromWhereItWasOverALoad) {
+    levelsave::TLevelFiles files;
+    ASSERT_EQ(files.LoadFloor(16, 16), 0) << files.Debug();
+    mSessionLocal = GetGameSession()->GetLocalPlayer(); // the load made the players anew
+    CreateSpecialEffectsGlobals(nullptr);
+    CreateParticleSystemManager(nullptr, nullptr, nullptr);
+    InitEffectInterface();
+    for (const char* type : {"FIRE", "PERSON"})
+        AddEffectParameters(static_cast<TSharedParticleParameters*>(TParameters::CreateFromString(
+            (std::string("TFireParameters:sEmitterClass=TFire,sSFXClass=TSFXFire,fEffectDuration=4,sEffectName=") +
+             type)
+                .c_str())));
+    TEntCharacter* victim = Victim(GetWorldGrid().GetTile(4, 4)->mCentre);
+    const uint32_t id = victim->GetEntityID();
+    victim->SetOnFire(true);
+    for (int frame = 0; frame < 15; ++frame) {
+        mClock.Step(0.1);
+        victim->Process();
+    }
+    ASSERT_TRUE(victim->IsBurning());
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Burning"), 0) << files.Debug();
+    mClock.Step(100.0);
+    ASSERT_EQ(worldtest::LoadLayout("Saves/Burning"), 0) << files.Debug();
+    mSessionLocal = GetGameSession()->GetLocalPlayer(); // the load made the players anew
+    victim = dynamic_cast<TEntCharacter*>(FindEntity(id));
+    ASSERT_NE(victim, nullptr);
+    EXPECT_TRUE(victim->IsBurning());
+    for (int index = 0; index < 2; ++index) {
+        SCOPED_TRACE(index);
+        TGameSFXInterface* effect = victim->GetFireEffect(index);
+        ASSERT_NE(effect, nullptr);
+        auto* fire = dynamic_cast<TFire*>(effect->m_pEmitter);
+        ASSERT_NE(fire, nullptr);
+        EXPECT_NEAR(GetGameTimer().GetFrameTimeSeconds() - fire->m_fStartTime, 1.5f, 0.01f);
+    }
+    victim->Destroy();
+    ShutdownEffectInterface();
+    DestroyParticleSystemManager();
+    DestroySpecialEffectsGlobals();
+}
+
+// A scale check found well is not made again before its time, over a save
+// and a load read by a later run too, and is made again at its time.
+TEST_F(CharacterDamageTest, AScaleCheckKeepsItsTimeOverALoad) {
+    levelsave::TLevelFiles files;
+    ASSERT_EQ(files.LoadFloor(16, 16), 0) << files.Debug();
+    mSessionLocal = GetGameSession()->GetLocalPlayer(); // the load made the players anew
+    TEntMinion* minion = AddMinion(kMinion, nullptr, GetWorldGrid().GetTile(4, 4)->mCentre);
+    const uint32_t id = minion->GetEntityID();
+    EXPECT_FALSE(minion->IsAnyScaleBelowFraction(0.5f)) << "every scale full";
+    const TTime left = minion->GetNextScaleCheck() - GetGameTimer().GetFrameTime();
+    ASSERT_GT(left.GetValue(), 1000000);
+    mClock.Step(1.0);
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Checked"), 0) << files.Debug();
+    mClock.Step(100.0);
+    ASSERT_EQ(worldtest::LoadLayout("Saves/Checked"), 0) << files.Debug();
+    mSessionLocal = GetGameSession()->GetLocalPlayer(); // the load made the players anew
+    minion = dynamic_cast<TEntMinion*>(FindEntity(id));
+    ASSERT_NE(minion, nullptr);
+    EXPECT_EQ((minion->GetNextScaleCheck() - GetGameTimer().GetFrameTime()).GetValue(),
+              (left - TTime::MakeSecondsFromInt(1)).GetValue());
+    EXPECT_EQ(minion->GetScaleCheckFraction(), 0.5f);
+    minion->SetScale(kScaleHealth, 10.0f);
+    EXPECT_FALSE(minion->IsAnyScaleBelowFraction(0.5f)) << "not before its time";
+    mClock.Step((left - TTime::MakeSecondsFromInt(1)).GetFloatSeconds());
+    EXPECT_TRUE(minion->IsAnyScaleBelowFraction(0.5f));
 }
 
 // A blow of nothing shows no damage display.

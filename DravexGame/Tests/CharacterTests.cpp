@@ -392,7 +392,8 @@ TEST_F(CharacterRecordTest, EveryKeyIsWrittenAndReadBack) {
         "MaxScaleMod=Health,1.000000\nMaxScaleMod=Loyalty,0.000000\nMaxScaleMod=Smarts,-2.500000\n"
         "MaxScaleMod=Attention,0.000000\nMaxScaleMod=Endurance,0.000000\nBehaviourDisabledCount=1\n"
         "QuadReservation=1.250000, 2.250000, 0.000000\nAvoidingSensor=79\nAvoidingTrap\nWeaponLocked=true\n"
-        "StaticTarget=80\n-----\n";
+        "StaticTarget=80\nNextScaleCheck=-12.345678\nScaleCheckFraction=0.5\nLastSensorID=81\nLastSensorNoticed\n"
+        "SensorForgetTime=-2.000001\n-----\n";
     TError result(kErrFail);
     TEntCharacter* character = Load(record, &result);
     EXPECT_TRUE(result);
@@ -400,6 +401,11 @@ TEST_F(CharacterRecordTest, EveryKeyIsWrittenAndReadBack) {
     EXPECT_EQ(character->GetIncapacitatingScale(), kScaleSmarts);
     EXPECT_FLOAT_EQ(character->GetMaxScale(kScaleSmarts), 97.5f);
     EXPECT_EQ(character->GetActionQueue().GetCount(), 1);
+    const TTime now = GetGameTimer().GetFrameTime();
+    EXPECT_EQ((character->GetNextScaleCheck() - now).GetValue(), 12345678) << "to the microsecond";
+    EXPECT_EQ(character->GetScaleCheckFraction(), 0.5f);
+    EXPECT_EQ(character->GetLastSensorID(), 81u);
+    EXPECT_EQ((character->GetSensorForgetTime() - now).GetValue(), 2000001);
     EXPECT_EQ(Save(character), record);
 }
 

@@ -735,6 +735,72 @@ TEST_F(LevelReloadTest, AScientistWhoFoundNothingToConsiderWaitsOutTheRestOfHisD
     EXPECT_EQ(order->FindData(id), nullptr) << "the wait runs out as the saved game's would";
 }
 
+// A scientist remembers the rooms he has searched for something to
+// consider. The open ground's default rooms are not saved and a load makes
+// them again under new IDs: the record names such a room by its first tile,
+// the load finds the room made again there, and a save of the loaded game
+// writes it as the first save did.
+TEST_F(LevelReloadTest, AScientistRemembersTheDefaultRoomsHeSearchedOverALoad) {
+    worldtest::AddDescriptionText("ObjType=Minion\nObjName=Scientist\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                  "Attention=100\nEndurance=100\nAdvancementSchemeType=Science\n",
+                                  std::to_string(kScientist) + "_Scientist.desc");
+    // The open ground's default room.
+    worldtest::AddDescriptionText("ObjType=Room\nObjName=Outdoors\n---\n---\nRoomType=Outdoors\nUnitCost=100\n---\n",
+                                  "01005_Outdoors.desc");
+    ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+    ASSERT_NE(GetWorldGrid().GetTile(2, 2)->mRoom, nullptr);
+    enttest::EnsureFullLocalPlayer(); // the owner of the research
+    TPlayer* player = GetGameSession()->GetLocalPlayer();
+    ASSERT_TRUE(player && player->GetResearch());
+    auto* minion = dynamic_cast<TEntMinion*>(
+        CreateEntity(kScientist, TVector3(6.0f, 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(minion, nullptr);
+    minion->AddToGame(player);
+    const uint32_t id = minion->GetEntityID();
+    auto* order = dynamic_cast<TResearchConsiderationOrder*>(
+        GetMinionOrderManager()->FindOrderByType(kOrderResearchConsideration));
+    ASSERT_NE(order, nullptr);
+    ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(minion, order));
+    Frames(1);
+    ASSERT_NE(order->FindData(id), nullptr);
+    // Off to the next room: the one he searched is remembered.
+    const std::vector<uint32_t> searched = order->FindData(id)->mVisitedRooms;
+    ASSERT_FALSE(searched.empty());
+    std::vector<int> tiles; // the load makes the grid again
+    for (uint32_t room : searched) {
+        auto* entity = dynamic_cast<TEntRoom*>(FindEntity(room));
+        ASSERT_TRUE(entity && !entity->GetTiles().empty());
+        tiles.push_back(GetWorldGrid().GetTileIndex(entity->GetTiles().front()));
+    }
+    SaveAndLoad();
+    const std::string saved = worldtest::ReadWholeFile(Layouts() / "Saves" / "Reload.lay");
+
+    order = dynamic_cast<TResearchConsiderationOrder*>(
+        GetMinionOrderManager()->FindOrderByType(kOrderResearchConsideration));
+    ASSERT_NE(order, nullptr);
+    ASSERT_NE(order->FindData(id), nullptr);
+    std::vector<uint32_t> expected;
+    for (int index : tiles) {
+        TGridTile* tile = GetWorldGrid().GetTileByIndex(index);
+        ASSERT_TRUE(tile && tile->mRoom);
+        EXPECT_EQ(std::find(searched.begin(), searched.end(), tile->mRoom->GetEntityID()), searched.end())
+            << "the default room was made again";
+        expected.push_back(tile->mRoom->GetEntityID());
+    }
+    EXPECT_EQ(order->FindData(id)->mVisitedRooms, expected);
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+    const std::string again = worldtest::ReadWholeFile(Layouts() / "Saves" / "Again.lay");
+    const auto visited = [](const std::string& text) {
+        std::string lines;
+        for (const char* key : {"\nVisitedRoom=", "\nSearchedRoomTile="})
+            for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1))
+                lines += text.substr(at + 1, text.find('\n', at + 1) - at);
+        return lines;
+    };
+    EXPECT_NE(visited(saved).find("SearchedRoomTile="), std::string::npos) << visited(saved);
+    EXPECT_EQ(visited(again), visited(saved));
+}
+
 // A refused save that named an entity destroyed leaves nothing for the next
 // load: the whole save, whose entity of that ID lives, loads it living.
 TEST_F(LevelReloadTest, ADestroyedEntityOfARefusedSaveIsNotDestroyedByTheNextLoad) {

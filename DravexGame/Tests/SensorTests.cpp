@@ -9,6 +9,7 @@
 #include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/Tests/EffectTestSupport.h"
+#include "DravexGame/Tests/LevelSaveTestSupport.h"
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/EntityClump.h"
@@ -83,6 +84,30 @@ TEST_F(SensorTest, AWalkerThatNoticesThePadUnderFootSuspendsItInsteadOfTrippingI
     EXPECT_FLOAT_EQ(pad->GetCooldown(), 5.0f);
     EXPECT_EQ(walker->GetLastSensor(), pad);
     EXPECT_TRUE(mSound.mPlayed.empty()) << "not tripped";
+}
+
+// A walker keeps the pad it noticed over a save and a load read by a later
+// run: it walks on over it without setting it off, and forgets it when it
+// would have without the load.
+TEST_F(SensorTest, AWalkerKeepsThePadItNoticedOverALoad) {
+    levelsave::TLevelFiles files;
+    ASSERT_EQ(files.LoadFloor(16, 16), 0) << files.Debug();
+    TEntSensor* pad = Pad("TriggeredSound=click\n");
+    TEntCharacter* walker = Walker(TVector3(4.0f, 8.0f, 0.0f));
+    walker->CheckSensorUnderFoot(TVector3(4.0f, 8.0f, 0.0f), TVector3(8.5f, 8.0f, 0.0f));
+    ASSERT_EQ(walker->GetLastSensor(), pad);
+    const TTime left = walker->GetSensorForgetTime() - GetGameTimer().GetFrameTime();
+    const uint32_t padID = pad->GetEntityID(), walkerID = walker->GetEntityID();
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Noticed"), 0) << files.Debug();
+    mClock.Step(100.0);
+    ASSERT_EQ(worldtest::LoadLayout("Saves/Noticed"), 0) << files.Debug();
+    pad = dynamic_cast<TEntSensor*>(FindEntity(padID));
+    walker = dynamic_cast<TEntCharacter*>(FindEntity(walkerID));
+    ASSERT_TRUE(pad && walker);
+    EXPECT_EQ(walker->GetLastSensor(), pad);
+    EXPECT_EQ((walker->GetSensorForgetTime() - GetGameTimer().GetFrameTime()).GetValue(), left.GetValue());
+    walker->CheckSensorUnderFoot(TVector3(8.5f, 8.0f, 0.0f), TVector3(9.0f, 8.0f, 0.0f));
+    EXPECT_EQ(Played("click"), 0) << "noticed before the save: not set off";
 }
 
 // A pad destroyed while remembered is gone for the walker too: a new pad

@@ -12,6 +12,7 @@
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/MinionOrder.h"
+#include "DravexGame/AI/Minion/Orders/ResearchConsiderationOrder.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityPool.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
@@ -972,6 +973,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     mRoomingLoadedTiles = false;
     RecountStrongRooms();
     TEntAgentGroup::RefreshAllRoomMemories();
+    TResearchConsiderationOrder::FindLoadedRooms();
 
     GetGameSession()->FinishLoadingPlayers();
     CreateLawAgenciesIfNone();

@@ -709,13 +709,8 @@ void RestartUnsavedRounds() {
         // The walking speed a route's lateness set is not saved: a load
         // takes it from the move mode again.
         character->UpdateMoveMode();
-        character->RestartScaleCheck();
         // The chase step of a character closing in for melee is not saved.
         character->RestartChase();
-        // Nor is the last sensor it noticed, nor when it forgets it.
-        character->RestartSensorWatch();
-        // Nor are the effects of its fire, which a load starts again.
-        character->RestartFireAsLoaded();
         TCharacterAnimation* animation = character->GetAnimation();
         if (animation) {
             animation->GetIdle().RestartVariantTime();

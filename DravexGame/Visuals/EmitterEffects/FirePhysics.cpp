@@ -237,10 +237,16 @@ void TFire::CreateFlame(const TVector3& at) {
     IgniteFlame(p);
 }
 
+void TFire::ResumeFrom(float startTime) {
+    m_fStartTime = startTime;
+    m_bLastFlames = true;
+}
+
 void TFire::Process() {
     if (m_pFireEmitterParameters) {
         const TFireParameters& k = *m_pFireEmitterParameters;
-        if (k.fEffectDuration > 0.0f && Now() - m_fStartTime > k.fEffectDuration) m_bStopped = true;
+        if (k.fEffectDuration > 0.0f && Now() - m_fStartTime > k.fEffectDuration && !m_bLastFlames) m_bStopped = true;
+        m_bLastFlames = false;
         if (Now() > m_fNextCreateTime) {
             if (m_SpawnPoints.empty())
                 for (int32_t i = 0; i < k.iParticlesPerCreate; ++i) CreateFlame(m_vPosition);

@@ -90,6 +90,11 @@ public:
     void Process() override;
     void SetPosition(const TVector3& position) override;
     void CreateFlame(const TVector3& at);
+    // After Setup: the fire goes on as one set up at the start time (game
+    // seconds), which it keeps. One whose time to make flames was over makes
+    // its last ones again at its next step, and so burns out as it would
+    // have.
+    void ResumeFrom(float startTime);
 
     std::vector<TVector3> m_SpawnPoints;
     TFireParameters* m_pFireEmitterParameters = nullptr; // not owned
@@ -97,6 +102,8 @@ public:
     float m_fStartTime = 0.0f;
     float m_fNextCreateTime = 0.0f;
     bool m_bSmokeLogged = false;
+    // A resumed fire's next step makes flames whatever its age.
+    bool m_bLastFlames = false;
 
 protected:
     ~TFire() override = default;

@@ -1,5 +1,6 @@
 #include "DravexGame/AI/Minion/Orders/ResearchConsiderationOrder.h"
 
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
@@ -194,6 +195,7 @@ void TResearchConsiderationOrder::OnMinionUnassigned(TEntMinion* minion) {
         }
         if (data.mState == StateFailed) {
             data.mVisitedRooms.clear();
+            data.mLoadedRoomTiles.clear();
         } else {
             mData.erase(found);
         }
@@ -386,10 +388,64 @@ TError TResearchConsiderationOrder::Save(TAsciiOutFilter& out) {
         out.SPrintf("MinionID=%u\n", id);
         out.SPrintf("State=%d\n", int(data.mState));
         if (data.mEnt) out.SPrintf("Ent=%u\n", data.mEnt->GetEntityID());
-        for (uint32_t room : data.mVisitedRooms) out.SPrintf("VisitedRoom=%u\n", room);
+        for (size_t at = 0; at < data.mVisitedRooms.size(); ++at) SaveVisitedRoom(out, data, at);
         if (data.mState == StateFailed) out.SPrintf("FailTime=%.9g\n", double(data.mFailTime));
     }
     return TError(0);
+}
+
+namespace {
+
+// The room's first tile in the grid's order: the same tile for the room a
+// load makes again over the same tiles.
+int32_t FirstTileIndex(const TEntRoom& room) {
+    TWorldLayout& grid = GetWorldGrid();
+    int32_t first = -1;
+    for (const TGridTile* tile : room.GetTiles()) {
+        const int32_t index = grid.GetTileIndex(tile);
+        if (first < 0 || index < first) first = index;
+    }
+    return first;
+}
+
+} // namespace
+
+void TResearchConsiderationOrder::SaveVisitedRoom(TAsciiOutFilter& out, const TConsiderData& data, size_t at) {
+    const uint32_t id = data.mVisitedRooms[at];
+    if (id == 0) {
+        for (const auto& [place, tile] : data.mLoadedRoomTiles)
+            if (place == at) out.SPrintf("SearchedRoomTile=%d\n", int(tile));
+        return;
+    }
+    auto* room = dynamic_cast<TEntRoom*>(FindEntity(id));
+    const int32_t tile = room && !room->ShouldSave() ? FirstTileIndex(*room) : -1;
+    if (tile >= 0)
+        out.SPrintf("SearchedRoomTile=%d\n", int(tile));
+    else
+        out.SPrintf("VisitedRoom=%u\n", id);
+}
+
+void TResearchConsiderationOrder::FindLoadedRooms() {
+    if (TMinionOrderManager* manager = GetMinionOrderManager())
+        for (TMinionOrder* order : manager->GetOrders())
+            if (auto* consideration = dynamic_cast<TResearchConsiderationOrder*>(order))
+                consideration->FindLoadedRoomsOfOrder();
+}
+
+// Each room read by its tile is the room now there; one the load did not
+// make again (or met twice) is gone from the list.
+void TResearchConsiderationOrder::FindLoadedRoomsOfOrder() {
+    TWorldLayout& grid = GetWorldGrid();
+    for (auto& entry : mData) {
+        TConsiderData& data = entry.second;
+        for (const auto& [place, index] : data.mLoadedRoomTiles) {
+            const TGridTile* tile = grid.GetTileByIndex(index);
+            if (tile && tile->mRoom && !Visited(data.mVisitedRooms, tile->mRoom))
+                data.mVisitedRooms[place] = tile->mRoom->GetEntityID();
+        }
+        data.mLoadedRoomTiles.clear();
+        std::erase(data.mVisitedRooms, 0u);
+    }
 }
 
 namespace {
@@ -414,13 +470,17 @@ TError TResearchConsiderationOrder::Load(TAsciiInFilter& filter) {
         TConsiderData data;
         data.mFailTime = Consider_FailDelay.Value();
         for (;;) {
-            int key = MatchKeyword(&filter, 4, "State", "Ent", "VisitedRoom", "FailTime");
+            int key = MatchKeyword(&filter, 5, "State", "Ent", "VisitedRoom", "FailTime", "SearchedRoomTile");
             if (key < 0) break;
             int32_t value = 0;
             if (key == 0 && ReadKeywordInteger(value)) data.mState = value;
             if (key == 1 && ReadKeywordInteger(value)) data.mEntID = uint32_t(value);
             if (key == 2 && ReadKeywordInteger(value)) data.mVisitedRooms.push_back(uint32_t(value));
             if (key == 3) ReadKeywordFloat(data.mFailTime);
+            if (key == 4 && ReadKeywordInteger(value)) {
+                data.mLoadedRoomTiles.emplace_back(uint32_t(data.mVisitedRooms.size()), value);
+                data.mVisitedRooms.push_back(0);
+            }
         }
         // A failed record keeps the rest of its wait: dropped, its minion
         // would search again (and pay Smarts for it) at once after a load.

@@ -9,11 +9,15 @@
 // finds nothing is left alone for Consider_FailDelay seconds.
 //
 // Record lines after the base lines: "NumConsiderData=<n>", then per
-// minion "MinionID", "State", "Ent" (when set), "VisitedRoom" per room and
-// "FailTime" (failed records only; read back, the minion waits out the rest).
+// minion "MinionID", "State", "Ent" (when set), per room visited
+// "VisitedRoom=<ID>" (a saved room, which keeps its ID) or
+// "SearchedRoomTile=<tile index>" (its first tile: a room that is not saved,
+// which a load makes again under a new ID), and "FailTime" (failed records
+// only; read back, the minion waits out the rest).
 #include "DravexGame/AI/Minion/MinionOrder.h"
 
 #include <map>
+#include <utility>
 #include <vector>
 
 class TEntObject;
@@ -40,9 +44,12 @@ public:
 
     struct TConsiderData {
         int32_t mState = StateSearching;
-        TEntity* mEnt = nullptr; // counted
-        uint32_t mEntID = 0;     // between Load and PostLoad
-        std::vector<uint32_t> mVisitedRooms;
+        TEntity* mEnt = nullptr;             // counted
+        uint32_t mEntID = 0;                 // between Load and PostLoad
+        std::vector<uint32_t> mVisitedRooms; // 0: a loaded room still to be found
+        // Between Load and the load's default rooms: the visited room at
+        // each place of mVisitedRooms read as a tile index.
+        std::vector<std::pair<uint32_t, int32_t>> mLoadedRoomTiles;
         float mFailTime = 0.0f;
     };
 
@@ -60,6 +67,9 @@ public:
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
     TError PostLoad() override;
+    // After a load has made the rooms a save does not keep (the default
+    // rooms) again: each order's rooms read by their tiles are found.
+    static void FindLoadedRooms();
     void OnMinionAssigned(TEntMinion* minion) override;
     void OnMinionUnassigned(TEntMinion* minion) override;
 
@@ -68,6 +78,9 @@ public:
 private:
     void ClearData();
     static void SetEnt(TConsiderData& data, TEntity* entity);
+    // The record's line of the visited room at the place.
+    static void SaveVisitedRoom(TAsciiOutFilter& out, const TConsiderData& data, size_t at);
+    void FindLoadedRoomsOfOrder();
     void ProcessSearching(TEntMinion* minion, TConsiderData& data, TResearchManager* research);
     void ProcessConsidered(TEntMinion* minion, TConsiderData& data, TResearchManager* research);
     void MoveToAnotherRoom(TEntMinion* minion, TConsiderData& data);
