@@ -21,7 +21,7 @@
 #include "Middleware/TarnGraphics/Texture.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
-#include "Platform/Win32/Win32Timer.h"
+#include "Platform/Win32/windows.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
