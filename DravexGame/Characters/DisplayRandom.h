@@ -2,9 +2,9 @@
 // What is only shown (a status text picked among two) is picked without the
 // game's generator. The game's generator belongs to the simulation and a
 // save does not hold what the screen asked for: a draw made for the screen
-// would set a game and its save loaded apart. The pick mixes the entity with
-// the whole second of game time, so it changes now and then, even odds, and
-// is the same in a game and in its save loaded.
+// would set a game and its save loaded apart. The pick mixes the entity's ID
+// (even odds over the entities): each entity keeps its text, the same in a
+// game and in its save loaded, whose clocks need not read alike.
 #include <cstdint>
 
 // An index below n (0 for n 0 or less).

@@ -1,6 +1,5 @@
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/DisplayRandom.h"
-#include "DravexGame/System/GameTimer.h"
 
 TMTRand& GetGameRandom() {
     // The default construction seeds with 5489.
@@ -17,9 +16,9 @@ float GameRandomFraction() { return float(double(GetGameRandom().iRand32()) * (1
 
 int PickShownIndex(int n, uint32_t entityID) {
     if (n <= 0) return 0;
-    uint64_t x = (uint64_t(entityID) << 32) ^ uint64_t(int64_t(GetGameTimer().GetFrameTimeSeconds()));
-    // A 64-bit mix (splitmix64's finaliser): neighbouring seconds and IDs
-    // give unrelated picks.
+    // A 64-bit mix (splitmix64's finaliser): neighbouring IDs give unrelated
+    // picks.
+    uint64_t x = uint64_t(entityID) + 0x9E3779B97F4A7C15ull;
     x ^= x >> 30;
     x *= 0xBF58476D1CE4E5B9ull;
     x ^= x >> 27;

@@ -262,21 +262,24 @@ TEST_F(WatchOrderTest, PatrollersPairUpAndTheRecordKeepsTheirGroups) {
 // draw differently from then on.
 TEST_F(WatchOrderTest, APatrollersStatusShownLeavesTheGamesGeneratorAlone) {
     auto* order = new TPatrolOrder;
-    TEntMinion* guard = Minion(2, 2, kGuard);
-    Assign(order, guard);
+    std::vector<TEntMinion*> guards;
+    for (int i = 0; i < 6; ++i) {
+        guards.push_back(Minion(2 + i, 2, kGuard));
+        Assign(order, guards.back());
+    }
     const TMTRand before = GetGameRandom();
     std::set<std::string> shown;
-    const std::string first = guard->GetStatusText().GetData();
-    EXPECT_EQ(guard->GetStatusText().GetData(), first) << "one text within a second: a save there shows it again";
-    for (int i = 0; i < 20; ++i) {
-        shown.insert(guard->GetStatusText().GetData());
+    for (TEntMinion* guard : guards) {
+        const std::string text = guard->GetStatusText().GetData();
+        shown.insert(text);
         Frame(1.0);
+        EXPECT_EQ(guard->GetStatusText().GetData(), text) << "a guard keeps his text: a save loaded shows it again";
     }
     EXPECT_EQ(shown, (std::set<std::string>{LookupString("STATUS_PATROLORDER1").GetData(),
                                             LookupString("STATUS_PATROLORDER2").GetData()}));
     TMTRand expected = before;
     EXPECT_EQ(GetGameRandom().iRand32(), expected.iRand32()) << "no draw of the game's generator";
-    guard->LeaveOrder();
+    for (TEntMinion* guard : guards) guard->LeaveOrder();
     order->Cancel();
 }
 
