@@ -6,15 +6,21 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/MinionManagement.h"
 #include "DravexGame/GUI/GuiCamera.h"
 #include "DravexGame/GUI/MinionManagementScene.h"
+#include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/WorldMap/WorldMapWidgets.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/ScreenText.h"
+#include "TarnBase/Maths/Matrix4.h"
+#include "TarnGUI/Framework/GuiControllerArray.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/Resources/Resource.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
@@ -170,7 +176,7 @@ protected:
         MinionManagementTest::SetUp();
         // The table has digits for the limit, the count and the seconds; the
         // toy box for its target and count.
-        std::string table = "Radius=40\nDummy=Pos_Dummy_Minion,-20,-2,0,0,1,0\n"
+        std::string table = "Radius=40\nBounds=-40,-40,-1,40,40,0\nDummy=Pos_Dummy_Minion,-20,-2,0,0,1,0\n"
                             "Dummy=Pos_Dummy_Camera_Global,0,-20,30,0,0.6,-0.8\n";
         for (const char* row : {"Capacity", "Total"})
             for (int n = 1; n <= 3; ++n)
@@ -180,8 +186,11 @@ protected:
             "Dummy=Pos_Dummy_Numbers_Seconds01,-20,-18,0,0,1,0\nDummy=Pos_Dummy_Numbers_Seconds02,-19,-18,0,0,1,0\n";
         mModels["MinManage_Table_A.gr2"] = table;
         std::string box = "Radius=2\n";
-        for (int n = 1; n <= 4; ++n) box += "Dummy=Pos_Dummy_NumberDisplay_0" + std::to_string(n) + ",0,-2,1,0,1,0\n";
+        for (int n = 1; n <= 4; ++n) box += "Dummy=Pos_Dummy_NumberDisplay_0" + std::to_string(n) + ",0,2,1,0,1,0\n";
         mModels["MinManage_ToyBox_Active.gr2"] = box;
+        // A box's "+" and "-" stand side by side on it.
+        mModels["MinManage_AddMen_Button.gr2"] = "Radius=1\nBounds=0.2,-0.5,0,1.2,0.5,1\n";
+        mModels["MinManage_SubtractMen_Button.gr2"] = "Radius=1\nBounds=-1.2,-0.5,0,-0.2,0.5,1\n";
         TElementClump::SetModelSource([this](const char* name, std::string& text) {
             auto found = mModels.find(name);
             if (found == mModels.end()) return false;
@@ -195,11 +204,53 @@ protected:
         mScene->SetFinished();
         GetGameTaskManager()->DestroyAll();
         DestroyGameTaskManager();
+        DestroyGameGuiControllers();
+        StopGameInput();
+        TScreen::SetActive(mWasActive);
         TElementClump::SetModelSource(nullptr);
         MinionManagementTest::TearDown();
     }
+
+    // The game's input devices and its controllers, fed as the game feeds
+    // them, with the table shown.
+    void StartInput() {
+        mWasActive = TScreen::IsActive();
+        TScreen::SetActive(true);
+        ASSERT_EQ(StartGameInput(nullptr).GetCode(), 0);
+        CreateGameGuiControllers();
+        GetGameGuiController()->PushUIState(&GetDefaultUIState(), -1);
+        ActivateMinionManagementScene(true);
+    }
+    // One game frame: the devices, the interface, then the game's tasks.
+    void Frame() {
+        PollGameInput();
+        GetGuiControllerArray()->ProcessGui();
+        GetGameTaskManager()->Process();
+    }
+    // Where the point is seen on the screen through the table's camera.
+    TVector2 SeenAt(const TVector3& point) const {
+        const TCamera& camera = mScene->GetGuiCamera();
+        TMatrix4 whole = camera.GetViewProjection();
+        whole.Mul(camera.GetProjection());
+        TVector3 clip = point;
+        clip.Mul(whole);
+        return TVector2((clip.x + 1.0f) * 0.5f, (1.0f - clip.y) * 0.5f);
+    }
+    // The player's left click with the game mouse on the point.
+    void ClickOn(const TVector3& point) {
+        const TVector2 device = SeenAt(point);
+        ASSERT_TRUE(device.x > 0.0f && device.x < 1.0f && device.y > 0.0f && device.y < 1.0f)
+            << device.x << "," << device.y;
+        SetGameMousePosition(device);
+        for (bool down : {true, false}) {
+            GetGameInput()->mInput->GetMouse()->ScriptButton(0, down);
+            Frame();
+        }
+    }
+
     std::map<std::string, std::string> mModels;
     TMinionManagementScene* mScene = nullptr;
+    bool mWasActive = true;
 };
 
 TEST_F(MinionTableDisplayTest, TheDisplaysShowTheSecondsCostCountLimitTargetAndCurrentWithLeadingZeros) {
@@ -238,7 +289,14 @@ TEST_F(MinionTableDisplayTest, TheDisplaysShowTheSecondsCostCountLimitTargetAndC
 TEST_F(MinionTableDisplayTest, AClickOnTheTableTurnsItsCameraAlongTheDummysNormal) {
     ASSERT_NE(mScene->GetTable(), nullptr);
     TGuiCamera& camera = mScene->GetGuiCamera();
-    mScene->GetTable()->OnMouseButtonDown(0);
+    // Seen from elsewhere first, so that the click has somewhere to send it;
+    // the click lands on the bare table, away from the row of boxes.
+    const TVector3 bare(10.0f, -6.0f, 0.0f);
+    camera.SetTargetOnPoint(bare, 25.0f);
+    camera.JumpToTarget();
+    StartInput();
+    Frame();
+    ClickOn(bare);
     camera.JumpToTarget();
     EXPECT_NEAR(camera.GetFrom().z, 30.0f, 1e-3f);
     const TVector3 look = camera.GetToDir();
@@ -261,9 +319,14 @@ TEST_F(MinionTableDisplayTest, APlusOnABoxRaisesThatBoxsOwnTarget) {
     ASSERT_EQ(box->GetTypeIndex(), 5);
     TGui3DModel* add = FindSceneModel(TResource::StrToID("108_Add"));
     ASSERT_NE(add, nullptr);
-    add->OnMouseButtonDown(0);
-    add->OnMouseButtonDown(0);
-    mScene->UpdateDisplays();
+    StartInput();
+    Frame();
+    // The middle of the "+" as its bounds stand on the box.
+    const TVector3 at = add->GetPosition();
+    const TVector3 plus(at.x + 0.7f, at.y, at.z + 0.5f);
+    ClickOn(plus);
+    ClickOn(plus);
+    Frame();
     EXPECT_EQ(mPlayer->GetDesiredMinionCount(mercenary), 2);
     EXPECT_EQ(mPlayer->GetDesiredMinionCountByIndex(5), 2) << "kept under the type's index";
     ASSERT_NE(box->GetTargetDisplay(), nullptr);
