@@ -696,10 +696,9 @@ void RestartUnsavedRounds() {
         FinishMinionManagementScene();
         CreateMinionManagementScene();
     }
-    // A loaded character checks its scales at once, and its animation
-    // layers are new: its next idle variant is drawn afresh (from the game's
-    // generator) and it may greet at once. They are restarted in the order
-    // of the entities' IDs.
+    // A loaded character's animation layers are new: its next idle variant
+    // is drawn afresh (from the game's generator) and it may greet at once.
+    // They are restarted in the order of the entities' IDs.
     std::map<uint32_t, TEntCharacter*> characters;
     EntityHashTable.ForEach([&characters](TEntity* entity) {
         if (auto* character = dynamic_cast<TEntCharacter*>(entity); character && !character->IsDestroyed())
