@@ -34,6 +34,7 @@
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/ActOfInfamy.h"
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/WorldMap/TagManager.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldHelicopter.h"
@@ -416,6 +417,14 @@ std::unordered_map<TEntity*, std::string> HeldCharacters(const std::unordered_se
             if (TMissionOrder* mission = manager->GetMissionOrder(); mission && mission->GetSpawnPoint())
                 for (TEntMinion* minion : mission->GetAssignedMinions()) hold(minion);
         }
+    }
+    // The evacuation of a base moving to another island keeps the minions
+    // that left by its spawn point until the transfer takes them along (or
+    // the order lets them go, which puts them back into the game).
+    if (TEvacuateIslandOrder* evacuation = GetIslandTransfer().GetEvacuationOrder();
+        evacuation && !evacuation->IsDeleted() && evacuation->GetSpawnPoint()) {
+        holder = evacuation->GetSpawnPoint();
+        for (TEntMinion* minion : evacuation->GetAssignedMinions()) hold(minion);
     }
     return held;
 }

@@ -5,12 +5,15 @@
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/InteractionSlot.h"
+#include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
 #include "DravexGame/Characters/InteractionActions.h"
+#include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/FreezerRack.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "tools/PlayCheck/Invariants.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +191,35 @@ TEST_F(InvariantsTest, ASlotKeptForAQueuedInteractionHasOneHolder) {
     breaches = Check();
     ASSERT_EQ(breaches.size(), 1u);
     EXPECT_EQ(breaches[0].substr(0, 5), "slot:") << breaches[0];
+}
+
+// The island transfer's evacuation keeps the minions that left the game by
+// its spawn point until the transfer takes them along; one it lets go comes
+// back into the game.
+TEST_F(InvariantsTest, AMinionTheEvacuationTookOutOfTheGameIsHeldByIt) {
+    OpenGrid();
+    AddDescription(81004, "Vehicle", "---\n---\nVehicleMovementSpeed=10\n---\n");
+    AddDescription(81003, "Spawn", "---\n---\nVehicleDescriptionID=81004\nAcceptsEscapees=true\n");
+    auto* spawn = dynamic_cast<TEntSpawn*>(Make(81003, TVector3(2.0f, 2.0f, 0.0f)));
+    spawn->AddToGame(GetGameSession()->GetNeutralPlayer());
+    spawn->SetLinkedDepot(mDepot);
+    TIslandTransfer& transfer = GetIslandTransfer();
+    transfer.Begin();
+    TEvacuateIslandOrder* evacuation = transfer.GetEvacuationOrder();
+    ASSERT_TRUE(evacuation && Manager().AssignMinion(mWorker, evacuation));
+    mWorker->SetPosition(spawn->GetLinkedDepotPoint());
+    evacuation->Process(mWorker);
+    ASSERT_FALSE(mWorker->IsInGame());
+    auto outOfGame = [this] {
+        std::vector<std::string> found;
+        for (const std::string& breach : Check())
+            if (breach.rfind("out-of-game", 0) == 0) found.push_back(breach);
+        return found;
+    };
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(outOfGame(), std::vector<std::string>{});
+    evacuation->ReleaseMinions(1);
+    EXPECT_TRUE(mWorker->IsInGame());
+    ResetIslandTransfer();
 }
 
 // A freezer rack's hook kept for a delivery is held by an order that
