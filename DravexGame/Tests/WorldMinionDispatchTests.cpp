@@ -436,12 +436,35 @@ TEST_F(WorldMinionDispatchTest, TheRecordRoundTripsAndTheCountsAreRebuilt) {
     EXPECT_EQ(transfer.find("MissionOrder"), std::string::npos);
     TEntWorldDominationManager* restored = Loaded(transfer);
     GetIslandTransfer().SetTransferring(false);
-    EXPECT_NE(restored->GetMissionOrder(), nullptr) << "made anew for the unfilled request";
-    EXPECT_NE(restored->GetMissionOrder(), manager->GetMissionOrder());
+    EXPECT_EQ(restored->GetMissionOrder(), nullptr) << "ordered by the frame, after the launch";
     Frame(restored, 0.1);
-    EXPECT_NE(FindHelicopter(), nullptr) << "forced launch";
+    TEntWorldHelicopter* helicopter = FindHelicopter();
+    ASSERT_NE(helicopter, nullptr) << "forced launch";
+    EXPECT_EQ(helicopter->GetStops().size(), 1u) << "the filled request's minion flies";
+    ASSERT_NE(restored->GetMissionOrder(), nullptr) << "made anew for the unfilled request";
+    EXPECT_NE(restored->GetMissionOrder(), manager->GetMissionOrder());
     copy->Destroy();
     restored->Destroy();
+}
+
+// A request made after the frame's order step is saved before it has its
+// mission order: the loaded game orders it at its next frame, as the saved
+// game does, and a save before that frame writes what was read.
+TEST_F(WorldMinionDispatchTest, ARequestSavedBeforeItsOrderIsOrderedAtTheNextFrameAfterALoad) {
+    InBase(kGrunt);
+    TEntWorldDominationManager* manager = Manager();
+    manager->RequestMinion(kGrunt, Region(0));
+    ASSERT_EQ(manager->GetMissionOrder(), nullptr);
+    const std::string text = enttest::SavedRecord(manager);
+
+    TEntWorldDominationManager* copy = Loaded(text);
+    EXPECT_EQ(copy->GetMissionOrder(), nullptr);
+    EXPECT_EQ(enttest::SavedRecord(copy), text);
+    Frame(copy, 0.1);
+    ASSERT_NE(copy->GetMissionOrder(), nullptr);
+    EXPECT_EQ(copy->GetMissionOrder()->GetRequiredMinionDescIDs(), std::vector<uint32_t>{kGrunt});
+    EXPECT_EQ(copy->GetCommittedCount(kGrunt), 1);
+    copy->Destroy();
 }
 
 TEST_F(WorldMinionDispatchTest, AHelicopterRecordRoundTripsAndDeliversAfterLoading) {

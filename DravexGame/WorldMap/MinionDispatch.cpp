@@ -336,10 +336,12 @@ void TEntWorldDominationManager::RebuildCounts() {
             ++mAwayCounts[request.mDescriptionID];
             continue;
         }
+        // The mission order for the unfilled requests is the next frame's
+        // order step's, as in the game that was saved: made here, it would
+        // draw its spawn point a frame early, be written by a save made
+        // before that frame, and hold back the launch of minions waiting
+        // for their transport.
         ++mCommittedCounts[request.mDescriptionID];
-        if (mOrderFromRecord) continue;
-        if (!mMissionOrder) MakeMissionOrder();
-        mMissionOrder->AddRequiredMinion(request.mDescriptionID);
     }
     // An island transfer restores the world with everyone gathered: they fly
     // at the next frame.
@@ -425,7 +427,6 @@ bool TEntWorldDominationManager::LoadMissionKey(int key) {
         ReleaseMissionOrder();
         order->AddRef();
         mMissionOrder = order;
-        mOrderFromRecord = true;
         break;
     }
     case 6: mLoadedSpawnID = ReadEntityID(); break;

@@ -233,7 +233,6 @@ private:
     std::vector<TMissionRequest> mRequests;
     TMissionRequest mRequestRead;           // the request a record is filling
     TMissionOrder* mMissionOrder = nullptr; // counted
-    bool mOrderFromRecord = false;
     // Set from departure to launch; a spawn point destroyed meanwhile has
     // taken its vehicle along, which launches the helicopter.
     TEntityByID<TEntSpawn> mWaitingForSpawn;
