@@ -24,6 +24,7 @@
 #include "Middleware/TarnGraphics/World3D.h"
 
 #include <algorithm>
+#include <cmath>
 #include "TestSupport/DebugCapture.h"
 
 namespace {
@@ -260,6 +261,44 @@ TEST_F(WorldMinionDispatchTest, AMissionsDepartureWaitIsKeptAsTheTimeItHasLeft) 
         EXPECT_TRUE(loaded->IsReadyToDepart()) << loadedAt << ": 3 s after the load";
         loaded->Cancel();
     }
+}
+
+// The departure falls on the frame five seconds after the last assignment.
+// A game saved hundreds of seconds in and loaded at the start of a new
+// program's clock departs in the frame the saved one does.
+TEST_F(WorldMinionDispatchTest, ASavedMissionAndItsLoadDepartInTheSameFrame) {
+    // A fixed frame a hair under 0.2 s, as a whole number of the counter's
+    // ticks makes it: five seconds end just after a frame.
+    constexpr double kStep = 0.199999998;
+    auto* order = new TMissionOrder;
+    auto framesToDeparture = [this](TMissionOrder* mission) {
+        int frames = 0;
+        for (; frames < 100 && !mission->IsReadyToDepart(); ++frames) mClock.Step(kStep);
+        return frames;
+    };
+    for (double assignedAt : {700.3, 700.1, 650.9, 300.7, 90.9}) {
+        GetGameTimer().SetTime(TTime::MakeMicroSecondsFromInt64(std::llround(assignedAt * 1e6)));
+        GetGameTimer().ResetFrame();
+        GetGameTimer().Update();
+        auto* grunt = dynamic_cast<TEntMinion*>(InBase(kGrunt));
+        ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(grunt, order));
+        grunt->MarkRemovedFromGame();
+        for (int frame = 0; frame < 13; ++frame) mClock.Step(kStep);
+        enttest::TTextSink sink;
+        order->Save(sink.Filter());
+        const std::string record = sink.Text();
+        const int saved = framesToDeparture(order);
+
+        GetGameTimer().SetTime(TTime::MakeSecondsFromInt(1));
+        GetGameTimer().ResetFrame();
+        GetGameTimer().Update();
+        auto* loaded = new TMissionOrder;
+        enttest::TTextSource source(record);
+        loaded->Load(source.Filter());
+        EXPECT_EQ(framesToDeparture(loaded), saved) << assignedAt;
+        loaded->Cancel();
+    }
+    order->Cancel();
 }
 
 // The spawn point the gathered minions wait at goes (its depot burns down)

@@ -20,12 +20,16 @@
 namespace {
 
 constexpr float kOnPoint = 0.01f;
-constexpr float kDepartureDelay = 5.0f;
+const TTime kDepartureDelay = TTime::MakeSecondsFromInt(5);
 constexpr int32_t kCountdownStart = 4;
 // The session's GUI feature that lets a mission leave at once.
 constexpr int kMissionLeavesAtOnceFeature = 3;
 
-float GameSeconds() { return GetGameTimer().GetFrameTimeSeconds(); }
+// The departure is kept to the microsecond of the frame clock: a float of
+// the game time, some hundred seconds in, falls on either side of the frame
+// five seconds on, and a loaded game's clock (begun again with the program)
+// on another side than the saved game's.
+TTime FrameTime() { return GetGameTimer().GetFrameTime(); }
 
 uint32_t DescriptionIDOf(const TEntity* entity) {
     return entity->GetDescription() ? entity->GetDescription()->GetDescriptionID() : 0;
@@ -117,7 +121,7 @@ TError TEvacuateIslandOrder::PostLoad() {
 
 // --- Mission ---
 
-TMissionOrder::TMissionOrder() : mDepartureTime(GameSeconds() + kDepartureDelay) {}
+TMissionOrder::TMissionOrder() : mDepartureTime(FrameTime() + kDepartureDelay) {}
 
 int32_t TMissionOrder::GetPriority() {
     if (mCountdown > 0) --mCountdown;
@@ -149,7 +153,7 @@ bool TMissionOrder::Process(TEntMinion* minion) {
 void TMissionOrder::OnMinionAssigned(TEntMinion* minion) {
     auto at = std::find(mRequired.begin(), mRequired.end(), DescriptionIDOf(minion));
     if (at != mRequired.end()) mRequired.erase(at);
-    mDepartureTime = GameSeconds() + kDepartureDelay;
+    mDepartureTime = FrameTime() + kDepartureDelay;
     TEvacuateIslandOrder::OnMinionAssigned(minion);
 }
 
@@ -184,7 +188,7 @@ void TMissionOrder::MoveToSpawnPoint(TEntSpawn* spawn) {
 // minions are still wanted: a mission whose list has emptied still gives
 // the last minion time to walk off before it may leave.
 bool TMissionOrder::IsReadyToDepart() const {
-    if (GameSeconds() < mDepartureTime) return false;
+    if (FrameTime() < mDepartureTime) return false;
     TGameSession* session = GetGameSession();
     if (session && session->GetGuiFeature(kMissionLeavesAtOnceFeature)) return true;
     for (TEntMinion* minion : GetAssignedMinions())
@@ -202,7 +206,7 @@ TError TMissionOrder::Load(TAsciiInFilter& filter) {
         if (key == 2 && ReadKeywordInteger(value)) mRequired.push_back(uint32_t(value));
         // Kept as its age (negative while still to come): the game timer
         // starts again with every run of the program.
-        if (key == 4) mDepartureTime = ReadGameTimeAge();
+        if (key == 4) mDepartureTime = ReadExactGameTimeAge();
     }
     return result;
 }
@@ -210,6 +214,6 @@ TError TMissionOrder::Load(TAsciiInFilter& filter) {
 TError TMissionOrder::Save(TAsciiOutFilter& out) {
     TEvacuateIslandOrder::Save(out);
     for (uint32_t id : mRequired) out.SPrintf("RequiredMinionDescID=%u\n", id);
-    WriteGameTimeAge(&out, "DepartureTime", mDepartureTime);
+    WriteExactGameTimeAge(&out, "DepartureTime", mDepartureTime);
     return TError(0);
 }

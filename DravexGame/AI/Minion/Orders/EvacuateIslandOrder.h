@@ -83,5 +83,5 @@ protected:
 private:
     std::vector<uint32_t> mRequired;
     int32_t mCountdown = 0;
-    float mDepartureTime;
+    TTime mDepartureTime;
 };
