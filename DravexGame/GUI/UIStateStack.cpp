@@ -6,6 +6,8 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "Platform/Tracewell/Tracewell.h"
 
+#include <algorithm>
+
 namespace {
 
 // Every Enter and Exit of the protocol is written to the debug log.
@@ -35,7 +37,15 @@ void TWorldGuiController::PushUIState(TUIState* state, int depth) {
 }
 
 void TWorldGuiController::PushUIStateAbove(TUIState* state, TUIState* anchor) {
-    if (anchor) PopToUIState(anchor);
+    // Popping down to an anchor that is not on the stack would empty it: a
+    // screen opened from the bar while the main menu is over the level (the
+    // default state popped for it) would leave no state under it, and no
+    // screen would open again. The anchor is pushed first instead, as
+    // leaving the menu pushes it.
+    if (anchor && !mUIStates.empty() && std::find(mUIStates.begin(), mUIStates.end(), anchor) == mUIStates.end())
+        PushUIState(anchor, -1);
+    else if (anchor)
+        PopToUIState(anchor);
     if (!mUIStates.empty()) TellExit(mUIStates.back(), TUIState::ExitCovered);
     if (!state) return;
     mUIStates.push_back(state);

@@ -15,6 +15,7 @@
 #include "DravexGame/GUI/DialogUIState.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/GUI/ScreenStates.h"
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/System/StringTable.h"
 #include "Middleware/TarnInput/Keyboard.h"
@@ -273,6 +274,27 @@ TEST_F(HudControllerTest, InATutorialLevelTheOptionsButtonAsksWhetherToLeave) {
     GetWorldGrid().SetTutorialLevel(false);
     mController.PopToUIState(nullptr);
     ReleaseWorldGrid();
+}
+
+// A screen opened from the bar while the main menu is over the level comes
+// up over the game again, not in place of every state: once it closes, the
+// bar's screens open as before.
+TEST_F(HudControllerTest, AScreenOpenedFromTheBarOverTheMainMenuKeepsTheStatesBeneath) {
+    MakeLocalPlayer();
+    mController.PushUIState(&GetMainMenuUIState(), -1);
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    mController.Update();
+    ASSERT_TRUE(ClickShownControl("OptionsButton"));
+    ASSERT_EQ(mController.GetUIState(-1), &GetMainMenuUIState());
+    ASSERT_TRUE(ClickShownControl("EmpireStatsButton"));
+    EXPECT_EQ(mController.GetUIState(-1), &GetEmpireStatsUIState());
+    EXPECT_EQ(mController.GetUIState(0), &GetMainMenuUIState());
+    EXPECT_EQ(mController.GetUIState(mController.GetTopUIStateIndex() - 1), &GetDefaultUIState());
+    ASSERT_TRUE(ClickShownControl("EmpireStatsButton"));
+    EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState()) << "closed over the game";
+    ASSERT_TRUE(ClickShownControl("EmpireStatsButton"));
+    EXPECT_EQ(mController.GetUIState(-1), &GetEmpireStatsUIState()) << "and opens again";
+    mController.PopToUIState(nullptr);
 }
 
 // A full-screen dialog state slides both panels out; leaving it brings them
