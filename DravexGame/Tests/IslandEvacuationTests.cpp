@@ -142,6 +142,40 @@ TEST_F(IslandEvacuationTest, UnworkedMoveOrdersTakeMinionsFromTheEvacuationEvery
     EXPECT_EQ(Manager().FindOrder(moveID), nullptr);
 }
 
+// The level file's block keeps the time to the evacuation's next call: a
+// transfer read from it lets minions go when the saved one would.
+TEST_F(IslandEvacuationTest, ALoadedEvacuationLetsMinionsGoWhenTheSavedOneWould) {
+    auto* packed = dynamic_cast<TEntObject*>(Placed(kLoot, 8.0f, 8.0f));
+    ASSERT_NE(packed, nullptr);
+    packed->SetStatus(7);
+    auto* crate = dynamic_cast<TEntItem*>(Placed(kPackedCrate, 8.0f, 10.0f));
+    ASSERT_NE(crate, nullptr);
+    crate->SetEarmarkedForEntityID(packed->GetEntityID());
+    TIslandTransfer& transfer = GetIslandTransfer();
+    transfer.Begin();
+    TEvacuateIslandOrder* evacuation = transfer.GetEvacuationOrder();
+    ASSERT_NE(evacuation, nullptr);
+    for (int i = 0; i < 3; ++i) Manager().AssignMinion(AddMinion(kGuard, mPlayer), evacuation);
+    transfer.Process(5.5f);
+    ASSERT_EQ(evacuation->GetAssignedCount(), 2);
+    transfer.Process(1.0f);
+
+    enttest::TTextSink sink;
+    transfer.Save(sink.Filter());
+    EXPECT_NE(sink.Text().find("EvacuationTimeLeft=4\n"), std::string::npos) << sink.Text();
+    TIslandTransfer loaded;
+    enttest::TTextSource source(sink.Text());
+    loaded.Load(source.Filter());
+    ASSERT_EQ(loaded.GetEvacuationOrder(), evacuation);
+    loaded.Process(3.9f);
+    EXPECT_EQ(evacuation->GetAssignedCount(), 2);
+    loaded.Process(0.2f);
+    EXPECT_EQ(evacuation->GetAssignedCount(), 1);
+    enttest::TTextSink again;
+    loaded.Save(again.Filter());
+    EXPECT_NE(again.Text().find("EvacuationTimeLeft=5\n"), std::string::npos) << again.Text();
+}
+
 // The level file's block names each order by its kind: an order of another
 // kind, or one named twice, is reported with its line and not held.
 TEST_F(IslandEvacuationTest, TheBlocksOrderLinesOfTheWrongKindOrNamedTwiceAreReportedAndLeft) {

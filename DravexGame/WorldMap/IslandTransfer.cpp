@@ -39,6 +39,10 @@
 
 namespace {
 
+// Seconds between the evacuation's calls to let minions go for the move
+// orders nobody works on.
+constexpr float kEvacuationInterval = 5.0f;
+
 std::unique_ptr<TIslandTransfer>& Instance() {
     static std::unique_ptr<TIslandTransfer> instance;
     return instance;
@@ -175,7 +179,7 @@ void TIslandTransfer::Begin() {
         if (packed && IsTransferable(packed->GetDescription())) crates.emplace_back(item, packed);
     });
     for (auto& [crate, packed] : crates) HoldMoveOrder(new TMoveObjectToDepotOrder(crate, packed, depot));
-    mEvacuationTimer = 5.0f;
+    mEvacuationTimer = kEvacuationInterval;
     TracewellDebugPrintf("Island transfer: evacuation by spawn point %u to depot %u, %d objects to carry\n",
                          spawn ? spawn->GetEntityID() : 0u, depot ? depot->GetEntityID() : 0u, int(mMoveOrders.size()));
 }
@@ -202,7 +206,7 @@ void TIslandTransfer::Process(float seconds) {
     mEvacuationTimer -= seconds;
     if (waiting > 0 && mEvacuationTimer < 0.0f && mEvacuation) {
         mEvacuation->ReleaseMinions(waiting);
-        mEvacuationTimer = 5.0f;
+        mEvacuationTimer = kEvacuationInterval;
     }
 }
 
@@ -409,6 +413,9 @@ void TIslandTransfer::Save(TAsciiOutFilter& out) const {
     out.SPrintf("Available=%s\n", mAvailable ? "true" : "false");
     if (mEvacuation) out.SPrintf("EvacuateOrderID=%d\n", mEvacuation->GetOrderID());
     for (TMoveObjectToDepotOrder* order : mMoveOrders) out.SPrintf("MoveObjectOrderID=%d\n", order->GetOrderID());
+    // To the float's last bit: a loaded evacuation lets minions go for the
+    // waiting move orders in the frame the saved one would.
+    if (mEvacuation) out.SPrintf("EvacuationTimeLeft=%.9g\n", double(mEvacuationTimer));
 }
 
 namespace {
@@ -435,10 +442,16 @@ TMinionOrder* KeywordOrder() {
 void TIslandTransfer::Load(TAsciiInFilter& in) {
     // A capture waits for this level: its own block must not overwrite it.
     const bool ignore = mPending;
-    if (!ignore) mAvailable = false;
+    if (!ignore) {
+        mAvailable = false;
+        // An older save without the time left lets minions go at the first
+        // frame that has a move order waiting.
+        mEvacuationTimer = 0.0f;
+    }
     for (;;) {
-        int key = MatchKeyword(&in, 7, "TransferringEntityDescriptionID", "TransferringEntityName",
-                               "DestinationIslandName", "Available", "EvacuateOrderID", "MoveObjectOrderID", "---");
+        int key =
+            MatchKeyword(&in, 8, "TransferringEntityDescriptionID", "TransferringEntityName", "DestinationIslandName",
+                         "Available", "EvacuateOrderID", "MoveObjectOrderID", "---", "EvacuationTimeLeft");
         if (key < 0) break;
         if (ignore || key == 6) continue;
         switch (key) {
@@ -482,6 +495,15 @@ void TIslandTransfer::Load(TAsciiInFilter& in) {
                     HoldMoveOrder(move);
             }
             break;
+        case 7: {
+            float left = 0.0f;
+            if (!ReadKeywordFloat(left)) break;
+            if (!(left <= kEvacuationInterval))
+                ReportKeywordError("EvacuationTimeLeft %g is longer than the interval; line ignored", double(left));
+            else
+                mEvacuationTimer = left;
+            break;
+        }
         default: break;
         }
     }
