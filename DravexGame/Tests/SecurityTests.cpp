@@ -565,6 +565,32 @@ TEST_F(SecurityTest, ATwoTileDoorGetsTwoPostsFlankingItsFront) {
     (void)minion;
 }
 
+// A guard is suitable only if he can reach the post he would take: with the
+// first post held, one who cannot reach the other is not taken (his route
+// would fail, and the order would take him again at once, without end).
+TEST_F(SecurityTest, AGuardIsTakenOnlyForAPostHeCanReach) {
+    worldtest::AddDescriptionText(ObjectText("Door", ""), "04000_Door.desc");
+    auto* door = Object<TEntDoor>(kDoor, At(5.5f, 5));
+    CoveredTiles(door) = {GetWorldGrid().GetTile(5, 5), GetWorldGrid().GetTile(6, 5)};
+    auto* order = new TGuardOrder(door);
+    ASSERT_EQ(order->GetEntries().size(), 2u);
+    TEntMinion* first = AddMinion(kMilitary, mPlayer, At(2, 2));
+    TEntMinion* second = AddMinion(kMilitary, mPlayer, At(3, 2));
+    ASSERT_GE(order->GetSuitability(first), 0.0f);
+    ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(first, order));
+    TGridTile* held = WorldToTile(order->GetEntries()[0]->mGuardPosition);
+    TGridTile* other = WorldToTile(order->GetEntries()[1]->mGuardPosition);
+    ASSERT_NE(held, other);
+    EXPECT_GE(order->GetSuitability(second), 0.0f);
+    // The free post out of reach (its tile in no walkable area).
+    TGridArea* area = other->mArea;
+    other->mArea = nullptr;
+    EXPECT_LT(order->GetSuitability(second), 0.0f);
+    EXPECT_GE(order->GetSuitability(first), 0.0f) << "his own post is in reach";
+    other->mArea = area;
+    order->Cancel();
+}
+
 TEST_F(SecurityTest, ASmartsHitBreaksTheDoorForTwentySecondsWithOneBreach) {
     worldtest::AddDescriptionText(ObjectText("Door", ""), "04000_Door.desc");
     auto* door = Object<TEntDoor>(kDoor, At(5, 5));

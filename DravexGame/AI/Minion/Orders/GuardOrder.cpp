@@ -144,8 +144,13 @@ int32_t TGuardOrder::GetPriority() {
 float TGuardOrder::GetSuitability(TEntMinion* minion) {
     if (mEntries.empty() || !mGuardEntity) return -1.0f;
     if (!minion->IsKindOf(ET_Henchman) && minion->GetMinionClass() != kMilitaryClass) return -1.0f;
-    if (!GetWorldGrid().ArePositionsConnected(minion->GetPosition(), mEntries.front()->mGuardPosition,
-                                              minion->GetAccessLevel()))
+    // The post the minion would stand at (its own, else the first free one)
+    // must be within its reach: one it cannot walk to fails its route, and
+    // the order would take it again at once.
+    TGuardEntry* post = FindEntryOf(minion);
+    if (!post) post = FindFreeEntry();
+    if (!post) post = mEntries.front();
+    if (!GetWorldGrid().ArePositionsConnected(minion->GetPosition(), post->mGuardPosition, minion->GetAccessLevel()))
         return -1.0f;
     return TVector3::GetDistSq2d(minion->GetPosition(), mGuardEntity->GetPosition()) / 5.0f;
 }
