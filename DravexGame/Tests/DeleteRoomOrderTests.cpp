@@ -85,6 +85,34 @@ TEST_F(DeleteRoomOrderTest, AClearRoomStartsTheDeletionAndALoadedOrderMakesItsEf
     order->Cancel();
 }
 
+// The worker cheers once while the room is being cleared; a loaded order
+// remembers it and does not cheer again.
+TEST_F(DeleteRoomOrderTest, AWorkerWhoCheeredDoesNotCheerAgainAfterALoad) {
+    TEntRoom* room = ApartRoom(2, 3, 2, 3);
+    auto* order = new TDeleteRoomOrder(room);
+    TEntMinion* worker = Minion(2, 2);
+    Minion(3, 3); // still in the room
+    GetMinionOrderManager()->AssignMinion(worker, order);
+    EXPECT_FALSE(order->Process(worker));
+    EXPECT_TRUE(worker->HasActions()) << "turns to the room and cheers";
+    worker->ClearActions(0);
+    EXPECT_FALSE(order->Process(worker));
+    EXPECT_FALSE(worker->HasActions()) << "once";
+
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    EXPECT_NE(sink.Text().find("Cheered\n"), std::string::npos) << sink.Text();
+    TMinionOrder* copy = CreateMinionOrder(38);
+    enttest::TTextSource source(sink.Text());
+    copy->Load(source.Filter());
+    copy->PostLoad();
+    EXPECT_FALSE(copy->Process(worker));
+    EXPECT_FALSE(worker->HasActions()) << "the loaded order remembers the cheer";
+    copy->Cancel();
+    worker->LeaveOrder();
+    order->Cancel();
+}
+
 TEST_F(DeleteRoomOrderTest, ARequestedDeletionMakesTheOrderAndAWithdrawnOneCancelsIt) {
     TEntRoom* room = MakeRoom(2, 3, 2, 3);
     uint32_t before = GetMinionOrderManager()->GetOrderCount();

@@ -197,18 +197,23 @@ TError TDeleteRoomOrder::Save(TAsciiOutFilter& out) {
     WriteRecordVector(out, "MudSquirtingPoint", mMudSquirtingPoint);
     out.SPrintf("State=%d\n", mState);
     if (mReservedRoom) out.SPrintf("ReservedRoom\n");
+    // The worker cheers once while the room is cleared: a loaded order that
+    // forgot it would cheer again.
+    if (mCheered) out.SPrintf("Cheered\n");
     return result;
 }
 
 TError TDeleteRoomOrder::Load(TAsciiInFilter& filter) {
     TError result = TMinionOrder::Load(filter);
     for (;;) {
-        int key = MatchKeyword(&filter, 4, "RoomEntityToDelete", "MudSquirtingPoint", "State", "ReservedRoom");
+        int key =
+            MatchKeyword(&filter, 5, "RoomEntityToDelete", "MudSquirtingPoint", "State", "ReservedRoom", "Cheered");
         if (key < 0) break;
         if (key == 0) mRoomID = ReadRecordUnsigned();
         if (key == 1) ReadKeywordVector(&mMudSquirtingPoint);
         if (key == 2) ReadKeywordInteger(mState);
         if (key == 3) mReservedRoom = true;
+        if (key == 4) mCheered = true;
     }
     return result;
 }
