@@ -606,6 +606,9 @@ std::string BranchFile(const std::string& prefix, size_t branch, const char* kin
 
 void HoldRandomGenerators(uint32_t seed) {
     GetGameRandom().SetSeed(seed);
+    // The C runtime's generator runs with the process too: a scientist's
+    // search shuffles the borders of his room with it.
+    std::srand(seed);
     HoldEffectsRandom(seed, 0);
     // The materials' timers run with the program and draw from the game's
     // generator when they run out.
