@@ -3,7 +3,6 @@
 #include "DravexGame/Characters/CarryAnimationSets.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/CharacterAnimation.h"
-#include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/Player.h"
@@ -20,9 +19,23 @@ namespace {
 
 TTime FrameTime() { return GetGameTimer().GetFrameTime(); }
 
-// A uniform value in [from, from + width) seconds from the game generator.
-TTime RandomSeconds(float from, float width) {
-    double u = double(GetGameRandom().iRand32()) * double(width) / 4294967296.0;
+// A layer's own sequence of what is only shown starts from its character's
+// ID: the same in a game and in its save loaded, and apart for neighbours.
+uint64_t ShownSeed(const TEntCharacter* character) {
+    return (character ? uint64_t(character->GetEntityID()) : 0u) * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull;
+}
+
+// The next 32 bits of the sequence (splitmix64).
+uint32_t NextShown(uint64_t& state) {
+    uint64_t x = (state += 0x9E3779B97F4A7C15ull);
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return uint32_t((x ^ (x >> 31)) >> 32);
+}
+
+// A uniform value in [from, from + width) seconds from the layer's sequence.
+TTime RandomSeconds(uint64_t& state, float from, float width) {
+    double u = double(NextShown(state)) * double(width) / 4294967296.0;
     return TTime::MakeSecondsFromFloat(double(from) + u);
 }
 
@@ -64,7 +77,10 @@ TCharacterIdleAnimation::TCharacterIdleAnimation(TCharacterAnimation* set)
         mWaitVariants.push_back(NumberedID("wait", i));
 }
 
-void TCharacterIdleAnimation::RestartVariantTime() { mNextVariantTime = FrameTime() + RandomSeconds(5.0f, 20.0f); }
+void TCharacterIdleAnimation::RestartVariantTime() {
+    mShownRandom = ShownSeed(mCharacter);
+    mNextVariantTime = FrameTime() + RandomSeconds(mShownRandom, 5.0f, 20.0f);
+}
 
 TAnimationControl* TCharacterIdleAnimation::GetControl() const {
     return mModel ? mModel->FindControl(mControlSerial) : nullptr;
@@ -92,10 +108,11 @@ void TCharacterIdleAnimation::Update() {
     if (!mEnabled || !mModel) return;
     double now = GetAnimationTime();
     if (FrameTime() >= mNextVariantTime) {
-        mNextVariantTime = FrameTime() + RandomSeconds(5.0f, 20.0f);
+        mNextVariantTime = FrameTime() + RandomSeconds(mShownRandom, 5.0f, 20.0f);
         if (!mCharacter->IsMovingDirectly() && !mOverrideSet && mCharacter->IsConscious() && !mWaitVariants.empty()) {
             FadeOutControl();
-            uint32_t wait = mWaitVariants[size_t(PickGameRandomIndex(int(mWaitVariants.size())))];
+            const uint64_t low = NextShown(mShownRandom) & 0xFFFFu;
+            uint32_t wait = mWaitVariants[size_t((uint64_t(mWaitVariants.size()) * low) >> 16)];
             TAnimationControl* control = mModel->PlayAnimation(now, wait, 0);
             Keep(control);
             if (control) {
@@ -129,12 +146,15 @@ const TStoredAnimation* TCharacterIdleAnimation::ResetOverride() {
 
 TCharacterLocomotion::TCharacterLocomotion(TCharacterAnimation* set)
     : mModel(set->GetModel()), mAnimator(&set->GetAnimator()), mIdle(&set->GetIdle()), mCharacter(set->GetCharacter()),
-      mNextGreetingTime(FrameTime()) {
+      mNextGreetingTime(FrameTime()), mShownRandom(ShownSeed(mCharacter)) {
     BuildLocomotionTable();
     BuildAvoidanceTables();
 }
 
-void TCharacterLocomotion::RestartGreetingTime() { mNextGreetingTime = FrameTime(); }
+void TCharacterLocomotion::RestartGreetingTime() {
+    mNextGreetingTime = FrameTime();
+    mShownRandom = ShownSeed(mCharacter);
+}
 
 void TCharacterLocomotion::RestartControl() {
     if (mControl) Stop();
@@ -228,7 +248,7 @@ void TCharacterLocomotion::Update() {
 void TCharacterLocomotion::CheckGreeting(const TEntry& entry) {
     TTime now = FrameTime();
     if (now < mNextGreetingTime) return;
-    TTime chosen = now + TTime::MakeSecondsFromInt(3) + RandomSeconds(0.0f, 5.0f);
+    TTime chosen = now + TTime::MakeSecondsFromInt(3) + RandomSeconds(mShownRandom, 0.0f, 5.0f);
     mNextGreetingTime = chosen;
     if (!HasNoVisibleHeldItem(mCharacter) || mCharacter->GetMoveMode() != 0) return;
     TVector3 ahead = PredictedPosition(mCharacter);

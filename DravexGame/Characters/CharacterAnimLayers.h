@@ -3,7 +3,10 @@
 // asking: a faint idle loop with occasional "wait" variants, and the walking,
 // running, panicking or dancing cycle matched to the character's speed, with
 // greetings to minions passed on the way and the dodge tables of trap and
-// sensor avoidance.
+// sensor avoidance. What they draw at random (when a wait variant plays and
+// which, when a walker may greet next) is only shown: each layer draws it
+// from its own sequence, started from its character's ID, never from the
+// game's generator, whose draws a save does not hold for the screen.
 #include "TarnBase/General/Time.h"
 
 #include <cstdint>
@@ -59,6 +62,7 @@ private:
     uint32_t mControlSerial = 0;
     bool mEnabled = true;
     TTime mNextVariantTime;
+    uint64_t mShownRandom = 0;
     std::vector<uint32_t> mWaitVariants;
 };
 
@@ -127,4 +131,5 @@ private:
     std::vector<TSensorAvoidance> mSensorAvoidance;
     TAnimationControl* mControl = nullptr;
     TTime mNextGreetingTime;
+    uint64_t mShownRandom = 0;
 };

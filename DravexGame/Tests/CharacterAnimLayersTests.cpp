@@ -3,6 +3,7 @@
 #include "DravexGame/Tests/CharacterAnimTestSupport.h"
 
 #include "DravexGame/Characters/CarryAnimationSets.h"
+#include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntityClasses.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/GameSession.h"
@@ -178,6 +179,52 @@ TEST_F(CharacterAnimLayersTest, PassingMinionsAreGreetedNoMoreOftenThanEvery8Sec
         (Locomotion(walker).GetNextGreetingTime() - GetGameTimer().GetFrameTime()).GetDoubleSeconds();
     EXPECT_GE(sinceGreeting, 8.0);
     EXPECT_LT(sinceGreeting, 13.0);
+}
+
+// Which wait variant plays and when, and when a walker may greet next, are
+// only shown: they leave the game's generator alone, so a character standing
+// a frame longer after a load (its route planned afresh) draws no number the
+// saved game does not.
+TEST_F(CharacterAnimLayersTest, WhatTheLayersShowLeavesTheGamesGeneratorAlone) {
+    mModels["walker.gr2"] = std::string(kWalkerModel) +
+                            "Animation=wait1,3\nAnimation=wait2,3\nAnimation=walking_greet_left,1\n"
+                            "Animation=walking_greet_right,1\n";
+    TEntCharacter* character = Added();
+    TCharacterIdleAnimation& idle = character->GetAnimation()->GetIdle();
+    auto untouched = [](const TMTRand& before) {
+        TMTRand after = GetGameRandom(), expected = before;
+        return after.iRand32() == expected.iRand32();
+    };
+    const TMTRand standing = GetGameRandom();
+    int variants = 0;
+    for (int frame = 0; frame < 300; ++frame) {
+        Drive(character, 0.0f, 0.2);
+        if (const TAnimationControl* control = idle.GetControl())
+            variants += ModelOf(character)->GetStoredAnim(control)->GetName() != "idle";
+    }
+    EXPECT_GT(variants, 0) << "wait variants played";
+    EXPECT_TRUE(untouched(standing)) << "standing";
+    Drive(character, 1.5f); // the walk's cycle is picked as it starts
+    const TTime firstGreeting = Locomotion(character).GetNextGreetingTime();
+    const TMTRand walking = GetGameRandom();
+    for (int frame = 0; frame < 300; ++frame) Drive(character, 1.5f, 0.2);
+    EXPECT_NE(Locomotion(character).GetNextGreetingTime(), firstGreeting) << "greeting times were drawn";
+    EXPECT_TRUE(untouched(walking)) << "walking";
+}
+
+// A loaded character's layers are new; the saved one's restarted (as the
+// continuation check restarts them) draw the same next variant time.
+TEST_F(CharacterAnimLayersTest, ANewLayerAndARestartedOneOfTheSameCharacterAgree) {
+    mModels["walker.gr2"] = std::string(kWalkerModel) + "Animation=wait1,3\n";
+    TEntCharacter* saved = Added();
+    for (int frame = 0; frame < 300; ++frame) Drive(saved, 0.0f, 0.2);
+    const uint32_t id = saved->GetEntityID();
+    saved->GetAnimation()->GetIdle().RestartVariantTime();
+    const TTime restarted = saved->GetAnimation()->GetIdle().GetNextVariantTime();
+    DestroyAllEntities();
+    auto* loaded = new TEntCharacter(TVector3(0.0f, 0.0f, 0.0f), FindEntityDescription(kCharacterDescription), id);
+    loaded->AddToGame(nullptr);
+    EXPECT_EQ(loaded->GetAnimation()->GetIdle().GetNextVariantTime(), restarted);
 }
 
 } // namespace

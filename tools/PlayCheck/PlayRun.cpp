@@ -606,6 +606,9 @@ std::string BranchFile(const std::string& prefix, size_t branch, const char* kin
 
 void HoldRandomGenerators(uint32_t seed) {
     GetGameRandom().SetSeed(seed);
+    // The C runtime's generator runs with the process too: a scientist's
+    // search shuffles the borders of his room with it.
+    std::srand(seed);
     HoldEffectsRandom(seed, 0);
     // The materials' timers run with the program and draw from the game's
     // generator when they run out.
@@ -697,8 +700,8 @@ void RestartUnsavedRounds() {
         CreateMinionManagementScene();
     }
     // A loaded character's animation layers are new: its next idle variant
-    // is drawn afresh (from the game's generator) and it may greet at once.
-    // They are restarted in the order of the entities' IDs.
+    // is drawn afresh (the layer's own sequence starts again from the
+    // character's ID) and it may greet at once.
     std::map<uint32_t, TEntCharacter*> characters;
     EntityHashTable.ForEach([&characters](TEntity* entity) {
         if (auto* character = dynamic_cast<TEntCharacter*>(entity); character && !character->IsDestroyed())

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,20 @@ protected:
 // both give a new minion the same ID and the same place in the table.
 TEST_F(ContinuationTest, BothBranchesNumberANewMinionAlike) {
     EXPECT_EQ(NewMinionAfterBranch(82612), NewMinionAfterBranch(82897));
+}
+
+// The C runtime's generator runs with each process (a scientist's search
+// shuffles his room's borders with it): whatever a process drew before the
+// branch point, both branches draw the same numbers after it.
+TEST_F(ContinuationTest, BothBranchesDrawTheRuntimesNumbersAlike) {
+    auto drawsAfterBranch = [](int drawnBefore) {
+        for (int i = 0; i < drawnBefore; ++i) std::rand();
+        playcheck::HoldRandomGenerators(2);
+        std::vector<int> draws;
+        for (int i = 0; i < 4; ++i) draws.push_back(std::rand());
+        return draws;
+    };
+    EXPECT_EQ(drawsAfterBranch(3), drawsAfterBranch(40));
 }
 
 // An entity the load made afresh under a new ID and which the level file
