@@ -44,6 +44,15 @@ public:
     // The idle scene last chosen ("in_prison1" or "in_prison2"), 0 before one.
     uint32_t GetLastSceneID() const { return mLastSceneID; }
 
+protected:
+    // The timer is saved, so that a loaded captive plays its next scene when
+    // the saved one would have, drawing from the game's generator then and
+    // not at once; a record without it (an older save) starts at 0.
+    void VisitFields(TActionFieldVisitor& v) override {
+        TCEntityActionWithItem::VisitFields(v);
+        v.Float("Timer", mTimer);
+    }
+
 private:
     float mTimer = 0.0f;
     uint32_t mLastSceneID = 0;

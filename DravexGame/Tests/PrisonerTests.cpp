@@ -1004,4 +1004,28 @@ TEST_F(CollectSaveTest, TheCellChosenForAPrisonerSurvivesASave) {
     EXPECT_EQ(near->GetPrisoner(), Find<TEntCharacter>(firstID)) << "the first prisoner goes to its own cell";
 }
 
+// A captive's wait for its next idle scene goes on over a save: the loaded
+// game plays the scene, and draws the next wait from the game's generator,
+// when the saved one would have.
+TEST_F(CollectSaveTest, ACaptivesWaitForItsNextSceneSurvivesASave) {
+    TEntHoldingCell* cell = Cell(At(8, 8));
+    TEntAgent* captive = agenttest::MakeAgent(At(8, 8));
+    captive->SetTag(kTagCapture, true);
+    cell->ImprisonCharacter(captive);
+    Frames(90, [] { return false; });
+    auto* imprisoned = dynamic_cast<TCEntityActionImprisoned*>(captive->FindActionOfType(kActionImprisoned));
+    ASSERT_NE(imprisoned, nullptr);
+    const float wait = imprisoned->GetTimer();
+    ASSERT_LT(wait, 29.0f) << "the wait runs with the frames";
+    const uint32_t captiveID = captive->GetEntityID();
+
+    ASSERT_EQ(mFiles.SaveAndLoad("Captive"), 0) << mFiles.Debug();
+    mSessionLocal = GetGameSession()->GetLocalPlayer();
+    captive = Find<TEntAgent>(captiveID);
+    ASSERT_NE(captive, nullptr);
+    imprisoned = dynamic_cast<TCEntityActionImprisoned*>(captive->FindActionOfType(kActionImprisoned));
+    ASSERT_NE(imprisoned, nullptr);
+    EXPECT_FLOAT_EQ(imprisoned->GetTimer(), wait);
+}
+
 } // namespace

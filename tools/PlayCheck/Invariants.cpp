@@ -2,6 +2,8 @@
 #include "tools/PlayCheck/Invariants.h"
 #include "tools/PlayCheck/InvariantsDetail.h"
 
+#include "DravexGame/AI/Agent/AgentAction.h"
+#include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Agent/ArrivalTransport.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
@@ -431,6 +433,13 @@ std::unordered_map<TEntity*, std::string> HeldCharacters(const std::unordered_se
 
 // What the character is doing, for the report: its head action, whether
 // its model is in the world, where it stands.
+// The agent action an agent's behaviour runs, by type.
+std::string RunningAgentAction(const TEntAgent* agent) {
+    const TAgentBehaviour* behaviour = agent->GetCurrentBehaviour();
+    const TAgentAction* action = behaviour ? behaviour->GetCurrentAction() : nullptr;
+    return action ? ", running agent action " + std::to_string(action->GetType()) : ", running no agent action";
+}
+
 std::string State(TEntCharacter* character) {
     char text[160];
     const TCEntityAction* head = character->GetCurrentAction();
@@ -495,7 +504,9 @@ void TInvariants::CheckOutOfGame(std::vector<TInvariantBreach>& out) {
 
 // Every booking of an attraction names a live character still on its
 // visit to the attraction (the agent action that booked it), which takes
-// the booking back when it ends.
+// the booking back when it ends, or one boarding the lift: the visit ends
+// as its agent leaves the game at the entrance, and the attraction keeps
+// the booking until the lift takes the passenger up.
 void TInvariants::CheckBookings(std::vector<TInvariantBreach>& out) {
     for (TEntity* entity : mLive) {
         auto* ride = dynamic_cast<TEntTouristAttraction*>(entity);
@@ -506,8 +517,10 @@ void TInvariants::CheckBookings(std::vector<TInvariantBreach>& out) {
             if (!character || !mLive.count(character) || character->IsDestroyed())
                 why = "a character gone";
             else if (auto* agent = dynamic_cast<TEntAgent*>(character);
-                     agent && !agent->IsRunningAgentAction(kVisitAttractionAction))
-                why = Describe(character) + ", which is no longer visiting it";
+                     agent && !agent->IsRunningAgentAction(kVisitAttractionAction) &&
+                     std::count(ride->GetPassengers().begin(), ride->GetPassengers().end(), character) == 0)
+                why = Describe(character) + ", which is no longer visiting it" + State(character) +
+                      (agent->IsInGame() ? "" : ", out of the game") + RunningAgentAction(agent);
             if (!why.empty()) Add(out, "booking", ride->GetEntityID(), Describe(ride) + " holds a booking of " + why);
         }
     }

@@ -30,13 +30,18 @@ TEntRoom* DeletableRoomAt(const TVector3& at) {
 } // namespace
 
 // A left click first: it selects the thing, so that a minion selected
-// before takes no command from the right click, which opens the menu.
+// before takes no command from the right click, which opens the menu. The
+// camera is still gliding to the thing the view was sent to, and a pointer
+// left where the thing showed a frame before finds the ground beside a
+// small thing (a crate): the pointer goes back onto the thing in the frame
+// of each press and release.
 void TRandomPlayer::RightClickEntity(int first, uint32_t id, std::vector<TMoveLine>& out) {
-    out.push_back({first + 3, "point " + std::to_string(id)});
-    out.push_back({first + 4, "button 0 down"});
-    out.push_back({first + 5, "button 0 up"});
-    out.push_back({first + 6, "button 1 down"});
-    out.push_back({first + 7, "button 1 up"});
+    const std::string point = "point " + std::to_string(id);
+    static const char* const kPresses[] = {"button 0 down", "button 0 up", "button 1 down", "button 1 up"};
+    for (int i = 0; i < 4; ++i) {
+        out.push_back({first + 4 + i, point});
+        out.push_back({first + 4 + i, kPresses[i]});
+    }
 }
 
 // The ground a few tiles from the point clicked with the button: where a
