@@ -3456,3 +3456,45 @@ TEST_F(SampleIslandTest, ARoomSavedWithItsDemolitionPendingLoadsWithItsLampStill
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }
+
+// A level whose storeroom stands on part of a strip of dug-out floor: a
+// line is painted on it where it meets the floor that no room holds yet.
+// The load makes the floor's default rooms row by row: the one made beside
+// the storeroom takes it, which wipes the line off, and the retile of the
+// line's tile lets the room made a row earlier take that new room while its
+// merge still runs. The load ends with the floor in one room and no line.
+TEST_F(SampleIslandTest, FloorRoomsThatMeetAsTheLoadMakesThemEndInOneRoom) {
+    constexpr uint32_t kRoomEdgeLine = 21513;
+    const fs::path level = Layouts() / "Island.lay";
+    std::string text = ReadWholeFile(level);
+    // Each grid line is 16 fields of 7 characters; row 0 comes first.
+    const size_t grid = text.find("GridDimensions=16,16\n");
+    ASSERT_NE(grid, std::string::npos);
+    const size_t rows = text.find('\n', grid) + 1;
+    // Row 13: the storeroom's two tiles, then a tile of open floor; row 12:
+    // open floor under that tile only.
+    const std::vector<std::pair<int, int>> floor{{5, 13}, {6, 13}, {7, 13}, {7, 12}};
+    for (const auto& [column, row] : floor) text.replace(rows + size_t(row) * 16 * 7 + size_t(column) * 7, 6, "21510A");
+    const size_t workbench = text.find("EntityDescriptionID=13000\nEntityID=15\n");
+    ASSERT_NE(workbench, std::string::npos);
+    text.insert(workbench, "EntityDescriptionID=1013\nEntityID=5004\nPosition=11.000000,26.000000,0.000000\n"
+                           "Orientation=1.000000,0.000000,0.000000,0.000000\nPlayerID=1\n---\n"
+                           "TileSet=IslandFloor\nAccessLevel=0\nGridTiles=5,13,6,13\nStaff=0,1\n---\n\n");
+    std::ofstream(level, std::ios::binary) << text;
+
+    ASSERT_EQ(Load("Island"), 0);
+    TWorldLayout& layout = GetWorldGrid();
+    TEntRoom* room = layout.GetTile(7, 12)->mRoom;
+    ASSERT_NE(room, nullptr);
+    EXPECT_TRUE(room->IsActive());
+    EXPECT_EQ(room->GetTiles().size(), floor.size());
+    for (const auto& [column, row] : floor) {
+        TGridTile* tile = layout.GetTile(column, row);
+        EXPECT_EQ(tile->mRoom, room) << column << "," << row;
+        EXPECT_EQ(CountPieces(tile, kRoomEdgeLine), 0) << column << "," << row;
+    }
+    int rooms = 0;
+    for (TEntRoom* each : GetAllRooms()) rooms += each->IsActive() && each->GetTileSet() == room->GetTileSet();
+    EXPECT_EQ(rooms, 2) << "this floor's and the dug-out floor's: the storeroom went with the room that took it";
+    DestroyAllEntities();
+}
