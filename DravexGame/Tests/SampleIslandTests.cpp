@@ -108,6 +108,7 @@
 #include "DravexGame/AI/Minion/Orders/PromotionOrder.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "DravexGame/GUI/RoomPlan.h"
+#include "DravexGame/GUI/ContextMenuStates.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/SecurityNetworks.h"
@@ -3404,4 +3405,96 @@ TEST_F(SampleIslandTest, AStoreroomBuiltBetweenTwoRoomsOfItsFloorLeavesOneWorkin
     EXPECT_EQ(lamp->GetStatus(), 0) << "the lamp works in the room that took its own";
     DestroyAllEntities();
     DestroyMinionOrderManager();
+}
+
+// A work lamp stands in the strong room on the beach, lit while the room
+// is staffed. The player orders the room demolished, which puts the lamp
+// out, and saves; the save, read by the level loader, has the lamp out
+// still. The lamp's record comes before the room's, whose staff line is
+// read before its pending demolition.
+TEST_F(SampleIslandTest, ARoomSavedWithItsDemolitionPendingLoadsWithItsLampStillOut) {
+    constexpr uint32_t kLampID = 9, kBeachStrongRoom = 5002;
+    const fs::path level = Layouts() / "Island.lay";
+    std::string text = ReadWholeFile(level);
+    const size_t workbench = text.find("EntityDescriptionID=13000\nEntityID=15\n");
+    ASSERT_NE(workbench, std::string::npos);
+    text.insert(workbench, "EntityDescriptionID=13011\nEntityID=9\nPosition=28.000000,24.000000,0.000000\n"
+                           "Orientation=1.000000,0.000000,0.000000,0.000000\nPlayerID=1\n---\n-----\n"
+                           "PatternMatchData\nPatternX=14\nPatternY=12\nPatternFilename=WorkLamp.pat\n"
+                           "PatternIndex=0\nStatus=0\n---\n---\n\n");
+    std::ofstream(level, std::ios::binary) << text;
+
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    auto lamp = [] { return dynamic_cast<TEntObject*>(FindEntity(kLampID)); };
+    TGridTile* tile = GetWorldGrid().GetTile(14, 12);
+    ASSERT_NE(lamp(), nullptr);
+    ASSERT_EQ(tile->mOccupant, lamp());
+    TEntRoom* room = tile->mRoom;
+    ASSERT_NE(room, nullptr);
+    ASSERT_EQ(room->GetEntityID(), kBeachStrongRoom);
+    EXPECT_EQ(lamp()->GetStatus(), 0) << "lit in the staffed room";
+
+    // The room's context menu: "detonate", then yes.
+    TRoomDetonateCommand demolish;
+    demolish.SetRoomID(room->GetEntityID());
+    demolish.Execute();
+    ASSERT_TRUE(room->IsDeletionPending());
+    ASSERT_EQ(lamp()->GetStatus(), 1) << "out for the demolition";
+    ASSERT_EQ(Save("Saves/Demolishing"), 0);
+    const std::string saved = ReadWholeFile(Layouts() / "Saves" / "Demolishing.lay");
+    const size_t lampRecord = saved.find("EntityDescriptionID=13011\n");
+    ASSERT_NE(lampRecord, std::string::npos);
+    ASSERT_LT(lampRecord, saved.find("EntityID=5002\n")) << "the lamp's record comes first";
+
+    ASSERT_EQ(Load("Saves/Demolishing"), 0);
+    ASSERT_NE(lamp(), nullptr);
+    TEntRoom* loaded = GetWorldGrid().GetTile(14, 12)->mRoom;
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->IsDeletionPending());
+    EXPECT_EQ(lamp()->GetStatus(), 1) << "still out: the demolition is pending";
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
+// A level whose storeroom stands on part of a strip of dug-out floor: a
+// line is painted on it where it meets the floor that no room holds yet.
+// The load makes the floor's default rooms row by row: the one made beside
+// the storeroom takes it, which wipes the line off, and the retile of the
+// line's tile lets the room made a row earlier take that new room while its
+// merge still runs. The load ends with the floor in one room and no line.
+TEST_F(SampleIslandTest, FloorRoomsThatMeetAsTheLoadMakesThemEndInOneRoom) {
+    constexpr uint32_t kRoomEdgeLine = 21513;
+    const fs::path level = Layouts() / "Island.lay";
+    std::string text = ReadWholeFile(level);
+    // Each grid line is 16 fields of 7 characters; row 0 comes first.
+    const size_t grid = text.find("GridDimensions=16,16\n");
+    ASSERT_NE(grid, std::string::npos);
+    const size_t rows = text.find('\n', grid) + 1;
+    // Row 13: the storeroom's two tiles, then a tile of open floor; row 12:
+    // open floor under that tile only.
+    const std::vector<std::pair<int, int>> floor{{5, 13}, {6, 13}, {7, 13}, {7, 12}};
+    for (const auto& [column, row] : floor) text.replace(rows + size_t(row) * 16 * 7 + size_t(column) * 7, 6, "21510A");
+    const size_t workbench = text.find("EntityDescriptionID=13000\nEntityID=15\n");
+    ASSERT_NE(workbench, std::string::npos);
+    text.insert(workbench, "EntityDescriptionID=1013\nEntityID=5004\nPosition=11.000000,26.000000,0.000000\n"
+                           "Orientation=1.000000,0.000000,0.000000,0.000000\nPlayerID=1\n---\n"
+                           "TileSet=IslandFloor\nAccessLevel=0\nGridTiles=5,13,6,13\nStaff=0,1\n---\n\n");
+    std::ofstream(level, std::ios::binary) << text;
+
+    ASSERT_EQ(Load("Island"), 0);
+    TWorldLayout& layout = GetWorldGrid();
+    TEntRoom* room = layout.GetTile(7, 12)->mRoom;
+    ASSERT_NE(room, nullptr);
+    EXPECT_TRUE(room->IsActive());
+    EXPECT_EQ(room->GetTiles().size(), floor.size());
+    for (const auto& [column, row] : floor) {
+        TGridTile* tile = layout.GetTile(column, row);
+        EXPECT_EQ(tile->mRoom, room) << column << "," << row;
+        EXPECT_EQ(CountPieces(tile, kRoomEdgeLine), 0) << column << "," << row;
+    }
+    int rooms = 0;
+    for (TEntRoom* each : GetAllRooms()) rooms += each->IsActive() && each->GetTileSet() == room->GetTileSet();
+    EXPECT_EQ(rooms, 2) << "this floor's and the dug-out floor's: the storeroom went with the room that took it";
+    DestroyAllEntities();
 }

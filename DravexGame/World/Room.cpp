@@ -305,6 +305,16 @@ bool TEntRoom::CanAbsorbTile(const TGridTile* tile, const TGridTile* n) const {
            row / kOutdoorBlockTiles == nRow / kOutdoorBlockTiles;
 }
 
+namespace {
+
+// The live room other than the given one that holds its first tile.
+TEntRoom* HolderOfTilesOf(const TEntRoom* room) {
+    TEntRoom* holder = room->GetTiles().empty() ? nullptr : room->GetTiles().front()->mRoom;
+    return holder && holder != room && !holder->IsDestroyed() ? holder : nullptr;
+}
+
+} // namespace
+
 // The room and the rooms it takes are held for the merge: destroying a
 // piece that no longer fits retiles, and another room's merge nested in
 // that retile may absorb this one, which then stops at once.
@@ -339,11 +349,14 @@ void TEntRoom::MergeWithNeighbours() {
         }
         const bool stopped = IsDestroyed();
         for (auto it = absorbed.rbegin(); it != absorbed.rend(); ++it) {
-            if (!stopped && !(*it)->IsDestroyed()) {
-                (*it)->OnAbsorbedInto(this);
-                (*it)->Destroy();
+            TEntRoom* taken = *it;
+            // Stopped, the rooms this one took still go: their tiles went on
+            // with it to the room that took it.
+            if (!taken->IsDestroyed()) {
+                taken->OnAbsorbedInto(stopped ? HolderOfTilesOf(taken) : this);
+                taken->Destroy();
             }
-            (*it)->Release();
+            taken->Release();
         }
         if (stopped) break;
         merged = merged || changed;

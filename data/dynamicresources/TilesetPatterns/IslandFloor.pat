@@ -23,3 +23,10 @@ ConstructedFrom=FLOOR
 FullRotationSymmetry
 OverlayPattern=1,1 for 21511
 ~B/*
+
+// A line is painted along a room's edge where other floor begins: floor of
+// another room, a site, or floor no room holds yet. It too is drawn on the
+// floor, and goes once the floor beyond is the room's own.
+ConstructedFrom=FLOOR
+OverlayPattern=2,1 for 21513
+RA/*/B,~RA/#2
