@@ -39,7 +39,7 @@ namespace {
 
 const uint32_t kPosDummySpawn = TResource::StrToID("pos_dummy_spawn");
 const uint32_t kPosDummyWindSock = TResource::StrToID("Pos_Dummy_WindSock");
-constexpr float kSweepInterval = 2.0f;
+const TTime kSweepInterval = TTime::MakeSecondsFromInt(2);
 constexpr float kPi = 3.14159265358979f;
 // More purchase records than this in one file is a broken file, not a base.
 constexpr int32_t kMaxOngoingPurchases = 100000;
@@ -133,6 +133,7 @@ TError TEntDepot::Save(TAsciiOutFilter& out) {
     if (GetFirstDepot() == this) WritePurchases(out);
     if (mSurplusOrder) out.SPrintf("DepotSurplusOrderID=%d\n", mSurplusOrder->GetOrderID());
     if (mSpawn) mSpawn->WriteIDKey(out, "SpawnID");
+    WriteExactGameTimeAge(&out, "NextPurchaseSweep", mNextSweep);
     out.SPrintf("-----\n");
     return result;
 }
@@ -194,8 +195,8 @@ void TEntDepot::LoadPurchasesSection(TAsciiInFilter& filter) {
 TError TEntDepot::Load(TAsciiInFilter& filter) {
     TError result = TEntObject::Load(filter);
     for (;;) {
-        int key =
-            MatchKeyword(&filter, 5, "---", "CancelledMoney", "NumOngoingPurchases", "DepotSurplusOrderID", "SpawnID");
+        int key = MatchKeyword(&filter, 6, "---", "CancelledMoney", "NumOngoingPurchases", "DepotSurplusOrderID",
+                               "SpawnID", "NextPurchaseSweep");
         if (key < 0) break;
         switch (key) {
         case 1: ReadKeywordInteger(mCancelledMoney); break;
@@ -213,6 +214,7 @@ TError TEntDepot::Load(TAsciiInFilter& filter) {
             mSpawnID = KeywordValue().GetUnsignedInteger();
             mSpawnIDLoaded = true;
             break;
+        case 5: mNextSweep = ReadExactGameTimeAge(); break;
         default: break;
         }
     }
@@ -278,9 +280,9 @@ void TEntDepot::AddToGame(TPlayer* player) {
 void TEntDepot::Process() {
     TEntObject::Process();
     if (GetFirstDepot() != this) return;
-    mSweepTimer -= GetGameTimer().GetFrameStepSeconds();
-    if (mSweepTimer > 0.0f) return;
-    mSweepTimer = kSweepInterval;
+    const TTime now = GetGameTimer().GetFrameTime();
+    if (now < mNextSweep) return;
+    mNextSweep = now + kSweepInterval;
     SweepPurchases();
 }
 

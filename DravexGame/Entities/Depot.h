@@ -10,11 +10,13 @@
 //
 // Record block (after the object's): "CancelledMoney", then, written by the
 // first depot only, "NumOngoingPurchases" and five lines per purchase with an
-// empty line after each, "DepotSurplusOrderID", "SpawnID", then "-----".
+// empty line after each, "DepotSurplusOrderID", "SpawnID", "NextPurchaseSweep"
+// (the time of the next sweep of the purchases, as an age), then "-----".
 // A save with no depot to write the purchases keeps them in a level section
 // of their own, "DepotPurchases", followed by the same lines.
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/IDHashTable.h"
+#include "TarnBase/General/Time.h"
 
 #include <cstdint>
 #include <list>
@@ -129,7 +131,9 @@ protected:
     static inline bool sPurchasesWritten = false;
 
     int32_t mCancelledMoney = 0;
-    float mSweepTimer = 0.0f;
+    // The first depot sweeps the purchases when the game's time reaches
+    // this; a new depot, or one of a save without it, sweeps at once.
+    TTime mNextSweep = TTime::Zero;
     TVector3 mInsidePoint{0.0f, 0.0f, 0.0f};
     TVector3 mEntryPoint{0.0f, 0.0f, 0.0f};
     TVector3 mExitPoint{0.0f, 0.0f, 0.0f};

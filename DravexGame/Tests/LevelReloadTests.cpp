@@ -1169,11 +1169,11 @@ TEST_F(LevelReloadTest, ALockerNamingAnotherLockersOrderIsReadWithoutIt) {
     EXPECT_EQ(TEntObject::GetObjectTable().GetCount(), 0u);
 }
 
-// The valets at work on a loaded extinguish order count as extinguishers
-// once each: a valet the order lists but whose record names no order is
-// not counted (it is let go after the load without leaving the order), nor
-// is one whose order goes at the load; after the level none is left.
-TEST_F(LevelReloadTest, ALoadedExtinguishOrderCountsTheValetsNamingIt) {
+// A loaded extinguish order keeps the valet at work on it only when the
+// valet's record names it: a valet the order lists but whose record names no
+// order is let go after the load, and one whose order goes at the load (its
+// locker no longer holds it) works on it no more.
+TEST_F(LevelReloadTest, ALoadedExtinguishOrderKeepsOnlyTheValetNamingIt) {
     constexpr uint32_t kLocker = 3123, kValet = 102;
     worldtest::AddDescriptionText("ObjType=FireSafetyLocker\nObjName=Locker\n---\n---\n---\n---\n",
                                   std::to_string(kLocker) + "_Locker.desc");
@@ -1183,8 +1183,8 @@ TEST_F(LevelReloadTest, ALoadedExtinguishOrderCountsTheValetsNamingIt) {
     const struct {
         bool valetNamesNone;
         bool lockerHoldsNone;
-        int32_t counted;
-    } cases[] = {{false, false, 1}, {true, false, 0}, {true, true, 0}, {false, true, 0}};
+        bool works;
+    } cases[] = {{false, false, true}, {true, false, false}, {true, true, false}, {false, true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "valet names none " << c.valetNamesNone << ", locker holds none "
                                         << c.lockerHoldsNone);
@@ -1203,18 +1203,22 @@ TEST_F(LevelReloadTest, ALoadedExtinguishOrderCountsTheValetsNamingIt) {
         valet->AddToGame(nullptr);
         ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(valet, order));
         const std::string orderID = std::to_string(order->GetOrderID());
+        const uint32_t lockerID = locker->GetEntityID(), valetID = valet->GetEntityID();
         ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
                       if (c.valetNamesNone) Replace(text, "MinionOrderID=" + orderID + "\n", "MinionOrderID=999999\n");
                       if (c.lockerHoldsNone) Replace(text, "ExtinguishOrderID=" + orderID + "\n", "");
                   }),
                   0)
             << mDebug;
-        EXPECT_EQ(TExtinguishFiresOrder::GetExtinguisherCount(), c.counted);
+        locker = dynamic_cast<TEntFireSafetyLocker*>(FindEntity(lockerID));
+        valet = dynamic_cast<TEntMinion*>(FindEntity(valetID));
+        ASSERT_TRUE(locker && valet);
+        order = locker->GetExtinguishOrder();
+        EXPECT_EQ(order && valet->GetOrder() == order, c.works);
         Frames(2);
         agenttest::DestroyAllEntitiesAndEvents();
         DestroyMinionOrderManager();
         CreateMinionOrderManager();
-        EXPECT_EQ(TExtinguishFiresOrder::GetExtinguisherCount(), 0);
     }
 }
 

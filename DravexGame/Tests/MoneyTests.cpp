@@ -21,6 +21,7 @@
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "DravexGame/Tests/LevelSaveTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +221,48 @@ TEST_F(MoneyTest, TheSweepMovesTheMoneyOfAGonePurchaseToTheFirstDepot) {
     depot->Process();
     EXPECT_EQ(TEntDepot::GetPurchases().size(), 1u);
     EXPECT_EQ(depot->GetCancelledMoney(), 150);
+}
+
+// The first depot sweeps the gone purchases every two seconds. A save keeps
+// the moment of the next sweep: the game loaded in a new run, its clock from
+// 0, sweeps as many frames after the load as the saved game does.
+TEST_F(MoneyTest, ALoadedGameSweepsThePurchasesWhenTheSavedOneWould) {
+    std::vector<int> sweptAfter;
+    for (bool reloaded : {false, true}) {
+        SCOPED_TRACE(reloaded ? "saved and loaded" : "as it runs");
+        enttest::TGameTimeStepper clock;
+        levelsave::TLevelFiles files;
+        ASSERT_EQ(files.LoadFloor(8, 8), 0) << files.Debug();
+        mSessionLocal = mPlayer = GetGameSession()->GetLocalPlayer(); // the load made the players anew
+        const uint32_t depotID = MakeDepot(TVector3(4.0f, 4.0f, 0.0f))->GetEntityID();
+        auto frame = [&clock] {
+            clock.Step(1.0 / 30.0);
+            ProcessEntities();
+        };
+        frame(); // the first sweep; the next is two seconds on
+        TEntDepot::GetPurchases().push_back({int32_t(kObject), 99999, 150, 300, 300});
+        for (int i = 0; i < 30; ++i) frame();
+        if (reloaded) {
+            ASSERT_EQ(worldtest::SaveLayout("Saves/Sweep"), 0) << files.Debug();
+            GetGameTimer().SetTime(TTime::Zero);
+            GetGameTimer().ResetFrame();
+            GetGameTimer().Update();
+            ASSERT_EQ(worldtest::LoadLayout("Saves/Sweep"), 0) << files.Debug();
+            mSessionLocal = mPlayer = GetGameSession()->GetLocalPlayer();
+            ASSERT_EQ(TEntDepot::GetPurchases().size(), 1u);
+        }
+        int frames = 0;
+        while (!TEntDepot::GetPurchases().empty() && frames < 200) {
+            frame();
+            ++frames;
+        }
+        sweptAfter.push_back(frames);
+        auto* depot = dynamic_cast<TEntDepot*>(FindEntity(depotID));
+        ASSERT_NE(depot, nullptr);
+        EXPECT_EQ(depot->GetCancelledMoney(), 150);
+    }
+    EXPECT_GT(sweptAfter[0], 25) << "a second of the two was left";
+    EXPECT_EQ(sweptAfter[1], sweptAfter[0]);
 }
 
 // The first depot is destroyed while something still holds it (its own

@@ -238,11 +238,10 @@ TEST_F(ObjectTest, CapacitorChargesAndDrainsOneUnitAMinute) {
 TEST_F(ObjectTest, StatusDrivesOrders) {
     ObjectDescription(5000, kWorkbench);
     TEntObject* object = Object(5000);
-    int32_t builds = CountObjectOrdersRequested(OrderBuildObject);
     object->SetStatus(8);
     EXPECT_TRUE(object->IsBlueprint());
     ASSERT_NE(object->GetManipulationOrder(), nullptr);
-    EXPECT_EQ(CountObjectOrdersRequested(OrderBuildObject), builds + 1);
+    EXPECT_EQ(object->GetManipulationOrder()->mKind, OrderBuildObject);
     object->SetStatus(0);
     EXPECT_EQ(object->GetManipulationOrder(), nullptr);
     EXPECT_NE(object->GetInteractionSlot(0)->GetOrder(), nullptr);

@@ -379,7 +379,6 @@ TEST_F(WatchOrderTest, AValetFetchesTheExtinguisherPutsTheFireOutAndBringsItBack
     EXPECT_EQ(locker->GetFireExtinguisher(), nullptr);
     EXPECT_TRUE(locker->IsExtinguisherShown());
     valet->LeaveOrder();
-    EXPECT_EQ(TExtinguishFiresOrder::GetExtinguisherCount(), 0);
 }
 
 TEST_F(WatchOrderTest, ADroppedExtinguisherHeldBySomeoneElseMakesTheValetWait) {

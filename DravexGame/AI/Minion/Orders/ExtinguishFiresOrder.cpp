@@ -27,8 +27,6 @@ constexpr int kLockerAccessLevel = 1;
 constexpr float kAtPointRadius = 0.01f;
 const TTime kHeldElsewhereWait = TTime::MakeMilliSecondsFromInt(1500);
 
-int32_t gExtinguisherCount = 0;
-
 TVector3 Ahead(const TVector3& point, const TVector3& direction) {
     TVector3 ahead;
     ahead.SetAdd(point, direction);
@@ -49,8 +47,6 @@ void ForEachFreeFire(F function) {
 }
 
 } // namespace
-
-int32_t TExtinguishFiresOrder::GetExtinguisherCount() { return gExtinguisherCount; }
 
 TExtinguishFiresOrder::TExtinguishFiresOrder(TEntFireSafetyLocker* locker) : mFireSafetyLocker(locker) {
     if (mFireSafetyLocker) mFireSafetyLocker->AddRef();
@@ -122,15 +118,11 @@ float TExtinguishFiresOrder::GetSuitability(TEntMinion* minion) {
     return TVector3::GetDistSq2d(minion->GetPosition(), source);
 }
 
-void TExtinguishFiresOrder::OnMinionAssigned(TEntMinion* minion) {
-    TMinionOrder::OnMinionAssigned(minion);
-    ++gExtinguisherCount;
-}
+void TExtinguishFiresOrder::OnMinionAssigned(TEntMinion* minion) { TMinionOrder::OnMinionAssigned(minion); }
 
 void TExtinguishFiresOrder::OnMinionUnassigned(TEntMinion* minion) {
     if (mFireSafetyLocker) mFireSafetyLocker->SetFoamOn(false);
     SetCurrentTarget(nullptr);
-    --gExtinguisherCount;
     TMinionOrder::OnMinionUnassigned(minion);
 }
 
@@ -245,14 +237,6 @@ TError TExtinguishFiresOrder::PostLoad() {
     if (mCurrentTargetID && !mCurrentTarget)
         SetCurrentTarget(dynamic_cast<TEntBuildingBlock*>(FindEntity(mCurrentTargetID)));
     mFireSafetyLockerID = mCurrentTargetID = 0;
-    // Only the minions that name the order are its own (the others are let
-    // go after the load without leaving it), each once: each is counted out
-    // once as it leaves, the order's cancel below among the ways.
-    std::vector<const TEntMinion*> counted;
-    for (const TEntMinion* minion : GetAssignedMinions())
-        if (minion->GetOrder() == this && std::find(counted.begin(), counted.end(), minion) == counted.end())
-            counted.push_back(minion);
-    gExtinguisherCount += int32_t(counted.size());
     // The lockers are read first. An order its locker does not hold (the
     // locker's record names another, or none) is nobody's: no locker would
     // cancel it, and it would keep its locker past the level. It goes now.

@@ -54,8 +54,6 @@ public:
     TEntFireSafetyLocker* GetFireSafetyLocker() const { return mFireSafetyLocker; }
     TEntBuildingBlock* GetCurrentTarget() const { return mCurrentTarget; }
     const TVector3& GetExtinguishPoint() const { return mExtinguishPoint; }
-    // Minions working on extinguish orders, all lockers together.
-    static int32_t GetExtinguisherCount();
 
 private:
     void SetCurrentTarget(TEntBuildingBlock* target);

@@ -52,7 +52,6 @@ namespace {
 struct TObjectOrders {
     std::map<uint32_t, std::unique_ptr<TObjectOrderHandle>> mLive;
     std::map<uint32_t, std::unique_ptr<TObjectOrderHandle>> mReal; // by the real order's ID
-    int32_t mCreated[ObjectOrderKindCount] = {};
     uint32_t mNextID = 1;
 };
 
@@ -90,7 +89,6 @@ TObjectOrderHandle* KeepCountedOnlyToken(uint32_t orderID) {
 // The token of an order: the real one when made, else counted only.
 TObjectOrderHandle* HoldOrder(TObjectOrderKind kind, TEntity* target, int32_t slot, TMinionOrder* made) {
     TObjectOrders& orders = Orders();
-    ++orders.mCreated[kind];
     if (made) return HoldRealOrder(kind, target, slot, made);
     uint32_t id = orders.mNextID++;
     auto order = std::make_unique<TObjectOrderHandle>(TObjectOrderHandle{kind, target, slot, id, nullptr});
@@ -145,5 +143,3 @@ bool IsObjectOrderHeld(const TMinionOrder* order) {
     auto found = Orders().mReal.find(uint32_t(order->GetOrderID()));
     return found != Orders().mReal.end() && found->second->mOrder == order;
 }
-
-int32_t CountObjectOrdersRequested(TObjectOrderKind kind) { return Orders().mCreated[kind]; }

@@ -44,8 +44,6 @@ TObjectOrderHandle* FindObjectOrder(uint32_t orderID);
 // Whether a record holds the order through a handle (every object order the
 // game makes is held so; a loaded one no record names is nobody's).
 bool IsObjectOrderHeld(const TMinionOrder* order);
-// Orders asked for of a kind since the start (cancelled ones included).
-int32_t CountObjectOrdersRequested(TObjectOrderKind kind);
 
 // The order a kind stands for, made through the order manager; null without
 // one, or for a kind that has no order class.
