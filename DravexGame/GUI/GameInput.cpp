@@ -11,6 +11,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/GUI/Common/SlidingDialog.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/MinionManagementScene.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -284,6 +285,14 @@ bool AnyGameInputPressed() {
 
 namespace {
 
+// Whether a player's mouse could reach the dialog: clicks pass through a
+// sliding dialog that is closing, as through a hidden one.
+bool TakesClicks(TDialog* dialog) {
+    if (dialog->IsHidden() || !dialog->IsVisible()) return false;
+    auto* sliding = dynamic_cast<SlidingDialog*>(dialog);
+    return !sliding || sliding->GetSlideState() != SlidingDialog::SlideClosing;
+}
+
 // The named control of the front-most shown dialog of the in-game
 // interface that shows it, or null.
 TControl* FindShownControl(const char* name, TDialog*& owner) {
@@ -294,7 +303,7 @@ TControl* FindShownControl(const char* name, TDialog*& owner) {
     TGuiElement::TChildren dialogs = *controller->GetChildren();
     for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
         auto* dialog = dynamic_cast<TDialog*>(*it);
-        if (!dialog || dialog->IsHidden() || !dialog->IsVisible()) continue;
+        if (!dialog || !TakesClicks(dialog)) continue;
         TControl* control = dialog->GetControlByName(wanted);
         if (!control || control->IsHidden() || !control->GetEnabled()) continue;
         owner = dialog;

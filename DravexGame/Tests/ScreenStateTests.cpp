@@ -9,6 +9,7 @@
 #include "DravexGame/GUI/Dialogs/ResearchDialog.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/GameShortcuts.h"
 #include "DravexGame/GUI/ScreenStates.h"
 #include "DravexGame/GUI/ShortcutManager.h"
@@ -166,6 +167,20 @@ TEST_F(ScreenStateTest, EachRequestTogglesItsScreenWithItsDialogPauseViewAndEven
     Send(UserResearch);
     EXPECT_EQ(Top(), &GetResearchUIState());
     EXPECT_EQ(Below(), &GetDefaultUIState());
+}
+
+// The scripted input clicks a screen as a player's mouse could: while it
+// slides in, and not while it slides away (the mouse passes through it).
+TEST_F(ScreenStateTest, AScriptedClickReachesAnOpeningScreenAndPassesThroughAClosingOne) {
+    EmpireStatsDialog* stats = mController.GetEmpireStatsDialog();
+    Send(UserEmpireStats);
+    ASSERT_EQ(stats->GetSlideState(), SlidingDialog::SlideOpening);
+    EXPECT_TRUE(ClickShownControl("m_close"));
+    EXPECT_EQ(Top(), &GetDefaultUIState()) << "its close button took the click";
+    ASSERT_EQ(stats->GetSlideState(), SlidingDialog::SlideClosing);
+    EXPECT_FALSE(ClickShownControl("m_close"));
+    EXPECT_FALSE(ClickShownControl("m_graphTask[0]"));
+    EXPECT_EQ(Top(), &GetDefaultUIState());
 }
 
 TEST_F(ScreenStateTest, ScreenShortcutsAskAsTheBarsButtonsDoWhileTheTutorialAllowsThem) {
