@@ -8,9 +8,13 @@
 // "make fuzz" links the targets with libFuzzer instead; the targets are the
 // same.
 //
-// Usage: <target> [-runs=N] [-seconds=N] [-seed=N] [-dict=file] <corpus folder or file>...
+// Usage: <target> [-runs=N] [-seconds=N] [-seed=N] [-dict=file] [-leaks_each_input=1]
+//                 <corpus folder or file>...
 // -runs bounds the mutations (so a run is the same on every machine);
-// -seconds caps the time either way.
+// -seconds caps the time either way. -leaks_each_input=1 (a sanitizer build)
+// looks for leaks after every input, so a leak names the input that made it
+// (at exit it could not); it costs a scan of the heap each time, which only
+// the slow targets can afford.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +40,8 @@ extern "C" __attribute__((weak)) size_t LLVMFuzzerCustomMutator(uint8_t* data, s
 // sanitizer build links the runtime that defines it, a plain build has none
 // and the address stays null.
 extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)(void));
+// The leak checker's check on demand (non-zero when it reported leaks).
+extern "C" __attribute__((weak)) int __lsan_do_recoverable_leak_check();
 
 namespace {
 
@@ -61,9 +67,18 @@ void OnFatalSignal(int signal) {
     std::raise(signal);
 }
 
-void Run(const TBytes& input) {
+bool gLeaksEachInput = false;
+
+// The input run; with leaks looked for after each, one that leaked is
+// written out and named, and the driver stops.
+void Run(const TBytes& input, const std::string& name) {
     gCurrent = &input;
     LLVMFuzzerTestOneInput(input.data(), input.size());
+    if (gLeaksEachInput && __lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check()) {
+        std::fprintf(stderr, "the leaks above were left by %s\n", name.c_str());
+        WriteCurrentInput();
+        std::exit(1);
+    }
     gCurrent = nullptr;
 }
 
@@ -196,6 +211,7 @@ int main(int argc, char** argv) {
     unsigned seed = 1;
     std::vector<TBytes> words;
     std::vector<TBytes> corpus;
+    std::vector<std::string> names;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg.rfind("-runs=", 0) == 0) {
@@ -204,6 +220,8 @@ int main(int argc, char** argv) {
             seconds = std::atof(arg.c_str() + 9);
         } else if (arg.rfind("-seed=", 0) == 0) {
             seed = static_cast<unsigned>(std::strtoul(arg.c_str() + 6, nullptr, 10));
+        } else if (arg.rfind("-leaks_each_input=", 0) == 0) {
+            gLeaksEachInput = std::atoi(arg.c_str() + 18) != 0;
         } else if (arg.rfind("-dict=", 0) == 0) {
             words = ReadDictionary(arg.substr(6));
         } else if (std::filesystem::is_directory(arg)) {
@@ -211,9 +229,13 @@ int main(int argc, char** argv) {
             for (auto& entry : std::filesystem::directory_iterator(arg))
                 if (entry.is_regular_file()) files.push_back(entry.path());
             std::sort(files.begin(), files.end());
-            for (auto& file : files) corpus.push_back(ReadAll(file));
+            for (auto& file : files) {
+                corpus.push_back(ReadAll(file));
+                names.push_back(file.string());
+            }
         } else if (std::filesystem::is_regular_file(arg)) {
             corpus.push_back(ReadAll(arg));
+            names.push_back(arg);
         }
     }
     std::snprintf(gCrashPath, sizeof gCrashPath, "%s/%s-failing-input-%d",
@@ -228,8 +250,8 @@ int main(int argc, char** argv) {
     } else {
         for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(signal, OnFatalSignal);
     }
-    for (const TBytes& input : corpus) Run(input);
-    Run(TBytes());
+    for (size_t i = 0; i < corpus.size(); ++i) Run(corpus[i], names[i]);
+    Run(TBytes(), "the empty input");
     std::mt19937 rng(seed);
     gSources = {&corpus, &words, &rng};
     long runs = 0;
@@ -238,7 +260,7 @@ int main(int argc, char** argv) {
         static const TBytes kEmpty;
         const TBytes& base = corpus.empty() ? kEmpty : corpus[rng() % corpus.size()];
         TBytes input = LLVMFuzzerCustomMutator ? CustomMutate(base, rng) : Mutate(base, corpus, words, rng);
-        Run(input);
+        Run(input, "mutation " + std::to_string(runs + 1) + " of seed " + std::to_string(seed));
         ++runs;
     }
     std::printf("%zu corpus inputs and %ld mutations ran cleanly\n", corpus.size(), runs);

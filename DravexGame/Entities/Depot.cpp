@@ -208,6 +208,12 @@ TError TEntDepot::Load(TAsciiInFilter& filter) {
             TMinionOrder* order = manager ? manager->FindOrder(id) : nullptr;
             mSurplusOrder = dynamic_cast<TDepotSurplusOrder*>(order);
             if (order && !mSurplusOrder) ReportKeywordError("order %d is no depot surplus order", int(id));
+            // The depot cancels its order when it goes: it takes only a live
+            // one written for it, which no other depot may then hold too.
+            if (mSurplusOrder && (mSurplusOrder->IsDeleted() || mSurplusOrder->GetLoadedDepotID() != GetEntityID())) {
+                ReportKeywordError("order %d is deleted or another depot's; the depot makes its own", int(id));
+                mSurplusOrder = nullptr;
+            }
             break;
         }
         case 4:

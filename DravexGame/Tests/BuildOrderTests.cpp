@@ -428,9 +428,12 @@ TEST_F(BuildOrderTest, TheSiteRecordRoundTrips) {
     ASSERT_EQ(copy->Load(source.Filter()).GetCode(), 0);
     EXPECT_EQ(MatchKeyword(&source.Filter(), 1, "NextRecord"), 0) << "the next record's line is left unread";
     copy->AddToGame(Player());
-    EXPECT_EQ(copy->GetBuildRoomOrder(), site->GetBuildRoomOrder()) << "the order is found by its ID";
-    EXPECT_EQ(enttest::SavedRecord(copy).substr(text.find("RoomDescriptionID")),
-              text.substr(text.find("RoomDescriptionID")));
+    // The order the record names is another site's: the copy makes its own.
+    ASSERT_NE(copy->GetBuildRoomOrder(), nullptr);
+    EXPECT_NE(copy->GetBuildRoomOrder(), site->GetBuildRoomOrder()) << "an order is held by its own site only";
+    const std::string copied = enttest::SavedRecord(copy);
+    const size_t from = text.find("RoomDescriptionID"), to = text.find("BuildRoomOrderID=");
+    EXPECT_EQ(copied.substr(copied.find("RoomDescriptionID"), to - from), text.substr(from, to - from));
 
     // Tiles outside the grid give no entry and no entrance.
     auto* outside =

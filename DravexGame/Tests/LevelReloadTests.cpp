@@ -12,6 +12,7 @@
 #include "DravexGame/AI/Minion/Orders/AttackOrder.h"
 #include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
 #include "DravexGame/AI/Minion/Orders/ExtinguishFiresOrder.h"
+#include "DravexGame/AI/Minion/Orders/MoneyOrders.h"
 #include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/AI/Minion/Orders/PatrolOrder.h"
 #include "DravexGame/AI/Minion/Orders/ResearchConsiderationOrder.h"
@@ -24,6 +25,7 @@
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityClump.h"
@@ -184,6 +186,15 @@ protected:
         rack->SetStatus(0);
         return rack;
     }
+    // A torture of the victim on the rack, named by the victim as the order
+    // that deals with it, as a prisoner's torture is made: an order about an
+    // incapacitated character that the character does not name goes at the
+    // load.
+    static TTortureOrder* NewTorture(TEntCharacter* victim, TEntObject* rack) {
+        auto* order = new TTortureOrder(victim, rack);
+        victim->SetIncapacitatedOrderID(uint32_t(order->GetOrderID()));
+        return order;
+    }
     static void Step(double seconds) {
         Win32AdvancePerformanceCounter(LONGLONG(seconds * 1e9));
         GetGameTimer().Update();
@@ -236,8 +247,8 @@ TEST_F(LevelReloadTest, AWaitingTortureOrderHoldsNoSlotsAfterALoad) {
                                 "InteractionReason=Torturing\nHotspotName=pos_dummy_prisoner\n");
     ASSERT_NE(rack, nullptr);
     const uint32_t rackID = rack->GetEntityID();
-    auto* holding = new TTortureOrder(agenttest::MakeAgent(TVector3(8.0f, 8.0f, 0.0f)), rack);
-    auto* waiting = new TTortureOrder(agenttest::MakeAgent(TVector3(6.0f, 8.0f, 0.0f)), rack);
+    auto* holding = NewTorture(agenttest::MakeAgent(TVector3(8.0f, 8.0f, 0.0f)), rack);
+    auto* waiting = NewTorture(agenttest::MakeAgent(TVector3(6.0f, 8.0f, 0.0f)), rack);
     ASSERT_FALSE(holding->IsWaitingForBooking());
     ASSERT_TRUE(waiting->IsWaitingForBooking());
     holding->Cancel();
@@ -254,7 +265,7 @@ TEST_F(LevelReloadTest, AWaitingTortureOrderHoldsNoSlotsAfterALoad) {
     EXPECT_FALSE(TTortureOrder::IsSlotBooked(rack, 1));
     // Another torture finds the slots free and holds them; the waiting
     // order goes without giving back what it never held.
-    auto* next = new TTortureOrder(agenttest::MakeAgent(TVector3(4.0f, 8.0f, 0.0f)), rack);
+    auto* next = NewTorture(agenttest::MakeAgent(TVector3(4.0f, 8.0f, 0.0f)), rack);
     EXPECT_FALSE(next->IsWaitingForBooking());
     waiting->Cancel();
     EXPECT_TRUE(TTortureOrder::IsSlotBooked(rack, 1));
@@ -269,7 +280,7 @@ TEST_F(LevelReloadTest, ALoadedOrderKeepsItsDelaysToTheMicrosecond) {
     TEntObject* rack =
         MakeRack("", "NumInteractionSlots=1\nInteractionReason=Torturing\nHotspotName=pos_dummy_prisoner\n");
     ASSERT_NE(rack, nullptr);
-    auto* order = new TTortureOrder(agenttest::MakeAgent(TVector3(6.0f, 8.0f, 0.0f)), rack);
+    auto* order = NewTorture(agenttest::MakeAgent(TVector3(6.0f, 8.0f, 0.0f)), rack);
     const int32_t orderID = order->GetOrderID();
     for (double step : {0.3335, 0.3335, 0.3335}) {
         Step(step);
@@ -848,7 +859,7 @@ TEST_F(LevelReloadTest, AMinionNamingAnOrderThatDoesNotHoldItIsReadWithoutIt) {
             MakeRack("", "NumInteractionSlots=1\nInteractionReason=Torturing\nHotspotName=pos_dummy_prisoner\n");
         ASSERT_NE(rack, nullptr);
         TEntAgent* victim = agenttest::MakeAgent(TVector3(6.0f, 8.0f, 0.0f));
-        auto* order = new TTortureOrder(victim, rack);
+        auto* order = NewTorture(victim, rack);
         auto* minion = dynamic_cast<TEntMinion*>(
             CreateEntity(kWorker, TVector3(4.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
         ASSERT_NE(minion, nullptr);
@@ -906,7 +917,7 @@ TEST_F(LevelReloadTest, ATortureFetchingFromNoCellEndsAtItsFirstStep) {
         ASSERT_NE(rack, nullptr);
         TEntAgent* victim = agenttest::MakeAgent(TVector3(6.0f, 8.0f, 0.0f));
         victim->SetTortureObject(rack);
-        auto* order = new TTortureOrder(victim, rack);
+        auto* order = NewTorture(victim, rack);
         auto* minion = dynamic_cast<TEntMinion*>(
             CreateEntity(kWorker, TVector3(4.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
         ASSERT_NE(minion, nullptr);
@@ -1232,7 +1243,7 @@ TEST_F(LevelReloadTest, AnOrderListingAMinionThatDoesNotNameItDoesNotHoldIt) {
     TEntObject* rack =
         MakeRack("", "NumInteractionSlots=1\nInteractionReason=Torturing\nHotspotName=pos_dummy_prisoner\n");
     ASSERT_NE(rack, nullptr);
-    auto* order = new TTortureOrder(agenttest::MakeAgent(TVector3(6.0f, 8.0f, 0.0f)), rack);
+    auto* order = NewTorture(agenttest::MakeAgent(TVector3(6.0f, 8.0f, 0.0f)), rack);
     auto* minion = dynamic_cast<TEntMinion*>(
         CreateEntity(kWorker, TVector3(4.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
     ASSERT_NE(minion, nullptr);
@@ -1352,6 +1363,96 @@ TEST_F(LevelReloadTest, AnAttackOrderLeftWithNoMinionGoesAtTheLoad) {
         << mDebug;
     EXPECT_EQ(GetMinionOrderManager()->FindOrder(orderID), nullptr);
     Frames(10);
+}
+
+// An order about an incapacitated character is replaced or cancelled by its
+// character alone: one the character does not name after the load (its line
+// dropped, or naming an order that is not there) goes at the load, and the
+// character asks for a new one.
+TEST_F(LevelReloadTest, AnIncapacitatedCharactersOrderItDoesNotNameGoesAtTheLoad) {
+    agenttest::AddAgentDescription(agenttest::kAgent,
+                                   "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+    for (const char* namedInstead : {"", "IncapacitatedOrderID=999999\n"}) {
+        SCOPED_TRACE(namedInstead);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        TEntAgent* agent = agenttest::MakeAgent(TVector3(6.0f, 6.0f, 0.0f));
+        agent->SetScale(kScaleEndurance, 0.0f); // stays down
+        agent->Incapacitate(kScaleEndurance);
+        Frames(1);
+        const int32_t orderID = int32_t(agent->GetIncapacitatedOrderID());
+        ASSERT_NE(GetMinionOrderManager()->FindOrder(orderID), nullptr);
+        const uint32_t agentID = agent->GetEntityID();
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      Replace(text, "IncapacitatedOrderID=" + std::to_string(orderID) + "\n", namedInstead);
+                  }),
+                  0)
+            << mDebug;
+
+        EXPECT_EQ(GetMinionOrderManager()->FindOrder(orderID), nullptr) << "the order nobody holds went";
+        Frames(2);
+        agent = dynamic_cast<TEntAgent*>(FindEntity(agentID));
+        ASSERT_NE(agent, nullptr);
+        auto* order = dynamic_cast<TIncapacitatedCharacterOrder*>(
+            GetMinionOrderManager()->FindOrder(int32_t(agent->GetIncapacitatedOrderID())));
+        ASSERT_NE(order, nullptr) << "the character asked for a new one";
+        EXPECT_EQ(order->GetIncapacitated(), agent);
+        const std::vector<TMinionOrder*> orders = GetMinionOrderManager()->GetOrders();
+        EXPECT_EQ(std::count_if(orders.begin(), orders.end(),
+                                [](TMinionOrder* each) { return dynamic_cast<TIncapacitatedCharacterOrder*>(each); }),
+                  1);
+    }
+}
+
+// A depot cancels its surplus order when it goes, so it takes from the save
+// only a live one written for it: naming an order written deleted, or the
+// other depot's, it is read without it (the line reported) and makes its own;
+// an order its depot does not name goes at the load. The depots then go one
+// after the other, each cancelling only its own.
+TEST_F(LevelReloadTest, ADepotTakesOnlyItsOwnLiveSurplusOrderFromTheSave) {
+    constexpr uint32_t kDepot = 3123;
+    worldtest::AddDescription(kDepot, "Depot", "Depot");
+    for (const bool namesTheOthers : {false, true}) {
+        SCOPED_TRACE(namesTheOthers ? "names the other depot's" : "names a deleted one");
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        TEntDepot* depots[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            depots[i] = dynamic_cast<TEntDepot*>(CreateEntity(kDepot, TVector3(2.0f + 4.0f * float(i), 2.0f, 0.0f),
+                                                              kIdentityOrientation, NewEntityID()));
+            ASSERT_NE(depots[i], nullptr);
+            depots[i]->AddToGame(nullptr);
+            ASSERT_NE(depots[i]->GetSurplusOrder(), nullptr);
+        }
+        const int32_t firstOrder = depots[0]->GetSurplusOrder()->GetOrderID();
+        const int32_t secondOrder = depots[1]->GetSurplusOrder()->GetOrderID();
+        const uint32_t firstID = depots[0]->GetEntityID(), secondID = depots[1]->GetEntityID();
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      const std::string named = "DepotSurplusOrderID=" + std::to_string(secondOrder) + "\n";
+                      if (namesTheOthers)
+                          Replace(text, named, "DepotSurplusOrderID=" + std::to_string(firstOrder) + "\n");
+                      else
+                          Replace(text, "OrderID=" + std::to_string(secondOrder) + "\n",
+                                  "OrderID=" + std::to_string(secondOrder) + "\nDeleted\n");
+                  }),
+                  0)
+            << mDebug;
+
+        auto* first = dynamic_cast<TEntDepot*>(FindEntity(firstID));
+        auto* second = dynamic_cast<TEntDepot*>(FindEntity(secondID));
+        ASSERT_TRUE(first && second);
+        ASSERT_NE(first->GetSurplusOrder(), nullptr);
+        EXPECT_EQ(first->GetSurplusOrder()->GetOrderID(), firstOrder);
+        ASSERT_NE(second->GetSurplusOrder(), nullptr);
+        EXPECT_NE(second->GetSurplusOrder(), first->GetSurplusOrder());
+        EXPECT_NE(second->GetSurplusOrder()->GetOrderID(), secondOrder) << "a new order of its own";
+        EXPECT_EQ(second->GetSurplusOrder()->GetDepot(), second);
+        EXPECT_EQ(GetMinionOrderManager()->FindOrder(secondOrder), nullptr) << "the order its depot let go went";
+        EXPECT_NE(mDebug.find("Edited.lay"), std::string::npos) << mDebug;
+        Frames(5);
+        second->Destroy();
+        Frames(5);
+        first->Destroy();
+        Frames(5);
+    }
 }
 
 // A saved order numbered 0, below it, or with the largest integer (which

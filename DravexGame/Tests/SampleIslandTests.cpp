@@ -1061,6 +1061,57 @@ TEST_F(SampleIslandTest, AWorkerCarriesTheDepotSurplusToTheStrongRoom) {
     DestroyMinionOrderManager();
 }
 
+// The room site is the one holder of its build order: read without its
+// order line, or naming its order written deleted, it makes its own, and the
+// loaded order it does not hold goes at the load; the island plays and the
+// site goes without leaving an order that reads it.
+TEST_F(SampleIslandTest, ARoomSiteThatLostItsBuildOrderMakesItsOwnAndTheLoadedOneGoes) {
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "order written deleted" : "order line dropped");
+        CreateMinionOrderManager();
+        ASSERT_EQ(Load("Island"), 0);
+        auto* site = dynamic_cast<TEntBuildOrder*>(FindEntity(kRoomSiteID));
+        ASSERT_NE(site, nullptr);
+        ASSERT_NE(site->GetBuildRoomOrder(), nullptr);
+        const int32_t orderID = site->GetBuildRoomOrder()->GetOrderID();
+        ASSERT_EQ(Save("Saves/Site"), 0);
+        std::string text = ReadWholeFile(Layouts() / "Saves" / "Site.lay");
+        const std::string named = "BuildRoomOrderID=" + std::to_string(orderID) + "\n";
+        const std::string numbered = "\nOrderID=" + std::to_string(orderID) + "\n";
+        const size_t at = text.find(deleted ? numbered : named);
+        ASSERT_NE(at, std::string::npos) << text;
+        if (deleted)
+            text.insert(at + numbered.size(), "Deleted\n");
+        else
+            text.erase(at, named.size());
+        std::ofstream(Layouts() / "Saves" / "Edited.lay", std::ios::binary) << text;
+        DestroyAllEntities();
+        DestroyMinionOrderManager();
+        CreateMinionOrderManager();
+        ASSERT_EQ(Load("Saves/Edited"), 0);
+
+        site = dynamic_cast<TEntBuildOrder*>(FindEntity(kRoomSiteID));
+        ASSERT_NE(site, nullptr);
+        TBuildRoomOrder* order = site->GetBuildRoomOrder();
+        ASSERT_NE(order, nullptr);
+        EXPECT_FALSE(order->IsDeleted());
+        EXPECT_EQ(order->GetSite(), site);
+        TMinionOrder* loaded = GetMinionOrderManager()->FindOrder(orderID);
+        EXPECT_TRUE(loaded == nullptr || loaded == order) << "the loaded order its site does not hold went";
+        for (TMinionOrder* each : GetMinionOrderManager()->GetOrders()) {
+            if (auto* build = dynamic_cast<TBuildRoomOrder*>(each)) {
+                EXPECT_TRUE(build->IsHeldByItsSite()) << build->GetOrderID();
+            }
+        }
+        PlayFramesWithOrders(30);
+        site->Destroy();
+        PlayFramesWithOrders(30);
+        Win32ThawPerformanceCounter();
+        DestroyAllEntities();
+        DestroyMinionOrderManager();
+    }
+}
+
 // The game's own frames over the island: the game root task set up as the
 // game state sets it up, the level's systems made and its play started as
 // the loader does, and the game's controller writing a requested save in its

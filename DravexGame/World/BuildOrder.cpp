@@ -909,6 +909,13 @@ TError TEntBuildOrder::Load(TAsciiInFilter& filter) {
             mLoadedOrderID = int32_t(KeywordValue().GetUnsignedInteger());
             TMinionOrderManager* manager = GetMinionOrderManager();
             auto* order = manager ? dynamic_cast<TBuildRoomOrder*>(manager->FindOrder(mLoadedOrderID)) : nullptr;
+            // A site takes only a live order written for it: another site's
+            // would be held twice, a deleted one never builds.
+            if (order && (order->IsDeleted() || order->GetLoadedSiteID() != GetEntityID())) {
+                ReportKeywordError("order %d is deleted or another site's; the site makes its own",
+                                   int(mLoadedOrderID));
+                order = nullptr;
+            }
             if (order && order != mOrder) {
                 order->AddRef();
                 DropOrder();

@@ -2,7 +2,9 @@
 
 #include "DravexGame/AI/Minion/WeakenData.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 #include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
+#include "DravexGame/AI/Minion/Orders/MoneyOrders.h"
 #include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/AI/Minion/Orders/PatrolOrder.h"
 
@@ -449,7 +451,10 @@ namespace {
 // that do not name it (they would never leave it, and were read freed once
 // they went), in its own lists per minion too. An order on a character that
 // ends with its last minion and is left with none would never end: it would
-// keep its target past the level. It goes now.
+// keep its target past the level. It goes now, as does an order about an
+// incapacitated character, a depot's surplus order or a room site's build
+// order that its character, depot or site does not name: only that holder
+// replaces or cancels it.
 void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
     std::vector<TMinionOrder*> orders = manager.GetOrders();
     // A conversation may let its fight's cheer order go meanwhile.
@@ -460,6 +465,16 @@ void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
         if (auto* talk = dynamic_cast<TConversationOrder*>(order)) talk->KeepOwnListsToAssigned();
         if (dynamic_cast<TTargetCharacterOrder*>(order) && !order->IsDeleted() && order->GetAssignedMinions().empty())
             order->Cancel();
+        if (auto* incapacitated = dynamic_cast<TIncapacitatedCharacterOrder*>(order))
+            if (!incapacitated->IsDeleted() && !incapacitated->IsHeldByItsCharacter()) incapacitated->Cancel();
+        if (auto* surplus = dynamic_cast<TDepotSurplusOrder*>(order))
+            if (!surplus->IsDeleted() && !surplus->IsHeldByItsDepot()) surplus->Cancel();
+        // The site the order names is not its holder: the order lets it go.
+        if (auto* build = dynamic_cast<TBuildRoomOrder*>(order))
+            if (!build->IsDeleted() && !build->IsHeldByItsSite()) {
+                build->DetachSite();
+                build->Cancel();
+            }
     }
     for (TMinionOrder* order : orders) order->Release();
 }

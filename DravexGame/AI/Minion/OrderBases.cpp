@@ -125,6 +125,11 @@ TError TIncapacitatedCharacterOrder::PostLoad() {
     return result;
 }
 
+bool TIncapacitatedCharacterOrder::IsHeldByItsCharacter() const {
+    const TEntCharacter* character = GetIncapacitated();
+    return character && character->GetIncapacitatedOrderID() == uint32_t(GetOrderID());
+}
+
 // --- Special ability ---
 
 TSpecialAbilityOrder::TSpecialAbilityOrder() { mStartDelay = TTime::Zero; }

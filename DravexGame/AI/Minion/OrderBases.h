@@ -94,6 +94,9 @@ public:
     TError PostLoad() override;
     virtual bool CanBeReplaced(TEntCharacter* character) = 0;
     TEntCharacter* GetIncapacitated() const { return mIncapacitated.GetCharacter(); }
+    // Whether its character names it as the order that looks after it (the
+    // one holder that cancels it).
+    bool IsHeldByItsCharacter() const;
 
 protected:
     TOrderEntityRef mIncapacitated;

@@ -292,6 +292,8 @@ TError TBuildRoomOrder::Load(TAsciiInFilter& filter) {
     return result;
 }
 
+bool TBuildRoomOrder::IsHeldByItsSite() const { return mSite && mSite->GetBuildRoomOrder() == this; }
+
 TError TBuildRoomOrder::PostLoad() {
     TError result = TMinionOrder::PostLoad();
     if (mSiteID) mSite = dynamic_cast<TEntBuildOrder*>(FindEntity(mSiteID));

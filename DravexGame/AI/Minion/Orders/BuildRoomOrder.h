@@ -56,6 +56,10 @@ public:
     void DetachSite() { mSite = nullptr; }
 
     TEntBuildOrder* GetSite() const { return mSite; }
+    // The site the record names (before PostLoad resolves it).
+    uint32_t GetLoadedSiteID() const { return mSiteID; }
+    // Whether its site names it as its order (the one holder that cancels it).
+    bool IsHeldByItsSite() const;
     bool IsFrozen() const { return mFrozen; }
     TEntMinion* GetNominatedDetonator() const { return mNominatedDetonator; }
     TEntMinion* GetPartialBriefcaseCarrier() const { return mPartialBriefcaseCarrier; }

@@ -223,6 +223,8 @@ TError TDepotSurplusOrder::Save(TAsciiOutFilter& out) {
     return result;
 }
 
+bool TDepotSurplusOrder::IsHeldByItsDepot() const { return mDepot && mDepot->GetSurplusOrder() == this; }
+
 TError TDepotSurplusOrder::PostLoad() {
     TError result = TMinionOrder::PostLoad();
     if (mDepotID) mDepot = Resolve<TEntDepot>(mDepotID);

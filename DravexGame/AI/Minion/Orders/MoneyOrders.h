@@ -75,6 +75,10 @@ public:
     TError Save(TAsciiOutFilter& out) override;
     TError PostLoad() override;
     TEntDepot* GetDepot() const { return mDepot; }
+    // The depot the record names (before PostLoad resolves it).
+    uint32_t GetLoadedDepotID() const { return mDepotID; }
+    // Whether its depot names it as its own (the one holder that cancels it).
+    bool IsHeldByItsDepot() const;
 
 private:
     TEntDepot* mDepot; // the depot owns the order
