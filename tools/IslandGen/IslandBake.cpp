@@ -8,6 +8,7 @@
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
+#include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Win32/windows.h"
 
@@ -47,8 +48,10 @@ void StepHeldClock(int frame) {
     // names would click, type and hold the counter too.
     if (TGameInput* input = GetGameInput(); input && input->mInput) input->mInput->ClearScript();
     // Start-up measured the processor against the real counter, so it is
-    // held only from here on.
+    // held only from here on. The routes planned a frame follow that
+    // measure, which a busy machine can read lower: they are held at one.
     Win32FreezePerformanceCounter();
+    SetPlansPerFrame(1);
     for (TGameTimer* timer : {&GetGameTimer(), &GetRealTimeTimer()}) {
         timer->SetTime(TTime(kHeldStartMicroseconds));
         timer->ResetFrame();
