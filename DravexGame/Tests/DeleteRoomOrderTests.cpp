@@ -113,6 +113,40 @@ TEST_F(DeleteRoomOrderTest, AWorkerWhoCheeredDoesNotCheerAgainAfterALoad) {
     order->Cancel();
 }
 
+// Characters sent out of the room to the one free tile next door each
+// hold a quad of their own and walk to it; they used to reserve the quad
+// under the tile's centre together, and the first to leave it freed it
+// under the other.
+TEST_F(DeleteRoomOrderTest, CharactersSentOutToOneTileHoldAQuadEach) {
+    TEntRoom* room = ApartRoom(2, 3, 2, 3);
+    TGridTile* free = Tile(6, 6);
+    for (TGridTile* tile : Rect(0, 11, 0, 11))
+        if (tile != free && tile->GetRoom() != room)
+            for (int quad = 0; quad < 4; ++quad) tile->ReserveQuadAt(tile->GetQuadCentre(quad));
+    auto* order = new TDeleteRoomOrder(room);
+    TEntMinion* worker = Minion(2, 2);
+    TEntMinion* sentOut[] = {Minion(3, 3), Minion(3, 2)};
+    GetMinionOrderManager()->AssignMinion(worker, order);
+    EXPECT_FALSE(order->Process(worker));
+
+    std::vector<TVector3> held;
+    for (TEntMinion* character : sentOut) {
+        ASSERT_TRUE(character->HasQuadReservation());
+        const TVector3 quad = character->GetQuadReservationPosition();
+        EXPECT_EQ(WorldToTile(quad), free);
+        auto* walk = dynamic_cast<TCEntityActionMoveTo*>(character->FindActionOfType(kActionMoveTo));
+        ASSERT_NE(walk, nullptr);
+        EXPECT_EQ(walk->GetTarget(), quad) << "walks to the quad it holds";
+        held.push_back(quad);
+    }
+    EXPECT_NE(free->GetQuadAt(held[0]), free->GetQuadAt(held[1]));
+    EXPECT_EQ(free->CountFreeQuads(), 2);
+    sentOut[0]->ReleaseQuadReservation();
+    EXPECT_TRUE(free->IsQuadReserved(free->GetQuadAt(held[1]))) << "the other still holds its quad";
+    worker->LeaveOrder();
+    order->Cancel();
+}
+
 TEST_F(DeleteRoomOrderTest, ARequestedDeletionMakesTheOrderAndAWithdrawnOneCancelsIt) {
     TEntRoom* room = MakeRoom(2, 3, 2, 3);
     uint32_t before = GetMinionOrderManager()->GetOrderCount();

@@ -370,6 +370,63 @@ TEST_F(LoadSaveDialogTest, ANameTheListOpensIsEndedBeforeSaveOrDelete) {
     SetGameGuiController(nullptr);
 }
 
+// The screen put away while a name is open in its list (another screen
+// summoned over it): the name ends and the key focus goes with the screen.
+// The list used to take the key focus back as the edit ended, so keys went
+// to a list nobody saw.
+TEST_F(LoadSaveDialogTest, AScreenPutAwayWhileANameIsOpenKeepsNoKeyFocus) {
+    TMouse mouse;
+    TWorldGuiController controller{true};
+    controller.GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(1024.0f, 768.0f));
+    SetGameGuiController(&controller);
+    TFont* font = new TFont;
+    font->SetMetrics(20, 20, 0);
+    for (char16_t c = 32; c < 127; ++c) font->SetLetter(c, 8, TRectangle(0, 1, 0, 1));
+    auto* screen = new FE_LoadSaveDialog;
+    screen->Initialize(&controller, &controller, TString("FE_LoadSaveDialog"), true);
+    TListBox& list = screen->m_SaveList;
+    list.SetFont(font);
+    list.SetFixedSize(true);
+    list.SetSize(TVector2(400.0f, 200.0f));
+    list.SetFlags(TListBox::FlagSelectRow, TListBox::FlagSelectRow);
+    screen->SetHidden(true);
+    screen->SetFadeEnabled(false);
+    screen->SetHidden(false);
+    auto frame = [&](TVector2 at, bool down) {
+        mouse.ScriptButton(0, down);
+        mouse.Poll();
+        TMouseState& state = controller.GetMouseState();
+        state.StartFrame(&mouse);
+        state.SetPosition(at);
+        controller.ProcessGuiMouse();
+        state.EndFrame();
+    };
+    auto click = [&](int row) {
+        controller.UpdateControlTrans(true);
+        auto* entry = dynamic_cast<TListEntry*>(list.GetRow(row));
+        ASSERT_NE(entry, nullptr);
+        const TGuiClipRegion& region = *entry->GetEntry(0)->GetWorldClipRegion();
+        const TVector2 at((region.GetBL().x + region.GetTR().x) * 0.5f, (region.GetBL().y + region.GetTR().y) * 0.5f);
+        for (bool down : {false, true, false}) frame(at, down);
+    };
+    ASSERT_NO_FATAL_FAILURE(click(3));
+    ASSERT_NO_FATAL_FAILURE(click(3));
+    ASSERT_TRUE(list.HasEditEntry()) << "the second click opened the name";
+    ASSERT_EQ(controller.GetKeyboardFocus(), list.GetEditBox());
+    list.GetEditBox()->SetString(TControl::TText("Typed"), true);
+
+    screen->SetHidden(true);
+    EXPECT_FALSE(list.HasEditEntry());
+    EXPECT_TRUE(Exists("Saves/Typed.lay")) << "the name typed so far is kept";
+    EXPECT_EQ(controller.GetKeyboardFocus(), nullptr) << "no key focus on the hidden list";
+    EXPECT_EQ(controller.GetScrollFocus(), nullptr);
+
+    controller.RemoveControl(screen);
+    delete screen;
+    font->ReleaseRef();
+    SetGameGuiController(nullptr);
+}
+
 // The screen deleted while a name is being typed (the game shut down with
 // the load screen's edit open) ends the edit as the list would, renaming
 // the save, before its rows go: the list's own teardown used to end it

@@ -1025,7 +1025,9 @@ void TListBox::EndEditEntry() {
     TControl* previous = mParentGC ? mParentGC->GetKeyboardFocus() : nullptr;
     TGuiGainKeyFocusMessage gain(this);
     EventHandler(&gain);
-    if (previous && previous != box && mParentGC) mParentGC->SetKeyboardFocus(previous);
+    // The focus the list held before goes back, also none: an edit ended
+    // because its box lost the key focus leaves the list without it.
+    if (previous != box && mParentGC) mParentGC->SetKeyboardFocus(previous);
     box->Delete();
     row->Update();
     if (!cell) return;

@@ -96,9 +96,12 @@ void TDeleteRoomOrder::SendOut(TEntCharacter* character) {
     std::vector<TGridArea*>& pool = preferred.empty() ? areas : preferred;
     TGridArea* area = pool[size_t(PickGameRandomIndex(int(pool.size())))];
     TGridTile* tile = area->PickFreeTile(1);
+    if (!tile) tile = WorldToTile(area->GetCentre());
     TVector3 target = tile ? tile->mCentre : area->GetCentre();
-    character->ReserveQuadAt(target);
-    if (character->HasQuadReservation()) target = character->GetQuadReservationPosition();
+    // A free quad of the tile, one for each character sent there: the tile's
+    // centre lies in a quad that another may hold already.
+    character->ReleaseQuadReservation();
+    if (tile) character->ReserveQuadInTile(tile, target);
     int ownLevel = character->GetAccessLevel();
     character->DisableBehaviour();
     character->QueueAction(new TCEntityActionSetAccessLevel(2), 0);
