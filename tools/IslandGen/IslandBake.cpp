@@ -40,6 +40,12 @@ constexpr int64_t kHeldStartMicroseconds = 1000000;
 } // namespace
 
 void StepHeldClock(int frame) {
+    // The routes planned a frame follow the processor clock start-up
+    // measured, and each level's set-up applies that measure again: on a
+    // machine whose clock is near the measure's bound a busy moment reads
+    // it either side. They are held at one after every frame, so the load's
+    // set-up, some frames on, cannot raise them before any route is planned.
+    SetPlansPerFrame(1);
     if (frame > 0) {
         Win32AdvancePerformanceCounter(kStepTicks);
         return;
@@ -48,10 +54,8 @@ void StepHeldClock(int frame) {
     // names would click, type and hold the counter too.
     if (TGameInput* input = GetGameInput(); input && input->mInput) input->mInput->ClearScript();
     // Start-up measured the processor against the real counter, so it is
-    // held only from here on. The routes planned a frame follow that
-    // measure, which a busy machine can read lower: they are held at one.
+    // held only from here on.
     Win32FreezePerformanceCounter();
-    SetPlansPerFrame(1);
     for (TGameTimer* timer : {&GetGameTimer(), &GetRealTimeTimer()}) {
         timer->SetTime(TTime(kHeldStartMicroseconds));
         timer->ResetFrame();
