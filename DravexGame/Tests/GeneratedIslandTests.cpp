@@ -56,6 +56,10 @@ TEST(GeneratedIsland, GeneratesLoadsAndPlaysTwice) {
                              "EntityDescriptionID=1011\n", "EntityDescriptionID=13021\n", "EntityDescriptionID=17101\n",
                              "EntityActionType=1\n", "GridDimensions=128,128\n"})
         EXPECT_NE(text.find(kind), std::string::npos) << kind;
+    // The whole grid is the draft's sea, beach and grass: a row cut short
+    // would leave the rest of it rock, and the rooms and characters there
+    // walled in.
+    EXPECT_EQ(text.find("20000A"), std::string::npos);
 }
 
 // The island of every kind: each further room, object, trap and sensor kind
@@ -75,10 +79,11 @@ TEST(GeneratedIsland, IslandOfEveryKindKeepsEachKind) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << command;
     const std::string text = ReadBytes(data / "dynamicresources/Layouts/IslandKinds40.lay");
-    EXPECT_NE(ReadBytes(data / "dynamicresources/Layouts/Saves/IslandKinds40Played.lay").find("MinionOrders\n"),
-              std::string::npos);
+    const std::string played = ReadBytes(data / "dynamicresources/Layouts/Saves/IslandKinds40Played.lay");
+    EXPECT_NE(played.find("MinionOrders\n"), std::string::npos);
     const int kinds[] = {1013,  2101,  13005, 13031, 13045, 13091, 14252, 14680, 14700, 17102, 17110, 17111,
-                         17112, 17113, 17114, 17115, 17116, 17117, 17118, 17119, 67100, 74001, 1500,  710};
+                         17112, 17113, 17114, 17115, 17116, 17117, 17118, 17119, 67100, 74001, 1500,  710,
+                         1501,  1502,  720,   1550,  14110, 14634, 14635, 13132, 10005, 10032};
     for (int kind : kinds) {
         const std::string line = "EntityDescriptionID=" + std::to_string(kind) + "\n";
         EXPECT_NE(text.find(line), std::string::npos) << line;
@@ -86,6 +91,17 @@ TEST(GeneratedIsland, IslandOfEveryKindKeepsEachKind) {
     size_t links = 0;
     for (size_t at = text.find("LinkedTo="); at != std::string::npos; at = text.find("LinkedTo=", at + 1)) ++links;
     EXPECT_GE(links, 6u) << "the pads and beams linked to traps and the traps linked on";
+    // The story the level carries, as the game wrote it back: both cells
+    // hold a prisoner, the harbour watch owns the thieves, the cave waits
+    // for its gantry; and once in play the first prisoner's torture is
+    // under way.
+    size_t prisoners = 0;
+    for (size_t at = text.find("\nPrisoner="); at != std::string::npos; at = text.find("\nPrisoner=", at + 1))
+        ++prisoners;
+    EXPECT_EQ(prisoners, 2u);
+    EXPECT_NE(text.find("HyperTimer=0.000000\nAgentGroup="), std::string::npos);
+    EXPECT_NE(text.find("OrderedCaveStructure\nRequiredResourceEntityDescriptionID=17610\n"), std::string::npos);
+    EXPECT_NE(played.find("MinionOrderType=18\n"), std::string::npos) << "the torture order";
 }
 
 } // namespace

@@ -12,12 +12,18 @@
 // group at a spawn point on the beach.
 //
 // An island of every kind (DraftIsland's everyKind) starts its rooms with
-// one of each further kind the data set has: a prison yard (holding cells,
-// a torture rack, a freezer rack), two trap yards where each trap kind
-// stands linked to a sensor or to another trap, a laboratory (control
-// panel, research machine and data bank, a sentry gun and a camera on one
-// network, a crawl-space hatch) and a storeroom of crates; its agent groups
-// take turns among the group kinds, half of them led by a super agent.
+// one of each further kind the data set has: a prison yard (two holding
+// cells with an agent in each, one of them tagged for the torture rack, a
+// freezer rack and a weapon rack the guards arm at), two trap yards where
+// each trap kind stands linked to a sensor or to another trap, a
+// laboratory (control panel, research machine and data bank, a sentry gun
+// and a camera on one network, a crawl-space hatch), a storeroom of crates
+// and gold bars, and open ground with the hotel's lift and its tourists and
+// the rocket cave with its entrance, a gantry ordered and a crate of mined
+// resource for it. Its agent groups take turns among the search and
+// wandering kinds, half of them led by a super agent, and a group of
+// thieves owned by the harbour watch lands on the beach. It starts on amber
+// alert.
 #include "tools/IslandGen/IslandGen.h"
 
 #include <algorithm>
@@ -72,6 +78,10 @@ private:
     void Yard(int x, int y);
     // The rooms of an island of every kind.
     void PrisonYard(int x, int y);
+    void Prisoner(int id, int cell, int tileX, int tileY, int tortureObject);
+    void Resort(int x, int y);
+    void ThievesAndAgencies();
+    void RocketCave(int tileX, int tileY);
     void TrapYard(int x, int y, bool second);
     void Laboratory(int x, int y);
     void Storeroom(int x, int y);
@@ -80,6 +90,10 @@ private:
     void Trap(int description, int id, int tileX, int tileY, int linkedTo = 0);
     void Character(int description, const char* name, int tileX, int tileY, int player, int walks);
     void AgentGroup(int tileX, int tileY, int kind);
+    // A group of three of the given descriptions, its record's further
+    // lines after its members.
+    void Group(int tileX, int tileY, int groupDescription, int leaderDescription, int memberDescription,
+               const char* name, const char* recordLines = "");
     // A grass tile in a lane between the rows of rooms.
     void LaneTile(int& x, int& y);
 
@@ -140,7 +154,9 @@ void TDraft::Header() {
     Line("PlayerName=Keeper");
     Line("DravexEntityID=%d", mAvatarID);
     Line("Cash=25000");
-    Line("AlertStatus=0");
+    // The island of every kind starts on amber alert: its guards arm
+    // themselves at once.
+    Line("AlertStatus=%d", mEveryKind ? 1 : 0);
     Line("MinionRecruitmentCost=100");
     Line("MinionRecruitmentRate=1");
     for (int type : kMinionTypes) Line("DesiredMinionCount=%d,0", type);
@@ -168,7 +184,9 @@ void TDraft::Grid() {
             std::snprintf(cell, sizeof cell, "%s%dA", x ? "," : "", tile);
             row += cell;
         }
-        Line("%s", row.c_str());
+        // Straight into the text: a row is longer than Line's buffer.
+        mText += row;
+        mText += '\n';
     }
     Blank();
     Line("StartEntityList");
@@ -279,15 +297,102 @@ void TDraft::Trap(int description, int id, int tileX, int tileY, int linkedTo) {
     Line("---");
 }
 
+// Both cells hold an agent taken before the level starts: the first is to
+// be tortured on the rack, the second waits for the player's word. The
+// guards arm themselves at the weapon rack.
 void TDraft::PrisonYard(int x, int y) {
     Room(1010, x, y);
-    Object(13091, NextID(), x + 1, y + 1, kPlayerID, 1);
+    const int cells[] = {NextID(), NextID()}, prisoners[] = {NextID(), NextID()}, rack = NextID();
+    // The cells stand a row in, so that the places before their doors are
+    // the yard's.
+    Object(13091, cells[0], x + 1, y + 2, kPlayerID, 1);
+    Line("Prisoner=%d", prisoners[0]);
     Line("-----");
-    Object(13091, NextID(), x + 4, y + 1, kPlayerID, 1);
+    Object(13091, cells[1], x + 4, y + 2, kPlayerID, 1);
+    Line("Prisoner=%d", prisoners[1]);
     Line("-----");
-    Object(14680, NextID(), x + 2, y + 4, kPlayerID, 2);
+    Object(14680, rack, x + 2, y + 4, kPlayerID, 2);
     Object(14252, NextID(), x + 5, y + 4, kPlayerID, 1);
+    Object(14110, NextID(), x + 6, y + 6, kPlayerID, 1);
     Blank();
+    Prisoner(prisoners[0], cells[0], x + 1, y + 2, rack);
+    Prisoner(prisoners[1], cells[1], x + 4, y + 2, 0);
+}
+
+// An agent locked in the cell, out of the game; with a torture object he
+// is tagged to be taken there, else to be held.
+void TDraft::Prisoner(int id, int cell, int tileX, int tileY, int tortureObject) {
+    Head(700, id, Centre(tileX), Centre(tileY), 0, "NotInGame");
+    Line("-----");
+    Line("Name=Prisoner %d", id);
+    Line("CharacterTag=%d", tortureObject ? 4 : 2);
+    Line("EntityActionQueue");
+    Line("EntityActionType=30");
+    Line("EntityActionState=0");
+    Line("Cell=%d", cell);
+    Line("EndEntityActionQueue");
+    if (tortureObject) Line("TortureObject=%d", tortureObject);
+    Line("IsCaptured");
+    Line("ResetIncapacitatedOrder");
+    Line("-----");
+    Blank();
+    ++mCounts.mCharacters;
+    ++mCounts.mAgents;
+}
+
+// Open ground with the hotel's lift, and a group of tourists on holiday
+// beside it.
+void TDraft::Resort(int x, int y) {
+    const int hotelX = x + 2, hotelY = y + 2;
+    Head(14634, NextID(), float(hotelX * 2), float(hotelY * 2), kPlayerID);
+    Line("-----");
+    Line("PatternMatchData");
+    Line("PatternX=%d", hotelX);
+    Line("PatternY=%d", hotelY);
+    Line("PatternFilename=IslandHotel.pat");
+    Line("PatternIndex=0");
+    Line("Status=0");
+    Line("---");
+    ObjectBlock(0, -1, 0, false);
+    Blank();
+    ++mCounts.mObjects;
+    RocketCave(x + 4, y + 1);
+    // The cave's entrance, where crates are carried in and slaves go down.
+    Object(13132, NextID(), x + 1, y + 5, kPlayerID, 2);
+    Head(10005, NextID(), Centre(x + 6), Centre(y + 3), kPlayerID);
+    Line("-----");
+    Line("ItemData=0");
+    Line("EarmarkedForEntityID=0");
+    Line("---");
+    Blank();
+    ++mCounts.mObjects;
+    // Only what rates high (a torture under way) frightens them.
+    Group(x + 6, y + 6, 1501, 720, 720, "Tourist", "Thresholds=50,50,50,50,");
+}
+
+// The rocket cave's mouth over two tiles, built, with the gantry ordered:
+// it waits for one crate of mined resource.
+void TDraft::RocketCave(int tileX, int tileY) {
+    Head(14635, NextID(), Centre(tileX), float(tileY * 2), kPlayerID);
+    Line("-----");
+    Line("PatternMatchData");
+    Line("PatternX=%d", tileX);
+    Line("PatternY=%d", tileY);
+    Line("PatternFilename=IslandRocketCave.pat");
+    Line("PatternIndex=0");
+    Line("Status=0");
+    Line("---");
+    Line("LargeSceneryTileUsed=%d,%d", tileX, tileY);
+    Line("LargeSceneryTileUsed=%d,%d", tileX + 1, tileY);
+    Line("NumCratesDelivered=1");
+    Line("---");
+    Line("DesiredWorkerCount=4");
+    Line("OrderedCaveStructure");
+    Line("RequiredResourceEntityDescriptionID=17610");
+    Line("RequiredResourcesLeftCount=1");
+    Line("---");
+    Blank();
+    ++mCounts.mObjects;
 }
 
 // Sensors set off traps, and a trap sets off the one it is linked to.
@@ -330,10 +435,11 @@ void TDraft::Laboratory(int x, int y) {
     Blank();
 }
 
+// Three packed crates and, for thieves, two gold bars.
 void TDraft::Storeroom(int x, int y) {
     Room(1013, x, y);
-    for (int i = 0; i < 3; ++i) {
-        Head(10003, NextID(), Centre(x + 1 + 2 * i), Centre(y + 2), 0);
+    for (int i = 0; i < 5; ++i) {
+        Head(i < 3 ? 10003 : 10032, NextID(), Centre(x + 1 + 2 * (i % 3)), Centre(y + 2 + 3 * (i / 3)), 0);
         Line("-----");
         Line("ItemData=0");
         Line("EarmarkedForEntityID=0");
@@ -341,6 +447,24 @@ void TDraft::Storeroom(int x, int y) {
         ++mCounts.mObjects;
     }
     Blank();
+}
+
+// Thieves after the gold and the briefcases, landing on the beach. They
+// steal into the swag bag their agency gives them: the level brings the
+// five law agencies (the game makes them only for a level without one),
+// the harbour watch owning the thieves.
+void TDraft::ThievesAndAgencies() {
+    int along = 3 + int(Below(kIslandTiles - 6));
+    const int thieves = mNextID + 4; // the group's ID after its spawn point and three members
+    Group(along, kIslandTiles - 4, 1502, 700, 700, "Thief",
+          "OperationSet=2\nThresholds=0,1,0,0,\nInterestingItem=10032\nInterestingItem=10001");
+    for (int region = 0; region < 5; ++region) {
+        Head(1550 + region, NextID(), 0.0f, 0.0f, region < 2 ? 1002 : 1001);
+        Line("Region=%d", region);
+        if (region == 0) Line("AgentGroup=%d", thieves);
+        Line("---");
+        Blank();
+    }
 }
 
 void TDraft::LaneTile(int& x, int& y) {
@@ -378,9 +502,14 @@ void TDraft::Character(int description, const char* name, int tileX, int tileY, 
 // wandering one led by a super agent, a search group led by one, a
 // wandering one (the super agents taken in turn).
 void TDraft::AgentGroup(int tileX, int tileY, int kind) {
-    float x = Centre(tileX), y = Centre(tileY);
     const int groupDescription = mEveryKind && kind % 2 ? 1500 : 14400;
     const int leaderDescription = mEveryKind && (kind % 4 == 1 || kind % 4 == 2) ? 710 + (kind / 2) % 5 : 700;
+    Group(tileX, tileY, groupDescription, leaderDescription, 700, "Agent");
+}
+
+void TDraft::Group(int tileX, int tileY, int groupDescription, int leaderDescription, int memberDescription,
+                   const char* name, const char* recordLines) {
+    float x = Centre(tileX), y = Centre(tileY);
     Head(12042, NextID(), x, y, 0);
     Line("-----");
     Line("Bookings=0");
@@ -389,9 +518,9 @@ void TDraft::AgentGroup(int tileX, int tileY, int kind) {
     int agents[3];
     for (int& agent : agents) {
         agent = NextID();
-        Head(&agent == agents ? leaderDescription : 700, agent, x, y, 0);
+        Head(&agent == agents ? leaderDescription : memberDescription, agent, x, y, 0);
         Line("-----");
-        Line("Name=Agent %d", agent);
+        Line("Name=%s %d", name, agent);
         Line("-----");
         Blank();
     }
@@ -401,6 +530,7 @@ void TDraft::AgentGroup(int tileX, int tileY, int kind) {
     Line("MissionTime=-1.000000");
     Line("UpdateTimer=0.000000");
     Line("LOSTimer=0.000000");
+    if (*recordLines) Line("%s", recordLines);
     Line("---");
     Blank();
     mCounts.mCharacters += 3;
@@ -420,7 +550,9 @@ std::string TDraft::Write(TIslandCounts& counts) {
     int henchmen = std::max(1, mCharacters / 20);
     int minions = std::max(int(std::size(kMinionTypes)), mCharacters - 3 * groups - henchmen - 1);
     // An island of every kind builds its further kinds first.
-    const int kinds = mEveryKind ? 5 : 0;
+    const int kinds = mEveryKind ? 6 : 0;
+    // Beside them, two prisoners, the tourists and a group of thieves.
+    if (mEveryKind) minions = std::max(int(std::size(kMinionTypes)), minions - 8);
     int rooms = std::min(kPlots, std::max(kinds + 3, mCharacters / 4));
     // Plots taken in a shuffled order, so that every part of the island is
     // built on as the base grows.
@@ -436,7 +568,8 @@ std::string TDraft::Write(TIslandCounts& counts) {
             case 1: TrapYard(x, y, false); break;
             case 2: TrapYard(x, y, true); break;
             case 3: Laboratory(x, y); break;
-            default: Storeroom(x, y); break;
+            case 4: Storeroom(x, y); break;
+            default: Resort(x, y); break;
             }
             continue;
         }
@@ -470,6 +603,7 @@ std::string TDraft::Write(TIslandCounts& counts) {
         default: AgentGroup(3, along, i); break;
         }
     }
+    if (mEveryKind) ThievesAndAgencies();
     Line("EndEntityList");
     Blank();
     Line("BasePowerSupply=%d", 20 + rooms);

@@ -43,8 +43,10 @@ struct TIslandCounts {
 // The level text of an island with about `characters` characters (at least
 // 10). Counts are returned through `counts` when it is given. An island of
 // every kind carries, beside the rooms every island has, one of each room,
-// object, trap and sensor kind of the data set and each agent group kind
-// (the play checks' island; the benchmarks measure the plain one).
+// object, trap and sensor kind of the data set and each agent group kind,
+// with prisoners, tourists and thieves, a torture, a theft and a rocket-cave
+// structure to come (the play checks' island; the benchmarks measure the
+// plain one).
 std::string DraftIsland(int characters, uint32_t seed, TIslandCounts* counts = nullptr, bool everyKind = false);
 
 // Runs the game in this process on the data tree `dataDir` (its bin/,
