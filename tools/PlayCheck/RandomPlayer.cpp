@@ -104,6 +104,10 @@ std::vector<std::string> ShownButtonNames() {
 std::vector<TMoveLine> TRandomPlayer::DrawMove(int first) {
     std::vector<TMoveLine> out;
     if (gAimedMoves) NoteScenes(first);
+    if (!mPlaceAt.empty()) {
+        PlaceChosenItem(first, out);
+        if (!out.empty() || !mPlaceAt.empty()) return out;
+    }
     if (gAimedMoves && !mMenuOpened && Below(5) == 0) {
         AimedMove(first, out);
         if (!out.empty()) return out;
@@ -252,7 +256,18 @@ void TRandomPlayer::TurnCamera(int first, std::vector<TMoveLine>& out) {
 namespace playcheck {
 
 void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
-    switch (Below(12)) {
+    bool played = true;
+    const int kind = Below(27);
+    // The moves below aim at the world: over a screen or a menu the world
+    // is not shown to click. Each is drawn three times as often as one
+    // above: each waits for its own moment.
+    if (kind >= 12 && !IsWorldShown()) return;
+    switch (kind < 12 ? kind : 12 + (kind - 12) / 3) {
+    case 12: played = SellDepot(first, out); break;
+    case 13: played = DeleteCrowdedRoom(first, out); break;
+    case 14: played = EmptyOrFillRack(first, out); break;
+    case 15: played = PlaceFromMenu(first, out); break;
+    case 16: played = DestroyWhileBuilt(first, out); break;
     case 7:
     case 8:
     case 9:
@@ -266,6 +281,8 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     case 5: OpenWorldMap(first, out); break;
     default: SendAbroad(first, out); break;
     }
+    // A move that found nothing to aim at left no lines: a random one follows.
+    if (!played) out.clear();
 }
 
 // The world map's screen by the bar's button; the next move most often
@@ -333,12 +350,16 @@ void TRandomPlayer::SellInUse(int first, std::vector<TMoveLine>& out) {
         if (static_cast<TEntObject*>(entity)->IsInUse()) busy.push_back(entity);
     if (busy.empty()) busy = EntitiesOfType(ET_Item);
     if (busy.empty()) return;
-    TEntity* object = busy[size_t(Below(int(busy.size())))];
-    const TVector3& at = object->GetPosition();
+    SelectAndDelete(first, busy[size_t(Below(int(busy.size())))], out);
+}
+
+// A thing clicked and the Delete key pressed: a placed object is sold, a
+// blueprint taken away.
+void TRandomPlayer::SelectAndDelete(int first, const TEntity* thing, std::vector<TMoveLine>& out) {
+    const TVector3& at = thing->GetPosition();
     out.push_back({first, LookAt(at.x, at.y)});
-    out.push_back({first + 3, "point " + std::to_string(object->GetEntityID())});
-    out.push_back({first + 4, "button 0 down"});
-    out.push_back({first + 5, "button 0 up"});
+    out.push_back({first + 3, "point " + std::to_string(thing->GetEntityID())});
+    Press(first + 4, "point " + std::to_string(thing->GetEntityID()), 0, out);
     out.push_back({first + 6, "key Delete down"});
     out.push_back({first + 7, "key Delete up"});
 }
@@ -397,6 +418,7 @@ void TRandomPlayer::NoteScenes(int frame) {
             scenes.push_back("in-use:" + name);
         }
     }
+    HolderScenes(scenes);
     for (const std::string& scene : scenes) {
         if (std::find(mScenesSeen.begin(), mScenesSeen.end(), scene) != mScenesSeen.end()) continue;
         mScenesSeen.push_back(scene);

@@ -13,8 +13,11 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+class TEntity;
+class TEntRoom;
 class TVector3;
 
 namespace playcheck {
@@ -51,6 +54,7 @@ private:
     void CallAgents(int first, std::vector<TMoveLine>& out);
     void AimAbility(int first, std::vector<TMoveLine>& out);
     void SellInUse(int first, std::vector<TMoveLine>& out);
+    void SelectAndDelete(int first, const TEntity* thing, std::vector<TMoveLine>& out);
     void SendToSensor(int first, std::vector<TMoveLine>& out);
     void MenuUnderCharacter(int first, std::vector<TMoveLine>& out);
     void SendAbroad(int first, std::vector<TMoveLine>& out);
@@ -58,18 +62,36 @@ private:
     // The orders a player gives through a context menu and a mover.
     void ContextOrder(int first, std::vector<TMoveLine>& out);
     void DeleteOccupiedRoom(int first, std::vector<TMoveLine>& out);
-    bool DealWithPrisoner(int first, std::vector<TMoveLine>& out);
+    bool DealWithPrisoner(int first, std::vector<TMoveLine>& out, bool kill = false);
     bool SendBodyBag(int first, std::vector<TMoveLine>& out);
     bool MoveThing(int first, int32_t type, std::vector<TMoveLine>& out);
     void TransferIsland(int first, std::vector<TMoveLine>& out);
+    // Aimed at the moments a holder changes under what it holds.
+    bool SellDepot(int first, std::vector<TMoveLine>& out);
+    bool DeleteCrowdedRoom(int first, std::vector<TMoveLine>& out);
+    bool EmptyOrFillRack(int first, std::vector<TMoveLine>& out);
+    bool PlaceFromMenu(int first, std::vector<TMoveLine>& out);
+    void PlaceChosenItem(int first, std::vector<TMoveLine>& out);
+    bool DestroyWhileBuilt(int first, std::vector<TMoveLine>& out);
+    // Nothing but the world shown: no screen, menu or mode over it.
+    static bool IsWorldShown();
+    bool OpenRoomMenu(int first, const TEntRoom* room, std::vector<TMoveLine>& out);
+    bool DeleteRoom(int first, const TEntRoom* room, std::vector<TMoveLine>& out);
+    static void Press(int frame, const std::string& at, int button, std::vector<TMoveLine>& out);
     void RightClickEntity(int first, uint32_t id, std::vector<TMoveLine>& out);
     void ClickNear(int first, const TVector3& at, int button, std::vector<TMoveLine>& out);
     // Prints "scene <frame> <kind>" the first time a scene is under way.
     void NoteScenes(int frame);
+    // The scenes of holders changing under what they hold.
+    static void HolderScenes(std::vector<std::string>& scenes);
 
     std::mt19937 mRandom;
     bool mMenuOpened = false; // the last move was a right click
     std::vector<std::string> mScenesSeen;
+    // Where the item of a furnishing menu opened by the last move goes.
+    std::vector<std::pair<float, float>> mPlaceAt;
+    int mPlaceWaits = 0;
+    bool mGaveAll = false;
 };
 
 // With aimed moves on, about one move in five is drawn among those that
@@ -81,7 +103,11 @@ private:
 // the world map's screen opened and its buttons clicked, and the orders of
 // the context menus: a room deleted with a character in it, a prisoner
 // killed or sent on, a body bag taken from its rack, an item or an object
-// moved, the island transfer (evacuation and the carrying of its objects).
+// moved, the island transfer (evacuation and the carrying of its objects);
+// and, with nothing but the world shown, a depot sold while a purchase or a
+// mission waits on it, the most crowded room deleted, a freezer rack
+// emptied or filled (a prisoner killed), an object placed from a room's
+// furnishing menu, an object destroyed while it is being built.
 // Off by default: the short play checks play as they did. With them on, the
 // player also prints "scene <frame> <kind>" the first time a scene is under
 // way as it draws a move (a trap of a kind attacking, a torture, a prisoner

@@ -6,7 +6,9 @@
 #include <vector>
 
 class TEntity;
+class TEntRoom;
 class TPlayer;
+class TVector3;
 
 namespace playcheck {
 
@@ -19,5 +21,7 @@ std::string Point(float x, float y, float z);
 // "type Goto x y": the view scrolled to the point first, as a player does.
 std::string LookAt(float x, float y);
 TPlayer* LocalPlayer();
+// The room at the point, when the player may delete it.
+TEntRoom* DeletableRoomAt(const TVector3& at);
 
 } // namespace playcheck

@@ -17,8 +17,6 @@
 
 namespace playcheck {
 
-namespace {
-
 // The room a thing stands in, when the player may delete it.
 TEntRoom* DeletableRoomAt(const TVector3& at) {
     TGridTile* tile = WorldToTile(at);
@@ -26,8 +24,6 @@ TEntRoom* DeletableRoomAt(const TVector3& at) {
     if (!room || room->IsDeletionPending() || room->GetRoomType() >= 21 || !room->IsSafeToDelete()) return nullptr;
     return room;
 }
-
-} // namespace
 
 // A left click first: it selects the thing, so that a minion selected
 // before takes no command from the right click, which opens the menu. The
@@ -75,34 +71,20 @@ void TRandomPlayer::ContextOrder(int first, std::vector<TMoveLine>& out) {
     DeleteOccupiedRoom(first, out);
 }
 
-// The floor of a room with a character or a crate in it right-clicked (a
-// free square of it: the character's own would open his menu), the room's
-// deletion started and confirmed: the room is filled in around them.
+// A room with a character or a crate in it deleted: the room is filled in
+// around them.
 void TRandomPlayer::DeleteOccupiedRoom(int first, std::vector<TMoveLine>& out) {
     std::vector<TEntRoom*> rooms;
     for (TEntity* entity : EntitiesOfType(ET_Item))
         if (TEntRoom* room = DeletableRoomAt(entity->GetPosition())) rooms.push_back(room);
     if (rooms.empty()) return;
-    TEntRoom* room = rooms[size_t(Below(int(rooms.size())))];
-    std::vector<TGridTile*> free;
-    for (TGridTile* tile : room->GetTiles())
-        if (!tile->GetOccupantOfType(ET_Object)) free.push_back(tile);
-    if (free.empty()) return;
-    const TVector3 at = free[size_t(Below(int(free.size())))]->mCentre;
-    out.push_back({first, LookAt(at.x, at.y)});
-    // The left click on the floor lets go of what was selected.
-    out.push_back({first + 4, Point(at.x, at.y, 0.0f)});
-    out.push_back({first + 5, "button 0 down"});
-    out.push_back({first + 6, "button 0 up"});
-    out.push_back({first + 7, "button 1 down"});
-    out.push_back({first + 8, "button 1 up"});
-    out.push_back({first + 10, "click m_startDeletion"});
-    out.push_back({first + 12, "click YesButton"});
+    DeleteRoom(first, rooms[size_t(Below(int(rooms.size())))], out);
 }
 
-// A cell or device holding a prisoner right-clicked: the prisoner killed,
-// set free, or sent on to another cell or device.
-bool TRandomPlayer::DealWithPrisoner(int first, std::vector<TMoveLine>& out) {
+// A cell or device holding a prisoner right-clicked: the prisoner killed
+// (always when asked to kill), set free, or sent on to another cell or
+// device.
+bool TRandomPlayer::DealWithPrisoner(int first, std::vector<TMoveLine>& out, bool kill) {
     std::vector<TEntity*> holders, objects = EntitiesOfType(ET_Object);
     for (TEntity* object : objects)
         if (GetPrisoner(object) && object->GetPlayer() == LocalPlayer()) holders.push_back(object);
@@ -111,7 +93,7 @@ bool TRandomPlayer::DealWithPrisoner(int first, std::vector<TMoveLine>& out) {
     const TVector3& at = holder->GetPosition();
     out.push_back({first, LookAt(at.x, at.y)});
     RightClickEntity(first, holder->GetEntityID(), out);
-    const int choice = Below(4);
+    const int choice = kill ? 0 : Below(4);
     if (choice < 2) {
         out.push_back({first + 9, "click m_prisonerKill"});
         return true;

@@ -1,0 +1,218 @@
+// The random player's moves aimed at the moments a base's holders change
+// under what they hold: a depot sold while money waits in a purchase or a
+// mission gathers at its spawn point, a crowded room deleted, a freezer
+// rack filled and emptied, objects placed from the furnishing menu, an
+// object destroyed while it is being built.
+#include "tools/PlayCheck/RandomPlayer.h"
+#include "tools/PlayCheck/RandomPlayerDetail.h"
+
+#include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
+#include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Entities/Depot.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/FreezerRack.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
+
+#include <map>
+
+namespace playcheck {
+
+namespace {
+
+// The depot a waiting world-map mission gathers its minions at: its order's
+// spawn point's, or that of the spawn point whose transport it waits for.
+TEntity* MissionDepot() {
+    TEntWorldDominationManager* manager = GetWorldDominationManager();
+    if (!manager) return nullptr;
+    TEntSpawn* spawn = manager->GetWaitingForSpawn();
+    if (!spawn && manager->GetMissionOrder()) spawn = manager->GetMissionOrder()->GetSpawnPoint();
+    return spawn ? spawn->GetLinkedDepotEntity() : nullptr;
+}
+
+// The rooms with a floor (not the outdoors) in the order they were made.
+std::vector<TEntRoom*> FloorRooms() {
+    std::vector<TEntRoom*> out;
+    for (TEntRoom* room : GetAllRooms())
+        if (room && !room->IsDestroyed() && room->GetRoomType() < 21 && !room->IsDeletionPending()) out.push_back(room);
+    return out;
+}
+
+std::vector<TGridTile*> FreeTiles(const TEntRoom* room) {
+    std::vector<TGridTile*> free;
+    for (TGridTile* tile : room->GetTiles())
+        if (!tile->GetOccupantOfType(ET_Object)) free.push_back(tile);
+    return free;
+}
+
+} // namespace
+
+bool TRandomPlayer::IsWorldShown() {
+    TWorldGuiController* controller = GetGameGuiController();
+    return controller && controller->GetUIState(-1) == &GetDefaultUIState();
+}
+
+// The floor of a room right-clicked on a free square of it (a character's
+// own square would open his menu), after a left click there lets go of what
+// was selected; the room's menu opens.
+bool TRandomPlayer::OpenRoomMenu(int first, const TEntRoom* room, std::vector<TMoveLine>& out) {
+    std::vector<TGridTile*> free = FreeTiles(room);
+    if (free.empty()) return false;
+    const TVector3 at = free[size_t(Below(int(free.size())))]->mCentre;
+    out.push_back({first, LookAt(at.x, at.y)});
+    Press(first + 5, Point(at.x, at.y, 0.0f), 0, out);
+    Press(first + 7, Point(at.x, at.y, 0.0f), 1, out);
+    return true;
+}
+
+// A press and release of the button with the pointer on the point in the
+// frame of each: the camera may still be gliding to it.
+void TRandomPlayer::Press(int frame, const std::string& at, int button, std::vector<TMoveLine>& out) {
+    const std::string pressed = "button " + std::to_string(button);
+    out.push_back({frame, at});
+    out.push_back({frame, pressed + " down"});
+    out.push_back({frame + 1, at});
+    out.push_back({frame + 1, pressed + " up"});
+}
+
+// A room's deletion started from its menu and confirmed.
+bool TRandomPlayer::DeleteRoom(int first, const TEntRoom* room, std::vector<TMoveLine>& out) {
+    if (!OpenRoomMenu(first, room, out)) return false;
+    out.push_back({first + 10, "click m_startDeletion"});
+    out.push_back({first + 12, "click YesButton"});
+    return true;
+}
+
+// A depot selected and sold (the Delete key; the console's level design
+// mode, as no menu offers it) while a purchase's money waits
+// in the depots' list or a world-map mission gathers at its spawn point:
+// the mission's depot when there is one, else any of the player's.
+bool TRandomPlayer::SellDepot(int first, std::vector<TMoveLine>& out) {
+    TEntity* depot = MissionDepot();
+    if (!depot || depot->GetPlayer() != LocalPlayer() || depot->IsDestroyed()) {
+        if (TEntDepot::GetPurchases().empty()) return false;
+        std::vector<TEntity*> depots;
+        for (TEntity* entity : EntitiesOfType(ET_Depot))
+            if (entity->GetPlayer() == LocalPlayer()) depots.push_back(entity);
+        if (depots.empty()) return false;
+        depot = depots[size_t(Below(int(depots.size())))];
+    }
+    // The player may not select a depot: the level designer's mode, on for
+    // the move alone, lets him (a branch is taken between moves).
+    out.push_back({first, "type DF_LevelDesign 1"});
+    SelectAndDelete(first, depot, out);
+    out.push_back({first + 8, "type DF_LevelDesign 0"});
+    return true;
+}
+
+// The room holding the most characters deleted: each is sent out of it,
+// several of them to the same tiles.
+bool TRandomPlayer::DeleteCrowdedRoom(int first, std::vector<TMoveLine>& out) {
+    std::map<TEntRoom*, int> counts;
+    for (TEntity* character : EntitiesOfType(ET_Character)) {
+        if (TEntRoom* room = DeletableRoomAt(character->GetPosition())) ++counts[room];
+    }
+    TEntRoom* crowded = nullptr;
+    int most = 1;
+    for (TEntRoom* room : FloorRooms()) {
+        auto found = counts.find(room);
+        if (found != counts.end() && found->second > most) crowded = room, most = found->second;
+    }
+    return crowded && DeleteRoom(first, crowded, out);
+}
+
+// A freezer rack's body bag taken off it; with none on a rack, a prisoner
+// killed so that his body bag is carried to one.
+bool TRandomPlayer::EmptyOrFillRack(int first, std::vector<TMoveLine>& out) {
+    return SendBodyBag(first, out) || DealWithPrisoner(first, out, true);
+}
+
+// A room's furnishing menu (its objects or its traps) opened; the next move
+// chooses one of the items of its list, once the list has slid in, and
+// places it on a free square of the room.
+bool TRandomPlayer::PlaceFromMenu(int first, std::vector<TMoveLine>& out) {
+    std::vector<TEntRoom*> rooms = FloorRooms();
+    if (rooms.empty()) return false;
+    TEntRoom* room = rooms[size_t(Below(int(rooms.size())))];
+    std::vector<TGridTile*> free = FreeTiles(room);
+    if (free.empty()) return false;
+    // The research gives the player what he may build, later than a run
+    // plays; the console gives it sooner, once a run.
+    if (!mGaveAll) out.push_back({first, "type GiveAll"});
+    mGaveAll = true;
+    if (!OpenRoomMenu(first, room, out)) return false;
+    out.push_back({first + 10, Below(2) ? "click m_objects" : "click m_traps"});
+    // Three squares: the item may not fit the first.
+    mPlaceAt.clear();
+    for (int i = 0; i < 3; ++i) {
+        const TVector3 at = free[size_t(Below(int(free.size())))]->mCentre;
+        mPlaceAt.push_back({at.x, at.y});
+    }
+    mPlaceWaits = 0;
+    return true;
+}
+
+// The list slides in for a second or two: the player waits for its items
+// (no move), a few seconds at most.
+void TRandomPlayer::PlaceChosenItem(int first, std::vector<TMoveLine>& out) {
+    std::vector<std::string> items;
+    for (const std::string& name : ShownButtonNames())
+        if (name.rfind("Item[", 0) == 0) items.push_back(name);
+    if (items.empty()) {
+        if (++mPlaceWaits > 30) mPlaceAt.clear();
+        return;
+    }
+    out.push_back({first, "click " + items[size_t(Below(int(items.size())))]});
+    int frame = first + 2;
+    for (const auto& [x, y] : mPlaceAt) {
+        Press(frame, Point(x, y, 0.0f), 0, out);
+        frame += 3;
+    }
+    mPlaceAt.clear();
+}
+
+// An object being built while its minion brings or unpacks the crate: one
+// still to be bought or moved sold (the Delete key), one being unpacked
+// (which the player may not sell) with its room deleted around it.
+bool TRandomPlayer::DestroyWhileBuilt(int first, std::vector<TMoveLine>& out) {
+    std::vector<TEntity*> waiting, unpacking;
+    for (TEntity* entity : EntitiesOfType(ET_Object)) {
+        if (entity->GetPlayer() != LocalPlayer()) continue;
+        const int32_t status = static_cast<TEntObject*>(entity)->GetStatus();
+        if (status == 4) unpacking.push_back(entity);
+        if (status == 7 || status == 8) waiting.push_back(entity);
+    }
+    if (!unpacking.empty() && (waiting.empty() || Below(2))) {
+        TEntRoom* room = DeletableRoomAt(unpacking[size_t(Below(int(unpacking.size())))]->GetPosition());
+        return room && DeleteRoom(first, room, out);
+    }
+    if (waiting.empty()) return false;
+    SelectAndDelete(first, waiting[size_t(Below(int(waiting.size())))], out);
+    return true;
+}
+
+// A depot being sold while it holds what a purchase or a mission waits on,
+// purchases with no depot left, a rack's bag being taken off it, an object
+// being unpacked.
+void TRandomPlayer::HolderScenes(std::vector<std::string>& scenes) {
+    const bool purchases = !TEntDepot::GetPurchases().empty();
+    TEntity* missionDepot = MissionDepot();
+    bool depots = false;
+    for (TEntity* depot : EntitiesOfType(ET_Depot)) {
+        depots = true;
+        if (static_cast<TEntObject*>(depot)->GetStatus() == 3 && (purchases || depot == missionDepot))
+            scenes.push_back("depot-sold");
+    }
+    if (purchases && !depots) scenes.push_back("purchases-without-depot");
+    for (TEntity* entity : EntitiesOfType(ET_FreezerRack))
+        if (!static_cast<TEntFreezerRack*>(entity)->GetRetrieveOrders().empty()) scenes.push_back("rack-retrieve");
+    for (TEntity* entity : EntitiesOfType(ET_Object))
+        if (static_cast<TEntObject*>(entity)->GetStatus() == 4) scenes.push_back("unpacking");
+}
+
+} // namespace playcheck
