@@ -1403,6 +1403,61 @@ TEST_F(LevelReloadTest, AnIncapacitatedCharactersOrderItDoesNotNameGoesAtTheLoad
     }
 }
 
+// A character resets or cancels the order its IncapacitatedOrderID names. Read
+// naming an order of another kind (a minion's attack on another agent) or the
+// order about another character, the ID is dropped at the load: the
+// character asks for its own, and its end leaves the other order standing.
+TEST_F(LevelReloadTest, ACharacterNamingAnOrderNotAboutItDropsTheIDAtTheLoad) {
+    worldtest::AddDescriptionText("ObjType=Minion\nObjName=Worker\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                  "Attention=100\nEndurance=100\nAdvancementSchemeType=Basic\n",
+                                  std::to_string(kWorker) + "_Worker.desc");
+    agenttest::AddAgentDescription(agenttest::kAgent,
+                                   "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+    for (const bool attack : {true, false}) {
+        SCOPED_TRACE(attack ? "an attack on another agent" : "the order about another agent");
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        TEntAgent* other = agenttest::MakeAgent(TVector3(6.0f, 6.0f, 0.0f));
+        TEntAgent* agent = agenttest::MakeAgent(TVector3(10.0f, 6.0f, 0.0f));
+        ASSERT_TRUE(other && agent);
+        for (TEntAgent* down : {agent, other}) {
+            if (down == other && attack) continue;
+            down->SetScale(kScaleEndurance, 0.0f); // stays down
+            down->Incapacitate(kScaleEndurance);
+        }
+        int32_t otherOrderID = 0;
+        if (attack) {
+            auto* minion = dynamic_cast<TEntMinion*>(
+                CreateEntity(kWorker, TVector3(2.0f, 2.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+            ASSERT_NE(minion, nullptr);
+            minion->AddToGame(nullptr);
+            auto* order = new TAttackOrder(other);
+            ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(minion, order));
+            otherOrderID = order->GetOrderID();
+        }
+        Frames(1);
+        if (!attack) otherOrderID = int32_t(other->GetIncapacitatedOrderID());
+        const std::string ownLine = "IncapacitatedOrderID=" + std::to_string(agent->GetIncapacitatedOrderID()) + "\n";
+        ASSERT_NE(otherOrderID, 0);
+        const uint32_t agentID = agent->GetEntityID();
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      Replace(text, ownLine, "IncapacitatedOrderID=" + std::to_string(otherOrderID) + "\n");
+                  }),
+                  0)
+            << mDebug;
+
+        Frames(2);
+        agent = dynamic_cast<TEntAgent*>(FindEntity(agentID));
+        ASSERT_NE(agent, nullptr);
+        auto* own = dynamic_cast<TIncapacitatedCharacterOrder*>(
+            GetMinionOrderManager()->FindOrder(int32_t(agent->GetIncapacitatedOrderID())));
+        ASSERT_NE(own, nullptr) << "the character asked for its own order";
+        EXPECT_EQ(own->GetIncapacitated(), agent);
+        agent->Destroy();
+        Frames(1);
+        EXPECT_NE(GetMinionOrderManager()->FindOrder(otherOrderID), nullptr) << "the other order stands";
+    }
+}
+
 // A depot cancels its surplus order when it goes, so it takes from the save
 // only a live one written for it: naming an order written deleted, or the
 // other depot's, it is read without it (the line reported) and makes its own;

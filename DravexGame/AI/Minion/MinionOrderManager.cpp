@@ -479,6 +479,20 @@ void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
     for (TMinionOrder* order : orders) order->Release();
 }
 
+// A character's incapacitated-order ID names the order about it, which the
+// character alone resets or cancels (at its recovery, death or end). Read
+// from a save naming an order of another kind, or the order about another
+// character, the ID is dropped: the character would cancel an order it does
+// not hold. It asks for its own at its next frame when it needs one.
+void DropIncapacitatedOrderIDsNamingOthers(TMinionOrderManager& manager) {
+    for (TEntCharacter* character : GetAllCharacters()) {
+        const uint32_t id = character->GetIncapacitatedOrderID();
+        TMinionOrder* order = id ? manager.FindOrder(int32_t(id)) : nullptr;
+        auto* own = dynamic_cast<TIncapacitatedCharacterOrder*>(order);
+        if (order && !(own && own->GetIncapacitated() == character)) character->SetIncapacitatedOrderID(0);
+    }
+}
+
 } // namespace
 
 void SaveMinionOrders(TAsciiOutFilter& out) {
@@ -491,6 +505,7 @@ void PostLoadMinionOrders() {
     if (gManager) {
         gManager->PostLoad();
         KeepOnlyMinionsNamingTheirOrders(*gManager);
+        DropIncapacitatedOrderIDsNamingOthers(*gManager);
         gManager->CancelObjectOrdersNoRecordHolds();
     }
     // The level's entities are all in: what is added from now on is new.
