@@ -44,8 +44,9 @@ extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*call
 // The leak checker's check on demand (non-zero when it reported leaks).
 extern "C" __attribute__((weak)) int __lsan_do_recoverable_leak_check();
 // The sanitizer allocator's hooks, called on every allocation and release.
-extern "C" __attribute__((weak)) int __sanitizer_install_malloc_and_free_hooks(
-    void (*mallocHook)(const volatile void*, size_t), void (*freeHook)(const volatile void*));
+using TMallocHook = void (*)(const volatile void*, size_t);
+using TFreeHook = void (*)(const volatile void*);
+extern "C" __attribute__((weak)) int __sanitizer_install_malloc_and_free_hooks(TMallocHook, TFreeHook);
 
 namespace {
 
