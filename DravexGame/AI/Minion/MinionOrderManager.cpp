@@ -447,14 +447,22 @@ void TMinionOrderManager::ShowOrders(void (*print)(const char*)) const {
 
 namespace {
 
+// An order on a character, and most special abilities, end as their last
+// minion leaves.
+bool EndsWithItsLastMinion(const TMinionOrder* order) {
+    if (dynamic_cast<const TTargetCharacterOrder*>(order)) return true;
+    auto* ability = dynamic_cast<const TSpecialAbilityOrder*>(order);
+    return ability && ability->EndsWithLastMinion();
+}
+
 // After a level's load an order lets go of the minions it was saved with
 // that do not name it (they would never leave it, and were read freed once
-// they went), in its own lists per minion too. An order on a character that
-// ends with its last minion and is left with none would never end: it would
-// keep its target past the level. It goes now, as does an order about an
-// incapacitated character, a depot's surplus order or a room site's build
-// order that its character, depot or site does not name: only that holder
-// replaces or cancels it.
+// they went), in its own lists per minion too. An order that ends with its
+// last minion and is left with none would never end: it would keep its
+// target past the level, or outlive the level held by nobody. It goes now,
+// as does an order about an incapacitated character, a depot's surplus order
+// or a room site's build order that its character, depot or site does not
+// name: only that holder replaces or cancels it.
 void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
     std::vector<TMinionOrder*> orders = manager.GetOrders();
     // A conversation may let its fight's cheer order go meanwhile.
@@ -463,7 +471,7 @@ void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
         order->KeepOnlyMinionsNamingIt();
         if (auto* patrol = dynamic_cast<TPatrolOrder*>(order)) patrol->KeepOwnListsToAssigned();
         if (auto* talk = dynamic_cast<TConversationOrder*>(order)) talk->KeepOwnListsToAssigned();
-        if (dynamic_cast<TTargetCharacterOrder*>(order) && !order->IsDeleted() && order->GetAssignedMinions().empty())
+        if (EndsWithItsLastMinion(order) && !order->IsDeleted() && order->GetAssignedMinions().empty())
             order->Cancel();
         if (auto* incapacitated = dynamic_cast<TIncapacitatedCharacterOrder*>(order))
             if (!incapacitated->IsDeleted() && !incapacitated->IsHeldByItsCharacter()) incapacitated->Cancel();
