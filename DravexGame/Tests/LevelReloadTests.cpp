@@ -416,6 +416,24 @@ TEST_F(LevelReloadTest, ALoadedAgentScoresItsActionsInTheSavedOrder) {
     EXPECT_EQ(typesOf(agent), saved);
 }
 
+// A group's explored tiles are saved as words of 32 bits: a word outside
+// them is refused at reading, the level with it, naming the file and line.
+TEST_F(LevelReloadTest, AGroupsExploredTilesOutsideAWordAreRefused) {
+    agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
+    for (const char* word : {"4294967296", "-1", "nan"}) {
+        SCOPED_TRACE(word);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        agenttest::MakeGroup()->SetTileExplored(0);
+        EXPECT_NE(SaveEditAndLoad([&](std::string& text) {
+                      Replace(text, "AGVisiblity=1 ", std::string("AGVisiblity=") + word + " ");
+                  }),
+                  0);
+        const std::string failure = GetLayoutLoadFailure();
+        EXPECT_NE(failure.find("Edited.lay at line "), std::string::npos) << failure;
+        EXPECT_NE(mDebug.find("AGVisiblity needs words of 0 to 4294967295"), std::string::npos) << mDebug;
+    }
+}
+
 // A fighter saved in the middle of his attack, after its contact point
 // dealt the blow: the loaded game plays the attack on from where it was and
 // does not deal the blow again, also in the frame of no time a loaded game
