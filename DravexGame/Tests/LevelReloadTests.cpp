@@ -27,11 +27,13 @@
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntDoor.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/FireSafetyLocker.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/Entities/SetPiece.h"
@@ -1474,6 +1476,34 @@ TEST_F(LevelReloadTest, ACharacterNamingAnOrderNotAboutItDropsTheIDAtTheLoad) {
         Frames(1);
         EXPECT_NE(GetMinionOrderManager()->FindOrder(otherOrderID), nullptr) << "the other order stands";
     }
+}
+
+// An item's refund order reads its item until the item cancels it as it
+// goes. Read with the item's record naming no order, the order goes at the
+// load (the item asks again): it would read the item freed once it went.
+TEST_F(LevelReloadTest, AnItemsRefundOrderItDoesNotNameGoesAtTheLoad) {
+    constexpr uint32_t kCrate = 5201;
+    worldtest::AddDescriptionText("ObjType=Item\nObjName=Crate\n---\n---\n---\nItemType=ObjectCrate\n---\n",
+                                  "05201_Crate.desc");
+    auto* crate =
+        dynamic_cast<TEntItem*>(CreateEntity(kCrate, TVector3(4.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(crate, nullptr);
+    crate->AddToGame(GetGameSession()->GetLocalPlayer());
+    Frames(1);
+    ASSERT_NE(crate->GetRefundOrder(), nullptr) << "a crate earmarked for nothing";
+    const int32_t refundID = crate->GetRefundOrder()->GetOrderID();
+    const uint32_t crateID = crate->GetEntityID();
+    ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                  Replace(text, "RefundItemOrderID=" + std::to_string(refundID) + "\n", "");
+              }),
+              0)
+        << mDebug;
+
+    EXPECT_EQ(GetMinionOrderManager()->FindOrder(refundID), nullptr);
+    crate = dynamic_cast<TEntItem*>(FindEntity(crateID));
+    ASSERT_NE(crate, nullptr);
+    crate->Destroy();
+    Frames(3);
 }
 
 // A depot cancels its surplus order when it goes, so it takes from the save

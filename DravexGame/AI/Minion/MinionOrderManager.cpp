@@ -460,9 +460,10 @@ bool EndsWithItsLastMinion(const TMinionOrder* order) {
 // they went), in its own lists per minion too. An order that ends with its
 // last minion and is left with none would never end: it would keep its
 // target past the level, or outlive the level held by nobody. It goes now,
-// as does an order about an incapacitated character, a depot's surplus order
-// or a room site's build order that its character, depot or site does not
-// name: only that holder replaces or cancels it.
+// as does an order about an incapacitated character, a depot's surplus order,
+// an item's refund order or a room site's build order that its character,
+// depot, item or site does not name: only that holder replaces or cancels it
+// (the item's refund order reads its item until the item goes).
 void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
     std::vector<TMinionOrder*> orders = manager.GetOrders();
     // A conversation may let its fight's cheer order go meanwhile.
@@ -477,6 +478,8 @@ void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
             if (!incapacitated->IsDeleted() && !incapacitated->IsHeldByItsCharacter()) incapacitated->Cancel();
         if (auto* surplus = dynamic_cast<TDepotSurplusOrder*>(order))
             if (!surplus->IsDeleted() && !surplus->IsHeldByItsDepot()) surplus->Cancel();
+        if (auto* refund = dynamic_cast<TRefundItemOrder*>(order))
+            if (!refund->IsDeleted() && !refund->IsHeldByItsItem()) refund->Cancel();
         // The site the order names is not its holder: the order lets it go.
         if (auto* build = dynamic_cast<TBuildRoomOrder*>(order))
             if (!build->IsDeleted() && !build->IsHeldByItsSite()) {
