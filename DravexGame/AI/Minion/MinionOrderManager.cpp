@@ -472,8 +472,7 @@ void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
         order->KeepOnlyMinionsNamingIt();
         if (auto* patrol = dynamic_cast<TPatrolOrder*>(order)) patrol->KeepOwnListsToAssigned();
         if (auto* talk = dynamic_cast<TConversationOrder*>(order)) talk->KeepOwnListsToAssigned();
-        if (EndsWithItsLastMinion(order) && !order->IsDeleted() && order->GetAssignedMinions().empty())
-            order->Cancel();
+        if (EndsWithItsLastMinion(order) && !order->IsDeleted() && order->GetAssignedMinions().empty()) order->Cancel();
         if (auto* incapacitated = dynamic_cast<TIncapacitatedCharacterOrder*>(order))
             if (!incapacitated->IsDeleted() && !incapacitated->IsHeldByItsCharacter()) incapacitated->Cancel();
         if (auto* surplus = dynamic_cast<TDepotSurplusOrder*>(order))
