@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,10 @@ extern "C" __attribute__((weak)) size_t LLVMFuzzerCustomMutator(uint8_t* data, s
 extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)(void));
 // The leak checker's check on demand (non-zero when it reported leaks).
 extern "C" __attribute__((weak)) int __lsan_do_recoverable_leak_check();
+// The sanitizer allocator's hooks, called on every allocation and release.
+using TMallocHook = void (*)(const volatile void*, size_t);
+using TFreeHook = void (*)(const volatile void*);
+extern "C" __attribute__((weak)) int __sanitizer_install_malloc_and_free_hooks(TMallocHook, TFreeHook);
 
 namespace {
 
@@ -69,12 +74,25 @@ void OnFatalSignal(int signal) {
 
 bool gLeaksEachInput = false;
 
+// Allocations less releases while an input runs. The leak check scans the
+// whole heap (about a second for a played game): it runs only after an input
+// that left more blocks than it found, as libFuzzer's does.
+std::atomic<long long> gBlocksHeld{0};
+void CountAllocation(const volatile void*, size_t) { gBlocksHeld.fetch_add(1, std::memory_order_relaxed); }
+void CountRelease(const volatile void*) { gBlocksHeld.fetch_sub(1, std::memory_order_relaxed); }
+
+bool MayHaveLeaked(long long heldBefore) {
+    return !__sanitizer_install_malloc_and_free_hooks || gBlocksHeld.load() > heldBefore;
+}
+
 // The input run; with leaks looked for after each, one that leaked is
 // written out and named, and the driver stops.
 void Run(const TBytes& input, const std::string& name) {
     gCurrent = &input;
+    const long long heldBefore = gBlocksHeld.load();
     LLVMFuzzerTestOneInput(input.data(), input.size());
-    if (gLeaksEachInput && __lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check()) {
+    if (gLeaksEachInput && __lsan_do_recoverable_leak_check && MayHaveLeaked(heldBefore) &&
+        __lsan_do_recoverable_leak_check()) {
         std::fprintf(stderr, "the leaks above were left by %s\n", name.c_str());
         WriteCurrentInput();
         std::exit(1);
@@ -238,6 +256,8 @@ int main(int argc, char** argv) {
             names.push_back(arg);
         }
     }
+    if (gLeaksEachInput && __sanitizer_install_malloc_and_free_hooks)
+        __sanitizer_install_malloc_and_free_hooks(CountAllocation, CountRelease);
     std::snprintf(gCrashPath, sizeof gCrashPath, "%s/%s-failing-input-%d",
                   std::filesystem::temp_directory_path().c_str(), std::filesystem::path(argv[0]).filename().c_str(),
                   static_cast<int>(getpid()));

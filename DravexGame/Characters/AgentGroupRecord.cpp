@@ -172,8 +172,14 @@ TError TEntAgentGroup::Load(TAsciiInFilter& filter) {
             break;
         case kKeyAGVisiblity:
             EnsureExploredTiles();
-            for (double number : ReadNumbers())
+            for (double number : ReadNumbers()) {
+                // Each word holds 32 tiles' bits.
+                if (!(number >= 0.0 && number <= double(UINT32_MAX))) {
+                    ReportKeywordError("AGVisiblity needs words of 0 to %u, not %g", unsigned(UINT32_MAX), number);
+                    return kErrFail;
+                }
                 if (nextWord < mExploredTiles.size()) mExploredTiles[nextWord++] = uint32_t(number);
+            }
             break;
         default: break;
         }

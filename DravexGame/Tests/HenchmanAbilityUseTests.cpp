@@ -499,6 +499,31 @@ TEST_F(HenchmanAbilityUseTest, AJigAndAFacadeKeepTheirEndOverALoad) {
     }
 }
 
+// An ability that ends with its last minion, read with none (its minion's
+// record gone from the file, or naming no order), goes at the load: nobody
+// would ever end it, and it would outlive the level.
+TEST_F(HenchmanAbilityUseTest, AJigReadWithoutItsMinionGoesAtTheLoad) {
+    TEntHenchman* henchman = Henchman("Grenade Jig", TVector3(6.0f, 6.0f, 0.0f));
+    const std::string henchmanID = std::to_string(henchman->GetEntityID());
+    ASSERT_TRUE(henchman->UseSpecialAbility(1));
+    ASSERT_NE(henchman->GetOrder(), nullptr);
+    const int32_t jigID = henchman->GetOrder()->GetOrderID();
+    const std::string jigLine = "MinionOrderID=" + std::to_string(jigID) + "\n";
+    Frames(4);
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Jig"), 0) << mFiles.Debug();
+    std::string text = mFiles.Saved("Jig");
+    for (const std::string& line : {"AssignedMinion=" + henchmanID + "\n", jigLine}) {
+        const size_t at = text.find(line);
+        ASSERT_NE(at, std::string::npos) << line;
+        text.erase(at, line.size());
+    }
+    std::ofstream(mFiles.Layouts() / "Saves" / "Jig.lay", std::ios::binary) << text;
+    ASSERT_EQ(worldtest::LoadLayout("Saves/Jig"), 0) << mFiles.Debug();
+
+    EXPECT_EQ(GetMinionOrderManager()->FindOrder(jigID), nullptr);
+    Frames(4);
+}
+
 // --- The recharge and the retinue over a save ---
 
 // A henchman rejuvenating on the recharge order gains a thirtieth of each

@@ -27,11 +27,13 @@
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntDoor.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/FireSafetyLocker.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/Entities/SetPiece.h"
@@ -414,6 +416,24 @@ TEST_F(LevelReloadTest, ALoadedAgentScoresItsActionsInTheSavedOrder) {
     ASSERT_NE(agent->GetCurrentBehaviour()->GetCurrentAction(), nullptr);
     EXPECT_EQ(agent->GetCurrentBehaviour()->GetCurrentAction()->GetType(), 26);
     EXPECT_EQ(typesOf(agent), saved);
+}
+
+// A group's explored tiles are saved as words of 32 bits: a word outside
+// them is refused at reading, the level with it, naming the file and line.
+TEST_F(LevelReloadTest, AGroupsExploredTilesOutsideAWordAreRefused) {
+    agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
+    for (const char* word : {"4294967296", "-1", "nan"}) {
+        SCOPED_TRACE(word);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        agenttest::MakeGroup()->SetTileExplored(0);
+        EXPECT_NE(SaveEditAndLoad([&](std::string& text) {
+                      Replace(text, "AGVisiblity=1 ", std::string("AGVisiblity=") + word + " ");
+                  }),
+                  0);
+        const std::string failure = GetLayoutLoadFailure();
+        EXPECT_NE(failure.find("Edited.lay at line "), std::string::npos) << failure;
+        EXPECT_NE(mDebug.find("AGVisiblity needs words of 0 to 4294967295"), std::string::npos) << mDebug;
+    }
 }
 
 // A fighter saved in the middle of his attack, after its contact point
@@ -1401,6 +1421,89 @@ TEST_F(LevelReloadTest, AnIncapacitatedCharactersOrderItDoesNotNameGoesAtTheLoad
                                 [](TMinionOrder* each) { return dynamic_cast<TIncapacitatedCharacterOrder*>(each); }),
                   1);
     }
+}
+
+// A character resets or cancels the order its IncapacitatedOrderID names. Read
+// naming an order of another kind (a minion's attack on another agent) or the
+// order about another character, the ID is dropped at the load: the
+// character asks for its own, and its end leaves the other order standing.
+TEST_F(LevelReloadTest, ACharacterNamingAnOrderNotAboutItDropsTheIDAtTheLoad) {
+    worldtest::AddDescriptionText("ObjType=Minion\nObjName=Worker\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                  "Attention=100\nEndurance=100\nAdvancementSchemeType=Basic\n",
+                                  std::to_string(kWorker) + "_Worker.desc");
+    agenttest::AddAgentDescription(agenttest::kAgent,
+                                   "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+    for (const bool attack : {true, false}) {
+        SCOPED_TRACE(attack ? "an attack on another agent" : "the order about another agent");
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        TEntAgent* other = agenttest::MakeAgent(TVector3(6.0f, 6.0f, 0.0f));
+        TEntAgent* agent = agenttest::MakeAgent(TVector3(10.0f, 6.0f, 0.0f));
+        ASSERT_TRUE(other && agent);
+        for (TEntAgent* down : {agent, other}) {
+            if (down == other && attack) continue;
+            down->SetScale(kScaleEndurance, 0.0f); // stays down
+            down->Incapacitate(kScaleEndurance);
+        }
+        int32_t otherOrderID = 0;
+        if (attack) {
+            auto* minion = dynamic_cast<TEntMinion*>(
+                CreateEntity(kWorker, TVector3(2.0f, 2.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+            ASSERT_NE(minion, nullptr);
+            minion->AddToGame(nullptr);
+            auto* order = new TAttackOrder(other);
+            ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(minion, order));
+            otherOrderID = order->GetOrderID();
+        }
+        Frames(1);
+        if (!attack) otherOrderID = int32_t(other->GetIncapacitatedOrderID());
+        const std::string ownLine = "IncapacitatedOrderID=" + std::to_string(agent->GetIncapacitatedOrderID()) + "\n";
+        ASSERT_NE(otherOrderID, 0);
+        const uint32_t agentID = agent->GetEntityID();
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      Replace(text, ownLine, "IncapacitatedOrderID=" + std::to_string(otherOrderID) + "\n");
+                  }),
+                  0)
+            << mDebug;
+
+        Frames(2);
+        agent = dynamic_cast<TEntAgent*>(FindEntity(agentID));
+        ASSERT_NE(agent, nullptr);
+        auto* own = dynamic_cast<TIncapacitatedCharacterOrder*>(
+            GetMinionOrderManager()->FindOrder(int32_t(agent->GetIncapacitatedOrderID())));
+        ASSERT_NE(own, nullptr) << "the character asked for its own order";
+        EXPECT_EQ(own->GetIncapacitated(), agent);
+        agent->Destroy();
+        Frames(1);
+        EXPECT_NE(GetMinionOrderManager()->FindOrder(otherOrderID), nullptr) << "the other order stands";
+    }
+}
+
+// An item's refund order reads its item until the item cancels it as it
+// goes. Read with the item's record naming no order, the order goes at the
+// load (the item asks again): it would read the item freed once it went.
+TEST_F(LevelReloadTest, AnItemsRefundOrderItDoesNotNameGoesAtTheLoad) {
+    constexpr uint32_t kCrate = 5201;
+    worldtest::AddDescriptionText("ObjType=Item\nObjName=Crate\n---\n---\n---\nItemType=ObjectCrate\n---\n",
+                                  "05201_Crate.desc");
+    auto* crate =
+        dynamic_cast<TEntItem*>(CreateEntity(kCrate, TVector3(4.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(crate, nullptr);
+    crate->AddToGame(GetGameSession()->GetLocalPlayer());
+    Frames(1);
+    ASSERT_NE(crate->GetRefundOrder(), nullptr) << "a crate earmarked for nothing";
+    const int32_t refundID = crate->GetRefundOrder()->GetOrderID();
+    const uint32_t crateID = crate->GetEntityID();
+    ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                  Replace(text, "RefundItemOrderID=" + std::to_string(refundID) + "\n", "");
+              }),
+              0)
+        << mDebug;
+
+    EXPECT_EQ(GetMinionOrderManager()->FindOrder(refundID), nullptr);
+    crate = dynamic_cast<TEntItem*>(FindEntity(crateID));
+    ASSERT_NE(crate, nullptr);
+    crate->Destroy();
+    Frames(3);
 }
 
 // A depot cancels its surplus order when it goes, so it takes from the save

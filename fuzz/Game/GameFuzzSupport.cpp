@@ -14,6 +14,7 @@
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/General/Error.h"
@@ -81,6 +82,35 @@ void DestroySessionSystems() {
     GetGameSession()->DestroyPlayers();
 }
 
+// Set while a scope made with startupOnce left its start-up data for the
+// next scope.
+bool gStartupKept = false;
+
+void ReadStartupData() {
+    typedef TResourceManager_I::TName TName;
+    const fs::path& root = SampleRoot();
+    TResourceManager& manager = Manager();
+    manager.Initialise();
+    manager.RegisterFactory(TPatternSet::mFactory);
+    manager.RegisterFactory(&TIniFile::mFactory);
+    manager.SetUseSourceResources(true);
+    TName rules((root / "config" / "resource.rre").c_str());
+    manager.AddBank(0, TName((root / "DynamicResources").c_str()), rules, true, TName());
+    manager.AddBank(0, TName((root / "Resource").c_str()), rules, true, TName());
+    ReleaseEntityDescriptions();
+    ResetKeywordLine();
+    GetEntityDescriptions();
+}
+
+void ReleaseStartupData() {
+    TElementClump::SetModelSource(nullptr);
+    TResourceManager& manager = Manager();
+    manager.Shutdown();
+    manager.UnregisterFactory(TPatternSet::mFactory);
+    manager.UnregisterFactory(&TIniFile::mFactory);
+    ReleaseEntityDescriptions();
+}
+
 } // namespace
 
 const fs::path& SampleRoot() {
@@ -106,24 +136,14 @@ TReplacedFile::~TReplacedFile() {
     }
 }
 
-TGameScope::TGameScope(bool frozenClock) : mFrozenClock(frozenClock) {
-    typedef TResourceManager_I::TName TName;
-    const fs::path& root = SampleRoot();
+TGameScope::TGameScope(bool frozenClock, bool startupOnce) : mFrozenClock(frozenClock), mStartupOnce(startupOnce) {
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd)) mOldCwd = cwd;
-    if (chdir((root / "bin").c_str()) != 0) std::abort();
-    TResourceManager& manager = Manager();
-    manager.Initialise();
-    manager.RegisterFactory(TPatternSet::mFactory);
-    manager.RegisterFactory(&TIniFile::mFactory);
-    manager.SetUseSourceResources(true);
-    TName rules((root / "config" / "resource.rre").c_str());
-    manager.AddBank(0, TName((root / "DynamicResources").c_str()), rules, true, TName());
-    manager.AddBank(0, TName((root / "Resource").c_str()), rules, true, TName());
-    ReleaseEntityDescriptions();
+    if (chdir((SampleRoot() / "bin").c_str()) != 0) std::abort();
+    if (!mStartupOnce || !gStartupKept) ReadStartupData();
+    gStartupKept = mStartupOnce;
     ForgetReadAIData();
     ResetKeywordLine();
-    GetEntityDescriptions();
     CreateGameTaskManager();
     CreateSessionSystems();
     if (mFrozenClock) Win32FreezePerformanceCounter();
@@ -141,13 +161,10 @@ TGameScope::~TGameScope() {
     GetGameTaskManager()->DestroyAll();
     DestroyGameTaskManager();
     ReleaseAllPatternSets();
-    TElementClump::SetModelSource(nullptr);
-    TResourceManager& manager = Manager();
-    manager.Shutdown();
-    manager.UnregisterFactory(TPatternSet::mFactory);
-    manager.UnregisterFactory(&TIniFile::mFactory);
-    ReleaseEntityDescriptions();
+    if (!mStartupOnce) ReleaseStartupData();
     ResetKeywordLine();
+    // The headless renderer's record of the input's calls.
+    TGraphicsLog::Get().Clear();
     if (!mOldCwd.empty() && chdir(mOldCwd.c_str()) != 0) std::abort();
 }
 

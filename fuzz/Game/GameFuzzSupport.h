@@ -37,8 +37,12 @@ private:
 class TGameScope {
 public:
     // frozenClock: the performance counter stands still, so a level saves the
-    // same relative times twice.
-    explicit TGameScope(bool frozenClock = false);
+    // same relative times twice. startupOnce: what the game reads once at its
+    // start (the resource folders mounted and scanned, the entity
+    // descriptions) is read by the first such scope of the process and kept
+    // for the next, as the game keeps it from one level to the next; only for
+    // targets whose inputs replace none of those files.
+    explicit TGameScope(bool frozenClock = false, bool startupOnce = false);
     ~TGameScope();
     TGameScope(const TGameScope&) = delete;
     TGameScope& operator=(const TGameScope&) = delete;
@@ -51,6 +55,7 @@ public:
 private:
     std::string mOldCwd;
     bool mFrozenClock;
+    bool mStartupOnce;
 };
 
 // The bytes as a file's text; everything after its first line (a save's

@@ -115,6 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         files.push_back(std::make_unique<TReplacedFile>(
             path.c_str(), reinterpret_cast<const uint8_t*>(part.mText.data()), part.mText.size()));
     }
-    PlayAndReload(hasLevel ? "Fuzz" : "Island", kFramesEachRound);
+    // The descriptions and models are read again for every input: the input
+    // replaces them.
+    PlayAndReload(hasLevel ? "Fuzz" : "Island", kFramesEachRound, false);
     return 0;
 }

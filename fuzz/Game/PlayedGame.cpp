@@ -34,7 +34,7 @@ constexpr int64_t kStartMicroseconds = 1000000;
 constexpr uint32_t kRandomSeed = 5489u;
 } // namespace
 
-TPlayedGame::TPlayedGame() : mScope(true) {
+TPlayedGame::TPlayedGame(bool startupOnce) : mScope(true, startupOnce) {
     // The game's settings as a run without a configuration file has them;
     // the layouts folder stays the copy's.
     auto* config = new TGameConfig(TString("absent.cfg"), TString(""));
@@ -140,8 +140,8 @@ bool SaveAndReload(TPlayedGame& game, const char* name) {
 
 } // namespace
 
-void PlayAndReload(const char* name, int framesEachRound) {
-    TPlayedGame game;
+void PlayAndReload(const char* name, int framesEachRound, bool startupOnce) {
+    TPlayedGame game(startupOnce);
     if (game.Load(name) != 0) return;
     game.Play(framesEachRound);
     if (!SaveAndReload(game, "Saves/Fuzz1")) return;

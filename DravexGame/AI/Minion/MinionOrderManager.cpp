@@ -447,14 +447,23 @@ void TMinionOrderManager::ShowOrders(void (*print)(const char*)) const {
 
 namespace {
 
+// An order on a character, and most special abilities, end as their last
+// minion leaves.
+bool EndsWithItsLastMinion(const TMinionOrder* order) {
+    if (dynamic_cast<const TTargetCharacterOrder*>(order)) return true;
+    auto* ability = dynamic_cast<const TSpecialAbilityOrder*>(order);
+    return ability && ability->EndsWithLastMinion();
+}
+
 // After a level's load an order lets go of the minions it was saved with
 // that do not name it (they would never leave it, and were read freed once
-// they went), in its own lists per minion too. An order on a character that
-// ends with its last minion and is left with none would never end: it would
-// keep its target past the level. It goes now, as does an order about an
-// incapacitated character, a depot's surplus order or a room site's build
-// order that its character, depot or site does not name: only that holder
-// replaces or cancels it.
+// they went), in its own lists per minion too. An order that ends with its
+// last minion and is left with none would never end: it would keep its
+// target past the level, or outlive the level held by nobody. It goes now,
+// as does an order about an incapacitated character, a depot's surplus order,
+// an item's refund order or a room site's build order that its character,
+// depot, item or site does not name: only that holder replaces or cancels it
+// (the item's refund order reads its item until the item goes).
 void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
     std::vector<TMinionOrder*> orders = manager.GetOrders();
     // A conversation may let its fight's cheer order go meanwhile.
@@ -463,12 +472,13 @@ void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
         order->KeepOnlyMinionsNamingIt();
         if (auto* patrol = dynamic_cast<TPatrolOrder*>(order)) patrol->KeepOwnListsToAssigned();
         if (auto* talk = dynamic_cast<TConversationOrder*>(order)) talk->KeepOwnListsToAssigned();
-        if (dynamic_cast<TTargetCharacterOrder*>(order) && !order->IsDeleted() && order->GetAssignedMinions().empty())
-            order->Cancel();
+        if (EndsWithItsLastMinion(order) && !order->IsDeleted() && order->GetAssignedMinions().empty()) order->Cancel();
         if (auto* incapacitated = dynamic_cast<TIncapacitatedCharacterOrder*>(order))
             if (!incapacitated->IsDeleted() && !incapacitated->IsHeldByItsCharacter()) incapacitated->Cancel();
         if (auto* surplus = dynamic_cast<TDepotSurplusOrder*>(order))
             if (!surplus->IsDeleted() && !surplus->IsHeldByItsDepot()) surplus->Cancel();
+        if (auto* refund = dynamic_cast<TRefundItemOrder*>(order))
+            if (!refund->IsDeleted() && !refund->IsHeldByItsItem()) refund->Cancel();
         // The site the order names is not its holder: the order lets it go.
         if (auto* build = dynamic_cast<TBuildRoomOrder*>(order))
             if (!build->IsDeleted() && !build->IsHeldByItsSite()) {
@@ -477,6 +487,20 @@ void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
             }
     }
     for (TMinionOrder* order : orders) order->Release();
+}
+
+// A character's incapacitated-order ID names the order about it, which the
+// character alone resets or cancels (at its recovery, death or end). Read
+// from a save naming an order of another kind, or the order about another
+// character, the ID is dropped: the character would cancel an order it does
+// not hold. It asks for its own at its next frame when it needs one.
+void DropIncapacitatedOrderIDsNamingOthers(TMinionOrderManager& manager) {
+    for (TEntCharacter* character : GetAllCharacters()) {
+        const uint32_t id = character->GetIncapacitatedOrderID();
+        TMinionOrder* order = id ? manager.FindOrder(int32_t(id)) : nullptr;
+        auto* own = dynamic_cast<TIncapacitatedCharacterOrder*>(order);
+        if (order && !(own && own->GetIncapacitated() == character)) character->SetIncapacitatedOrderID(0);
+    }
 }
 
 } // namespace
@@ -491,6 +515,7 @@ void PostLoadMinionOrders() {
     if (gManager) {
         gManager->PostLoad();
         KeepOnlyMinionsNamingTheirOrders(*gManager);
+        DropIncapacitatedOrderIDsNamingOthers(*gManager);
         gManager->CancelObjectOrdersNoRecordHolds();
     }
     // The level's entities are all in: what is added from now on is new.

@@ -161,6 +161,8 @@ TError TRefundItemOrder::Save(TAsciiOutFilter& out) {
     return result;
 }
 
+bool TRefundItemOrder::IsHeldByItsItem() const { return mItem && mItem->GetRefundOrder() == this; }
+
 TError TRefundItemOrder::PostLoad() {
     TError result = TMinionOrder::PostLoad();
     if (mItemID) mItem = Resolve<TEntItem>(mItemID);

@@ -53,6 +53,8 @@ public:
     TError Save(TAsciiOutFilter& out) override;
     TError PostLoad() override;
     bool GetFailAfterCurrentActions() const { return mFailAfterCurrentActions; }
+    // True when its item names it: the item alone cancels it, as it goes.
+    bool IsHeldByItsItem() const;
 
 private:
     TEntItem* mItem; // the item owns the order
