@@ -263,10 +263,6 @@ TVector2 GetMouseMovement() {
     return g_GameInput && g_GameInput->mDirection ? g_GameInput->mDirection->GetDirection() : TVector2(0.0f, 0.0f);
 }
 
-void IgnoreGameInputFrames(int32_t frames) {
-    if (g_GameInput) g_GameInput->mFramesToIgnore = frames;
-}
-
 TVector2 GetMousePosition() { return g_GameInput ? g_GameInput->mMousePosition : TVector2(0.5f, 0.5f); }
 
 void SetGameMousePosition(const TVector2& position) {
