@@ -38,7 +38,7 @@
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/General/Runtime/IOAdapter.h"
 #include "TarnBase/Resources/Resource.h"
-#include "TarnSound/Managers/SfxManager.h"
+#include "DravexGame/System/GameAudioSound.h"
 
 #include <algorithm>
 #include <climits>
@@ -98,9 +98,6 @@ enum TRecordKey {
     KeyCount
 };
 
-TAlertSoundOutput g_sfxOutput;
-TAlertSoundOutput* g_soundOutput = &g_sfxOutput;
-
 TTime Now() { return GetGameTimer().GetFrameTime(); }
 
 // Where the value of the keyword line starts (after "=", else 0).
@@ -139,13 +136,6 @@ bool IsPlayerBuildable(const TEntityDescription* description) {
 
 } // namespace
 
-uint32_t TAlertSoundOutput::Play(uint32_t soundID) { return SfxManager.Play(soundID); }
-void TAlertSoundOutput::FadeOut(uint32_t handle) { SfxManager.StartFadeOut(handle, 1.0f, 0.0f, true); }
-void TAlertSoundOutput::Stop(uint32_t handle) { SfxManager.Stop(handle); }
-
-void SetAlertSoundOutput(TAlertSoundOutput* output) { g_soundOutput = output ? output : &g_sfxOutput; }
-TAlertSoundOutput& GetAlertSoundOutput() { return *g_soundOutput; }
-
 const char* TPlayer::AlertStatusName(int32_t status) {
     return status >= 0 && status < 3 ? kAlertStatusNames[status] : nullptr;
 }
@@ -175,7 +165,7 @@ TPlayer::TPlayer(int32_t id, bool full) : mID(id), mFull(full) {
 }
 
 TPlayer::~TPlayer() {
-    if (mAlertSound) g_soundOutput->Stop(mAlertSound);
+    if (mAlertSound) GetGameAudioSound().Stop(mAlertSound);
     delete mMessageLog;
     delete mSecurityNetworks;
     delete mEmpireStats;
@@ -519,10 +509,10 @@ void TPlayer::SetAlertStatus(int32_t level) {
     if (IsLocal()) {
         bool restart = changed || (mAlertSound == 0 && level != AlertGreen);
         if (mAlertSound) {
-            g_soundOutput->FadeOut(mAlertSound);
+            GetGameAudioSound().StartFadeOut(mAlertSound, 1.0f, 0.0f, true);
             mAlertSound = 0;
         }
-        if (restart) mAlertSound = g_soundOutput->Play(TResource::StrToID(kAlertSounds[level]));
+        if (restart) mAlertSound = GetGameAudioSound().Play(TResource::StrToID(kAlertSounds[level]));
     }
     mAlertStatus = level;
     if (TWorldGuiController* controller = GetGameGuiController()) controller->mRefreshFlags |= 0x40;
@@ -548,12 +538,6 @@ void TPlayer::NotifyUndeliverableCash(TEntity* entity) {
             static_cast<TEntScenery*>(object)->GetStatus() == kCashDeliveryBusyState)
             return;
     PostGameEvent(TGameEvent(EVENT_MONEY_UNDELIVERABLE, entity ? entity->GetPosition() : TVector3(0.0f, 0.0f, 0.0f)));
-}
-
-bool TPlayer::IsOutOfCashMessageRecent() const {
-    TTime now = Now();
-    return mNextOutOfCashTime - TTime::MakeSecondsFromFloat(MessageFrequencyOutOfCash.Value()) < now &&
-           now < mNextOutOfCashTime;
 }
 
 void TPlayer::RecountObjectCapabilities(TEntity* object) {
@@ -582,42 +566,6 @@ bool TPlayer::OwnsEntity(TEntity* entity) const {
     if (entity->IsKindOf(ET_Item))
         return entity->GetPlayer() == this || static_cast<TEntItem*>(entity)->GetItemType() == 14;
     return false;
-}
-
-namespace {
-
-// The interaction slot of an index, or the object's first when the index
-// names none; null for an entity without slots.
-TInteractionSlot* ChosenSlot(TEntity* entity, int32_t slot) {
-    auto* object = dynamic_cast<TEntObject*>(entity);
-    if (!object || object->GetSlotCount() == 0) return nullptr;
-    TInteractionSlot* chosen = slot >= 0 && slot < object->GetSlotCount() ? object->GetInteractionSlot(slot) : nullptr;
-    return chosen ? chosen : object->GetInteractionSlot(0);
-}
-
-const TEntSceneryDescription* SceneryDescriptionOf(const TEntity* entity) {
-    return dynamic_cast<const TEntSceneryDescription*>(entity->GetDescription());
-}
-
-} // namespace
-
-bool TPlayer::IsObjectOccupied(TEntity* entity, int32_t slot) const {
-    if (!GetGameSession()->GetGuiFeature(1) || !entity) return false;
-    const TEntSceneryDescription* d = SceneryDescriptionOf(entity);
-    bool canBeMined = d && d->mCanBeMined;
-    if ((d && d->mCanSupportObjects) || (IsObjectInBlueprintState(entity) && !canBeMined)) return true;
-    TInteractionSlot* chosen = ChosenSlot(entity, slot);
-    return chosen && chosen->GetCharacter() != nullptr;
-}
-
-// Interaction slots carry no flags here, so a mineable object's chosen slot
-// always decides.
-bool TPlayer::IsObjectSlotFree(TEntity* entity, int32_t slot) {
-    if (!GetGameSession()->GetGuiFeature(1) || !entity || IsObjectInBlueprintState(entity)) return false;
-    const TEntSceneryDescription* d = SceneryDescriptionOf(entity);
-    if (TInteractionSlot* chosen = ChosenSlot(entity, slot); chosen && d && d->mCanBeMined)
-        return chosen->GetCharacter() == nullptr;
-    return entity->IsKindOf(ET_RocketCave);
 }
 
 // --- Avatar bonus factors ---

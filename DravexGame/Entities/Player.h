@@ -42,18 +42,6 @@ class TSecurityNetworks;
 template <class T>
 class TCVar;
 
-// Where the alert sounds go: the sound library's manager, or a test's own.
-class TAlertSoundOutput {
-public:
-    virtual ~TAlertSoundOutput() = default;
-    virtual uint32_t Play(uint32_t soundID);
-    virtual void FadeOut(uint32_t handle);
-    virtual void Stop(uint32_t handle);
-};
-// Null restores the sound library's manager.
-void SetAlertSoundOutput(TAlertSoundOutput* output);
-TAlertSoundOutput& GetAlertSoundOutput();
-
 class TPlayer : public TBaseAllocator {
 public:
     static constexpr int kMinionTypeCount = 13;
@@ -113,15 +101,12 @@ public:
     void AddToMessageLog(const TGameEvent& event);
     void NotifyOutOfCash(TEntity* entity);
     void NotifyUndeliverableCash(TEntity* entity);
-    bool IsOutOfCashMessageRecent() const;
 
     void RecountObjectCapabilities(TEntity* object);
     int32_t GetCapabilityCount(int index) const { return mCapabilityCounts[index]; }
 
     // --- Cursor checks ---
     bool OwnsEntity(TEntity* entity) const;
-    bool IsObjectOccupied(TEntity* entity, int32_t slot) const;
-    static bool IsObjectSlotFree(TEntity* entity, int32_t slot);
 
     // --- Avatar bonus factors ---
     float GetShortStayAgentsFactor() const;

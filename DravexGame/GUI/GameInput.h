@@ -36,8 +36,6 @@ void StopGameInput();
 // Once a frame: the devices' state, the modifier keys and the game mouse;
 // while the window is in the background nothing stays down.
 void PollGameInput();
-// Frames whose input is dropped from the next poll on.
-void IgnoreGameInputFrames(int32_t frames);
 
 // On XP, unless the program is quitting, switches Num Lock on when it is off
 // (the window hook calls it when the window gains the focus). The state found

@@ -240,4 +240,12 @@ inline std::string SavedRecord(TEntity* entity) {
     return sink.Text();
 }
 
+// The number an entity's saved record gives a key on a "key=ID" line of
+// its own, 0 when the record has no such line.
+inline uint32_t SavedIDOf(TEntity* entity, const std::string& key) {
+    const std::string text = "\n" + SavedRecord(entity);
+    const size_t at = text.find("\n" + key + "=");
+    return at == std::string::npos ? 0u : uint32_t(std::stoul(text.substr(at + key.size() + 2)));
+}
+
 } // namespace enttest

@@ -65,15 +65,7 @@ TEST_F(GameInputTest, NothingStaysDownWhileTheWindowIsInTheBackground) {
     EXPECT_FALSE(Devices().GetMouse()->ButtonDown(0));
     EXPECT_FALSE(AnyGameInputPressed());
 
-    // Ignored frames count as background frames.
     TScreen::SetActive(true);
-    IgnoreGameInputFrames(1);
-    Devices().GetMouse()->ScriptButton(1, true);
-    PollGameInput();
-    EXPECT_FALSE(Devices().GetMouse()->ButtonDown(1));
-    Devices().GetMouse()->ScriptButton(1, true);
-    PollGameInput();
-    EXPECT_TRUE(Devices().GetMouse()->ButtonDown(1));
 }
 
 // The controller made after the devices started reads them: a scripted

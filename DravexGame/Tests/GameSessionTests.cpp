@@ -322,11 +322,9 @@ TEST_F(PlayerMoneyTest, OutOfCashMessagesWaitTheirInterval) {
     mPlayer->NotifyOutOfCash(nullptr);
     EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_OUT_OF_MONEY"}));
     clock.Step(19.0);
-    EXPECT_TRUE(mPlayer->IsOutOfCashMessageRecent());
     mPlayer->NotifyOutOfCash(nullptr);
     EXPECT_TRUE(TakeEvents().empty());
     clock.Step(1.5);
-    EXPECT_FALSE(mPlayer->IsOutOfCashMessageRecent());
     mPlayer->NotifyOutOfCash(nullptr);
     EXPECT_EQ(TakeEvents().size(), 1u);
     MakeFullPlayer(8)->NotifyOutOfCash(nullptr);
@@ -340,18 +338,21 @@ TEST_F(PlayerRecordTest, AmberTwiceOnTheLocalPlayerPlaysOnceThenFadesOut) {
     TEntity* character = Make(600);
     character->AddToGame(player);
     TakeEvents();
-    std::string amber = std::to_string(TResource::StrToID("alerts-general-amber"));
+    const uint32_t amber = TResource::StrToID("alerts-general-amber");
     player->SetAlertStatus(1);
-    EXPECT_EQ(mSounds.mLog, (std::vector<std::string>{"play " + amber}));
+    EXPECT_EQ(mSounds.mPlayed, (std::vector<uint32_t>{amber}));
     EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_ALERT_AMBER"}));
+    const uint32_t playing = player->GetAlertSound();
+    EXPECT_TRUE(mSounds.IsStillPlaying(playing));
     player->SetAlertStatus(1);
-    EXPECT_EQ(mSounds.mLog, (std::vector<std::string>{"play " + amber, "fade 1"}));
+    EXPECT_EQ(mSounds.mPlayed.size(), 1u);
+    EXPECT_EQ(mSounds.mFades, (std::vector<std::pair<uint32_t, float>>{{playing, 1.0f}}));
     EXPECT_TRUE(TakeEvents().empty());
     EXPECT_EQ(player->GetAlertSound(), 0u);
     player->SetAlertStatus(1);
-    EXPECT_EQ(mSounds.mLog.back(), "play " + amber) << "no sound playing and not green: restarted";
+    EXPECT_EQ(mSounds.mPlayed, (std::vector<uint32_t>{amber, amber})) << "no sound playing and not green: restarted";
     MakeFullPlayer(9)->SetAlertStatus(2);
-    EXPECT_EQ(mSounds.mLog.size(), 3u) << "other players make no sound";
+    EXPECT_EQ(mSounds.mPlayed.size(), 2u) << "other players make no sound";
 }
 
 TEST_F(PlayerMoneyTest, UndeliverableCashWaitsForABusyDelivery) {
@@ -425,33 +426,12 @@ TEST_F(PlayerRecordTest, AvatarBonusesFollowItsAbility) {
     EXPECT_EQ(player->GetLoyalWorkersIncrease(), 1.0f) << "a character that is no avatar gives no bonus";
 }
 
-TEST_F(PlayerRecordTest, CursorChecksOfObjectsAndTheirSlots) {
+TEST_F(PlayerRecordTest, APlayerOwnsItsSceneryAndNoOtherKind) {
     TPlayer* player = MakeFullPlayer(4);
     TEntity* plain = Make(210);
     plain->AddToGame(player);
     EXPECT_TRUE(player->OwnsEntity(plain));
     EXPECT_FALSE(player->OwnsEntity(Make(700)));
-    EXPECT_FALSE(player->IsObjectOccupied(plain, 0)) << "no slots";
-    EXPECT_FALSE(TPlayer::IsObjectSlotFree(plain, 0)) << "neither mineable nor a rocket cave";
-    AddDescription(211, "Object",
-                   "---\n---\nCanBeMined\n---\nNumInteractionSlots=2\n"
-                   "InteractionReason=Working\nHotspotName=A\nInteractionReason=Working\nHotspotName=B\n");
-    auto* object = dynamic_cast<TEntObject*>(Make(211));
-    ASSERT_NE(object, nullptr);
-    object->AddToGame(player);
-    ASSERT_EQ(object->GetSlotCount(), 2);
-    object->GetInteractionSlot(0)->StartInteraction(plain, object);
-    EXPECT_TRUE(player->IsObjectOccupied(object, -1)) << "no such slot: the first decides";
-    EXPECT_FALSE(player->IsObjectOccupied(object, 1));
-    EXPECT_FALSE(TPlayer::IsObjectSlotFree(object, 0));
-    EXPECT_TRUE(TPlayer::IsObjectSlotFree(object, 1));
-    object->SetStatus(8);
-    EXPECT_FALSE(TPlayer::IsObjectSlotFree(object, 1)) << "a blueprint";
-    EXPECT_FALSE(player->IsObjectOccupied(object, 1)) << "a mineable blueprint is judged by its slots";
-    GetGameSession()->SetGuiFeatures(0x0008, false);
-    EXPECT_FALSE(player->IsObjectOccupied(object, 0));
-    GetGameSession()->SetGuiFeatures(0x0008, true);
-    object->GetInteractionSlot(0)->EndInteraction();
 }
 
 } // namespace

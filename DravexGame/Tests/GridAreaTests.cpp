@@ -148,26 +148,19 @@ TEST_F(GridAreaTest, ConnectedTilesFollowTheAccessSetOfTheLevel) {
     EXPECT_TRUE(none.empty());
 }
 
-// A door standing as a room of its own between two rooms: the neighbours a
-// character reaches are the door's room, or, through the door, the room
-// beyond it. The border of an area is the linked tiles just outside it.
+// A door standing as a room of its own between two rooms: the neighbour a
+// character reaches is the door's room. The border of an area is the linked tiles just outside it.
 TEST_F(GridAreaTest, RoomsBeyondADoorAndTheTilesBorderingAnArea) {
     MakeGrid(9, 2);
     Paint(4, 4, 1, 1, mWall);
     PlaceDoor(4, 0, 2);
     TEntRoom* a = MakeRoom(0, 3, 0, 1);
     TEntRoom* door = MakeRoom(4, 4, 0, 0);
-    TEntRoom* b = MakeRoom(5, 8, 0, 1);
+    MakeRoom(5, 8, 0, 1);
     const TVector3 inA = Tile(1, 0)->mCentre;
     std::vector<TEntRoom*> rooms;
     a->FindReachableNeighbourRooms(inA, rooms, 2);
     EXPECT_EQ(rooms, std::vector<TEntRoom*>{door});
-    rooms.clear();
-    a->FindReachableRoomsBeyondDoors(inA, rooms, 2);
-    EXPECT_EQ(rooms, std::vector<TEntRoom*>{b});
-    rooms.clear();
-    a->FindReachableRoomsBeyondDoors(inA, rooms, 1);
-    EXPECT_TRUE(rooms.empty()) << "the door needs level 2";
 
     std::vector<TGridTile*> border;
     Tile(4, 0)->mArea->CollectBorderTiles(border);

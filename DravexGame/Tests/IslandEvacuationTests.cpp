@@ -90,7 +90,6 @@ TEST_F(IslandEvacuationTest, BeginOrdersTheTransferableObjectsAndPackedCratesToT
     EXPECT_EQ(Manager().FindOrder(evacuation->GetOrderID()), evacuation);
     EXPECT_EQ(evacuation->GetSpawnPoint(), mSpawn);
     EXPECT_EQ(transfer.GetTransferDepot(), mDepot);
-    EXPECT_EQ(transfer.GetEvacuationVehicle(), mSpawn->GetTransport()->GetVehicle());
 
     std::set<std::pair<TEntity*, TEntity*>> moves;
     for (TMoveObjectToDepotOrder* order : transfer.GetMoveOrders())

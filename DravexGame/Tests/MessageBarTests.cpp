@@ -104,9 +104,9 @@ TEST_F(MessageBarTest, EventsOfOneFrameShowInTurnForTheirStickinessTimes) {
     EXPECT_EQ(mBar->GetNumRows(), 3);
     EXPECT_EQ(std::string(mBar->GetMessageRow(1)->GetText().GetString().GetData()), "Two long");
     EXPECT_EQ(std::string(mBar->GetSummaryRow().GetText().GetString().GetData()), "Three");
-    const std::string normal = "play " + std::to_string(TResource::StrToID("alerts-general-message_normal"));
-    const std::string priority = "play " + std::to_string(TResource::StrToID("alerts-general-message_priority"));
-    EXPECT_EQ(mSounds.mLog, (std::vector<std::string>{normal, priority, normal}));
+    const uint32_t normal = TResource::StrToID("alerts-general-message_normal");
+    const uint32_t priority = TResource::StrToID("alerts-general-message_priority");
+    EXPECT_EQ(mSounds.mPlayed, (std::vector<uint32_t>{normal, priority, normal}));
 
     // Nothing waits: the newest message shrinks to its summary, which then
     // clears.

@@ -2,7 +2,7 @@
 // Shared set-up for the session, player, recruitment, filter, security and
 // power tests: the entity fixture plus the stand-ins of the systems the
 // players call, back to their start after each test, and a recording
-// alert-sound output.
+// sound library.
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/MinionTypes.h"
 #include "DravexGame/Entities/EntObject.h"
@@ -14,23 +14,12 @@
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "EntityTestSupport.h"
+#include "GameAudioTestSupport.h"
 
 #include <string>
 #include <vector>
 
 namespace enttest {
-
-class TRecordingAlertSounds : public TAlertSoundOutput {
-public:
-    uint32_t Play(uint32_t soundID) override {
-        mLog.push_back("play " + std::to_string(soundID));
-        return ++mNextHandle;
-    }
-    void FadeOut(uint32_t handle) override { mLog.push_back("fade " + std::to_string(handle)); }
-    void Stop(uint32_t handle) override { mLog.push_back("stop " + std::to_string(handle)); }
-    std::vector<std::string> mLog;
-    uint32_t mNextHandle = 0;
-};
 
 // The game timer running (neither pause, no step limit), stepped by hand.
 class TRunningGameClock : public TGameTimeStepper {
@@ -56,14 +45,14 @@ protected:
         // Ten minions below any notoriety, at most a hundred.
         GetPopulationLimits().mEntries = {{0, 10}};
         GetPopulationLimits().mMaxPopulation = 100;
-        SetAlertSoundOutput(&mSounds);
+        SetGameAudioSound(&mSounds);
         mSessionLocal = GetGameSession()->GetLocalPlayer();
     }
     void TearDown() override {
         GetGameSession()->SetLocalPlayer(mSessionLocal);
         TEntityFixture::TearDown();
         for (TPlayer* player : mOwnPlayers) delete player;
-        SetAlertSoundOutput(nullptr);
+        SetGameAudioSound(nullptr);
         SetGameGuiController(nullptr);
         GuiFeatureInputOption = false;
         ResetIslandTransfer();
@@ -93,7 +82,7 @@ protected:
         return names;
     }
 
-    TRecordingAlertSounds mSounds;
+    TRecordingSound mSounds;
     TPlayer* mSessionLocal = nullptr;
     std::vector<TPlayer*> mOwnPlayers;
 };

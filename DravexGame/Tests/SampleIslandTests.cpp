@@ -2808,14 +2808,14 @@ TEST_F(SampleIslandTest, AConsoleRequestSendsTheMinionToARegionWhichHeatsUpAndTh
     EXPECT_EQ(manager->GetCommittedCount(106), 1);
 
     bool ordered = false;
-    TEntSpawn* leftBy = nullptr;
+    uint32_t leftBy = 0;
     PlayFramesWithOrders(30 * 240, [&] {
         ordered = ordered || manager->GetMissionOrder();
-        if (manager->GetWaitingForSpawn()) leftBy = manager->GetWaitingForSpawn();
+        if (uint32_t waiting = enttest::SavedIDOf(manager, "WaitingForSpawn")) leftBy = waiting;
         return region->GetPresentCount(106) == 1;
     });
     EXPECT_TRUE(ordered);
-    EXPECT_EQ(leftBy, FindEntity(800)) << "the boat landing the depot is linked to";
+    EXPECT_EQ(leftBy, 800u) << "the boat landing the depot is linked to";
     ASSERT_EQ(region->GetPresentCount(106), 1) << "dropped in the region";
     EXPECT_EQ(manager->GetAwayCount(106), 1);
     EXPECT_EQ(manager->GetCommittedCount(106), 0);
@@ -2871,7 +2871,7 @@ TEST_F(SampleIslandTest, AMissionWhoseDepotGoesLetsItsMinionGoBackToTheBase) {
         PlayFramesWithOrders(30 * 10);
         EXPECT_TRUE(sent->IsInGame()) << "back in the base";
         EXPECT_EQ(dynamic_cast<TMissionOrder*>(sent->GetOrder()), nullptr) << "no longer on the mission";
-        EXPECT_EQ(manager->GetWaitingForSpawn(), nullptr);
+        EXPECT_EQ(enttest::SavedIDOf(manager, "WaitingForSpawn"), 0u);
         ASSERT_EQ(manager->GetRequests().size(), 1u);
         EXPECT_EQ(manager->GetRequests().front().mFilledBy, nullptr) << "still wanted";
         EXPECT_EQ(manager->GetCommittedCount(106), 1);

@@ -216,14 +216,14 @@ TEST_F(SpawnPointHolderTest, MinionsGatheredAtABurntDepotsSpawnPointFlyOut) {
     volunteer->MarkRemovedFromGame(); // walked off at the depot point
     Frame(manager, 6.0);
     ASSERT_EQ(manager->GetMissionOrder(), nullptr);
-    ASSERT_NE(manager->GetWaitingForSpawn(), nullptr);
-    ASSERT_EQ(manager->GetWaitingForSpawn(), depot->GetSpawnPoint());
+    ASSERT_NE(depot->GetSpawnPoint(), nullptr);
+    ASSERT_EQ(enttest::SavedIDOf(manager, "WaitingForSpawn"), depot->GetSpawnPoint()->GetEntityID());
     EXPECT_EQ(manager->GetRequests().size(), 1u);
 
     depot->SetOnFire(true);
     Frames(3);
     ASSERT_TRUE(depot->IsDestroyed());
-    EXPECT_EQ(manager->GetWaitingForSpawn(), nullptr);
+    EXPECT_EQ(enttest::SavedIDOf(manager, "WaitingForSpawn"), 0u);
     bool helicopter = false;
     EntityHashTable.ForEach([&](TEntity* entity) {
         helicopter = helicopter || (dynamic_cast<TEntWorldHelicopter*>(entity) && entity->IsActive());

@@ -152,7 +152,7 @@ TEST_F(WorldMinionDispatchTest, GatheredMinionsLeaveByTheSpawnPointAndAHelicopte
 
     Frame(manager, 6.0);
     EXPECT_EQ(manager->GetMissionOrder(), nullptr);
-    EXPECT_EQ(manager->GetWaitingForSpawn(), spawn);
+    EXPECT_EQ(enttest::SavedIDOf(manager, "WaitingForSpawn"), spawn->GetEntityID());
     EXPECT_EQ(manager->GetAwayCount(kGrunt), 2);
     EXPECT_EQ(manager->GetCommittedCount(kGrunt), 0);
     std::string text = enttest::SavedRecord(manager);
@@ -183,7 +183,6 @@ TEST_F(WorldMinionDispatchTest, GatheredMinionsLeaveByTheSpawnPointAndAHelicopte
 
     // The record written while the transport was out reads back the same.
     TEntWorldDominationManager* copy = Loaded(text);
-    EXPECT_EQ(copy->GetWaitingForSpawn(), spawn);
     EXPECT_EQ(enttest::SavedRecord(copy), text);
     copy->Destroy();
 }
@@ -326,7 +325,7 @@ TEST_F(WorldMinionDispatchTest, MinionsWaitingAtASpawnPointThatGoesLeaveWithTheH
     GetMinionOrderManager()->AssignMinion(dynamic_cast<TEntMinion*>(minion), order);
     minion->MarkRemovedFromGame();
     Frame(manager, 6.0);
-    ASSERT_EQ(manager->GetWaitingForSpawn(), spawn);
+    ASSERT_EQ(enttest::SavedIDOf(manager, "WaitingForSpawn"), spawn->GetEntityID());
     ASSERT_EQ(spawn->GetTransport()->GetWaitingCharacters(), std::vector<TEntCharacter*>{minion});
     ASSERT_TRUE(minion->GetClump()->IsInWorld()) << "standing at the point";
 
@@ -366,7 +365,7 @@ TEST_F(WorldMinionDispatchTest, AMissionWhoseSpawnPointGoesGathersAtAnotherOne) 
 
     minion->MarkRemovedFromGame();
     Frame(manager, 6.0);
-    EXPECT_EQ(manager->GetWaitingForSpawn(), spawns[1]);
+    EXPECT_EQ(enttest::SavedIDOf(manager, "WaitingForSpawn"), spawns[1]->GetEntityID());
     EXPECT_EQ(manager->GetAwayCount(kGrunt), 1);
 }
 

@@ -689,31 +689,6 @@ void TEntRoom::FindReachableNeighbourAreas(const TVector3& position, std::vector
         }
 }
 
-void TEntRoom::FindReachableAreasBeyondDoors(const TVector3& position, std::vector<TGridArea*>& out, int level) const {
-    TGridTile* start = StartTileFor(position);
-    if (!start) return;
-    TGridArea* startArea = start->mArea;
-    std::vector<TGridArea*> found;
-    FindReachableNeighbourAreas(position, found, level);
-    auto append = [&](TGridArea* area) {
-        if (std::find(out.begin(), out.end(), area) == out.end()) out.push_back(area);
-    };
-    auto isDoorArea = [](const TGridArea* area) {
-        return !area->mTiles.empty() && (area->mTiles.front()->mFlags & TileFlagFinishedDoor);
-    };
-    for (TGridArea* area : found) {
-        if (!isDoorArea(area)) {
-            append(area);
-            continue;
-        }
-        for (int i = 0; i < area->GetNeighbourCount(); ++i) {
-            TGridArea* n = area->GetNeighbourForAccessLevel(i, level);
-            if (n && startArea && n->GetRoom() != startArea->GetRoom() && n->IsReachable(startArea, level)) append(n);
-        }
-    }
-    out.erase(std::remove_if(out.begin(), out.end(), isDoorArea), out.end());
-}
-
 namespace {
 
 void AppendRooms(const std::vector<TGridArea*>& areas, std::vector<TEntRoom*>& out) {
@@ -726,12 +701,6 @@ void AppendRooms(const std::vector<TGridArea*>& areas, std::vector<TEntRoom*>& o
 void TEntRoom::FindReachableNeighbourRooms(const TVector3& position, std::vector<TEntRoom*>& out, int level) const {
     std::vector<TGridArea*> areas;
     FindReachableNeighbourAreas(position, areas, level);
-    AppendRooms(areas, out);
-}
-
-void TEntRoom::FindReachableRoomsBeyondDoors(const TVector3& position, std::vector<TEntRoom*>& out, int level) const {
-    std::vector<TGridArea*> areas;
-    FindReachableAreasBeyondDoors(position, areas, level);
     AppendRooms(areas, out);
 }
 

@@ -96,9 +96,7 @@ public:
     TEntSceneryDescription* GetUnminedStateDescription() const;
     const std::vector<TGridTile*>& GetTiles() const { return mTiles; }
     void FindReachableNeighbourAreas(const TVector3& position, std::vector<TGridArea*>& out, int accessLevel) const;
-    void FindReachableAreasBeyondDoors(const TVector3& position, std::vector<TGridArea*>& out, int accessLevel) const;
     void FindReachableNeighbourRooms(const TVector3& position, std::vector<TEntRoom*>& out, int accessLevel) const;
-    void FindReachableRoomsBeyondDoors(const TVector3& position, std::vector<TEntRoom*>& out, int accessLevel) const;
 
     // --- Demolition ---
     bool IsSafeToDelete() const;

@@ -215,12 +215,6 @@ TEntity* TIslandTransfer::GetTransferDepot() const {
     return spawn ? spawn->GetLinkedDepotEntity() : nullptr;
 }
 
-TEntVehicle* TIslandTransfer::GetEvacuationVehicle() const {
-    TEntSpawn* spawn = mEvacuation ? mEvacuation->GetSpawnPoint() : nullptr;
-    TArrivalTransport* transport = spawn ? spawn->GetTransport() : nullptr;
-    return transport ? transport->GetVehicle() : nullptr;
-}
-
 // --- Records ---
 
 void TIslandTransfer::AddTransferRecords(uint32_t descriptionID, int32_t count) {
@@ -608,11 +602,6 @@ void ResolveEntityReference(TEntityReference& reference) {
         reference.mEntity = FindLiveEntityOfDescription(reference.mID);
     else
         reference.mEntity = reference.mID ? FindEntity(reference.mID) : nullptr;
-}
-
-void ResolveEntityID(TEntityReference& reference) {
-    if (GetIslandTransfer().IsTransferring()) return;
-    reference.mEntity = reference.mID ? FindEntity(reference.mID) : nullptr;
 }
 
 // --- Console commands ---

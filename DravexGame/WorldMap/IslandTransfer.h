@@ -19,7 +19,6 @@ class TAsciiInFilter;
 class TAsciiOutFilter;
 class TEntity;
 class TEntSpawn;
-class TEntVehicle;
 class TEvacuateIslandOrder;
 class TMoveObjectToDepotOrder;
 
@@ -61,8 +60,6 @@ public:
     // could be worked but have no minion ask the evacuation, every five
     // seconds, to let that many minions go.
     void Process(float seconds);
-    // The vehicle of the evacuation's spawn point, or null.
-    TEntVehicle* GetEvacuationVehicle() const;
     TEvacuateIslandOrder* GetEvacuationOrder() const { return mEvacuation; }
     const std::vector<TMoveObjectToDepotOrder*>& GetMoveOrders() const { return mMoveOrders; }
     void TransferNow();
@@ -149,6 +146,3 @@ uint32_t ReadEntityReferenceID(TAsciiInFilter& in);
 // normally, by description ID (the new level's first such entity) while
 // transferring.
 void ResolveEntityReference(TEntityReference& reference);
-// Resolves a reference read by ReadEntityReference: by ID normally; while
-// transferring it already holds its entity.
-void ResolveEntityID(TEntityReference& reference);

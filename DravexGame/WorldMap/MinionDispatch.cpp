@@ -208,8 +208,6 @@ void TEntWorldDominationManager::LaunchGathered() {
     LaunchHelicopter();
 }
 
-TEntSpawn* TEntWorldDominationManager::GetWaitingForSpawn() const { return mWaitingForSpawn.Get(); }
-
 void TEntWorldDominationManager::MakeMissionOrder() {
     mMissionOrder = new TMissionOrder;
     mMissionOrder->AddRef();

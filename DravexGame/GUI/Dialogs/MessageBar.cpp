@@ -5,6 +5,7 @@
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/GUI/Dialogs/MessageText.h"
 #include "DravexGame/GUI/UIState.h"
+#include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/GameTimer.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/ConsoleVar.h"
@@ -199,7 +200,7 @@ void TMessageBar::ShowNextMessage() {
     mSummaryRow.SetMessage(&entry);
     const bool priority = IsPriorityMessage(entry.mEvent);
     mTimer = priority ? Message_StickinessPriority : Message_StickinessDefault;
-    GetAlertSoundOutput().Play(
+    GetGameAudioSound().Play(
         TResource::StrToID(priority ? "alerts-general-message_priority" : "alerts-general-message_normal"));
     mOverlay.SetHidden(false);
     mOverlay.ShowControl(IsVisible());
