@@ -208,6 +208,8 @@ void TEntWorldDominationManager::LaunchGathered() {
     LaunchHelicopter();
 }
 
+TEntSpawn* TEntWorldDominationManager::GetWaitingForSpawn() const { return mWaitingForSpawn.Get(); }
+
 void TEntWorldDominationManager::MakeMissionOrder() {
     mMissionOrder = new TMissionOrder;
     mMissionOrder->AddRef();

@@ -185,6 +185,9 @@ public:
 
     const std::vector<TMissionRequest>& GetRequests() const { return mRequests; }
     TMissionOrder* GetMissionOrder() const { return mMissionOrder; }
+    // The spawn point the gathered minions wait at, while it stands (the
+    // play checks aim at its depot).
+    TEntSpawn* GetWaitingForSpawn() const;
     const std::vector<TEntCharacter*>& GetWaitingToBeReturned() const { return mWaitingToBeReturned; }
     const std::vector<TEntWorldRegion*>& GetReturnRequests() const { return mReturnRequests; }
     const std::vector<TReturningHenchman>& GetReturningHenchmen() const { return mReturningHenchmen; }
