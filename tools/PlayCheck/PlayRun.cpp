@@ -450,16 +450,16 @@ private:
             return;
         }
         AlignInterface();
-        if (!SaveThroughRequest(BranchSaveName(mOptions.mLevel, mOptions.mSeed, index))) {
+        const std::string save = BranchSaveName(mOptions.mLevel, mOptions.mSeed, index, mOptions.mSceneBranches);
+        if (!SaveThroughRequest(save)) {
             // Tried again next frame: a screen or the avatar's state forbids saving now.
             mWhyNoBranch = "the game may not be saved";
             return;
         }
         mWhyNoBranch.clear();
-        std::printf("branch %zu saved at frame %d as %s\n", index, mPlayFrame,
-                    BranchSaveName(mOptions.mLevel, mOptions.mSeed, index).c_str());
+        std::printf("branch %zu saved at frame %d as %s\n", index, mPlayFrame, save.c_str());
         ++mNextBranch;
-        FreshenSaveFolder(BranchSaveName(mOptions.mLevel, mOptions.mSeed, index));
+        FreshenSaveFolder(save);
         RelinkProcessListAsLoaded();
         RestartNextOrderID();
         // The time slots the routes booked are not saved: a loaded grid has
@@ -596,8 +596,8 @@ std::string CommandLine(const TRunOptions& options) {
 
 } // namespace
 
-std::string BranchSaveName(const std::string& level, uint32_t seed, size_t branch) {
-    return "PlayCheck_" + level + "_" + std::to_string(seed) + "_" + std::to_string(branch);
+std::string BranchSaveName(const std::string& level, uint32_t seed, size_t branch, bool scene) {
+    return "PlayCheck_" + level + "_" + std::to_string(seed) + (scene ? "_scene_" : "_") + std::to_string(branch);
 }
 
 std::string BranchFile(const std::string& prefix, size_t branch, const char* kind) {
