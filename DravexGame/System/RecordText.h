@@ -38,6 +38,11 @@ public:
     }
     // A double as "%f" writes it.
     TRecordText& Fixed(double value);
+    // A float that reads back to itself: as "%f" writes it when that text
+    // reads back to the same float, else with as many significant digits as
+    // it takes ("%f" keeps six decimals, a few bits of a value below 16
+    // and most of one below 1).
+    TRecordText& Exact(float value);
     // All 64 bits in decimal.
     TRecordText& Int64(int64_t value);
     TRecordText& operator<<(bool) = delete;

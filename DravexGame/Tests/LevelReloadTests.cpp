@@ -381,6 +381,34 @@ TEST_F(LevelReloadTest, ALoadedInteractionEndsInTheFrameTheSavedOneWould) {
     EXPECT_FALSE(sitter->IsInteracting()) << "the run ended late";
 }
 
+// A character saved between two tiles and turned part of the way keeps its
+// place and heading to the last bit: a turn that the saved game ends in this
+// frame (its error exactly the frame's turn) would take one frame more in a
+// loaded game a hair off, and every step after comes a frame late. A re-save
+// writes the same text.
+TEST_F(LevelReloadTest, ALoadedCharacterStandsAndFacesExactlyAsTheSavedOne) {
+    worldtest::AddDescription(kWalker, "Character", "Walker");
+    auto* walker = dynamic_cast<TEntCharacter*>(
+        CreateEntity(kWalker, TVector3(7.0f + 1.0f / 3.0f, 6.52876329f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(walker, nullptr);
+    walker->AddToGame(nullptr);
+    walker->SetHeading(2.13245773f);
+    const uint32_t walkerID = walker->GetEntityID();
+    const TVector3 position = walker->GetPosition();
+    const TQuaternion orientation = walker->GetOrientation();
+    SaveAndLoad();
+
+    walker = dynamic_cast<TEntCharacter*>(FindEntity(walkerID));
+    ASSERT_NE(walker, nullptr);
+    EXPECT_EQ(walker->GetPosition().x, position.x);
+    EXPECT_EQ(walker->GetPosition().y, position.y);
+    EXPECT_EQ(walker->GetOrientation().w, orientation.w);
+    EXPECT_EQ(walker->GetOrientation().z, orientation.z);
+    const std::string saved = worldtest::ReadWholeFile(Layouts() / "Saves" / "Reload.lay");
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+    EXPECT_EQ(worldtest::ReadWholeFile(Layouts() / "Saves" / "Again.lay"), saved);
+}
+
 // A loaded agent scores its behaviour's actions in the order the saved one
 // did, whichever of them it was running: the evaluations draw from the game's
 // random generator, so another order is another choice.
