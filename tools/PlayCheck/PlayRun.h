@@ -51,6 +51,11 @@ TRunResult RunGame(const TRunOptions& options);
 std::string BranchSaveName(const std::string& level, uint32_t seed, size_t branch, bool scene = false);
 std::string BranchFile(const std::string& prefix, size_t branch, const char* kind);
 
+// Makes the save folder as a player finds it who has just started or
+// loaded the layout: no quick or auto saves, the layout the newest file,
+// dated a little in the past so that any save written after it is newer.
+void FreshenSaveFolder(const std::string& layout);
+
 // The seed both branches give the game's and the effects' generators at
 // a branch point.
 void HoldRandomGenerators(uint32_t seed);
