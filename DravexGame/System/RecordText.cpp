@@ -9,13 +9,19 @@ TRecordText& TRecordText::Fixed(double value) {
     return *this;
 }
 
-TRecordText& TRecordText::Exact(float value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", double(value));
+TExactFloatText ExactFloatText(float value) {
+    TExactFloatText result;
+    char* text = result.text;
+    // "%f" of the largest float takes 47 characters with its sign: it fits.
+    std::snprintf(text, sizeof result.text, "%f", double(value));
     // Read back as the level file's reader reads a number (atof, then float).
     for (int digits = 9; static_cast<float>(std::atof(text)) != value && digits <= 17; ++digits)
-        std::snprintf(text, sizeof text, "%.*g", digits, double(value));
-    mOut << text;
+        std::snprintf(text, sizeof result.text, "%.*g", digits, double(value));
+    return result;
+}
+
+TRecordText& TRecordText::Exact(float value) {
+    mOut << ExactFloatText(value).text;
     return *this;
 }
 

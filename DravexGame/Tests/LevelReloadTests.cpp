@@ -39,6 +39,7 @@
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
@@ -407,6 +408,56 @@ TEST_F(LevelReloadTest, ALoadedCharacterStandsAndFacesExactlyAsTheSavedOne) {
     const std::string saved = worldtest::ReadWholeFile(Layouts() / "Saves" / "Reload.lay");
     ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
     EXPECT_EQ(worldtest::ReadWholeFile(Layouts() / "Saves" / "Again.lay"), saved);
+}
+
+// The timers, headings and amounts a record keeps read back to the float's
+// last bit, and a re-save writes them as they were read: a timer a few
+// tenths of a microsecond from firing stays that (six decimals would make it
+// 0 and it would fire a frame early), a third of a second stays a third.
+// The records write through both of the record writers' paths (the record
+// text and formatted lines).
+TEST_F(LevelReloadTest, ALoadedGameKeepsItsTimersAndAmountsToTheLastBit) {
+    constexpr uint32_t kDoor = 3122;
+    worldtest::AddDescriptionText("ObjType=Door\nObjName=Door\n---\nHealth=100\n---\n---\n---\n",
+                                  std::to_string(kDoor) + "_Door.desc");
+    agenttest::AddAgentDescription(agenttest::kAgent, "Health=100\nSmarts=100\n");
+    agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
+    auto* door =
+        dynamic_cast<TEntDoor*>(CreateEntity(kDoor, TVector3(4.0f, 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(door, nullptr);
+    door->AddToGame(nullptr);
+    TEntAgent* agent = agenttest::MakeAgent(TVector3(8.0f, 8.0f, 0.0f));
+    agenttest::MakeGroup()->AddMember(agent);
+    const uint32_t doorID = door->GetEntityID();
+    struct Case {
+        const char* key; // one record of the level holds it
+        float value;
+    };
+    const Case cases[] = {
+        {"UpdateTimer", 3e-7f},        // the agent group's
+        {"LOSTimer", 1.0f / 3.0f},     // the agent group's
+        {"BehaveTimer", 2.5e-7f},      // the agent's
+        {"DisabledTimer", 1.0f / 7.0f} // the door's
+    };
+    auto line = [](const Case& c) { return "\n" + std::string(c.key) + "=" + ExactFloatText(c.value).text + "\n"; };
+    ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                  for (const Case& c : cases) {
+                      const std::string key = "\n" + std::string(c.key) + "=";
+                      size_t at = text.find(key);
+                      ASSERT_NE(at, std::string::npos) << c.key;
+                      text.replace(at, text.find('\n', at + 1) - at + 1, line(c));
+                  }
+              }),
+              0)
+        << mDebug;
+
+    door = dynamic_cast<TEntDoor*>(FindEntity(doorID));
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->GetDisabledTimer(), 1.0f / 7.0f);
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+    const std::string again = worldtest::ReadWholeFile(Layouts() / "Saves" / "Again.lay");
+    for (const Case& c : cases) EXPECT_NE(again.find(line(c)), std::string::npos) << line(c) << again;
+    EXPECT_EQ(again, worldtest::ReadWholeFile(Layouts() / "Saves" / "Edited.lay"));
 }
 
 // A loaded agent scores its behaviour's actions in the order the saved one
