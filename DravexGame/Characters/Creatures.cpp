@@ -15,6 +15,7 @@
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
@@ -96,7 +97,7 @@ void TEntTestDummy::TakeDamageFrom(float amount, int32_t scale, TEntity* source,
 
 TError TEntTestDummy::Save(TAsciiOutFilter& out) {
     TError result = TEntCharacter::Save(out);
-    out.SPrintf("LifeLeft=%f\n", double(mLifeLeft));
+    out.SPrintf("LifeLeft=%s\n", ExactFloatText(mLifeLeft).text);
     out.SPrintf("---\n");
     return result;
 }
@@ -324,7 +325,7 @@ TError TEntAnimal::Save(TAsciiOutFilter& out) {
     TError result = TEntCharacter::Save(out);
     if (TEntObject* home = GetHome()) home->WriteIDKey(out, "AnimalHome");
     out.SPrintf("AnimalMode=%d\n", mAnimalMode);
-    out.SPrintf("AnimalBoredom=%f\n", double(mAnimalBoredom));
+    out.SPrintf("AnimalBoredom=%s\n", ExactFloatText(mAnimalBoredom).text);
     out.SPrintf("---\n");
     return result;
 }
@@ -457,13 +458,13 @@ void TEntPlaything::ApplyDamage(float amount, int attribute, uint32_t unused, bo
 
 TError TEntPlaything::Save(TAsciiOutFilter& out) {
     TError result = TEntCharacter::Save(out);
-    out.SPrintf("Boredom=%f\n", double(mBoredom));
+    out.SPrintf("Boredom=%s\n", ExactFloatText(mBoredom).text);
     // Written only when set, so records of playthings never called or sent
     // off read and write as they always did.
     if (mBusy) out.SPrintf("Busy=1\n");
     if (mStay) out.SPrintf("Stay=1\n");
     if (mFollowTargetID) out.SPrintf("FollowTargetID=%u\n", unsigned(mFollowTargetID));
-    if (mWaitingTimer != 0.0f) out.SPrintf("WaitingTimer=%f\n", double(mWaitingTimer));
+    if (mWaitingTimer != 0.0f) out.SPrintf("WaitingTimer=%s\n", ExactFloatText(mWaitingTimer).text);
     out.SPrintf("---\n");
     return result;
 }

@@ -1,5 +1,6 @@
 #include "DravexGame/Characters/Dravex.h"
 
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
@@ -625,7 +626,7 @@ TError TEntDravex::Save(TAsciiOutFilter& out) {
     if (mGloatTarget) mGloatTarget->WriteIDKey(out, "GloatTarget");
     out.SPrintf("GloatState=%d\n", mGloatState);
     out.SPrintf("GloatCombo=%d\n", mGloatCombo);
-    out.SPrintf("GloatTimeout=%f\n", double(mGloatTimeout));
+    out.SPrintf("GloatTimeout=%s\n", ExactFloatText(mGloatTimeout).text);
     if (mGloatCheerOrder) out.SPrintf("GloatCheerOrder=%u\n", uint32_t(mGloatCheerOrder->GetOrderID()));
     if (mMoveToAlliedSquare) out.SPrintf("MoveToAlliedSquare\n");
     if (TEntity* depot = GetTransferDepot()) depot->WriteIDKey(out, "TransferDepot");

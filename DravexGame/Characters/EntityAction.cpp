@@ -80,7 +80,7 @@ public:
     }
 
 private:
-    // As the records write a vector ("%f,%f,%f").
+    // As the records write a vector ("x,y,z").
     void WriteVector(const char* key, const TVector3& value) {
         mText << key << '=' << value.x << ',' << value.y << ',' << value.z << '\n';
     }

@@ -11,6 +11,7 @@
 #include "DravexGame/AI/Minion/SpecialAbilities/SupportAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/WindWalkAbility.h"
+#include "DravexGame/System/RecordText.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
@@ -530,18 +531,18 @@ TError TEntHenchman::Save(TAsciiOutFilter& out) {
         out.SPrintf("HenchmanSpecialAbility\n");
         out.SPrintf("SpecialAbility=%s\n", kAbilityRows[slot.mAbility].mName);
         out.SPrintf("TrainingComplete=%s\n", slot.mTrainingComplete ? "true" : "false");
-        out.SPrintf("TimeUntilNextUse=%f\n", double(slot.mTimeUntilNextUse));
+        out.SPrintf("TimeUntilNextUse=%s\n", ExactFloatText(slot.mTimeUntilNextUse).text);
     }
-    out.SPrintf("EvilPoints=%f\n", double(mEvilPoints));
+    out.SPrintf("EvilPoints=%s\n", ExactFloatText(mEvilPoints).text);
     if (mPromotionAbility != -1) out.SPrintf("PromotionAbility=%d\n", mPromotionAbility);
     if (mRechargeBoostDuration >= 0.0f) {
-        out.SPrintf("RechargeBoostDuration=%f\n", double(mRechargeBoostDuration));
-        out.SPrintf("RechargeBoostFactor=%f\n", double(mRechargeBoostFactor));
+        out.SPrintf("RechargeBoostDuration=%s\n", ExactFloatText(mRechargeBoostDuration).text);
+        out.SPrintf("RechargeBoostFactor=%s\n", ExactFloatText(mRechargeBoostFactor).text);
     }
     out.SPrintf("NumLives=%d\n", mNumLives);
-    out.SPrintf("DamageInflicted=%f\n", double(mDamageInflicted));
-    out.SPrintf("SADamageInflicted=%f\n", double(mSADamageInflicted));
-    out.SPrintf("IncapacitatedTimer=%f\n", double(mIncapacitatedTimer));
+    out.SPrintf("DamageInflicted=%s\n", ExactFloatText(mDamageInflicted).text);
+    out.SPrintf("SADamageInflicted=%s\n", ExactFloatText(mSADamageInflicted).text);
+    out.SPrintf("IncapacitatedTimer=%s\n", ExactFloatText(mIncapacitatedTimer).text);
     if (mHasRechargeQuad) WriteRecordVector(out, "RechargeQuad", mRechargeQuad);
     out.SPrintf("-----\n");
     return result;

@@ -1,6 +1,7 @@
 #include "DravexGame/Characters/RecordValues.h"
 
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
@@ -44,7 +45,8 @@ void ReadRecordQuaternion(TQuaternion& value) {
 }
 
 void WriteRecordVector(TAsciiOutFilter& out, const char* key, const TVector3& value) {
-    out.SPrintf("%s=%f,%f,%f\n", key, value.x, value.y, value.z);
+    out.SPrintf("%s=%s,%s,%s\n", key, ExactFloatText(value.x).text, ExactFloatText(value.y).text,
+                ExactFloatText(value.z).text);
 }
 
 TGridTile* ReadRecordTile() {

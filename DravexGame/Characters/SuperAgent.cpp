@@ -7,6 +7,7 @@
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/NameHash.h"
 
@@ -184,7 +185,8 @@ TError TEntSuperAgent::Save(TAsciiOutFilter& out) {
         out.SPrintf("SpecialAbilityEffect=%d\n", mEffect->GetType());
         mEffect->Save(out);
     }
-    out.SPrintf("SpecialAbilityRechargeTimer=%f\nMusicStingPlayed=%s\n", mRechargeTimer, mMusicStingPlayed ? "1" : "0");
+    out.SPrintf("SpecialAbilityRechargeTimer=%s\nMusicStingPlayed=%s\n", ExactFloatText(mRechargeTimer).text,
+                mMusicStingPlayed ? "1" : "0");
     return result;
 }
 

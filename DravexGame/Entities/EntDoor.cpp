@@ -10,6 +10,7 @@
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/MoveRoute.h"
@@ -374,7 +375,8 @@ TError TEntDoor::Save(TAsciiOutFilter& filter) {
     if (mBroken) filter << "Broken\n";
     filter.SPrintf("AccessLevel=%d\n", mAccessLevel);
     if (mGuardOrder) filter.SPrintf("GuardOrder=%d\n", mGuardOrder->GetOrderID());
-    filter.SPrintf("DisabledTimer=%f\nDoorAccessLevel=%d\n---\n", mDisabledTimer, mDoorAccessLevel);
+    filter.SPrintf("DisabledTimer=%s\nDoorAccessLevel=%d\n---\n", ExactFloatText(mDisabledTimer).text,
+                   mDoorAccessLevel);
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -259,8 +260,10 @@ void TEntProjectile::BlowUp() {
 
 TError TEntProjectile::Save(TAsciiOutFilter& filter) {
     TError result = TEntItem::Save(filter);
-    filter.SPrintf("Speed=%f\nVerticalVel=%f\nExplodeTimer=%f\nTargetPos=%f %f %f\n---\n", mSpeed, mVerticalVel,
-                   mExplodeTimer, mTargetPos.x, mTargetPos.y, mTargetPos.z);
+    filter.SPrintf("Speed=%s\nVerticalVel=%s\nExplodeTimer=%s\nTargetPos=%s %s %s\n---\n", ExactFloatText(mSpeed).text,
+                   ExactFloatText(mVerticalVel).text, ExactFloatText(mExplodeTimer).text,
+                   ExactFloatText(mTargetPos.x).text, ExactFloatText(mTargetPos.y).text,
+                   ExactFloatText(mTargetPos.z).text);
     return result;
 }
 

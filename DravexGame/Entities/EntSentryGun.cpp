@@ -9,6 +9,7 @@
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "Middleware/Granny/GrannyControls.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
@@ -184,7 +185,8 @@ void TEntSentryGun::Process() {
 TError TEntSentryGun::Save(TAsciiOutFilter& filter) {
     TError result = TEntSecurityObject::Save(filter);
     if (mTarget) mTarget->WriteIDKey(filter, "Target");
-    filter.SPrintf("CurrentHeading=%f\nTimeUntilClose=%f\n", mCurrentHeading, mCloseTimer);
+    filter.SPrintf("CurrentHeading=%s\nTimeUntilClose=%s\n", ExactFloatText(mCurrentHeading).text,
+                   ExactFloatText(mCloseTimer).text);
     return result;
 }
 

@@ -96,9 +96,16 @@ bool TEntity::ShouldSave() { return true; }
 
 TError TEntity::Save(TAsciiOutFilter& filter) {
     TRecordText text(filter);
-    text << "Position=" << mPosition.x << ',' << mPosition.y << ',' << mPosition.z << '\n';
-    text << "Orientation=" << mOrientation.w << ',' << mOrientation.x << ',' << mOrientation.y << ',' << mOrientation.z
-         << '\n';
+    // To the float's last bit: a loaded character a hair off its place or
+    // heading finishes a turn or a step a frame apart from the saved one.
+    text << "Position=";
+    text.Exact(mPosition.x) << ',';
+    text.Exact(mPosition.y) << ',';
+    text.Exact(mPosition.z) << "\nOrientation=";
+    text.Exact(mOrientation.w) << ',';
+    text.Exact(mOrientation.x) << ',';
+    text.Exact(mOrientation.y) << ',';
+    text.Exact(mOrientation.z) << '\n';
     if (mLockSet) {
         text << "LockSet\n";
         for (uint32_t id : *mLockSet) text << "CurrentLock=" << id << '\n';

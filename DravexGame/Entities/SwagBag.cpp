@@ -10,6 +10,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/GridPlacement.h"
@@ -24,8 +25,9 @@ TError TEntSwagBagDescription::ReadAscii(TAsciiInFilter& filter) {
 TError TEntSwagBag::Save(TAsciiOutFilter& filter) {
     TError result = TEntItem::Save(filter);
     for (const TSwagItem& item : mContents) {
-        filter.SPrintf("Content\nSwagID=%u\nSwagPos=%f, %f, %f\nSwagOrientation=%d\n", item.mSwagID, item.mSwagPos.x,
-                       item.mSwagPos.y, item.mSwagPos.z, item.mSwagOrientation);
+        filter.SPrintf("Content\nSwagID=%u\nSwagPos=%s, %s, %s\nSwagOrientation=%d\n", item.mSwagID,
+                       ExactFloatText(item.mSwagPos.x).text, ExactFloatText(item.mSwagPos.y).text,
+                       ExactFloatText(item.mSwagPos.z).text, item.mSwagOrientation);
     }
     filter.SPrintf("Cash=%d\n", mCash);
     return result;

@@ -13,6 +13,7 @@
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
+#include "DravexGame/System/RecordText.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -488,7 +489,7 @@ TError TEntTouristAttraction::Save(TAsciiOutFilter& filter) {
     for (const TEntCharacter* passenger : mPassengers) passenger->WriteIDKey(filter, "Passenger");
     filter.SPrintf("LiftFloor=%d\nDesiredLiftFloor=%d\nLiftDoors=%d\nDesiredLiftDoors=%d\nAttractionState=%d\n",
                    mLiftFloor, mDesiredLiftFloor, mLiftDoors, mDesiredLiftDoors, mAttractionState);
-    filter.SPrintf("LiftTransitionTimer=%f\n", double(mLiftTransitionTimer));
+    filter.SPrintf("LiftTransitionTimer=%s\n", ExactFloatText(mLiftTransitionTimer).text);
     return result;
 }
 

@@ -3,8 +3,10 @@
 // filter formats each item straight into the file's block; this front only
 // fixes which form a value takes: the filter writes a bool as "true", a
 // double as "%g" and only the low 32 bits of a 64-bit number, so those are
-// refused here and the caller says what it means (Fixed, Int64). Numbers go
-// out as "%d", "%u" and "%f" write them.
+// refused here and the caller says what it means (Fixed, Int64). Integers go
+// out as "%d" and "%u" write them, a float so that it reads back to itself
+// (see Exact): a loaded game plays on from the saved values, not from values
+// a few bits off.
 #include <cstdint>
 
 #include "TarnBase/Files/AsciiFilter.h"
@@ -31,13 +33,15 @@ public:
         mOut << value;
         return *this;
     }
-    // As "%f" writes it (and as the filter writes a float).
-    TRecordText& operator<<(float value) {
-        mOut << value;
-        return *this;
-    }
+    // As Exact writes it.
+    TRecordText& operator<<(float value) { return Exact(value); }
     // A double as "%f" writes it.
     TRecordText& Fixed(double value);
+    // A float that reads back to itself: as "%f" writes it when that text
+    // reads back to the same float, else with as many significant digits as
+    // it takes ("%f" keeps six decimals, a few bits of a value below 16
+    // and most of one below 1).
+    TRecordText& Exact(float value);
     // All 64 bits in decimal.
     TRecordText& Int64(int64_t value);
     TRecordText& operator<<(bool) = delete;
@@ -52,3 +56,9 @@ public:
 private:
     TAsciiOutFilter& mOut;
 };
+
+// The text Exact writes, for records written with SPrintf ("%s").
+struct TExactFloatText {
+    char text[64];
+};
+TExactFloatText ExactFloatText(float value);

@@ -41,6 +41,7 @@
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
@@ -381,6 +382,84 @@ TEST_F(LevelReloadTest, ALoadedInteractionEndsInTheFrameTheSavedOneWould) {
     Step(0.0005);
     sitter->Process();
     EXPECT_FALSE(sitter->IsInteracting()) << "the run ended late";
+}
+
+// A character saved between two tiles and turned part of the way keeps its
+// place and heading to the last bit: a turn that the saved game ends in this
+// frame (its error exactly the frame's turn) would take one frame more in a
+// loaded game a hair off, and every step after comes a frame late. A re-save
+// writes the same text.
+TEST_F(LevelReloadTest, ALoadedCharacterStandsAndFacesExactlyAsTheSavedOne) {
+    worldtest::AddDescription(kWalker, "Character", "Walker");
+    auto* walker = dynamic_cast<TEntCharacter*>(
+        CreateEntity(kWalker, TVector3(7.0f + 1.0f / 3.0f, 6.52876329f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(walker, nullptr);
+    walker->AddToGame(nullptr);
+    walker->SetHeading(2.13245773f);
+    const uint32_t walkerID = walker->GetEntityID();
+    const TVector3 position = walker->GetPosition();
+    const TQuaternion orientation = walker->GetOrientation();
+    SaveAndLoad();
+
+    walker = dynamic_cast<TEntCharacter*>(FindEntity(walkerID));
+    ASSERT_NE(walker, nullptr);
+    EXPECT_EQ(walker->GetPosition().x, position.x);
+    EXPECT_EQ(walker->GetPosition().y, position.y);
+    EXPECT_EQ(walker->GetOrientation().w, orientation.w);
+    EXPECT_EQ(walker->GetOrientation().z, orientation.z);
+    const std::string saved = worldtest::ReadWholeFile(Layouts() / "Saves" / "Reload.lay");
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+    EXPECT_EQ(worldtest::ReadWholeFile(Layouts() / "Saves" / "Again.lay"), saved);
+}
+
+// The timers, headings and amounts a record keeps read back to the float's
+// last bit, and a re-save writes them as they were read: a timer a few
+// tenths of a microsecond from firing stays that (six decimals would make it
+// 0 and it would fire a frame early), a third of a second stays a third.
+// The records write through both of the record writers' paths (the record
+// text and formatted lines).
+TEST_F(LevelReloadTest, ALoadedGameKeepsItsTimersAndAmountsToTheLastBit) {
+    constexpr uint32_t kDoor = 3122;
+    worldtest::AddDescriptionText("ObjType=Door\nObjName=Door\n---\nHealth=100\n---\n---\n---\n",
+                                  std::to_string(kDoor) + "_Door.desc");
+    agenttest::AddAgentDescription(agenttest::kAgent, "Health=100\nSmarts=100\n");
+    agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
+    auto* door =
+        dynamic_cast<TEntDoor*>(CreateEntity(kDoor, TVector3(4.0f, 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(door, nullptr);
+    door->AddToGame(nullptr);
+    TEntAgent* agent = agenttest::MakeAgent(TVector3(8.0f, 8.0f, 0.0f));
+    agenttest::MakeGroup()->AddMember(agent);
+    const uint32_t doorID = door->GetEntityID();
+    struct Case {
+        const char* key; // one record of the level holds it
+        float value;
+    };
+    const Case cases[] = {
+        {"UpdateTimer", 3e-7f},        // the agent group's
+        {"LOSTimer", 1.0f / 3.0f},     // the agent group's
+        {"BehaveTimer", 2.5e-7f},      // the agent's
+        {"DisabledTimer", 1.0f / 7.0f} // the door's
+    };
+    auto line = [](const Case& c) { return "\n" + std::string(c.key) + "=" + ExactFloatText(c.value).text + "\n"; };
+    ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                  for (const Case& c : cases) {
+                      const std::string key = "\n" + std::string(c.key) + "=";
+                      size_t at = text.find(key);
+                      ASSERT_NE(at, std::string::npos) << c.key;
+                      text.replace(at, text.find('\n', at + 1) - at + 1, line(c));
+                  }
+              }),
+              0)
+        << mDebug;
+
+    door = dynamic_cast<TEntDoor*>(FindEntity(doorID));
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->GetDisabledTimer(), 1.0f / 7.0f);
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+    const std::string again = worldtest::ReadWholeFile(Layouts() / "Saves" / "Again.lay");
+    for (const Case& c : cases) EXPECT_NE(again.find(line(c)), std::string::npos) << line(c) << again;
+    EXPECT_EQ(again, worldtest::ReadWholeFile(Layouts() / "Saves" / "Edited.lay"));
 }
 
 // A loaded agent scores its behaviour's actions in the order the saved one

@@ -1,5 +1,7 @@
 // A record written through the typed front: the same bytes as
-// the filter's own << and SPrintf, in the same order, however long.
+// the filter's own << and SPrintf, in the same order, however long; but a
+// float whose six decimals would not read back to it gets the digits it
+// needs.
 #include "DravexGame/System/RecordText.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 
@@ -15,14 +17,25 @@ using enttest::TTextSink;
 namespace {
 
 TEST(RecordTextTest, ValuesAreWrittenAsTheFilterWritesThem) {
-    const float floats[] = {0.0f, -0.0f, 1.5f, -2.25f, 0.1f, 1e-7f, 123456.789f, FLT_MAX, -FLT_MAX, 3.0000005f};
+    struct Float {
+        float value;
+        const char* text; // null: as the filter writes it ("%f")
+    };
+    const Float floats[] = {{0.0f, nullptr},     {-0.0f, nullptr},          {1.5f, nullptr},        {-2.25f, nullptr},
+                            {0.1f, nullptr},     {1e-7f, "1.00000001e-07"}, {123456.789f, nullptr}, {FLT_MAX, nullptr},
+                            {-FLT_MAX, nullptr}, {3.0000005f, "3.00000048"}};
     const int ints[] = {0, -1, INT_MIN, INT_MAX, 42};
     const unsigned unsigneds[] = {0u, 7u, UINT_MAX};
     TTextSink expected, gathered;
     {
         TRecordText text(gathered.Filter());
-        for (float value : floats) {
-            expected.Filter() << "F=" << value << "\n";
+        for (const auto& [value, exact] : floats) {
+            expected.Filter() << "F=";
+            if (exact)
+                expected.Filter() << exact;
+            else
+                expected.Filter() << value;
+            expected.Filter() << "\n";
             expected.Filter().SPrintf("D=%f\n", double(value) * 3.0);
             text << "F=" << value << '\n';
             text << "D=";
@@ -52,7 +65,7 @@ TEST(RecordTextTest, LongTextKeepsItsOrderWithTheFilterAroundIt) {
     {
         TRecordText text(gathered.Filter());
         for (int i = 0; i < 400; ++i) {
-            expected.Filter() << "Value=" << i << "," << float(i) / 7.0f << "\n";
+            expected.Filter() << "Value=" << i << "," << ExactFloatText(float(i) / 7.0f).text << "\n";
             text << "Value=" << i << ',' << float(i) / 7.0f << '\n';
         }
         expected.Filter() << longLine.c_str() << "\n";

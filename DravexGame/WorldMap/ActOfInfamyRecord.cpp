@@ -11,6 +11,7 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/ActOfInfamy.h"
@@ -34,8 +35,9 @@ constexpr size_t kMaxRecordMinions = 1024;
 TError TEntActOfInfamy::Save(TAsciiOutFilter& filter) {
     TError result = TEntity::Save(filter);
     for (TEntCharacter* minion : mMinions) WriteEntityReference(filter, "Minion", minion);
-    filter.SPrintf("RoundsRemaining=%d\nAttrition=%f\nTimeRemaining=%f\nTotalTime=%f\n", mRoundsRemaining,
-                   double(mAttrition.GetTimeLeft()), double(mTimeRemaining), double(mTotalTime));
+    filter.SPrintf("RoundsRemaining=%d\nAttrition=%s\nTimeRemaining=%s\nTotalTime=%s\n", mRoundsRemaining,
+                   ExactFloatText(mAttrition.GetTimeLeft()).text, ExactFloatText(mTimeRemaining).text,
+                   ExactFloatText(mTotalTime).text);
     if (mLocked) filter.SPrintf("Locked\n");
     filter.SPrintf("State=%d\nCompleted=%d\n", mState, mCompleted);
     WriteDeathCounts(filter, "DeathList", mDeathList);

@@ -1,5 +1,6 @@
 #include "DravexGame/WorldMap/LawAgency.h"
 
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
@@ -426,16 +427,17 @@ TError TEntLawAgency::Save(TAsciiOutFilter& filter) {
     TError result = TEntity::Save(filter);
     filter.SPrintf("Region=%d\nNotorietyLevel=%d\n", mRegion, mNotorietyLevel);
     if (!IsTransferSaving()) {
-        filter.SPrintf("HeatLevel=%d\nTimeUntilResponse=%f\nHyperChecksLeft=%d\nHyperTimer=%f\n", mHeatLevel,
-                       double(mTimeUntilResponse), mHyperChecksLeft, double(mHyperTimer));
+        filter.SPrintf("HeatLevel=%d\nTimeUntilResponse=%s\nHyperChecksLeft=%d\nHyperTimer=%s\n", mHeatLevel,
+                       ExactFloatText(mTimeUntilResponse).text, mHyperChecksLeft, ExactFloatText(mHyperTimer).text);
         for (TEntAgentGroup* group : mAgentGroups) filter.SPrintf("AgentGroup=%u\n", group->GetEntityID());
     }
-    filter.SPrintf("HeatDecreaseTimer=%f\nDesiredTouristPopulation=%d\nInvestigateTimer=%f\n",
-                   double(mHeatDecreaseTimer), mDesiredTouristPopulation, double(mInvestigateTimer));
+    filter.SPrintf("HeatDecreaseTimer=%s\nDesiredTouristPopulation=%d\nInvestigateTimer=%s\n",
+                   ExactFloatText(mHeatDecreaseTimer).text, mDesiredTouristPopulation,
+                   ExactFloatText(mInvestigateTimer).text);
     filter.SPrintf("Enabled=%s\nSuperAgentLocked=%s\nSuperAgentDefeated=%s\nSuperAgentDefeatable=%s\n",
                    TrueFalse(mEnabled), TrueFalse(mSuperAgentLocked), TrueFalse(mSuperAgentDefeated),
                    TrueFalse(mSuperAgentDefeatable));
-    filter.SPrintf("SuperAgentChance=%f\n", double(mSuperAgentChance));
+    filter.SPrintf("SuperAgentChance=%s\n", ExactFloatText(mSuperAgentChance).text);
     if (mSuperAgentPiece) WriteEntityReference(filter, "SuperAgentAttritionPiece", mSuperAgentPiece);
     filter.SPrintf("GoneMad=%s\n---\n", TrueFalse(mGoneMad));
     return result;

@@ -18,6 +18,7 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldHelicopter.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
@@ -393,7 +394,7 @@ void TEntWorldDominationManager::SaveMissions(TAsciiOutFilter& filter) const {
 void TEntWorldDominationManager::SaveHenchmen(TAsciiOutFilter& filter) const {
     for (const TReturningHenchman& entry : mReturningHenchmen) {
         WriteEntityReference(filter, "ReturningHenchman", entry.mHenchman);
-        filter.SPrintf("ReturningDelay=%f\n", double(entry.mDelay));
+        filter.SPrintf("ReturningDelay=%s\n", ExactFloatText(entry.mDelay).text);
     }
 }
 

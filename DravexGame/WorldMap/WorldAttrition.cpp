@@ -9,6 +9,7 @@
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/System/StringTable.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/FigureBase.h"
@@ -336,7 +337,8 @@ bool TEntWorldDominationManager::RollAttrition(const std::vector<TEntCharacter*>
 TError TEntWorldAttrition::Save(TAsciiOutFilter& filter) {
     TError result = TEntity::Save(filter);
     WriteEntityReference(filter, "Region", mRegion);
-    filter.SPrintf("TimeToRun=%f\nAttritionTicker=%f\n", double(mTimeToRun), double(mAttritionTicker.GetTimeLeft()));
+    filter.SPrintf("TimeToRun=%s\nAttritionTicker=%s\n", ExactFloatText(mTimeToRun).text,
+                   ExactFloatText(mAttritionTicker.GetTimeLeft()).text);
     return result;
 }
 

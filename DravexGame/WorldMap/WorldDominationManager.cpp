@@ -1,6 +1,7 @@
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "Platform/Tracewell/Tracewell.h"
 
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Spawn.h"
@@ -337,8 +338,8 @@ TError TEntWorldDominationManager::Save(TAsciiOutFilter& filter) {
     TError result = TEntity::Save(filter);
     SaveMissions(filter);
     if (!WritingIslandTransfer()) {
-        filter.SPrintf("MemoryTimeLeft=%f\nCurrentInfoLevel=%d\nActualInfoLevel=%d\nMemoryLength=%d\n",
-                       double(mMemoryTimeLeft), mCurrentInfoLevel, mActualInfoLevel, mMemoryLength);
+        filter.SPrintf("MemoryTimeLeft=%s\nCurrentInfoLevel=%d\nActualInfoLevel=%d\nMemoryLength=%d\n",
+                       ExactFloatText(mMemoryTimeLeft).text, mCurrentInfoLevel, mActualInfoLevel, mMemoryLength);
         for (int32_t i = 0; i < kWorldModifierCount; ++i)
             filter.SPrintf("WorldModifier=%d,%d\n", i, mWorldModifiers[size_t(i)]);
     }

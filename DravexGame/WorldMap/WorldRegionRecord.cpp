@@ -3,6 +3,7 @@
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
@@ -50,12 +51,13 @@ TError TEntWorldRegion::Save(TAsciiOutFilter& filter) {
     for (const auto& [id, state] : mMinionStates)
         filter.SPrintf("RequestedMinions=%u,%d,%d\n", id, state.mRequested, state.mReturning);
     filter.SPrintf("PlottingLevel=%d\nActivity=%d\nOldActivity=%d\n", mPlottingLevel, mActivity, mOldActivity);
-    if (mActivity == Hiding) filter.SPrintf("HidingTimeout=%f\n", double(mHidingTimeout));
-    filter.SPrintf("PlotTicker=%f\nStealTicker=%f\n", double(mPlotTicker.GetTimeLeft()),
-                   double(mStealTicker.GetTimeLeft()));
+    if (mActivity == Hiding) filter.SPrintf("HidingTimeout=%s\n", ExactFloatText(mHidingTimeout).text);
+    filter.SPrintf("PlotTicker=%s\nStealTicker=%s\n", ExactFloatText(mPlotTicker.GetTimeLeft()).text,
+                   ExactFloatText(mStealTicker.GetTimeLeft()).text);
     if (mCurrentAct) WriteEntityReference(filter, "CurrentAct", mCurrentAct);
-    filter.SPrintf("Heat=%d\nHeatTicker=%f\nCOJPTicker=%f\nCOJPModifier=%d\n", mHeat, double(mHeatTicker.GetTimeLeft()),
-                   double(mJusticeModifierTicker.GetTimeLeft()), mJusticePresenceModifier);
+    filter.SPrintf("Heat=%d\nHeatTicker=%s\nCOJPTicker=%s\nCOJPModifier=%d\n", mHeat,
+                   ExactFloatText(mHeatTicker.GetTimeLeft()).text,
+                   ExactFloatText(mJusticeModifierTicker.GetTimeLeft()).text, mJusticePresenceModifier);
     // To the float's last bit: the check draws from the game's generator, so
     // a loaded region must check in the frame the saved one would.
     filter.SPrintf("JusticeCheckTicker=%.9g\n---\n", double(mJusticeCheckTicker.GetTimeLeft()));

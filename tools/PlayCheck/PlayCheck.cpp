@@ -2,13 +2,14 @@
 //
 //   PlayCheck play <data dir> <level> [--seed S] [--frames N]
 //             [--branch F1,F2,...] [--branch-frames K] [--out PREFIX]
-//             [--replay MOVES] [--moves-out FILE] [--aimed 1]
+//             [--replay MOVES] [--moves-out FILE] [--aimed 1] [--scene 1]
 //   PlayCheck load <data dir> <save> --seed S --frames K --moves MOVES --out DIGEST
 //   PlayCheck compare <digest A> <digest B>
 //
 // play plays the level for N frames with the moves of the random player of
 // seed S (or the moves of a file it wrote, with --replay), printing every
-// move. At each branch frame it saves as PlayCheck_<level>_<S>_<i> through the
+// move. At each branch frame it saves as PlayCheck_<level>_<S>_<i> (with
+// --scene 1, the scene branches, PlayCheck_<level>_<S>_scene_<i>) through the
 // game's save request and writes PREFIX.<i>.digestA and PREFIX.<i>.moves
 // for the K frames after. load is the second branch: it loads that save
 // from the load screen in a new process and replays the branch's moves,
@@ -45,7 +46,8 @@ std::vector<int> ParseFrames(const std::string& text) {
 
 int Usage() {
     std::fprintf(stderr, "usage: PlayCheck play <data dir> <level> [--seed S] [--frames N] [--branch F1,F2]"
-                         " [--branch-frames K] [--out PREFIX] [--replay MOVES] [--moves-out FILE] [--aimed 1]\n"
+                         " [--branch-frames K] [--out PREFIX] [--replay MOVES] [--moves-out FILE] [--aimed 1]"
+                         " [--scene 1]\n"
                          "       PlayCheck load <data dir> <save> --seed S --frames K --moves MOVES --out DIGEST\n"
                          "       PlayCheck compare <digest A> <digest B>\n");
     return 1;
@@ -89,6 +91,8 @@ int main(int argc, char** argv) {
             options.mMovesOut = std::filesystem::absolute(value).string();
         else if (option == "--aimed")
             playcheck::SetAimedMoves(value != "0");
+        else if (option == "--scene")
+            options.mSceneBranches = value != "0";
         else
             return Usage();
     }

@@ -270,15 +270,22 @@ bool SaveThroughRequest(const std::string& name) {
     return GetLastSaveFailure() == 0;
 }
 
+} // namespace
+
 // The layout folder is also the save folder, and a quick load takes its
-// quick save, else its newest auto save, else its newest file. A play run
-// finds it as a player who has just started the level would, and both
-// branches as a player who has just loaded the branch's save would: with no
-// quick or auto save of an earlier run (nor of the play run after the
-// branch point), and the layout just started or loaded the newest, so that
-// a quick load before any save starts that layout again in either branch
-// rather than another layout of the folder (one that names no avatar
-// cannot be saved again, and the run's branch points would never come).
+// newest file (by its write time, to the second). A play run finds it as a
+// player who has just started the level would, and both branches as a
+// player who has just loaded the branch's save would: with no quick or auto
+// save of an earlier run (nor of the play run after the branch point), and
+// the layout just started or loaded the newest, so that a quick load before
+// any save starts that layout again in either branch rather than another
+// layout of the folder (one that names no avatar cannot be saved again, and
+// the run's branch points would never come). The layout is dated a little
+// in the past and the other files before it, in their order: a save the
+// run writes later is then the newest in any second the machine's speed
+// puts it in (a layout dated ahead of the clock would stay the newest over
+// a quick save written in the same second, and not over one written a
+// second later, so a quick load would load one or the other by the speed).
 void FreshenSaveFolder(const std::string& layout) {
     DeleteSaveGame(GetQuickSaveName().GetData());
     const TGameConfig* config = GetGameConfig();
@@ -287,16 +294,23 @@ void FreshenSaveFolder(const std::string& layout) {
     std::error_code failed;
     const fs::path folder(Win32ResolvePath(GetSaveFolder().GetData()));
     const fs::path own = folder / (layout + ".lay");
-    const fs::file_time_type time = fs::last_write_time(own, failed);
-    if (failed) return;
-    fs::file_time_type others = fs::file_time_type::min();
+    if (!fs::exists(own, failed)) return;
+    const fs::file_time_type dated = fs::file_time_type::clock::now() - std::chrono::seconds(10);
+    std::vector<std::pair<fs::path, fs::file_time_type>> others;
+    fs::file_time_type newest = fs::file_time_type::min();
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, failed))
-        if (entry.is_regular_file() && entry.path() != own)
-            others = std::max(others, fs::last_write_time(entry.path(), failed));
+        if (entry.is_regular_file() && entry.path() != own) {
+            others.emplace_back(entry.path(), fs::last_write_time(entry.path(), failed));
+            newest = std::max(newest, others.back().second);
+        }
     // Save times are told apart to the second.
-    if (others != fs::file_time_type::min() && time < others + std::chrono::seconds(1))
-        fs::last_write_time(own, others + std::chrono::seconds(1), failed);
+    const fs::file_time_type latest = dated - std::chrono::seconds(1);
+    if (!others.empty() && newest > latest)
+        for (const auto& [path, time] : others) fs::last_write_time(path, time - (newest - latest), failed);
+    fs::last_write_time(own, dated, failed);
 }
+
+namespace {
 
 // The branch a run is writing: its digest and its moves, frames counted
 // from the branch point.
@@ -450,16 +464,16 @@ private:
             return;
         }
         AlignInterface();
-        if (!SaveThroughRequest(BranchSaveName(mOptions.mLevel, mOptions.mSeed, index))) {
+        const std::string save = BranchSaveName(mOptions.mLevel, mOptions.mSeed, index, mOptions.mSceneBranches);
+        if (!SaveThroughRequest(save)) {
             // Tried again next frame: a screen or the avatar's state forbids saving now.
             mWhyNoBranch = "the game may not be saved";
             return;
         }
         mWhyNoBranch.clear();
-        std::printf("branch %zu saved at frame %d as %s\n", index, mPlayFrame,
-                    BranchSaveName(mOptions.mLevel, mOptions.mSeed, index).c_str());
+        std::printf("branch %zu saved at frame %d as %s\n", index, mPlayFrame, save.c_str());
         ++mNextBranch;
-        FreshenSaveFolder(BranchSaveName(mOptions.mLevel, mOptions.mSeed, index));
+        FreshenSaveFolder(save);
         RelinkProcessListAsLoaded();
         RestartNextOrderID();
         // The time slots the routes booked are not saved: a loaded grid has
@@ -596,8 +610,8 @@ std::string CommandLine(const TRunOptions& options) {
 
 } // namespace
 
-std::string BranchSaveName(const std::string& level, uint32_t seed, size_t branch) {
-    return "PlayCheck_" + level + "_" + std::to_string(seed) + "_" + std::to_string(branch);
+std::string BranchSaveName(const std::string& level, uint32_t seed, size_t branch, bool scene) {
+    return "PlayCheck_" + level + "_" + std::to_string(seed) + (scene ? "_scene_" : "_") + std::to_string(branch);
 }
 
 std::string BranchFile(const std::string& prefix, size_t branch, const char* kind) {

@@ -30,6 +30,8 @@ struct TRunOptions {
     std::string mMovesIn;  // moves to replay instead of drawing them
     std::string mMovesOut; // where the moves made are written
     std::string mOut;      // prefix of a play run's branch files; a load run's digest
+    // The branches are scene branches, whose saves have names of their own.
+    bool mSceneBranches = false;
 };
 
 struct TRunResult {
@@ -42,9 +44,17 @@ struct TRunResult {
 TRunResult RunGame(const TRunOptions& options);
 
 // The names a play run gives its branch files: the save (in the game's
-// save folder), the digest and the branch's moves.
-std::string BranchSaveName(const std::string& level, uint32_t seed, size_t branch);
+// save folder), the digest and the branch's moves. A scene branch's save
+// is named apart from the fixed branch of the same number
+// (PlayCheck_<level>_<seed>_scene_<i>), so that replaying one leaves the
+// other's save alone.
+std::string BranchSaveName(const std::string& level, uint32_t seed, size_t branch, bool scene = false);
 std::string BranchFile(const std::string& prefix, size_t branch, const char* kind);
+
+// Makes the save folder as a player finds it who has just started or
+// loaded the layout: no quick or auto saves, the layout the newest file,
+// dated a little in the past so that any save written after it is newer.
+void FreshenSaveFolder(const std::string& layout);
 
 // The seed both branches give the game's and the effects' generators at
 // a branch point.

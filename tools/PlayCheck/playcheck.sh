@@ -113,12 +113,12 @@ summary() { # <log>: the sanitizer's first report line and the frame of the last
 
 # The second branches of a play run: each branch's save loaded in a new
 # process, its moves replayed and its digest compared with the first's.
-load_branches() { # <prefix> <frames, comma-separated> <label>
+load_branches() { # <prefix> <frames, comma-separated> <label> <save name's tag>
   local prefix=$1 at branch=0 blog save breplay difference
   for at in ${2//,/ }; do
     [ -f "$prefix.$branch.moves" ] || { branch=$((branch + 1)); continue; }
     blog=$prefix.$branch.load.log
-    save="PlayCheck_${level}_${seed}_$branch"
+    save="PlayCheck_${level}_${seed}_$4$branch"
     breplay="$tool load $data $save --seed $seed --frames $branch_frames --moves $prefix.$branch.moves --out $prefix.$branch.digestB"
     timeout "$limit" "$tool" load "$data" "$save" --seed "$seed" --frames "$branch_frames" \
       --moves "$prefix.$branch.moves" --out "$prefix.$branch.digestB" > "$blog" 2>&1
@@ -154,7 +154,7 @@ for seed in $(seq "$first" "$last"); do
       "$replay  (or --replay $prefix.moves)"
     breaches "$log" "$replay  (or --replay $prefix.moves)"
     play_outcome=$outcome
-    load_branches "$prefix" "$branches" "branch"
+    load_branches "$prefix" "$branches" "branch" ""
     # The scenes the player noted: a second play of the same moves opens a
     # branch at the first frame of each (one scene a kind, at most
     # --scene-branches of them, past the first tenth of the run).
@@ -165,12 +165,12 @@ for seed in $(seq "$first" "$last"); do
       if [ -n "$scenes" ]; then
         slog=$prefix.scene.play.log
         timeout "$limit" "$tool" play "$data" "$level" --seed "$seed" --frames "$frames" --branch "$scenes" \
-          --branch-frames "$branch_frames" --replay "$prefix.moves" --out "$prefix.scene" > "$slog" 2>&1
+          --branch-frames "$branch_frames" --replay "$prefix.moves" --scene 1 --out "$prefix.scene" > "$slog" 2>&1
         classify $? "$slog"
         count "$outcome" "seed $seed $level, scene branches $scenes, replayed: $(summary "$slog")" \
-          "cd $work && $tool play $data $level --seed $seed --frames $frames --branch $scenes --branch-frames $branch_frames --replay $prefix.moves --out $prefix.scene"
-        breaches "$slog" "cd $work && $tool play $data $level --seed $seed --frames $frames --branch $scenes --branch-frames $branch_frames --replay $prefix.moves --out $prefix.scene"
-        load_branches "$prefix.scene" "$scenes" "scene branch"
+          "cd $work && $tool play $data $level --seed $seed --frames $frames --branch $scenes --branch-frames $branch_frames --replay $prefix.moves --scene 1 --out $prefix.scene"
+        breaches "$slog" "cd $work && $tool play $data $level --seed $seed --frames $frames --branch $scenes --branch-frames $branch_frames --replay $prefix.moves --scene 1 --out $prefix.scene"
+        load_branches "$prefix.scene" "$scenes" "scene branch" "scene_"
       fi
     fi
   done

@@ -2,6 +2,7 @@
 
 #include "DravexGame/AI/Agent/AgentAbilityActions.h"
 #include "DravexGame/AI/Agent/AgentEscapeActions.h"
+#include "DravexGame/System/RecordText.h"
 
 #include "DravexGame/AI/Agent/AgentActionSupport.h"
 #include "DravexGame/AI/Agent/AgentActionsAssault.h"
@@ -254,7 +255,8 @@ bool HasUnexploredOpenNeighbour(TEntAgent* agent, TGridTile* tile) {
 }
 
 void WriteActionPosition(TAsciiOutFilter& out, const char* key, const TVector3& value) {
-    out.SPrintf("%s=%f, %f, %f\n", key, value.x, value.y, value.z);
+    out.SPrintf("%s=%s, %s, %s\n", key, ExactFloatText(value.x).text, ExactFloatText(value.y).text,
+                ExactFloatText(value.z).text);
 }
 
 void ReadActionPosition(TVector3& value) {

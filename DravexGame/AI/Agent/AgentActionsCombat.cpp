@@ -10,6 +10,7 @@
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntProjectile.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -232,6 +233,6 @@ TError TAgentActionEscapeRoom::Load(TAsciiInFilter& filter) {
 
 TError TAgentActionEscapeRoom::Save(TAsciiOutFilter& out) {
     mDangerObject.Save(out, "DangerObject");
-    out.SPrintf("DangerRange=%f\n", mDangerRange);
+    out.SPrintf("DangerRange=%s\n", ExactFloatText(mDangerRange).text);
     return kErrOk;
 }

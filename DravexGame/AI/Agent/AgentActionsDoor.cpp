@@ -1,6 +1,7 @@
 #include "DravexGame/AI/Agent/AgentActionsDoor.h"
 
 #include "DravexGame/AI/Agent/AgentMemory.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentEntityActions.h"
@@ -362,7 +363,7 @@ TError TAgentActionCheckBehindDoor::Load(TAsciiInFilter& filter) {
 TError TAgentActionCheckBehindDoor::Save(TAsciiOutFilter& out) {
     out.SPrintf("DoorState=%d\n", int(mDoorState));
     WriteActionPosition(out, "StandPos", mStandPos);
-    out.SPrintf("WaitTimer=%f\n", mWaitTimer);
+    out.SPrintf("WaitTimer=%s\n", ExactFloatText(mWaitTimer).text);
     mDoor.Save(out, "Door");
     return kErrOk;
 }

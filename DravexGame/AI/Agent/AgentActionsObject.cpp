@@ -18,6 +18,7 @@
 #include "DravexGame/Entities/SwagBag.h"
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/ObjectAccessTile.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -157,7 +158,8 @@ TError TAgentActionAtObject::Load(TAsciiInFilter& filter) {
 TError TAgentActionAtObject::Save(TAsciiOutFilter& out) {
     mObject.Save(out, "Object");
     out.SPrintf("HadToCancel=%s\n", mHadToCancel ? "true" : "false");
-    out.SPrintf("AccessPoint=%f,%f,%f\n", mAccessPoint.x, mAccessPoint.y, mAccessPoint.z);
+    out.SPrintf("AccessPoint=%s,%s,%s\n", ExactFloatText(mAccessPoint.x).text, ExactFloatText(mAccessPoint.y).text,
+                ExactFloatText(mAccessPoint.z).text);
     return kErrOk;
 }
 

@@ -12,6 +12,7 @@
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/CrawlSpaces.h"
 #include "DravexGame/World/GridTile.h"
@@ -54,7 +55,7 @@ std::vector<AgentRoomMemoryEntry*> KnownRoomEntries(const TAgentMemory& memory) 
 // "Position=x, y" of a tile centre, and the tile back from such a line.
 void SaveTilePosition(TAsciiOutFilter& out, const TGridTile* tile) {
     TVector3 centre = tile ? tile->mCentre : TVector3(0.0f, 0.0f, 0.0f);
-    out.SPrintf("Position=%f, %f\n", centre.x, centre.y);
+    out.SPrintf("Position=%s, %s\n", ExactFloatText(centre.x).text, ExactFloatText(centre.y).text);
 }
 
 TGridTile* LoadTilePosition() {
@@ -149,7 +150,7 @@ TError TAgentActionLookAtArea::Load(TAsciiInFilter& filter) {
 }
 
 TError TAgentActionLookAtArea::Save(TAsciiOutFilter& out) {
-    out.SPrintf("Angle=%f\n", mAngle);
+    out.SPrintf("Angle=%s\n", ExactFloatText(mAngle).text);
     SaveTilePosition(out, mTarget);
     return kErrOk;
 }

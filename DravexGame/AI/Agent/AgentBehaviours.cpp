@@ -6,6 +6,7 @@
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <algorithm>
@@ -167,9 +168,10 @@ void TAgentBehaviour::ArmForAction(TEntAgent* agent, TAgentAction* action) {
 
 TError TAgentBehaviour::Save(TAsciiOutFilter& out) {
     if (!mCurrent) return 0;
-    out.SPrintf("StartAction=%d,%f,%f\n", mCurrent->GetType(), mCurrent->GetMinPriority(), mCurrent->GetMaxPriority());
+    out.SPrintf("StartAction=%d,%s,%s\n", mCurrent->GetType(), ExactFloatText(mCurrent->GetMinPriority()).text,
+                ExactFloatText(mCurrent->GetMaxPriority()).text);
     TError result = mCurrent->Save(out);
-    out.SPrintf("CurrentBest=%f\n", mCurrentBest);
+    out.SPrintf("CurrentBest=%s\n", ExactFloatText(mCurrentBest).text);
     return result;
 }
 

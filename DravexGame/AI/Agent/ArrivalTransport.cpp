@@ -25,6 +25,7 @@
 #include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
@@ -695,15 +696,16 @@ TError TArrivalTransport::Save(TAsciiOutFilter& out) {
     WriteIDs(out, "Escapee", mWaiting);
     WriteIDs(out, "Arrival", mPassengers);
     WriteIDs(out, "Disembarker", mDisembarkers);
-    out.SPrintf("VehicleStatus=%d\nVehiclePosition=%f\nVehicleTransitionDistance=%f\n", mStatus, mTravelled,
-                mLineLength);
+    out.SPrintf("VehicleStatus=%d\nVehiclePosition=%s\nVehicleTransitionDistance=%s\n", mStatus,
+                ExactFloatText(mTravelled).text, ExactFloatText(mLineLength).text);
     WriteRecordVector(out, "DisembarkPosition", mDisembarkPosition);
     WriteRecordVector(out, "ApproachPosition", mApproachPosition);
-    out.SPrintf("VehicleOrientation=%f,%f,%f,%f\n", mVehicleOrientation.w, mVehicleOrientation.x, mVehicleOrientation.y,
-                mVehicleOrientation.z);
+    out.SPrintf("VehicleOrientation=%s,%s,%s,%s\n", ExactFloatText(mVehicleOrientation.w).text,
+                ExactFloatText(mVehicleOrientation.x).text, ExactFloatText(mVehicleOrientation.y).text,
+                ExactFloatText(mVehicleOrientation.z).text);
     WriteRecordVector(out, "OffMapPosition", mOffMapPosition);
     WriteRecordVector(out, "MoveAfterDisembarkPosition", mMoveAfterDisembarkPosition);
-    out.SPrintf("DisembarkTimer=%f\n-----\n", mDisembarkTimer);
+    out.SPrintf("DisembarkTimer=%s\n-----\n", ExactFloatText(mDisembarkTimer).text);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
 #include "Middleware/TarnGraphics/ClumpDummies.h"
 
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/GameRandom.h"
@@ -56,7 +57,7 @@ TError TSpecialAbilityEffect::Load(TAsciiInFilter& filter) {
 }
 
 TError TSpecialAbilityEffect::Save(TAsciiOutFilter& out) {
-    out.SPrintf("Timer=%f\n", mTimer);
+    out.SPrintf("Timer=%s\n", ExactFloatText(mTimer).text);
     return 0;
 }
 
@@ -291,7 +292,7 @@ TError TBaseMayhemEffect::Load(TAsciiInFilter& filter) {
 
 TError TBaseMayhemEffect::Save(TAsciiOutFilter& out) {
     TSpecialAbilityEffect::Save(out);
-    out.SPrintf("ObjectTimer=%f\nAlertTimer=%f\n", mObjectTimer, mAlertTimer);
+    out.SPrintf("ObjectTimer=%s\nAlertTimer=%s\n", ExactFloatText(mObjectTimer).text, ExactFloatText(mAlertTimer).text);
     return 0;
 }
 

@@ -18,6 +18,7 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <algorithm>
@@ -147,7 +148,7 @@ TError TSpecialAbilityOrder::Load(TAsciiInFilter& filter) {
 
 TError TSpecialAbilityOrder::Save(TAsciiOutFilter& out) {
     TError result = TMinionOrder::Save(out);
-    out.SPrintf("RewardEP=%f\n", double(mRewardEP));
+    out.SPrintf("RewardEP=%s\n", ExactFloatText(mRewardEP).text);
     if (mOwner.IsSet()) WriteEntityKey(out, "Owner", nullptr, mOwner.GetID());
     return result;
 }

@@ -2,6 +2,8 @@
 // must meet the same game, whatever state a load cannot keep.
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
+#include "DravexGame/Tests/LevelSaveTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "tools/PlayCheck/PlayDigest.h"
 #include "tools/PlayCheck/PlayRun.h"
@@ -81,6 +83,32 @@ TEST_F(ContinuationTest, TheDigestNamesByIDOnlyWhatTheBranchSaveKept) {
     EXPECT_NE(digest.str().find("1 E600 "), std::string::npos) << digest.str();
     EXPECT_EQ(digest.str().find("1 E700 "), std::string::npos) << digest.str();
     EXPECT_NE(digest.str().find("1 G100@0,0,0#0 "), std::string::npos) << digest.str();
+}
+
+// A quick save written in the branch is what a quick load takes, in
+// whatever second the machine's speed writes it: the branch's layout is
+// dated before it, though an earlier run left a file dated ahead of the
+// clock. (Dated one second past the newest other file, the layout stayed
+// the newest over a quick save of the same second, and a quick load took
+// one or the other by the machine's speed.)
+TEST(ContinuationSaveFolderTest, ASaveWrittenAfterTheBranchPointIsTheNewest) {
+    levelsave::TLevelFiles files;
+    namespace fs = std::filesystem;
+    std::ofstream(files.Layouts() / "Branch.lay") << "x";
+    std::ofstream(files.Layouts() / "Earlier.lay") << "x";
+    fs::last_write_time(files.Layouts() / "Earlier.lay", fs::file_time_type::clock::now() + std::chrono::seconds(5));
+    playcheck::FreshenSaveFolder("Branch");
+    std::ofstream(files.Layouts() / "Quick.lay") << "x"; // a save of the branch
+
+    const std::vector<TSaveRow> rows = ListSaveGames();
+    auto newest = [&rows](const TString& except) {
+        const TSaveRow* found = nullptr;
+        for (const TSaveRow& row : rows)
+            if (row.Name.Compare(except.GetData()) != 0 && (!found || row.Time > found->Time)) found = &row;
+        return found ? std::string(found->Name.GetData()) : std::string();
+    };
+    EXPECT_EQ(newest(""), "Quick");
+    EXPECT_EQ(newest("Quick"), "Branch");
 }
 
 } // namespace

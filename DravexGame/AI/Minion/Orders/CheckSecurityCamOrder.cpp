@@ -9,6 +9,7 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -129,7 +130,8 @@ TError TCheckSecurityCamOrder::Load(TAsciiInFilter& filter) {
 
 TError TCheckSecurityCamOrder::Save(TAsciiOutFilter& out) {
     TError result = TTargetCharacterOrder::Save(out);
-    out.SPrintf("PositionLastSeen=%f,%f,%f\n", mPositionLastSeen.x, mPositionLastSeen.y, mPositionLastSeen.z);
+    out.SPrintf("PositionLastSeen=%s,%s,%s\n", ExactFloatText(mPositionLastSeen.x).text,
+                ExactFloatText(mPositionLastSeen.y).text, ExactFloatText(mPositionLastSeen.z).text);
     for (TEntCharacter* minion : mInvestigated) out.SPrintf("AlreadyInvestigated=%u\n", minion->GetEntityID());
     for (uint32_t id : mInvestigatedIDs) out.SPrintf("AlreadyInvestigated=%u\n", id);
     return result;

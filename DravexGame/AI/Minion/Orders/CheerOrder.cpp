@@ -10,6 +10,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -142,8 +143,10 @@ TError TCheerOrder::Save(TAsciiOutFilter& out) {
     if (mCheerEntity)
         mCheerEntity->WriteIDKey(out, "CheerEntity");
     else
-        out.SPrintf("CheerPos=%f, %f, %f\n", mCheerPos.x, mCheerPos.y, mCheerPos.z);
-    out.SPrintf("CheerRange=%f\nCheerDuration=%f\nCheerTypes=%d\n", mCheerRange, mCheerDuration, mCheerTypes);
+        out.SPrintf("CheerPos=%s, %s, %s\n", ExactFloatText(mCheerPos.x).text, ExactFloatText(mCheerPos.y).text,
+                    ExactFloatText(mCheerPos.z).text);
+    out.SPrintf("CheerRange=%s\nCheerDuration=%s\nCheerTypes=%d\n", ExactFloatText(mCheerRange).text,
+                ExactFloatText(mCheerDuration).text, mCheerTypes);
     for (uint32_t id : mCheerExclude) out.SPrintf("CheerExclude=%u\n", id);
     // Kept to the float's last bit: the frame the oldest minion leaves the
     // list is the same after a load.

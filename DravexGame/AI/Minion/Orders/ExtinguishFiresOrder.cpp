@@ -12,6 +12,7 @@
 #include "DravexGame/Entities/FireSafetyLocker.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -211,7 +212,8 @@ TError TExtinguishFiresOrder::Save(TAsciiOutFilter& out) {
     TError result = TMinionOrder::Save(out);
     if (mFireSafetyLocker) mFireSafetyLocker->WriteIDKey(out, "FireSafetyLocker");
     if (mCurrentTarget) mCurrentTarget->WriteIDKey(out, "CurrentTarget");
-    out.SPrintf("ExtinguishPoint=%f,%f,%f\n", mExtinguishPoint.x, mExtinguishPoint.y, mExtinguishPoint.z);
+    out.SPrintf("ExtinguishPoint=%s,%s,%s\n", ExactFloatText(mExtinguishPoint.x).text,
+                ExactFloatText(mExtinguishPoint.y).text, ExactFloatText(mExtinguishPoint.z).text);
     return result;
 }
 

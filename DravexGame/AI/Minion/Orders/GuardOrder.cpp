@@ -9,6 +9,7 @@
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -224,8 +225,9 @@ TError TGuardOrder::Save(TAsciiOutFilter& out) {
     for (const TGuardEntry* entry : mEntries) {
         const TVector3& p = entry->mGuardPosition;
         const TQuaternion& q = entry->mGuardOrientation;
-        out.SPrintf("GuardEntry\nGuardPosition=%f, %f, %f\nGuardOrientation=%f,%f,%f,%f\n", p.x, p.y, p.z, q.w, q.x,
-                    q.y, q.z);
+        out.SPrintf("GuardEntry\nGuardPosition=%s, %s, %s\nGuardOrientation=%s,%s,%s,%s\n", ExactFloatText(p.x).text,
+                    ExactFloatText(p.y).text, ExactFloatText(p.z).text, ExactFloatText(q.w).text,
+                    ExactFloatText(q.x).text, ExactFloatText(q.y).text, ExactFloatText(q.z).text);
         if (entry->mGuardReservation) entry->mGuardReservation->WriteIDKey(out, "GuardReservation");
     }
     return result;

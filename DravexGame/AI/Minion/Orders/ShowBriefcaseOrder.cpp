@@ -11,6 +11,7 @@
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -31,7 +32,7 @@ void PlayAnim(TEntCharacter* character, uint32_t animID) {
 }
 
 void WriteVector(TAsciiOutFilter& out, const char* key, const TVector3& v) {
-    out.SPrintf("%s=%f,%f,%f\n", key, double(v.x), double(v.y), double(v.z));
+    out.SPrintf("%s=%s,%s,%s\n", key, ExactFloatText(v.x).text, ExactFloatText(v.y).text, ExactFloatText(v.z).text);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
@@ -270,7 +271,8 @@ TError TGrenadeJigAbility::Load(TAsciiInFilter& filter) {
 
 TError TGrenadeJigAbility::Save(TAsciiOutFilter& out) {
     TError result = TSpecialAbilityOrder::Save(out);
-    if (mSpawner) out.SPrintf("SecondsUntilNextGrenade=%f\n", double(mSpawner->GetSecondsUntilNextGrenade()));
+    if (mSpawner)
+        out.SPrintf("SecondsUntilNextGrenade=%s\n", ExactFloatText(mSpawner->GetSecondsUntilNextGrenade()).text);
     WriteExactGameTimeAge(&out, "JigEnd", mJigEnd);
     return result;
 }

@@ -16,6 +16,7 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Visuals/Lighting/DiriVoviZadezade.h"
 #include "DravexGame/Visuals/SpecialEffects/FlyingModel.h"
@@ -178,7 +179,8 @@ TError THallucinogenicPowderAbility::Load(TAsciiInFilter& filter) {
 
 TError THallucinogenicPowderAbility::Save(TAsciiOutFilter& out) {
     TError result = TSpecialAbilityOrder::Save(out);
-    out.SPrintf("EffectStarted=%s\nTimeUntilExpiry=%f\n", mEffectStarted ? "true" : "false", double(mTimeUntilExpiry));
+    out.SPrintf("EffectStarted=%s\nTimeUntilExpiry=%s\n", mEffectStarted ? "true" : "false",
+                ExactFloatText(mTimeUntilExpiry).text);
     for (const TRecord& record : mRecords) record.mObject->WriteIDKey(out, "HallucinatoryObject");
     return result;
 }

@@ -11,6 +11,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
@@ -161,7 +162,8 @@ TError TTargetedAbility::Save(TAsciiOutFilter& out) {
     if (mTargetedShotTarget) mTargetedShotTarget->WriteIDKey(out, "TargetedShotTarget");
     WriteGameTimeAge(&out, "TimeWhenAttackFinishes", mTimeWhenAttackFinishes.GetFloatSeconds());
     out.SPrintf("AttackOver=%s\n", mAttackOver ? "true" : "false");
-    out.SPrintf("TargetPos=%f, %f, %f\n", double(mTargetPos.x), double(mTargetPos.y), double(mTargetPos.z));
+    out.SPrintf("TargetPos=%s, %s, %s\n", ExactFloatText(mTargetPos.x).text, ExactFloatText(mTargetPos.y).text,
+                ExactFloatText(mTargetPos.z).text);
     for (TEntCharacter* victim : mVictims) victim->WriteIDKey(out, "Victim");
     return result;
 }
