@@ -3458,6 +3458,62 @@ TEST_F(SampleIslandTest, AStoreroomBuiltBetweenTwoRoomsOfItsFloorLeavesOneWorkin
     DestroyMinionOrderManager();
 }
 
+// A security door is built across the beach strong room's column: the
+// finished door retiles nothing, so the game holds the room whole with the
+// door on its corridor. The player orders the room demolished and saves;
+// the save, read by the level loader, has the room whole again, its
+// demolition pending on every tile, and no room cut off.
+TEST_F(SampleIslandTest, ARoomWithADoorFinishedOnItsCorridorLoadsWholeWithItsDemolitionPending) {
+    constexpr uint32_t kDoorID = 9, kBeachStrongRoom = 5002;
+    const fs::path level = Layouts() / "Island.lay";
+    std::string text = ReadWholeFile(level);
+    const size_t workbench = text.find("EntityDescriptionID=13000\nEntityID=15\n");
+    ASSERT_NE(workbench, std::string::npos);
+    // Placed and waiting for its builder.
+    text.insert(workbench, "EntityDescriptionID=13021\nEntityID=9\nPosition=27.000000,24.000000,0.000000\n"
+                           "Orientation=1.000000,0.000000,0.000000,0.000000\nPlayerID=1\n---\n-----\n"
+                           "PatternMatchData\nPatternX=13\nPatternY=12\nPatternFilename=SecurityDoor.pat\n"
+                           "PatternIndex=0\nStatus=8\n---\n---\n\n");
+    std::ofstream(level, std::ios::binary) << text;
+
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    TWorldLayout& grid = GetWorldGrid();
+    auto* door = dynamic_cast<TEntScenery*>(FindEntity(kDoorID));
+    ASSERT_NE(door, nullptr);
+    ASSERT_EQ(door->GetStatus(), 8);
+    TEntRoom* room = grid.GetTile(14, 12)->mRoom;
+    ASSERT_NE(room, nullptr);
+    ASSERT_EQ(room->GetEntityID(), kBeachStrongRoom);
+    ASSERT_EQ(room->GetTiles().size(), 8u);
+    std::vector<std::pair<int, int>> tiles; // the grid is made again by the load
+    for (TGridTile* tile : room->GetTiles()) {
+        int column = 0, row = 0;
+        tile->GetCoords(column, row);
+        tiles.emplace_back(column, row);
+    }
+    for (int row : {11, 13}) ASSERT_EQ(grid.GetTile(14, row)->mRoom, room) << "the door's tile lies inside";
+    door->SetStatus(0); // built
+    ASSERT_NE(grid.GetTile(14, 12)->mFlags & TileFlagFinishedDoor, 0u);
+    ASSERT_EQ(room->GetTiles().size(), 8u) << "the game does not cut the room for the door";
+
+    TRoomDetonateCommand demolish;
+    demolish.SetRoomID(room->GetEntityID());
+    demolish.Execute();
+    ASSERT_TRUE(room->IsDeletionPending());
+    ASSERT_EQ(Save("Saves/DoorOnCorridor"), 0);
+
+    ASSERT_EQ(Load("Saves/DoorOnCorridor"), 0);
+    auto* loaded = dynamic_cast<TEntRoom*>(FindEntity(kBeachStrongRoom));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetTiles().size(), 8u);
+    for (const auto& [column, row] : tiles)
+        EXPECT_EQ(GetWorldGrid().GetTile(column, row)->mRoom, loaded) << column << "," << row;
+    EXPECT_TRUE(loaded->IsDeletionPending());
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
 // A work lamp stands in the strong room on the beach, lit while the room
 // is staffed. The player orders the room demolished, which puts the lamp
 // out, and saves; the save, read by the level loader, has the lamp out

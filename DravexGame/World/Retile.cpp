@@ -347,7 +347,11 @@ void TWorldLayout::RefreshRoomsInArea(int x0, int x1, int y0, int y1) {
             room->AddRef();
             room->Refresh(false);
             if (!room->IsDestroyed()) room->MergeWithNeighbours();
-            if (!room->IsDestroyed()) room->SplitDisconnected();
+            // A level read keeps its rooms as they were saved: a room the
+            // game held whole (a door finished on its corridor retiles
+            // nothing) is not cut by the load's retile, where the part cut
+            // off would lose the room's pending deletion.
+            if (!room->IsDestroyed() && !mLoading) room->SplitDisconnected();
             room->Release();
         }
         PumpLoadingScreen();
