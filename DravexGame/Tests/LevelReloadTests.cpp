@@ -515,6 +515,69 @@ TEST_F(LevelReloadTest, AGroupsExploredTilesOutsideAWordAreRefused) {
     }
 }
 
+// Two walkers set off in one frame long into a game: one plans its first
+// chunk, the other waits for its turn in the planning queue. The waiting
+// walker's time left to the end of its chunk (what agent group actions
+// weigh) is the same in the saved game and in the game loaded from it,
+// whose grid counts its time slots from 0 again.
+TEST_F(LevelReloadTest, AChunkWaitingToPlanHasTheSameTimeLeftInASavedAndALoadedGame) {
+    worldtest::AddDescription(kWalker, "Character", "Walker");
+    // The frames of the game in its order: the grid's time slots, every
+    // entity, then the planning queue's turn.
+    auto frame = [](double seconds) {
+        Step(seconds);
+        GetWorldGrid().Process();
+        ProcessEntities();
+        AdvancePlanningQueue();
+        GetGameTaskManager()->Process();
+    };
+    // One walker plans a frame, as on a slow machine.
+    const int plansPerFrame = GetPlansPerFrame();
+    SetPlansPerFrame(1);
+    struct TRestore {
+        int mPlans;
+        ~TRestore() { SetPlansPerFrame(mPlans); }
+    } restore{plansPerFrame};
+    // A corridor over the level gives the walkers areas to route through.
+    worldtest::AddDescriptionText("ObjType=Room\nObjName=Corridor\n---\n---\nRoomType=Corridor\nUnitCost=100\n---\n",
+                                  "01000_Corridor.desc");
+    std::vector<TGridTile*> tiles;
+    for (int i = 0; i < 64; ++i) tiles.push_back(GetWorldGrid().GetTileByIndex(i));
+    ASSERT_NE(CreateRoomFromTiles(tiles, 1000, nullptr, nullptr), nullptr);
+    for (int k = 0; k < 40; ++k) frame(0.5);
+    ASSERT_GE(GetWorldGrid().GetAbsoluteTimeSlot(), 30u);
+    std::vector<TEntCharacter*> walkers;
+    for (float y : {2.0f, 6.0f}) {
+        auto* walker = dynamic_cast<TEntCharacter*>(
+            CreateEntity(kWalker, TVector3(0.0f, y, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(walker, nullptr);
+        walker->AddToGame(nullptr);
+        walkers.push_back(walker);
+    }
+    for (TEntCharacter* walker : walkers) walker->MoveTo(TVector3(14.0f, 12.0f, 0.0f), 0.0f);
+    auto chunkOf = [](TEntCharacter* walker) -> TRouteStep* {
+        TRouteStep* goTo = walker->GetMoveRoute().GetFirstChild();
+        return goTo ? goTo->GetFirstChild() : nullptr;
+    };
+    TEntCharacter* waiting = nullptr;
+    for (int k = 0; k < 3 && !waiting; ++k) {
+        frame(1.0 / 30.0);
+        bool anyPlanned = false;
+        for (TEntCharacter* walker : walkers)
+            if (chunkOf(walker) && chunkOf(walker)->GetFirstChild()) anyPlanned = true;
+        for (TEntCharacter* walker : walkers)
+            if (anyPlanned && chunkOf(walker) && !chunkOf(walker)->GetFirstChild()) waiting = walker;
+    }
+    ASSERT_NE(waiting, nullptr) << "no walker waits to plan its chunk";
+    const uint32_t waitingID = waiting->GetEntityID();
+    const float saved = waiting->GetRouteTimeLeft();
+    SaveAndLoad();
+
+    waiting = dynamic_cast<TEntCharacter*>(FindEntity(waitingID));
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_EQ(waiting->GetRouteTimeLeft(), saved);
+}
+
 // A fighter saved in the middle of his attack, after its contact point
 // dealt the blow: the loaded game plays the attack on from where it was and
 // does not deal the blow again, also in the frame of no time a loaded game

@@ -181,8 +181,13 @@ float TRouteStep::GetTimeToChunkEnd() const {
     if (!first || first->GetStepType() != 0) return 0.0f;
     TRouteStep* chunk = first->GetFirstChild();
     if (!chunk || chunk->GetStepType() != 3) return 0.0f;
-    uint32_t arrival = static_cast<TMoveRouteStep*>(chunk)->GetArrivalSlot();
-    return float(int32_t(arrival - GetWorldGrid().GetAbsoluteTimeSlot())) * kTimeSlotLength;
+    // A chunk waiting for its turn to plan (or walking out untimed) has no
+    // arrival slot yet: it gives no time rather than one counted from the
+    // grid's first slot, which would grow with the game's age and read
+    // otherwise after a load, whose grid counts its slots from 0 again.
+    auto* move = static_cast<TMoveRouteStep*>(chunk);
+    if (!move->HasArrivalSlot()) return 0.0f;
+    return float(int32_t(move->GetArrivalSlot() - GetWorldGrid().GetAbsoluteTimeSlot())) * kTimeSlotLength;
 }
 
 // --- Go-to ---
@@ -339,6 +344,7 @@ int TMoveRouteStep::Plan(TEntCharacter& character) {
         DeleteRecords(path);
         const uint32_t now = grid.GetAbsoluteTimeSlot();
         mArrivalSlot = uint32_t(follow->GetRecords().front()->mSlot) + now;
+        mTimed = true;
         if (mStayDuration > 0.0f) grid.ReserveTimeSlotsAt(mTargetPosition, mArrivalSlot, mStayDuration);
         AddStep(follow);
         for (TTimedTile* record : follow->GetRecords()) {
@@ -365,6 +371,7 @@ int TMoveRouteStep::Plan(TEntCharacter& character) {
             }
             DeleteRecords(follow->GetRecords());
             follow->GetRecords().assign(path.rbegin(), path.rend());
+            mTimed = false;
             AddStep(follow);
             follow->AdvanceToNextTile(character);
             mState = 1;

@@ -73,6 +73,9 @@ public:
     int Update(TEntCharacter& character) override;
     int GetStepType() const override { return 3; }
     uint32_t GetArrivalSlot() const { return mArrivalSlot; }
+    // Whether the chunk is walking a timed plan, whose last tile it reaches
+    // at the arrival slot.
+    bool HasArrivalSlot() const { return mState == 1 && mTimed; }
 
     // Shortens an untimed path (start first); true when anything went.
     bool TrimPath(std::vector<TTimedTile*>& path);
@@ -87,6 +90,7 @@ private:
     TVector3 mTargetPosition;
     uint32_t mArrivalSlot = 0;
     float mStayDuration;
+    bool mTimed = false; // the plan being walked booked its slots
 };
 
 class TWaitStep : public TRouteStep {
