@@ -1565,6 +1565,43 @@ TEST_F(LevelReloadTest, AnIncapacitatedCharactersOrderItDoesNotNameGoesAtTheLoad
     }
 }
 
+// A save that gives two orders about one character the ID the character
+// names (the record repeated): the character reaches, and at its end cancels,
+// only the one its ID finds. The other, held by nobody, goes at the load.
+TEST_F(LevelReloadTest, AnIncapacitatedCharactersOrderRepeatedUnderItsIDGoesAtTheLoad) {
+    agenttest::AddAgentDescription(agenttest::kAgent,
+                                   "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+    ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+    TEntAgent* agent = agenttest::MakeAgent(TVector3(6.0f, 6.0f, 0.0f));
+    agent->SetScale(kScaleEndurance, 0.0f); // stays down
+    agent->Incapacitate(kScaleEndurance);
+    Frames(1);
+    const int32_t orderID = int32_t(agent->GetIncapacitatedOrderID());
+    ASSERT_NE(GetMinionOrderManager()->FindOrder(orderID), nullptr);
+    const uint32_t agentID = agent->GetEntityID();
+    SaveEditAndLoad([&](std::string& text) {
+        const size_t idLine = text.find("\nOrderID=" + std::to_string(orderID) + "\n");
+        ASSERT_NE(idLine, std::string::npos);
+        const size_t start = text.rfind("MinionOrderType=", idLine);
+        // The record ends at the next one or at the section's blank line.
+        const size_t end = std::min(text.find("MinionOrderType=", idLine), text.find("\n\n", idLine) + 1);
+        ASSERT_TRUE(start != std::string::npos && end < text.size());
+        text.insert(end, text.substr(start, end - start));
+    });
+
+    agent = dynamic_cast<TEntAgent*>(FindEntity(agentID));
+    ASSERT_NE(agent, nullptr) << mDebug;
+    const std::vector<TMinionOrder*> orders = GetMinionOrderManager()->GetOrders();
+    EXPECT_EQ(std::count_if(orders.begin(), orders.end(),
+                            [](TMinionOrder* each) { return dynamic_cast<TIncapacitatedCharacterOrder*>(each); }),
+              1)
+        << "the order the character does not reach went";
+    EXPECT_EQ(agent->GetIncapacitatedOrderID(), uint32_t(orderID));
+    agent->Destroy();
+    Frames(2);
+    EXPECT_EQ(GetMinionOrderManager()->FindOrder(orderID), nullptr) << "the character's end cancelled its order";
+}
+
 // A character resets or cancels the order its IncapacitatedOrderID names. Read
 // naming an order of another kind (a minion's attack on another agent) or the
 // order about another character, the ID is dropped at the load: the

@@ -126,9 +126,14 @@ TError TIncapacitatedCharacterOrder::PostLoad() {
     return result;
 }
 
+// The character reaches its order by ID: of two orders a save gave one ID,
+// only the one that ID finds is the character's (the other would never be
+// cancelled).
 bool TIncapacitatedCharacterOrder::IsHeldByItsCharacter() const {
     const TEntCharacter* character = GetIncapacitated();
-    return character && character->GetIncapacitatedOrderID() == uint32_t(GetOrderID());
+    const TMinionOrderManager* manager = GetMinionOrderManager();
+    return character && manager && character->GetIncapacitatedOrderID() == uint32_t(GetOrderID()) &&
+           manager->FindOrder(GetOrderID()) == this;
 }
 
 // --- Special ability ---

@@ -95,7 +95,8 @@ public:
     virtual bool CanBeReplaced(TEntCharacter* character) = 0;
     TEntCharacter* GetIncapacitated() const { return mIncapacitated.GetCharacter(); }
     // Whether its character names it as the order that looks after it (the
-    // one holder that cancels it).
+    // one holder that cancels it): its ID names this order, not another
+    // read under the same ID.
     bool IsHeldByItsCharacter() const;
 
 protected:
