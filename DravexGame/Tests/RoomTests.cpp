@@ -295,6 +295,26 @@ TEST_F(RoomTest, ACutRoomKeepsItsLastPartAndTheOtherBecomesARoom) {
     EXPECT_EQ(Tile(3, 0)->mRoom, nullptr);
 }
 
+// A room retiled in one piece stands where it stood, also once saved and
+// read back: its position is the first of the four tiles equally near its
+// middle, in the order of its tiles, which the retile keeps.
+TEST_F(RoomTest, ARoomRetiledWholeKeepsItsPositionOverASaveAndALoad) {
+    MakeGrid(8, 8);
+    UseTileSet(false);
+    TEntRoom* room = MakeRoom(0, 7, 0, 7);
+    ASSERT_NE(room, nullptr);
+    const TVector3 before = room->GetPosition();
+    ASSERT_EQ(WorldToTile(before), Tile(3, 3));
+    GetWorldGrid().RefreshRoomsInArea(0, 7, 0, 7);
+    ASSERT_EQ(Tile(0, 0)->mRoom, room);
+    EXPECT_EQ(WorldToTile(room->GetPosition()), Tile(3, 3));
+    const std::string saved = SaveRecord(room);
+    room->Destroy();
+    TEntRoom* read = LoadRecord(saved);
+    read->PostLoad();
+    EXPECT_EQ(WorldToTile(read->GetPosition()), Tile(3, 3)) << saved;
+}
+
 // Two strong rooms joined by a third: the rooms merge into one, whose gold
 // is the gold on its tiles. The player's money stays what it was, also
 // once the rooms have counted their contents again and the loose change

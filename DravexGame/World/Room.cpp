@@ -407,7 +407,11 @@ void TEntRoom::SplitDisconnected() {
         }
         components.push_back(std::move(component));
     }
-    if (components.empty()) return;
+    // A room still in one piece keeps its tiles in their order: its position
+    // is the first of the tiles equally near its middle in that order, and
+    // a fill order here, with no refresh after it, would move the room once
+    // a load refreshes it from the tiles as saved.
+    if (components.size() <= 1) return;
     mTiles = components.back();
     std::vector<TEntRoom*> made;
     for (int i = static_cast<int>(components.size()) - 2; i >= 0; --i) {
@@ -429,10 +433,10 @@ void TEntRoom::SplitDisconnected() {
     for (auto it = made.rbegin(); it != made.rend(); ++it) (*it)->Refresh(false);
     // The part that stays gives up the areas, position and light of the
     // parts that left at once: its areas would still hold their tiles.
-    if (components.size() > 1) Refresh(false);
+    Refresh(false);
     // Each part's objects work as its own staffing says.
     for (TEntRoom* room : made) room->UpdateSlaveObjects();
-    if (components.size() > 1) UpdateSlaveObjects();
+    UpdateSlaveObjects();
 }
 
 // --- Refresh and areas ---
