@@ -3458,6 +3458,23 @@ TEST_F(SampleIslandTest, AStoreroomBuiltBetweenTwoRoomsOfItsFloorLeavesOneWorkin
     DestroyMinionOrderManager();
 }
 
+namespace {
+
+// A security door placed across the beach strong room's column, waiting
+// for its builder (entity 9, status 8), put into the level file.
+void PlaceDoorOnBeachStrongRoom(const fs::path& level) {
+    std::string text = ReadWholeFile(level);
+    const size_t workbench = text.find("EntityDescriptionID=13000\nEntityID=15\n");
+    ASSERT_NE(workbench, std::string::npos);
+    text.insert(workbench, "EntityDescriptionID=13021\nEntityID=9\nPosition=27.000000,24.000000,0.000000\n"
+                           "Orientation=1.000000,0.000000,0.000000,0.000000\nPlayerID=1\n---\n-----\n"
+                           "PatternMatchData\nPatternX=13\nPatternY=12\nPatternFilename=SecurityDoor.pat\n"
+                           "PatternIndex=0\nStatus=8\n---\n---\n\n");
+    std::ofstream(level, std::ios::binary) << text;
+}
+
+} // namespace
+
 // A security door is built across the beach strong room's column: the
 // finished door retiles nothing, so the game holds the room whole with the
 // door on its corridor. The player orders the room demolished and saves;
@@ -3465,16 +3482,7 @@ TEST_F(SampleIslandTest, AStoreroomBuiltBetweenTwoRoomsOfItsFloorLeavesOneWorkin
 // demolition pending on every tile, and no room cut off.
 TEST_F(SampleIslandTest, ARoomWithADoorFinishedOnItsCorridorLoadsWholeWithItsDemolitionPending) {
     constexpr uint32_t kDoorID = 9, kBeachStrongRoom = 5002;
-    const fs::path level = Layouts() / "Island.lay";
-    std::string text = ReadWholeFile(level);
-    const size_t workbench = text.find("EntityDescriptionID=13000\nEntityID=15\n");
-    ASSERT_NE(workbench, std::string::npos);
-    // Placed and waiting for its builder.
-    text.insert(workbench, "EntityDescriptionID=13021\nEntityID=9\nPosition=27.000000,24.000000,0.000000\n"
-                           "Orientation=1.000000,0.000000,0.000000,0.000000\nPlayerID=1\n---\n-----\n"
-                           "PatternMatchData\nPatternX=13\nPatternY=12\nPatternFilename=SecurityDoor.pat\n"
-                           "PatternIndex=0\nStatus=8\n---\n---\n\n");
-    std::ofstream(level, std::ios::binary) << text;
+    PlaceDoorOnBeachStrongRoom(Layouts() / "Island.lay");
 
     CreateMinionOrderManager();
     ASSERT_EQ(Load("Island"), 0);
@@ -3510,6 +3518,28 @@ TEST_F(SampleIslandTest, ARoomWithADoorFinishedOnItsCorridorLoadsWholeWithItsDem
     for (const auto& [column, row] : tiles)
         EXPECT_EQ(GetWorldGrid().GetTile(column, row)->mRoom, loaded) << column << "," << row;
     EXPECT_TRUE(loaded->IsDeletionPending());
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
+// The door once built holds its tiles in areas of their own, the corridor's
+// and the strong room's, as a load of the game saved then builds them: the
+// loaded game walks and counts its strong room's free tiles as the played
+// one does.
+TEST_F(SampleIslandTest, ADoorBuiltOverARoomsTilesTakesTheAreasALoadGivesIt) {
+    PlaceDoorOnBeachStrongRoom(Layouts() / "Island.lay");
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    auto* door = dynamic_cast<TEntScenery*>(FindEntity(9));
+    ASSERT_NE(door, nullptr);
+    const std::string waiting = DescribeLinksAndAreas();
+    door->SetStatus(0); // built
+    GetWorldGrid().Process();
+    const std::string built = DescribeLinksAndAreas();
+    EXPECT_TRUE(built != waiting) << "the door's tiles leave the areas beside them";
+    ASSERT_EQ(Save("Saves/DoorBuilt"), 0);
+    ASSERT_EQ(Load("Saves/DoorBuilt"), 0);
+    EXPECT_TRUE(DescribeLinksAndAreas() == built) << "the loaded game's areas are the played game's";
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }

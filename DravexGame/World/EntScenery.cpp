@@ -384,6 +384,20 @@ bool TEntScenery::BlocksVision() {
 
 // --- Status ---
 
+namespace {
+
+void RebuildAreasOfRoomsOn(const std::vector<TGridTile*>& tiles) {
+    std::vector<TEntRoom*> rooms;
+    for (TGridTile* tile : tiles)
+        if (tile->mRoom && std::find(rooms.begin(), rooms.end(), tile->mRoom) == rooms.end())
+            rooms.push_back(tile->mRoom);
+    for (TEntRoom* room : rooms) room->AddRef();
+    for (TEntRoom* room : rooms) room->Refresh(true);
+    for (TEntRoom* room : rooms) room->Release();
+}
+
+} // namespace
+
 void TEntScenery::SetStatus(int32_t status) {
     if (!IsActive() || status == mStatus) return;
     int32_t old = mStatus;
@@ -405,6 +419,12 @@ void TEntScenery::SetStatus(int32_t status) {
         if (runRetile && !((status == 8 || status == 9) && !HasPatternMatchData()) && GetTileBounds(x0, x1, y0, y1)) {
             GetWorldGrid().NotifyCharactersOnTiles(mCoveredTiles);
             RetileRectangle(x0, x1, y0, y1);
+        } else if (IsKindOf(ET_Door) && !GetWorldGrid().IsLoading()) {
+            // A door laid over the tiles retiles nothing, but a finished
+            // door's tiles take areas of their own (and give them up when it
+            // goes back to a blueprint): its rooms build their areas again,
+            // as a load of the game saved now builds them.
+            RebuildAreasOfRoomsOn(mCoveredTiles);
         }
         // An overlay piece leaves the states of its tiles' pieces alone.
         if (!overlay) {
