@@ -17,6 +17,7 @@
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/LargeScenery.h"
+#include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
@@ -702,6 +703,10 @@ void RestartUnsavedRounds() {
     // of the rooms' history. A refresh picks the room's position from that
     // order (the first of equally near tiles), so they are made again here.
     RemakeDefaultRoomsAsLoaded();
+    // With them in, the load has every strong room count its contents again:
+    // the tiles it keeps free for gold stacks leave out the paths from its
+    // pickups to the areas beside it, the default rooms' among them.
+    RecountStrongRooms();
     // The load then adds the rooms of the tiles each agent group explored to
     // its memory, the default rooms made again among them.
     TEntAgentGroup::RefreshAllRoomMemories();
