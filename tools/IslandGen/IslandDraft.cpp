@@ -366,7 +366,9 @@ void TDraft::Resort(int x, int y) {
     ++mCounts.mObjects;
     RocketCave(x + 4, y + 1);
     // The cave's entrance, where crates are carried in and slaves go down.
-    Object(13132, NextID(), x + 1, y + 5, kPlayerID, 2);
+    Placed(13132, NextID(), x + 1, y + 5, "CaveEntrance.pat", 0);
+    ObjectBlock(2, -1, 0, false);
+    ++mCounts.mObjects;
     Head(10005, NextID(), Centre(x + 6), Centre(y + 3), kPlayerID);
     Line("-----");
     Line("ItemData=0");

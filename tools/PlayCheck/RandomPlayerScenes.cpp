@@ -15,6 +15,7 @@
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/EquipmentStorage.h"
 #include "DravexGame/Entities/FreezerRack.h"
 #include "DravexGame/GUI/LinkIconOverlay.h"
 #include "DravexGame/GUI/UIState.h"
@@ -320,6 +321,9 @@ void TRandomPlayer::HolderScenes(std::vector<std::string>& scenes) {
         if (!static_cast<TEntFreezerRack*>(entity)->GetRetrieveOrders().empty()) scenes.push_back("rack-retrieve");
     for (TEntity* entity : EntitiesOfType(ET_Object))
         if (static_cast<TEntObject*>(entity)->GetStatus() == 4) scenes.push_back("unpacking");
+    // A minion on his way to take a weapon from a rack.
+    for (const TEquipmentRecord& record : TEquipmentSupply::GetRecords())
+        if (record.mReserved > 0) scenes.push_back("rack-taking:" + std::to_string(record.mEquipmentID));
     for (TEntity* device : LinkableDevices())
         if (!static_cast<TEntObject*>(device)->GetTrapNetworkNode()->GetOutgoingLinks().empty())
             scenes.push_back("linked:" + std::to_string(device->GetDescription()->GetDescriptionID()));
