@@ -295,6 +295,26 @@ TEST_F(RoomTest, ACutRoomKeepsItsLastPartAndTheOtherBecomesARoom) {
     EXPECT_EQ(Tile(3, 0)->mRoom, nullptr);
 }
 
+// A room the retile leaves whole keeps its tiles in the order its position
+// was chosen from: the save writes them in that order and the load's
+// refresh chooses among the tiles equally near the room's middle in it, so
+// a loaded room stands where the saved one stood.
+TEST_F(RoomTest, ARoomLeftWholeKeepsTheTileOrderItsPositionCameFrom) {
+    MakeGrid(4, 4);
+    UseTileSet(false);
+    TEntRoom* room = MakeRoom(0, 3, 0, 3);
+    room->Refresh(false);
+    const std::vector<TGridTile*> tiles = room->GetTiles();
+    const TVector3 position = room->GetPosition();
+    GetWorldGrid().RefreshRoomsInArea(0, 3, 0, 3);
+    ASSERT_EQ(Tile(0, 0)->mRoom, room);
+    EXPECT_EQ(room->GetTiles(), tiles) << "the split leaves a whole room's tiles as they were";
+    // The load's refresh, from the tiles in the order the save writes them.
+    room->Refresh(false);
+    EXPECT_EQ(room->GetPosition().x, position.x);
+    EXPECT_EQ(room->GetPosition().y, position.y);
+}
+
 // Two strong rooms joined by a third: the rooms merge into one, whose gold
 // is the gold on its tiles. The player's money stays what it was, also
 // once the rooms have counted their contents again and the loose change

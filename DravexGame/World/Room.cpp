@@ -407,7 +407,10 @@ void TEntRoom::SplitDisconnected() {
         }
         components.push_back(std::move(component));
     }
-    if (components.empty()) return;
+    // A room left whole keeps its tiles in their order: its position was
+    // chosen among them in that order, and the save writes them so for
+    // the load's refresh to choose again.
+    if (components.size() < 2) return;
     mTiles = components.back();
     std::vector<TEntRoom*> made;
     for (int i = static_cast<int>(components.size()) - 2; i >= 0; --i) {
