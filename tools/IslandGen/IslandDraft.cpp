@@ -320,7 +320,19 @@ void TDraft::PrisonYard(int x, int y) {
     Line("Prisoner=%d", prisoners[1]);
     Line("-----");
     Object(14680, rack, x + 2, y + 4, kPlayerID, 2);
-    Object(14252, NextID(), x + 5, y + 4, kPlayerID, 1);
+    // The freezer rack holds the body bag of an agent who died before the
+    // level starts, for the player to have taken off.
+    const int freezer = NextID(), bag = NextID();
+    Object(14252, freezer, x + 5, y + 4, kPlayerID, 1);
+    Line("Slot=0");
+    Line("StoredBodyBag=%d", bag);
+    Blank();
+    Head(14253, bag, Centre(x + 5), Centre(y + 4), 0);
+    Line("-----");
+    Line("ItemData=0");
+    Line("EarmarkedForEntityID=0");
+    Line("---");
+    ++mCounts.mObjects;
     Object(14110, NextID(), x + 6, y + 6, kPlayerID, 1);
     Blank();
     Prisoner(prisoners[0], cells[0], Centre(x + 1), Centre(y + 2), rack);

@@ -279,7 +279,10 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     case 11: TransferIsland(first, out); break;
     case 0: CallAgents(first, out); break;
     case 1: AimAbility(first, out); break;
-    case 2: SellInUse(first, out); break;
+    case 2:
+        // The object is clicked in the world, which a screen hides.
+        if (IsWorldShown()) SellInUse(first, out);
+        break;
     case 3: SendToSensor(first, out); break;
     case 4: MenuUnderCharacter(first, out); break;
     case 5: OpenWorldMap(first, out); break;
