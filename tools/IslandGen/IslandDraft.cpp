@@ -12,13 +12,15 @@
 // group at a spawn point on the beach.
 //
 // An island of every kind (DraftIsland's everyKind) starts its rooms with
-// one of each further kind the data set has: a prison yard (two holding
-// cells with an agent in each, one of them tagged for the torture rack, a
-// freezer rack and a weapon rack the guards arm at), two trap yards where
-// each trap kind stands linked to a sensor or to another trap, a
-// laboratory (control panel, research machine and data bank, a sentry gun
-// and a camera on one network, a crawl-space hatch), a storeroom of crates
-// and gold bars, and open ground with the hotel's lift and its tourists and
+// one of each further kind the data set has: a prison yard (a holding cell
+// and a lock-up cell with an agent in each, the first tagged for the
+// torture rack, a freezer rack holding a body bag and a weapon rack the
+// guards arm at), two trap yards where each trap kind stands linked to a
+// sensor or to another trap, with a pressure pad and a pit trap for the
+// player to link, a laboratory (control panel, research machine and data
+// bank, a sentry gun and a camera on one network, a crawl-space hatch), a
+// storeroom of crates and gold bars with a workbench waiting for its
+// crate, and open ground with the hotel's lift and its tourists and
 // the rocket cave with its entrance, a gantry ordered and a crate of mined
 // resource for it. Its agent groups take turns among the search and
 // wandering kinds, half of them led by a super agent, and a group of
