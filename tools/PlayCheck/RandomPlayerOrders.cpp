@@ -89,8 +89,12 @@ void TRandomPlayer::DeleteOccupiedRoom(int first, std::vector<TMoveLine>& out) {
 // device.
 bool TRandomPlayer::DealWithPrisoner(int first, std::vector<TMoveLine>& out, bool kill) {
     std::vector<TEntity*> holders, objects = EntitiesOfType(ET_Object);
+    // A prisoner whose execution is under way is left to it: a second kill
+    // would only start it again.
     for (TEntity* object : objects)
-        if (GetPrisoner(object) && object->GetPlayer() == LocalPlayer()) holders.push_back(object);
+        if (TEntCharacter* prisoner = GetPrisoner(object);
+            prisoner && prisoner->GetCharacterTag() != kTagKillCaptive && object->GetPlayer() == LocalPlayer())
+            holders.push_back(object);
     if (holders.empty()) return false;
     TEntity* holder = holders[size_t(Below(int(holders.size())))];
     const TVector3& at = holder->GetPosition();
