@@ -12,13 +12,15 @@
 // group at a spawn point on the beach.
 //
 // An island of every kind (DraftIsland's everyKind) starts its rooms with
-// one of each further kind the data set has: a prison yard (two holding
-// cells with an agent in each, one of them tagged for the torture rack, a
-// freezer rack and a weapon rack the guards arm at), two trap yards where
-// each trap kind stands linked to a sensor or to another trap, a
-// laboratory (control panel, research machine and data bank, a sentry gun
-// and a camera on one network, a crawl-space hatch), a storeroom of crates
-// and gold bars, and open ground with the hotel's lift and its tourists and
+// one of each further kind the data set has: a prison yard (a holding cell
+// and a lock-up cell with an agent in each, the first tagged for the
+// torture rack, a freezer rack holding a body bag and a weapon rack the
+// guards arm at), two trap yards where each trap kind stands linked to a
+// sensor or to another trap, with a pressure pad and a pit trap for the
+// player to link, a laboratory (control panel, research machine and data
+// bank, a sentry gun and a camera on one network, a crawl-space hatch), a
+// storeroom of crates and gold bars with a workbench waiting for its
+// crate, and open ground with the hotel's lift and its tourists and
 // the rocket cave with its entrance, a gantry ordered and a crate of mined
 // resource for it. Its agent groups take turns among the search and
 // wandering kinds, half of them led by a super agent, and a group of
@@ -78,13 +80,17 @@ private:
     void Yard(int x, int y);
     // The rooms of an island of every kind.
     void PrisonYard(int x, int y);
-    void Prisoner(int id, int cell, int tileX, int tileY, int tortureObject);
+    void Prisoner(int id, int cell, float x, float y, int tortureObject);
     void Resort(int x, int y);
     void ThievesAndAgencies();
     void RocketCave(int tileX, int tileY);
     void TrapYard(int x, int y, bool second);
     void Laboratory(int x, int y);
     void Storeroom(int x, int y);
+    void Delivery(int description, const char* pattern, int tileX, int tileY, int crateX, int crateY);
+    // The head and scenery block of an object standing on its square by its
+    // pattern, with the status; the object block follows.
+    void Placed(int description, int id, int tileX, int tileY, const char* pattern, int status);
     void Object(int description, int id, int tileX, int tileY, int player, int slots, int security = -1,
                 int linkedTo = 0);
     void Trap(int description, int id, int tileX, int tileY, int linkedTo = 0);
@@ -308,21 +314,37 @@ void TDraft::PrisonYard(int x, int y) {
     Object(13091, cells[0], x + 1, y + 2, kPlayerID, 1);
     Line("Prisoner=%d", prisoners[0]);
     Line("-----");
-    Object(13091, cells[1], x + 4, y + 2, kPlayerID, 1);
+    // A lock-up cell on its square: its prisoner is shot by an armed guard
+    // when the player has him killed (the holding cell kills its own).
+    Placed(13090, cells[1], x + 4, y + 2, "LockUpCell.pat", 0);
+    ObjectBlock(1, -1, 0, false);
+    ++mCounts.mObjects;
     Line("Prisoner=%d", prisoners[1]);
     Line("-----");
     Object(14680, rack, x + 2, y + 4, kPlayerID, 2);
-    Object(14252, NextID(), x + 5, y + 4, kPlayerID, 1);
+    // The freezer rack holds the body bag of an agent who died before the
+    // level starts, for the player to have taken off.
+    const int freezer = NextID(), bag = NextID();
+    Object(14252, freezer, x + 5, y + 4, kPlayerID, 1);
+    Line("Slot=0");
+    Line("StoredBodyBag=%d", bag);
+    Blank();
+    Head(14253, bag, Centre(x + 5), Centre(y + 4), 0);
+    Line("-----");
+    Line("ItemData=0");
+    Line("EarmarkedForEntityID=0");
+    Line("---");
+    ++mCounts.mObjects;
     Object(14110, NextID(), x + 6, y + 6, kPlayerID, 1);
     Blank();
-    Prisoner(prisoners[0], cells[0], x + 1, y + 2, rack);
-    Prisoner(prisoners[1], cells[1], x + 4, y + 2, 0);
+    Prisoner(prisoners[0], cells[0], Centre(x + 1), Centre(y + 2), rack);
+    Prisoner(prisoners[1], cells[1], float((x + 4) * 2), float((y + 2) * 2), 0);
 }
 
 // An agent locked in the cell, out of the game; with a torture object he
 // is tagged to be taken there, else to be held.
-void TDraft::Prisoner(int id, int cell, int tileX, int tileY, int tortureObject) {
-    Head(700, id, Centre(tileX), Centre(tileY), 0, "NotInGame");
+void TDraft::Prisoner(int id, int cell, float x, float y, int tortureObject) {
+    Head(700, id, x, y, 0, "NotInGame");
     Line("-----");
     Line("Name=Prisoner %d", id);
     Line("CharacterTag=%d", tortureObject ? 4 : 2);
@@ -358,7 +380,9 @@ void TDraft::Resort(int x, int y) {
     ++mCounts.mObjects;
     RocketCave(x + 4, y + 1);
     // The cave's entrance, where crates are carried in and slaves go down.
-    Object(13132, NextID(), x + 1, y + 5, kPlayerID, 2);
+    Placed(13132, NextID(), x + 1, y + 5, "CaveEntrance.pat", 0);
+    ObjectBlock(2, -1, 0, false);
+    ++mCounts.mObjects;
     Head(10005, NextID(), Centre(x + 6), Centre(y + 3), kPlayerID);
     Line("-----");
     Line("ItemData=0");
@@ -408,6 +432,15 @@ void TDraft::TrapYard(int x, int y, bool second) {
         Object(74001, NextID(), x + 5, y + 4, 0, 0);
         Object(17102, NextID(), x + 6, y + 6, 0, 0);
         Trap(17111, NextID(), x + 1, y + 6);
+        // A pressure pad and a pit trap of the player's on their squares,
+        // not yet linked: the player links them in link mode.
+        Placed(17100, NextID(), x + 3, y + 6, "PressurePad.pat", 0);
+        ObjectBlock(0, -1, 0, false);
+        Placed(17101, NextID(), x + 5, y + 6, "PitTrap.pat", 0);
+        ObjectBlock(0, -1, 0, false);
+        Line("TrapPhase=0");
+        Line("---");
+        mCounts.mObjects += 2;
     } else {
         int pad = NextID(), popUp = NextID(), tiles = NextID(), beam = NextID(), insects = NextID(), jet = NextID();
         Object(17100, pad, x + 1, y + 1, 0, 0, -1, popUp);
@@ -435,18 +468,50 @@ void TDraft::Laboratory(int x, int y) {
     Blank();
 }
 
-// Three packed crates and, for thieves, two gold bars.
+// Three packed crates of the player's, which he may have carried
+// elsewhere, and, for thieves, two gold bars; and a workbench bought and
+// placed, waiting for its crate.
 void TDraft::Storeroom(int x, int y) {
     Room(1013, x, y);
     for (int i = 0; i < 5; ++i) {
-        Head(i < 3 ? 10003 : 10032, NextID(), Centre(x + 1 + 2 * (i % 3)), Centre(y + 2 + 3 * (i / 3)), 0);
+        Head(i < 3 ? 10003 : 10032, NextID(), Centre(x + 1 + 2 * (i % 3)), Centre(y + 2 + 3 * (i / 3)),
+             i < 3 ? kPlayerID : 0);
         Line("-----");
         Line("ItemData=0");
         Line("EarmarkedForEntityID=0");
         Line("---");
         ++mCounts.mObjects;
     }
+    Delivery(13000, "Workbench.pat", x + 6, y + 6, x + 5, y + 1);
     Blank();
+}
+
+void TDraft::Placed(int description, int id, int tileX, int tileY, const char* pattern, int status) {
+    Head(description, id, float(tileX * 2), float(tileY * 2), kPlayerID);
+    Line("-----");
+    Line("PatternMatchData");
+    Line("PatternX=%d", tileX);
+    Line("PatternY=%d", tileY);
+    Line("PatternFilename=%s", pattern);
+    Line("PatternIndex=0");
+    Line("Status=%d", status);
+    Line("---");
+}
+
+// An object placed and paid for, as a purchase leaves it: its blueprint on
+// its square waits (status 7) for its packed crate, which stands elsewhere
+// naming it.
+void TDraft::Delivery(int description, const char* pattern, int tileX, int tileY, int crateX, int crateY) {
+    const int object = NextID(), crate = NextID();
+    Placed(description, object, tileX, tileY, pattern, 7);
+    Line("MovePartnerID=%d", crate);
+    ObjectBlock(1, -1, 0, false);
+    Head(10003, crate, Centre(crateX), Centre(crateY), 0);
+    Line("-----");
+    Line("ItemData=%d", object);
+    Line("EarmarkedForEntityID=%d", object);
+    Line("---");
+    mCounts.mObjects += 2;
 }
 
 // Thieves after the gold and the briefcases, landing on the beach. They

@@ -257,7 +257,7 @@ namespace playcheck {
 
 void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     bool played = true;
-    const int kind = Below(27);
+    const int kind = Below(30);
     // The moves below aim at the world: over a screen or a menu the world
     // is not shown to click. Each is drawn three times as often as one
     // above: each waits for its own moment.
@@ -268,14 +268,21 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     case 14: played = EmptyOrFillRack(first, out); break;
     case 15: played = PlaceFromMenu(first, out); break;
     case 16: played = DestroyWhileBuilt(first, out); break;
+    case 17: played = LinkDevices(first, out); break;
     case 7:
     case 8:
     case 9:
-    case 10: ContextOrder(first, out); break;
+    case 10:
+        // The menus open over the world alone.
+        if (IsWorldShown()) ContextOrder(first, out);
+        break;
     case 11: TransferIsland(first, out); break;
     case 0: CallAgents(first, out); break;
     case 1: AimAbility(first, out); break;
-    case 2: SellInUse(first, out); break;
+    case 2:
+        // The object is clicked in the world, which a screen hides.
+        if (IsWorldShown()) SellInUse(first, out);
+        break;
     case 3: SendToSensor(first, out); break;
     case 4: MenuUnderCharacter(first, out); break;
     case 5: OpenWorldMap(first, out); break;
@@ -401,6 +408,7 @@ void TRandomPlayer::MenuUnderCharacter(int first, std::vector<TMoveLine>& out) {
 }
 
 void TRandomPlayer::NoteScenes(int frame) {
+    NoteOrders(frame);
     // A paused game cannot be saved for a branch: a scene is noted in a
     // frame that plays time, which a branch taken there can continue.
     const TGameTimer& timer = GetGameTimer();

@@ -11,6 +11,7 @@
 // menus whose buttons the next moves may press, a drag paints a room plan,
 // the shortcuts open the screens and use the abilities.
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <utility>
@@ -65,6 +66,8 @@ private:
     bool DealWithPrisoner(int first, std::vector<TMoveLine>& out, bool kill = false);
     bool SendBodyBag(int first, std::vector<TMoveLine>& out);
     bool MoveThing(int first, int32_t type, std::vector<TMoveLine>& out);
+    TEntity* ThingToMove(int32_t type);
+    static std::string NearCorner(const TEntity* entity);
     void TransferIsland(int first, std::vector<TMoveLine>& out);
     // Aimed at the moments a holder changes under what it holds.
     bool SellDepot(int first, std::vector<TMoveLine>& out);
@@ -73,6 +76,7 @@ private:
     bool PlaceFromMenu(int first, std::vector<TMoveLine>& out);
     void PlaceChosenItem(int first, std::vector<TMoveLine>& out);
     bool DestroyWhileBuilt(int first, std::vector<TMoveLine>& out);
+    bool LinkDevices(int first, std::vector<TMoveLine>& out);
     // Nothing but the world shown: no screen, menu or mode over it.
     static bool IsWorldShown();
     bool OpenRoomMenu(int first, const TEntRoom* room, std::vector<TMoveLine>& out);
@@ -84,10 +88,20 @@ private:
     void NoteScenes(int frame);
     // The scenes of holders changing under what they hold.
     static void HolderScenes(std::vector<std::string>& scenes);
+    // Prints "order <frame> started <kind> <name> <id>, subject <entity>" as
+    // a minion takes up one of the first few orders of each watched kind,
+    // and "order <frame> ended <kind> <id>, subject <entity> <state>" as it
+    // goes (the subject dead or alive, an object's status, where an item
+    // lies, or gone).
+    void NoteOrders(int frame);
 
     std::mt19937 mRandom;
     bool mMenuOpened = false; // the last move was a right click
     std::vector<std::string> mScenesSeen;
+    static constexpr int kOrdersNotedOfAKind = 4;
+    // Order ID -> its kind and subject, while it lasts.
+    std::map<int32_t, std::pair<int32_t, uint32_t>> mWatchedOrders;
+    std::map<int32_t, int> mOrderKindsTaken; // orders of each kind noted
     // Where the item of a furnishing menu opened by the last move goes.
     std::vector<std::pair<float, float>> mPlaceAt;
     int mPlaceWaits = 0;

@@ -6,14 +6,17 @@
 
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/FreezerRack.h"
+#include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
+#include "Middleware/TarnGraphics/Camera.h"
 
 namespace playcheck {
 
@@ -86,13 +89,21 @@ void TRandomPlayer::DeleteOccupiedRoom(int first, std::vector<TMoveLine>& out) {
 // device.
 bool TRandomPlayer::DealWithPrisoner(int first, std::vector<TMoveLine>& out, bool kill) {
     std::vector<TEntity*> holders, objects = EntitiesOfType(ET_Object);
+    // A prisoner whose execution is under way is left to it: a second kill
+    // would only start it again.
     for (TEntity* object : objects)
-        if (GetPrisoner(object) && object->GetPlayer() == LocalPlayer()) holders.push_back(object);
+        if (TEntCharacter* prisoner = GetPrisoner(object);
+            prisoner && prisoner->GetCharacterTag() != kTagKillCaptive && object->GetPlayer() == LocalPlayer())
+            holders.push_back(object);
     if (holders.empty()) return false;
     TEntity* holder = holders[size_t(Below(int(holders.size())))];
     const TVector3& at = holder->GetPosition();
     out.push_back({first, LookAt(at.x, at.y)});
-    RightClickEntity(first, holder->GetEntityID(), out);
+    // The prisoner stands in the middle of his cell or device and takes a
+    // click there: the player clicks the holder's near corner.
+    const std::string corner = NearCorner(holder);
+    Press(first + 4, corner, 0, out);
+    Press(first + 6, corner, 1, out);
     const int choice = kill ? 0 : Below(4);
     if (choice < 2) {
         out.push_back({first + 9, "click m_prisonerKill"});
@@ -128,17 +139,48 @@ bool TRandomPlayer::SendBodyBag(int first, std::vector<TMoveLine>& out) {
     return true;
 }
 
+// A point on the entity's model near the corner that faces the camera,
+// half-way up: what stands in the middle (a prisoner) is not in the way.
+std::string TRandomPlayer::NearCorner(const TEntity* entity) {
+    TVector3 at = entity->GetPosition(), half(0.5f, 0.5f, 0.0f);
+    if (const TElementClump* clump = entity->GetClump()) {
+        const TVector3 &low = clump->GetBoundsMin(), &high = clump->GetBoundsMax();
+        half = TVector3((high.x - low.x) * 0.4f, (high.y - low.y) * 0.4f, 0.0f);
+        at.z += (low.z + high.z) * 0.5f;
+    }
+    TCamera* camera = GetWorldGrid().GetSceneCamera();
+    const TVector3 towards = camera ? camera->GetToDir() : TVector3(0.0f, 1.0f, -1.0f);
+    at.x -= towards.x < 0.0f ? -half.x : half.x;
+    at.y -= towards.y < 0.0f ? -half.y : half.y;
+    return Point(at.x, at.y, at.z);
+}
+
+// The thing to move: one in delivery (an object bought and waiting for its
+// crate) as often as not while there is one, else any the player may move.
+TEntity* TRandomPlayer::ThingToMove(int32_t type) {
+    std::vector<TEntity*> things, delivered;
+    TPlayer* local = LocalPlayer();
+    for (TEntity* entity : EntitiesOfType(type)) {
+        if (type == ET_Item) {
+            // What the player may pick up: his own items and any body bag,
+            // while nobody carries or wants them.
+            auto* item = entity->GetEntityType() == ET_Item ? dynamic_cast<TEntItem*>(entity) : nullptr;
+            if (item && local && local->OwnsEntity(item) && item->IsAvailable()) things.push_back(entity);
+        } else if (entity->GetPlayer() == local) {
+            things.push_back(entity);
+            if (static_cast<TEntObject*>(entity)->GetStatus() == 7) delivered.push_back(entity);
+        }
+    }
+    if (!delivered.empty() && Below(2)) things.swap(delivered);
+    return things.empty() ? nullptr : things[size_t(Below(int(things.size())))];
+}
+
 // An item (a crate, a body bag) or a placed object right-clicked and moved a
 // few tiles: an item goes where the right button puts it, an object where
 // the left one does.
 bool TRandomPlayer::MoveThing(int first, int32_t type, std::vector<TMoveLine>& out) {
-    std::vector<TEntity*> things;
-    TPlayer* local = LocalPlayer();
-    for (TEntity* entity : EntitiesOfType(type))
-        if ((type != ET_Item || entity->GetEntityType() == ET_Item) && entity->GetPlayer() == local)
-            things.push_back(entity);
-    if (things.empty()) return false;
-    TEntity* thing = things[size_t(Below(int(things.size())))];
+    TEntity* thing = ThingToMove(type);
+    if (!thing) return false;
     const TVector3& at = thing->GetPosition();
     out.push_back({first, LookAt(at.x, at.y)});
     RightClickEntity(first, thing->GetEntityID(), out);

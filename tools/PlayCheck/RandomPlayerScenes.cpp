@@ -6,12 +6,18 @@
 #include "tools/PlayCheck/RandomPlayer.h"
 #include "tools/PlayCheck/RandomPlayerDetail.h"
 
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
+#include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/EquipmentStorage.h"
 #include "DravexGame/Entities/FreezerRack.h"
+#include "DravexGame/GUI/LinkIconOverlay.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/World/GridTile.h"
@@ -19,6 +25,8 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 
 namespace playcheck {
@@ -48,6 +56,29 @@ std::vector<TGridTile*> FreeTiles(const TEntRoom* room) {
     for (TGridTile* tile : room->GetTiles())
         if (!tile->GetOccupantOfType(ET_Object)) free.push_back(tile);
     return free;
+}
+
+// What an order works on: its target, or the character it looks after.
+uint32_t OrderSubject(TMinionOrder* order) {
+    const TEntity* target = order->GetTargetEntity();
+    if (auto* held = dynamic_cast<TIncapacitatedCharacterOrder*>(order); held && !target)
+        target = held->GetIncapacitated();
+    return target ? target->GetEntityID() : 0u;
+}
+
+// How an order's subject came out of it: a character dead or alive, an
+// object's status, where an item lies, or gone.
+std::string SubjectState(uint32_t id) {
+    TEntity* subject = id ? FindEntity(id) : nullptr;
+    char text[64] = "gone";
+    if (auto* character = dynamic_cast<TEntCharacter*>(subject); character && !character->IsDestroyed())
+        std::snprintf(text, sizeof text, "%s", character->GetHealth() <= 0.0f ? "dead" : "alive");
+    else if (auto* object = dynamic_cast<TEntObject*>(subject); object && !object->IsDestroyed())
+        std::snprintf(text, sizeof text, "status %d", int(object->GetStatus()));
+    else if (subject && !subject->IsDestroyed())
+        std::snprintf(text, sizeof text, "at %.0f %.0f", double(subject->GetPosition().x),
+                      double(subject->GetPosition().y));
+    return text;
 }
 
 } // namespace
@@ -196,6 +227,83 @@ bool TRandomPlayer::DestroyWhileBuilt(int first, std::vector<TMoveLine>& out) {
     return true;
 }
 
+// The orders the aimed moves start, whose taking up and end a run shows
+// (the first few of each kind): arm, delete object, move object, move
+// item, torture, kill prisoner, remove body bag, retrieve from rack, move
+// object to depot.
+void TRandomPlayer::NoteOrders(int frame) {
+    static const int32_t kWatched[] = {0, 5, 10, 17, 18, 28, 41, 42, 43};
+    TMinionOrderManager* manager = GetMinionOrderManager();
+    if (!manager) return;
+    for (auto it = mWatchedOrders.begin(); it != mWatchedOrders.end();) {
+        if (manager->FindOrder(it->first)) {
+            ++it;
+            continue;
+        }
+        std::printf("order %d ended %d %d, subject %u %s\n", frame, int(it->second.first), int(it->first),
+                    it->second.second, SubjectState(it->second.second).c_str());
+        it = mWatchedOrders.erase(it);
+    }
+    for (TMinionOrder* order : manager->GetOrders()) {
+        const int32_t kind = order->GetOrderType();
+        if (order->GetAssignedCount() == 0 || mWatchedOrders.count(order->GetOrderID()) ||
+            mOrderKindsTaken[kind] >= kOrdersNotedOfAKind ||
+            std::find(std::begin(kWatched), std::end(kWatched), kind) == std::end(kWatched))
+            continue;
+        ++mOrderKindsTaken[kind];
+        const uint32_t subject = OrderSubject(order);
+        mWatchedOrders[order->GetOrderID()] = {kind, subject};
+        std::printf("order %d started %d %s %d, subject %u\n", frame, int(kind), order->GetName().GetData(),
+                    int(order->GetOrderID()), subject);
+    }
+}
+
+namespace {
+
+// The centre of the square a device stands on.
+TVector3 DeviceSquare(TEntity* device) {
+    std::vector<TGridTile*>& tiles = static_cast<TEntObject*>(device)->GetCoveredTiles();
+    return tiles.empty() ? device->GetPosition() : tiles.front()->mCentre;
+}
+
+// The player's devices of a link network that stand on their squares
+// (link mode finds a device by its square).
+std::vector<TEntity*> LinkableDevices() {
+    std::vector<TEntity*> devices;
+    for (TEntity* entity : EntitiesOfType(ET_Object)) {
+        auto* object = static_cast<TEntObject*>(entity);
+        if (object->GetPlayer() == LocalPlayer() && object->GetTrapNetworkNode() && !object->GetCoveredTiles().empty())
+            devices.push_back(entity);
+    }
+    return devices;
+}
+
+} // namespace
+
+// Two of the player's devices linked in link mode: the source selected
+// (which opens the mode), its square clicked on the links' plane (it
+// becomes the source) and the other's square (the link is made, or
+// taken away again when they are linked already).
+bool TRandomPlayer::LinkDevices(int first, std::vector<TMoveLine>& out) {
+    std::vector<TEntity*> devices = LinkableDevices();
+    if (devices.size() < 2) return false;
+    auto* source = static_cast<TEntObject*>(devices[size_t(Below(int(devices.size())))]);
+    std::vector<TEntity*> targets;
+    for (TEntity* device : devices) {
+        auto* other = static_cast<TEntObject*>(device);
+        if (other != source && (source->CanLinkTo(other) || other->CanLinkTo(source))) targets.push_back(device);
+    }
+    if (targets.empty()) return false;
+    TEntity* target = targets[size_t(Below(int(targets.size())))];
+    const TVector3 from = DeviceSquare(source), to = DeviceSquare(target);
+    const float plane = TLinkIconOverlay::kPlaneHeight;
+    out.push_back({first, LookAt(from.x, from.y)});
+    Press(first + 4, "point " + std::to_string(source->GetEntityID()), 0, out);
+    Press(first + 7, Point(from.x, from.y, plane), 0, out);
+    Press(first + 10, Point(to.x, to.y, plane), 0, out);
+    return true;
+}
+
 // A depot being sold while it holds what a purchase or a mission waits on,
 // purchases with no depot left, a rack's bag being taken off it, an object
 // being unpacked.
@@ -213,6 +321,12 @@ void TRandomPlayer::HolderScenes(std::vector<std::string>& scenes) {
         if (!static_cast<TEntFreezerRack*>(entity)->GetRetrieveOrders().empty()) scenes.push_back("rack-retrieve");
     for (TEntity* entity : EntitiesOfType(ET_Object))
         if (static_cast<TEntObject*>(entity)->GetStatus() == 4) scenes.push_back("unpacking");
+    // A minion on his way to take a weapon from a rack.
+    for (const TEquipmentRecord& record : TEquipmentSupply::GetRecords())
+        if (record.mReserved > 0) scenes.push_back("rack-taking:" + std::to_string(record.mEquipmentID));
+    for (TEntity* device : LinkableDevices())
+        if (!static_cast<TEntObject*>(device)->GetTrapNetworkNode()->GetOutgoingLinks().empty())
+            scenes.push_back("linked:" + std::to_string(device->GetDescription()->GetDescriptionID()));
 }
 
 } // namespace playcheck
