@@ -10,6 +10,7 @@
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameConsole.h"
+#include "DravexGame/Scripts/TutorialCursor.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/GUI/Common/SlidingDialog.h"
 #include "DravexGame/GUI/GameGuiController.h"
@@ -290,11 +291,13 @@ bool TakesClicks(TDialog* dialog) {
 }
 
 // The named control of the front-most shown dialog of the in-game
-// interface that shows it, or null.
+// interface that shows it, or null. While a control holds the modal focus
+// (a message box), the mouse reaches only what lies within it.
 TControl* FindShownControl(const char* name, TDialog*& owner) {
     TWorldGuiController* controller = GetGameGuiController();
     if (!controller || !name) return nullptr;
     const TControl::TText wanted(name);
+    const TControl* modal = controller->GetModalFocus();
     // A copy: the caller's click may open or close dialogs.
     TGuiElement::TChildren dialogs = *controller->GetChildren();
     for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
@@ -302,6 +305,7 @@ TControl* FindShownControl(const char* name, TDialog*& owner) {
         if (!dialog || !TakesClicks(dialog)) continue;
         TControl* control = dialog->GetControlByName(wanted);
         if (!control || control->IsHidden() || !control->GetEnabled()) continue;
+        if (modal && !IsControlWithin(control, modal)) continue;
         owner = dialog;
         return control;
     }
@@ -327,6 +331,8 @@ bool HoverShownControl(const char* name) {
 bool ClickShownControl(const char* name) {
     if (!name) return false;
     if (ClickFrontEndControl(name)) return true;
+    // While a tutorial drives the mouse, the player's own clicks land nowhere.
+    if (GetTutorialCursor().IsActive()) return false;
     TDialog* dialog = nullptr;
     if (TControl* control = FindShownControl(name, dialog)) {
         TGuiButtonClickMessage click(control);
