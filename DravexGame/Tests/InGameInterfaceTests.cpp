@@ -507,6 +507,12 @@ TEST_F(InGameInterfaceTest, InATutorialThePauseKeyShowsTheNoPauseBoxAndClosingIt
     auto* box = dynamic_cast<TGenericYesNoBox*>(mController.GetTutorialMessageBox());
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(timer.IsPlayerPaused());
+    // Its no alone closes it: the others have no command, and would leave
+    // the game paused and the box remembered after it had gone (the next
+    // pause key deleted it a second time).
+    EXPECT_FALSE(box->GetYesButton().GetEnabled());
+    EXPECT_FALSE(box->GetCancelButton().GetEnabled());
+    EXPECT_TRUE(box->GetNoButton().GetEnabled());
     TGuiButtonClickMessage no(&box->GetNoButton());
     box->EventHandler(&no);
     EXPECT_EQ(mController.GetTutorialMessageBox(), nullptr);
