@@ -553,6 +553,7 @@ private:
         if (!mBranch && branchAt >= 0 && mPlayFrame < branchAt && first + TRandomPlayer::kLongestMove >= branchAt)
             return;
         int last = first;
+        mPlayer.SetBranchOpen(mBranch != nullptr);
         for (const TMoveLine& line : mPlayer.DrawMove(first)) {
             mMoves.emplace(line.mFrame, line.mAction);
             last = std::max(last, line.mFrame);

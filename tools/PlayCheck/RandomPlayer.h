@@ -38,6 +38,8 @@ public:
     std::vector<TMoveLine> DrawMove(int first);
     // Frames to wait before the move after.
     int DrawPause() { return Below(6) + 1; }
+    // Whether the run is writing a continuation branch now.
+    void SetBranchOpen(bool open) { mBranchOpen = open; }
 
     static constexpr int kLongestMove = 14;
 
@@ -66,8 +68,12 @@ private:
     bool SendBodyBag(int first, std::vector<TMoveLine>& out);
     bool MoveThing(int first, int32_t type, std::vector<TMoveLine>& out);
     void TransferIsland(int first, std::vector<TMoveLine>& out);
+    static bool InTutorial();
+    void LeaveTutorial(int first, std::vector<TMoveLine>& out);
     // Aimed at the moments a holder changes under what it holds.
     bool SellDepot(int first, std::vector<TMoveLine>& out);
+    static bool IsMissionDepotForSale();
+    static bool IsMissionWanted();
     bool DeleteCrowdedRoom(int first, std::vector<TMoveLine>& out);
     bool EmptyOrFillRack(int first, std::vector<TMoveLine>& out);
     bool PlaceFromMenu(int first, std::vector<TMoveLine>& out);
@@ -84,6 +90,7 @@ private:
     void NoteScenes(int frame);
     // The scenes of holders changing under what they hold.
     static void HolderScenes(std::vector<std::string>& scenes);
+    void MissionScenes(std::vector<std::string>& scenes);
 
     std::mt19937 mRandom;
     bool mMenuOpened = false; // the last move was a right click
@@ -92,6 +99,9 @@ private:
     std::vector<std::pair<float, float>> mPlaceAt;
     int mPlaceWaits = 0;
     bool mGaveAll = false;
+    // The spawn point a world-map mission held minions at at the last draw.
+    uint32_t mMissionSpawn = 0;
+    bool mBranchOpen = false;
 };
 
 // With aimed moves on, about one move in five is drawn among those that
