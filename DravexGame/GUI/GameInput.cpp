@@ -291,13 +291,11 @@ bool TakesClicks(TDialog* dialog) {
 }
 
 // The named control of the front-most shown dialog of the in-game
-// interface that shows it, or null. While a control holds the modal focus
-// (a message box), the mouse reaches only what lies within it.
+// interface that shows it, or null.
 TControl* FindShownControl(const char* name, TDialog*& owner) {
     TWorldGuiController* controller = GetGameGuiController();
     if (!controller || !name) return nullptr;
     const TControl::TText wanted(name);
-    const TControl* modal = controller->GetModalFocus();
     // A copy: the caller's click may open or close dialogs.
     TGuiElement::TChildren dialogs = *controller->GetChildren();
     for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
@@ -305,7 +303,6 @@ TControl* FindShownControl(const char* name, TDialog*& owner) {
         if (!dialog || !TakesClicks(dialog)) continue;
         TControl* control = dialog->GetControlByName(wanted);
         if (!control || control->IsHidden() || !control->GetEnabled()) continue;
-        if (modal && !IsControlWithin(control, modal)) continue;
         owner = dialog;
         return control;
     }

@@ -32,6 +32,7 @@
 #include "DravexGame/Game/Program.h"
 #include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/Scripts/ATNManager.h"
+#include "DravexGame/Scripts/TutorialCursor.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -461,6 +462,12 @@ private:
         // the branch waits until the player has answered it.
         if (TGuiController* controller = GetGameGuiController(); controller && controller->GetModalFocus()) {
             mWhyNoBranch = "a message box is open";
+            return;
+        }
+        // A tutorial's cursor driving the mouse is not part of the saved
+        // game either: the branch waits until the script gives it back.
+        if (GetTutorialCursor().IsActive()) {
+            mWhyNoBranch = "a tutorial drives the mouse";
             return;
         }
         AlignInterface();

@@ -125,23 +125,30 @@ bool TRandomPlayer::SellDepot(int first, std::vector<TMoveLine>& out) {
     return true;
 }
 
-// While a world-map mission holds minions at the spawn point of one of the
-// player's depots that is not being sold yet, the moment to sell it.
-bool TRandomPlayer::IsMissionDepotForSale() {
-    TEntity* depot = MissionDepot();
-    return depot && depot->GetPlayer() == LocalPlayer() && !depot->IsDestroyed() && !IsMarkedForSale(depot) &&
-           MissionSpawnID() != 0;
-}
+namespace {
 
-// Whether the player has a depot to spare (the last one may not be sold)
-// and no world-map mission holds minions yet: a mission asked for now may
-// gather at a depot that can be sold under it.
-bool TRandomPlayer::IsMissionWanted() {
-    if (MissionSpawnID() != 0) return false;
+// Whether the player has a depot to spare: the last one may not be sold.
+bool HasDepotToSpare() {
     int depots = 0;
     for (TEntity* entity : EntitiesOfType(ET_Depot)) depots += entity->GetPlayer() == LocalPlayer();
     return depots >= 2;
 }
+
+} // namespace
+
+// While a world-map mission holds minions at the spawn point of one of the
+// player's depots that may be sold and is not being sold yet, the moment
+// to sell it.
+bool TRandomPlayer::IsMissionDepotForSale() {
+    TEntity* depot = MissionDepot();
+    return depot && depot->GetPlayer() == LocalPlayer() && !depot->IsDestroyed() && !IsMarkedForSale(depot) &&
+           MissionSpawnID() != 0 && HasDepotToSpare();
+}
+
+// Whether no world-map mission holds minions yet while the player has a
+// depot to spare: a mission asked for now may gather at a depot that can be
+// sold under it.
+bool TRandomPlayer::IsMissionWanted() { return MissionSpawnID() == 0 && HasDepotToSpare(); }
 
 // The room holding the most characters deleted: each is sent out of it,
 // several of them to the same tiles.
