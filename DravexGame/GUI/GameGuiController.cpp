@@ -596,9 +596,39 @@ void TGameGuiController::CloseInterface(bool endOfGame) {
     TWorldGuiController::CloseInterface(endOfGame);
 }
 
+namespace {
+
+// Whether the open tutorial box gave up the modal focus as the interface
+// was hidden.
+bool g_TutorialBoxLentFocus = false;
+
+// A tutorial box hidden with the interface (a screen over the game, the
+// world map) takes no clicks: it gives up the modal focus while it is
+// hidden, so that the screen's controls answer the player, and takes it
+// back as it shows again.
+void ShowTutorialBoxWithInterface(TGuiController& controller, bool show) {
+    TGenericYesNoBox* box = GetTutorialBox();
+    if (!box) {
+        g_TutorialBoxLentFocus = false;
+        return;
+    }
+    box->SetHidden(!show);
+    const auto& stack = controller.GetModalStack();
+    const bool modal = controller.GetModalFocus() == box || std::find(stack.begin(), stack.end(), box) != stack.end();
+    if (!show && modal) {
+        controller.ReleaseModalFocus(box);
+        g_TutorialBoxLentFocus = true;
+    } else if (show && g_TutorialBoxLentFocus) {
+        controller.ClaimModalFocus(box);
+        g_TutorialBoxLentFocus = false;
+    }
+}
+
+} // namespace
+
 void TGameGuiController::ShowInterface(bool show) {
     if (mDefaultPanes) mDefaultPanes->SetHidden(!show);
-    if (TGenericYesNoBox* box = GetTutorialBox()) box->SetHidden(!show);
+    ShowTutorialBoxWithInterface(*this, show);
     if (show && mRadioBroadcastDialog) mRadioBroadcastDialog->Reshow();
     if (!mNewAlertPopup) return;
     if (show)
