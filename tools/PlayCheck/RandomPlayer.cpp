@@ -99,11 +99,6 @@ std::vector<std::string> ShownButtonNames() {
     TFrontEndDialogs& frontEnd = GetFrontEndDialogs();
     if (frontEnd.MainMenu && !frontEnd.MainMenu->IsHidden() && frontEnd.MainMenu->IsVisible())
         return {IsLevelInPlay() ? "Return" : "Tutorial"};
-    // A message box holding the modal focus takes every click.
-    if (TControl* modal = controller->GetModalFocus()) {
-        if (!modal->IsHidden() && modal->IsVisible()) CollectButtons(modal, out);
-        return out;
-    }
     TGuiElement::TChildren dialogs = *controller->GetChildren();
     for (TControl* dialog : dialogs)
         if (dialog && !dialog->IsHidden() && dialog->IsVisible()) CollectButtons(dialog, out);
