@@ -99,6 +99,12 @@ std::vector<std::string> ShownButtonNames() {
     TFrontEndDialogs& frontEnd = GetFrontEndDialogs();
     if (frontEnd.MainMenu && !frontEnd.MainMenu->IsHidden() && frontEnd.MainMenu->IsVisible())
         return {IsLevelInPlay() ? "Return" : "Tutorial"};
+    // A tutorial's boxes hold the modal focus (and the no-pause box the
+    // game) until they are answered: there the player answers them.
+    if (TControl* modal = controller->GetModalFocus(); modal && TRandomPlayer::InTutorial()) {
+        if (!modal->IsHidden() && modal->IsVisible()) CollectButtons(modal, out);
+        return out;
+    }
     TGuiElement::TChildren dialogs = *controller->GetChildren();
     for (TControl* dialog : dialogs)
         if (dialog && !dialog->IsHidden() && dialog->IsVisible()) CollectButtons(dialog, out);

@@ -40,6 +40,8 @@ public:
     int DrawPause() { return Below(6) + 1; }
     // Whether the run is writing a continuation branch now.
     void SetBranchOpen(bool open) { mBranchOpen = open; }
+    // Whether a tutorial level is in play.
+    static bool InTutorial();
 
     static constexpr int kLongestMove = 14;
 
@@ -68,7 +70,6 @@ private:
     bool SendBodyBag(int first, std::vector<TMoveLine>& out);
     bool MoveThing(int first, int32_t type, std::vector<TMoveLine>& out);
     void TransferIsland(int first, std::vector<TMoveLine>& out);
-    static bool InTutorial();
     void LeaveTutorial(int first, std::vector<TMoveLine>& out);
     // Aimed at the moments a holder changes under what it holds.
     bool SellDepot(int first, std::vector<TMoveLine>& out);
