@@ -135,15 +135,15 @@ soak: setup $(RUN_DIR)/build.ninja
 
 # make playcheck: the play checks' long version in the sanitizer build (see
 # the README's section on them): random play of the sample island, of the
-# generated islands of 25 and 100 characters and of the island of every kind
-# (IslandKinds40), with the random player's aimed moves, for each seed of SEEDS,
+# generated islands of 25 and 100 characters, of the island of every kind
+# (IslandKinds40) and of the tutorial, with the random player's aimed moves, for each seed of SEEDS,
 # FRAMES frames each, with the continuation check at two branch points and
 # at the first frames of up to PLAYCHECK_SCENES scenes under way,
 # then a table of the findings. Not part of make test (its short version is
 # the PlayCheckShort tests).
 SEEDS ?= 1-20
 FRAMES ?= 5000
-PLAYCHECK_LEVELS ?= Island Island25 Island100 IslandKinds40
+PLAYCHECK_LEVELS ?= Island Island25 Island100 IslandKinds40 Tutorial
 PLAYCHECK_AIMED ?= 1
 PLAYCHECK_SCENES ?= 4
 PLAYCHECK_ARGS ?=

@@ -404,6 +404,17 @@ public:
 TLeaveTutorialYes g_LeaveTutorialYes;
 TLeaveTutorialNo g_LeaveTutorialNo;
 
+// The leave-tutorial and no-pause boxes are closed by their answers alone
+// (the no-pause box by its no): a button without one would close the box
+// and leave the game paused, the shortcuts off and the box remembered after
+// it has gone.
+void AllowOnlyAnswers(TWorldGuiController& controller, TGenericYesNoBox* box, bool yes) {
+    if (!box) return;
+    box->SetYesButtonEnabled(yes);
+    box->SetCancelButtonEnabled(false);
+    controller.SetControlAllowed(box, true);
+}
+
 } // namespace
 
 void TGameGuiController::AskLeaveTutorial() {
@@ -415,7 +426,7 @@ void TGameGuiController::AskLeaveTutorial() {
     SetShortcutsEnabled(false);
     g_LeaveTutorial.Box = ShowGenericYesNoBox(TResource::StrToID("GUI_LEAVE_TUTORIAL"), &g_LeaveTutorialYes,
                                               &g_LeaveTutorialNo, nullptr, true, TResource::StrToID("MB_TITLE"), "");
-    if (g_LeaveTutorial.Box) SetControlAllowed(g_LeaveTutorial.Box, true);
+    AllowOnlyAnswers(*this, g_LeaveTutorial.Box, true);
 }
 
 // The pause key. A tutorial may not be paused: the key shows a box that
@@ -436,7 +447,7 @@ void TGameGuiController::TogglePauseInTutorial() {
             g_LeaveTutorial.Box =
                 ShowGenericYesNoBox(TResource::StrToID("GUI_NO_ACTIVE_PAUSE_IN_TUTORIAL"), nullptr, &g_LeaveTutorialNo,
                                     nullptr, true, TResource::StrToID("MB_TITLE"), "");
-            if (g_LeaveTutorial.Box) SetControlAllowed(g_LeaveTutorial.Box, true);
+            AllowOnlyAnswers(*this, g_LeaveTutorial.Box, false);
         }
     }
     if (timer.IsPlayerPaused())
@@ -585,9 +596,39 @@ void TGameGuiController::CloseInterface(bool endOfGame) {
     TWorldGuiController::CloseInterface(endOfGame);
 }
 
+namespace {
+
+// Whether the open tutorial box gave up the modal focus as the interface
+// was hidden.
+bool g_TutorialBoxLentFocus = false;
+
+// A tutorial box hidden with the interface (a screen over the game, the
+// world map) takes no clicks: it gives up the modal focus while it is
+// hidden, so that the screen's controls answer the player, and takes it
+// back as it shows again.
+void ShowTutorialBoxWithInterface(TGuiController& controller, bool show) {
+    TGenericYesNoBox* box = GetTutorialBox();
+    if (!box) {
+        g_TutorialBoxLentFocus = false;
+        return;
+    }
+    box->SetHidden(!show);
+    const auto& stack = controller.GetModalStack();
+    const bool modal = controller.GetModalFocus() == box || std::find(stack.begin(), stack.end(), box) != stack.end();
+    if (!show && modal) {
+        controller.ReleaseModalFocus(box);
+        g_TutorialBoxLentFocus = true;
+    } else if (show && g_TutorialBoxLentFocus) {
+        controller.ClaimModalFocus(box);
+        g_TutorialBoxLentFocus = false;
+    }
+}
+
+} // namespace
+
 void TGameGuiController::ShowInterface(bool show) {
     if (mDefaultPanes) mDefaultPanes->SetHidden(!show);
-    if (TGenericYesNoBox* box = GetTutorialBox()) box->SetHidden(!show);
+    ShowTutorialBoxWithInterface(*this, show);
     if (show && mRadioBroadcastDialog) mRadioBroadcastDialog->Reshow();
     if (!mNewAlertPopup) return;
     if (show)

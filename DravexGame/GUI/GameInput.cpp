@@ -10,6 +10,7 @@
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameConsole.h"
+#include "DravexGame/Scripts/TutorialCursor.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/GUI/Common/SlidingDialog.h"
 #include "DravexGame/GUI/GameGuiController.h"
@@ -327,6 +328,8 @@ bool HoverShownControl(const char* name) {
 bool ClickShownControl(const char* name) {
     if (!name) return false;
     if (ClickFrontEndControl(name)) return true;
+    // While a tutorial drives the mouse, the player's own clicks land nowhere.
+    if (GetTutorialCursor().IsActive()) return false;
     TDialog* dialog = nullptr;
     if (TControl* control = FindShownControl(name, dialog)) {
         TGuiButtonClickMessage click(control);

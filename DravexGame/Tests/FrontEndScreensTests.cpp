@@ -453,6 +453,11 @@ TEST_F(FrontEndScreensTest, TheLeaveTutorialQuestionPausesAndNoPutsThingsBack) {
     EXPECT_EQ(GetGenericYesNoBoxCount(), 1) << "one question at a time";
     TGenericYesNoBox* box = dynamic_cast<TGenericYesNoBox*>(mController.GetModalFocus());
     ASSERT_NE(box, nullptr);
+    // Only an answer closes it: a cancel would leave the game paused, the
+    // shortcuts off and the question remembered after it had gone.
+    EXPECT_TRUE(box->GetYesButton().GetEnabled());
+    EXPECT_TRUE(box->GetNoButton().GetEnabled());
+    EXPECT_FALSE(box->GetCancelButton().GetEnabled());
     Click(box->GetNoButton());
     EXPECT_FALSE(GetGameTimer().IsPlayerPaused());
     EXPECT_TRUE(mController.AreShortcutsEnabled());

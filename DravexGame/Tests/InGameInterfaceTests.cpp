@@ -496,6 +496,30 @@ TEST_F(InGameInterfaceTest, AQuickSaveDrawsTheSavingAlertInTheFrameOfTheSave) {
     SetGameGuiController(&mController);
 }
 
+// A screen over the game (the world map) hides the interface and the
+// tutorial's box with it: hidden, the box gives up the modal focus, so that
+// the screen's controls take the clicks, and takes it back as the game
+// shows again; answered, it is gone for good.
+TEST_F(InGameInterfaceTest, ATutorialBoxHiddenWithTheInterfaceLendsTheModalFocus) {
+    ShowTutorialBox(TResource::StrToID("TUTORIAL_WELCOME"), TResource::StrToID("TUTORIAL_OK"),
+                    TResource::StrToID("MB_NONE"), TResource::StrToID("MB_NONE"), TResource::StrToID("MB_TITLE"), 0);
+    TGenericYesNoBox* box = GetTutorialBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(mController.GetModalFocus(), box);
+    mController.ShowInterface(false);
+    EXPECT_TRUE(box->IsHidden());
+    EXPECT_EQ(mController.GetModalFocus(), nullptr) << "a hidden box takes no clicks";
+    mController.ShowInterface(true);
+    EXPECT_FALSE(box->IsHidden());
+    EXPECT_EQ(mController.GetModalFocus(), box);
+
+    mController.ShowInterface(false);
+    CloseTutorialBox();
+    mController.ShowInterface(true);
+    EXPECT_EQ(mController.GetModalFocus(), nullptr);
+    mController.CloseInterface(true);
+}
+
 // A tutorial is not paused by the player: the key shows the no-pause box
 // while the game stands, and closing the box lets it go on. While the game
 // itself pauses the key does nothing.
@@ -507,6 +531,12 @@ TEST_F(InGameInterfaceTest, InATutorialThePauseKeyShowsTheNoPauseBoxAndClosingIt
     auto* box = dynamic_cast<TGenericYesNoBox*>(mController.GetTutorialMessageBox());
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(timer.IsPlayerPaused());
+    // Its no alone closes it: the others have no command, and would leave
+    // the game paused and the box remembered after it had gone (the next
+    // pause key deleted it a second time).
+    EXPECT_FALSE(box->GetYesButton().GetEnabled());
+    EXPECT_FALSE(box->GetCancelButton().GetEnabled());
+    EXPECT_TRUE(box->GetNoButton().GetEnabled());
     TGuiButtonClickMessage no(&box->GetNoButton());
     box->EventHandler(&no);
     EXPECT_EQ(mController.GetTutorialMessageBox(), nullptr);

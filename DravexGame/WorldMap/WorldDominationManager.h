@@ -188,6 +188,9 @@ public:
     // The spawn point the gathered minions wait at, while it stands (the
     // play checks aim at its depot).
     TEntSpawn* GetWaitingForSpawn() const;
+    // The ID of that spawn point, whether or not it still stands; 0 when the
+    // minions wait for none.
+    uint32_t GetWaitingForSpawnID() const { return mWaitingForSpawn.GetID(); }
     const std::vector<TEntCharacter*>& GetWaitingToBeReturned() const { return mWaitingToBeReturned; }
     const std::vector<TEntWorldRegion*>& GetReturnRequests() const { return mReturnRequests; }
     const std::vector<TReturningHenchman>& GetReturningHenchmen() const { return mReturningHenchmen; }

@@ -148,6 +148,7 @@ std::vector<TInvariantBreach> TInvariants::Check(int frame) {
     CheckSlots(found);
     CheckReservations(found);
     CheckCells(found);
+    CheckMissionSpawn(found);
     CheckRacks(found);
     CheckConditionMarkers(found);
     CheckMoney(found);
@@ -175,6 +176,7 @@ void TInvariants::Forget() {
     mRoomMoney.clear();
     mAway = TMoneyAway();
     mStaleMarkers.clear();
+    mMissionSpawnGone = mWaitingSpawnGone = 0;
 }
 
 // Every live entity of a kind that is processed each frame is on the

@@ -45,6 +45,7 @@ private:
     void CheckSlots(std::vector<TInvariantBreach>& out);
     void CheckReservations(std::vector<TInvariantBreach>& out);
     void CheckCells(std::vector<TInvariantBreach>& out);
+    void CheckMissionSpawn(std::vector<TInvariantBreach>& out);
     void CheckRacks(std::vector<TInvariantBreach>& out);
     void CheckConditionMarkers(std::vector<TInvariantBreach>& out);
     void CheckMoney(std::vector<TInvariantBreach>& out);
@@ -110,6 +111,11 @@ private:
     // Each shown condition marker (character and marker) that its
     // character's state does not call for, with the frames it has been so.
     std::map<std::pair<uint32_t, uint32_t>, int> mStaleMarkers;
+    // The frames played since the world-map mission's spawn point went
+    // while it held minions, and since the point its gathered minions wait
+    // at went.
+    int mMissionSpawnGone = 0;
+    int mWaitingSpawnGone = 0;
     std::set<std::string> mReported;
     int mFrame = 0;
 };

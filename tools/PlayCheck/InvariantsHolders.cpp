@@ -1,13 +1,16 @@
 // The invariants of what holds a place for a character or an item: an
 // object's interaction slots, a holding cell's prisoners, a freezer rack's
-// hooks, and the condition markers over minions.
+// hooks, the spawn point a world-map mission gathers its minions at, and
+// the condition markers over minions.
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
 #include "DravexGame/AI/Minion/Orders/RetrieveFromRackOrder.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/InteractionActions.h"
 #include "DravexGame/Characters/WeaponRackActions.h"
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
@@ -18,7 +21,9 @@
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "TarnBase/Resources/Resource.h"
 #include "tools/PlayCheck/Invariants.h"
@@ -182,6 +187,50 @@ void TInvariants::CheckRacks(std::vector<TInvariantBreach>& out) {
             Add(out, "rack", rack->GetEntityID(),
                 Describe(rack) + " has " + std::to_string(reserved) + " bags set for retrieval and no retrieval order");
     });
+}
+
+namespace {
+
+// A frame's end may find a point gone that the manager's step of the next
+// frame moves on from.
+constexpr int kGoneFramesAllowed = 1;
+
+std::string MinionIDs(const std::vector<TEntMinion*>& minions) {
+    std::string ids;
+    for (TEntMinion* minion : minions) ids += (ids.empty() ? "" : ",") + std::to_string(minion->GetEntityID());
+    return ids;
+}
+
+} // namespace
+
+// A world-map mission that holds minions names a standing spawn point: the
+// mission order while it lists minions (they walk to the point and wait
+// there out of the game), and the point whose transport the minions it let
+// go wait for. Allowed: the manager looks at both in its own step of the
+// frame, gathering at another point or letting the minions go; a point that
+// goes later in a frame (its depot sold or burnt down) is still named at
+// that frame's end. A frame that plays no time runs no step and does not
+// count.
+void TInvariants::CheckMissionSpawn(std::vector<TInvariantBreach>& out) {
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    if (manager && manager->IsDestroyed()) manager = nullptr;
+    const bool played = GetGameTimer().GetFrameStep() != TTime::Zero;
+    auto judge = [&](int& frames, uint32_t spawnID, bool gone, const std::string& what) {
+        frames = gone ? frames + int(played) : 0;
+        if (frames > kGoneFramesAllowed)
+            Add(out, "mission-spawn", spawnID,
+                what + (spawnID ? " at spawn point " + std::to_string(spawnID) + ", which is gone"
+                                : " and names no spawn point"));
+    };
+    TMissionOrder* mission = manager ? manager->GetMissionOrder() : nullptr;
+    const bool holding = mission && !mission->GetAssignedMinions().empty();
+    judge(mMissionSpawnGone, holding ? mission->GetSpawnPointID() : 0, holding && !mission->GetSpawnPoint(),
+          holding ? "the world map's mission order " + std::to_string(mission->GetOrderID()) + " gathers minions " +
+                        MinionIDs(mission->GetAssignedMinions())
+                  : std::string());
+    const uint32_t waiting = manager ? manager->GetWaitingForSpawnID() : 0;
+    judge(mWaitingSpawnGone, waiting, waiting && !manager->GetWaitingForSpawn(),
+          "the world map's gathered minions wait for the transport");
 }
 
 namespace {

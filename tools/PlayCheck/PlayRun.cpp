@@ -33,6 +33,7 @@
 #include "DravexGame/Game/Program.h"
 #include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/Scripts/ATNManager.h"
+#include "DravexGame/Scripts/TutorialCursor.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -464,6 +465,12 @@ private:
             mWhyNoBranch = "a message box is open";
             return;
         }
+        // A tutorial's cursor driving the mouse is not part of the saved
+        // game either: the branch waits until the script gives it back.
+        if (GetTutorialCursor().IsActive()) {
+            mWhyNoBranch = "a tutorial drives the mouse";
+            return;
+        }
         AlignInterface();
         const std::string save = BranchSaveName(mOptions.mLevel, mOptions.mSeed, index, mOptions.mSceneBranches);
         if (!SaveThroughRequest(save)) {
@@ -554,6 +561,7 @@ private:
         if (!mBranch && branchAt >= 0 && mPlayFrame < branchAt && first + TRandomPlayer::kLongestMove >= branchAt)
             return;
         int last = first;
+        mPlayer.SetBranchOpen(mBranch != nullptr);
         for (const TMoveLine& line : mPlayer.DrawMove(first)) {
             mMoves.emplace(line.mFrame, line.mAction);
             last = std::max(last, line.mFrame);

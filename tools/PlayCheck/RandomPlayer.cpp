@@ -13,6 +13,8 @@
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/Dialog.h"
 
@@ -92,9 +94,17 @@ std::vector<std::string> ShownButtonNames() {
     std::vector<std::string> out;
     TWorldGuiController* controller = GetGameGuiController();
     if (!controller) return out;
-    // In the main menu a player on the island goes back to it.
+    // In the main menu a player on the island goes back to it; one who has
+    // left the tutorial starts it again.
     TFrontEndDialogs& frontEnd = GetFrontEndDialogs();
-    if (frontEnd.MainMenu && !frontEnd.MainMenu->IsHidden() && frontEnd.MainMenu->IsVisible()) return {"Return"};
+    if (frontEnd.MainMenu && !frontEnd.MainMenu->IsHidden() && frontEnd.MainMenu->IsVisible())
+        return {IsLevelInPlay() ? "Return" : "Tutorial"};
+    // A tutorial's boxes hold the modal focus (and the no-pause box the
+    // game) until they are answered: there the player answers them.
+    if (TControl* modal = controller->GetModalFocus(); modal && TRandomPlayer::InTutorial()) {
+        if (!modal->IsHidden() && modal->IsVisible()) CollectButtons(modal, out);
+        return out;
+    }
     TGuiElement::TChildren dialogs = *controller->GetChildren();
     for (TControl* dialog : dialogs)
         if (dialog && !dialog->IsHidden() && dialog->IsVisible()) CollectButtons(dialog, out);
@@ -107,6 +117,12 @@ std::vector<TMoveLine> TRandomPlayer::DrawMove(int first) {
     if (!mPlaceAt.empty()) {
         PlaceChosenItem(first, out);
         if (!out.empty() || !mPlaceAt.empty()) return out;
+    }
+    // A tutorial is left now and then, and started again from the main menu;
+    // not while a branch is written, whose loaded game would start another.
+    if (!mBranchOpen && InTutorial() && Below(50) == 0) {
+        LeaveTutorial(first, out);
+        return out;
     }
     if (gAimedMoves && !mMenuOpened && Below(5) == 0) {
         AimedMove(first, out);
@@ -257,6 +273,17 @@ namespace playcheck {
 
 void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     bool played = true;
+    // A mission holding minions at a depot's spawn point waits only so long:
+    // the depot is sold first, most times; where a depot may be sold, one is
+    // asked for often.
+    if (IsWorldShown() && IsMissionDepotForSale() && Below(3) != 0) {
+        SellDepot(first, out);
+        return;
+    }
+    if (IsMissionWanted() && Below(3) == 0) {
+        SendAbroad(first, out);
+        return;
+    }
     const int kind = Below(30);
     // The moves below aim at the world: over a screen or a menu the world
     // is not shown to click. Each is drawn three times as often as one
@@ -290,6 +317,17 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     }
     // A move that found nothing to aim at left no lines: a random one follows.
     if (!played) out.clear();
+}
+
+bool TRandomPlayer::InTutorial() { return IsLevelInPlay() && HasWorldGrid() && GetWorldGrid().IsTutorialLevel(); }
+
+// The question whether to leave the tutorial (Escape) asked and answered:
+// yes goes back to the main menu, whose tutorial button the next moves
+// press; no plays on.
+void TRandomPlayer::LeaveTutorial(int first, std::vector<TMoveLine>& out) {
+    out.push_back({first, "key Escape down"});
+    out.push_back({first + 2, "key Escape up"});
+    out.push_back({first + 6, Below(3) ? "click YesButton" : "click NoButton"});
 }
 
 // The world map's screen by the bar's button; the next move most often
@@ -427,6 +465,7 @@ void TRandomPlayer::NoteScenes(int frame) {
         }
     }
     HolderScenes(scenes);
+    MissionScenes(scenes);
     for (const std::string& scene : scenes) {
         if (std::find(mScenesSeen.begin(), mScenesSeen.end(), scene) != mScenesSeen.end()) continue;
         mScenesSeen.push_back(scene);

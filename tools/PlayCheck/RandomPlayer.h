@@ -39,6 +39,10 @@ public:
     std::vector<TMoveLine> DrawMove(int first);
     // Frames to wait before the move after.
     int DrawPause() { return Below(6) + 1; }
+    // Whether the run is writing a continuation branch now.
+    void SetBranchOpen(bool open) { mBranchOpen = open; }
+    // Whether a tutorial level is in play.
+    static bool InTutorial();
 
     static constexpr int kLongestMove = 14;
 
@@ -69,8 +73,11 @@ private:
     TEntity* ThingToMove(int32_t type);
     static std::string NearCorner(const TEntity* entity);
     void TransferIsland(int first, std::vector<TMoveLine>& out);
+    void LeaveTutorial(int first, std::vector<TMoveLine>& out);
     // Aimed at the moments a holder changes under what it holds.
     bool SellDepot(int first, std::vector<TMoveLine>& out);
+    static bool IsMissionDepotForSale();
+    static bool IsMissionWanted();
     bool DeleteCrowdedRoom(int first, std::vector<TMoveLine>& out);
     bool EmptyOrFillRack(int first, std::vector<TMoveLine>& out);
     bool PlaceFromMenu(int first, std::vector<TMoveLine>& out);
@@ -94,6 +101,7 @@ private:
     // goes (the subject dead or alive, an object's status, where an item
     // lies, or gone).
     void NoteOrders(int frame);
+    void MissionScenes(std::vector<std::string>& scenes);
 
     std::mt19937 mRandom;
     bool mMenuOpened = false; // the last move was a right click
@@ -106,6 +114,9 @@ private:
     std::vector<std::pair<float, float>> mPlaceAt;
     int mPlaceWaits = 0;
     bool mGaveAll = false;
+    // The spawn point a world-map mission held minions at at the last draw.
+    uint32_t mMissionSpawn = 0;
+    bool mBranchOpen = false;
 };
 
 // With aimed moves on, about one move in five is drawn among those that

@@ -36,12 +36,26 @@ namespace {
 // The depot a waiting world-map mission gathers its minions at: its order's
 // spawn point's, or that of the spawn point whose transport it waits for.
 TEntity* MissionDepot() {
-    TEntWorldDominationManager* manager = GetWorldDominationManager();
-    if (!manager) return nullptr;
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    if (!manager || manager->IsDestroyed()) return nullptr;
     TEntSpawn* spawn = manager->GetWaitingForSpawn();
     if (!spawn && manager->GetMissionOrder()) spawn = manager->GetMissionOrder()->GetSpawnPoint();
     return spawn ? spawn->GetLinkedDepotEntity() : nullptr;
 }
+
+// The spawn point a world-map mission holds minions at (the one whose
+// transport its gathered minions wait for, or its order's while the order
+// lists minions), standing or gone; 0 for none.
+uint32_t MissionSpawnID() {
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    if (!manager || manager->IsDestroyed()) return 0;
+    if (const uint32_t waiting = manager->GetWaitingForSpawnID()) return waiting;
+    TMissionOrder* mission = manager->GetMissionOrder();
+    return mission && !mission->GetAssignedMinions().empty() ? mission->GetSpawnPointID() : 0;
+}
+
+// A depot marked to be sold: the Delete key again would take the mark off.
+bool IsMarkedForSale(TEntity* depot) { return static_cast<TEntObject*>(depot)->GetStatus() == 3; }
 
 // The rooms with a floor (not the outdoors) in the order they were made.
 std::vector<TEntRoom*> FloorRooms() {
@@ -125,7 +139,7 @@ bool TRandomPlayer::DeleteRoom(int first, const TEntRoom* room, std::vector<TMov
 // the mission's depot when there is one, else any of the player's.
 bool TRandomPlayer::SellDepot(int first, std::vector<TMoveLine>& out) {
     TEntity* depot = MissionDepot();
-    if (!depot || depot->GetPlayer() != LocalPlayer() || depot->IsDestroyed()) {
+    if (!depot || depot->GetPlayer() != LocalPlayer() || depot->IsDestroyed() || IsMarkedForSale(depot)) {
         if (TEntDepot::GetPurchases().empty()) return false;
         std::vector<TEntity*> depots;
         for (TEntity* entity : EntitiesOfType(ET_Depot))
@@ -140,6 +154,31 @@ bool TRandomPlayer::SellDepot(int first, std::vector<TMoveLine>& out) {
     out.push_back({first + 8, "type DF_LevelDesign 0"});
     return true;
 }
+
+namespace {
+
+// Whether the player has a depot to spare: the last one may not be sold.
+bool HasDepotToSpare() {
+    int depots = 0;
+    for (TEntity* entity : EntitiesOfType(ET_Depot)) depots += entity->GetPlayer() == LocalPlayer();
+    return depots >= 2;
+}
+
+} // namespace
+
+// While a world-map mission holds minions at the spawn point of one of the
+// player's depots that may be sold and is not being sold yet, the moment
+// to sell it.
+bool TRandomPlayer::IsMissionDepotForSale() {
+    TEntity* depot = MissionDepot();
+    return depot && depot->GetPlayer() == LocalPlayer() && !depot->IsDestroyed() && !IsMarkedForSale(depot) &&
+           MissionSpawnID() != 0 && HasDepotToSpare();
+}
+
+// Whether no world-map mission holds minions yet while the player has a
+// depot to spare: a mission asked for now may gather at a depot that can be
+// sold under it.
+bool TRandomPlayer::IsMissionWanted() { return MissionSpawnID() == 0 && HasDepotToSpare(); }
 
 // The room holding the most characters deleted: each is sent out of it,
 // several of them to the same tiles.
@@ -327,6 +366,16 @@ void TRandomPlayer::HolderScenes(std::vector<std::string>& scenes) {
     for (TEntity* device : LinkableDevices())
         if (!static_cast<TEntObject*>(device)->GetTrapNetworkNode()->GetOutgoingLinks().empty())
             scenes.push_back("linked:" + std::to_string(device->GetDescription()->GetDescriptionID()));
+}
+
+// The spawn point a mission held minions at when the last move was drawn
+// has gone (its depot sold or burnt down) while they were held there.
+void TRandomPlayer::MissionScenes(std::vector<std::string>& scenes) {
+    if (mMissionSpawn) {
+        TEntity* spawn = FindEntity(mMissionSpawn);
+        if (!spawn || spawn->IsDestroyed()) scenes.push_back("mission-spawn-gone");
+    }
+    mMissionSpawn = MissionSpawnID();
 }
 
 } // namespace playcheck

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The play checks over a range of seeds: random play of each level (the
-# sample island, the generated islands of 25 and 100 characters and the
-# island of every kind, IslandKinds<characters>) under
+# sample island, the generated islands of 25 and 100 characters, the
+# island of every kind, IslandKinds<characters>, and the tutorial) under
 # the sanitizer build, and the continuation check at each branch point (the
 # save loaded in a new process plays on as the saved game did). Prints a
 # line per run and a table; exits 1 when any run found a fault. Every run

@@ -1,5 +1,6 @@
-// The invariants the play checks evaluate: the game's own money and slot
-// operations keep them, and the faults they are there to find break them.
+// The invariants the play checks evaluate: the game's own money, slot and
+// world-map operations keep them, and the faults they are there to find
+// break them.
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/Briefcase.h"
 #include "DravexGame/Entities/Depot.h"
@@ -13,6 +14,11 @@
 #include "DravexGame/Entities/FreezerRack.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
+#include "DravexGame/Tests/WorldMapTestSupport.h"
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/System/GameTask.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "tools/PlayCheck/Invariants.h"
 
@@ -264,6 +270,86 @@ TEST_F(RackInvariantsTest, AHookKeptForADeliveryIsHeldByAnOrderDeliveringToTheRa
     EXPECT_TRUE(Check().empty());
     mRack->ReserveItemPlace(mBag); // nobody delivers
     EXPECT_EQ(Check(), std::vector<std::string>{"rack"});
+}
+
+} // namespace
+
+namespace {
+
+// A world map whose mission gathers a minion at a spawn point linked to a
+// depot.
+class MissionInvariantsTest : public worldmaptest::TWorldMapFixture {
+protected:
+    static constexpr uint32_t kGrunt = 60500;
+
+    void SetUp() override {
+        TWorldMapFixture::SetUp();
+        CreateGameTaskManager();
+        CreateSpecialEffectsGlobals(nullptr);
+        CreateMinionOrderManager();
+        OpenGrid();
+        AddMinion(kGrunt, "");
+        AddDescription(60503, "Vehicle", "---\n---\nVehicleMovementSpeed=10\n---\n");
+        AddDescription(60502, "Spawn", "---\n---\nVehicleDescriptionID=60503\nAcceptsEscapees=true\n");
+        AddDescription(60504, "Object");
+    }
+    void TearDown() override {
+        DestroyAllEntities();
+        DestroyMinionOrderManager();
+        DestroySpecialEffectsGlobals();
+        GetGameTaskManager()->DestroyAll();
+        DestroyGameTaskManager();
+        TWorldMapFixture::TearDown();
+    }
+    TEntSpawn* MakeSpawn() {
+        auto* spawn = dynamic_cast<TEntSpawn*>(Make(60502));
+        spawn->AddToGame(GetGameSession()->GetNeutralPlayer());
+        spawn->SetLinkedDepot(Make(60504, TVector3(6.0f, 8.0f, 0.0f)));
+        return spawn;
+    }
+    // The mission-spawn breaches of a frame that played the seconds.
+    std::vector<std::string> Check(double seconds) {
+        mClock.Step(seconds);
+        std::vector<std::string> found;
+        for (const playcheck::TInvariantBreach& breach : mInvariants.Check(++mFrame))
+            if (breach.mName == "mission-spawn") found.push_back(breach.mDetail);
+        return found;
+    }
+    playcheck::TInvariants mInvariants;
+    int mFrame = 0;
+};
+
+// The mission's spawn point goes while it gathers a minion there: one
+// frame's end may name the gone point (the world map's step comes next
+// frame), a second is a breach; a frame that plays no time does not count.
+// Once the world map's step has let the minion go, the rule holds again.
+TEST_F(MissionInvariantsTest, AMissionHoldingAMinionAtASpawnPointThatWentBreaksItUntilTheWorldMapsStep) {
+    TEntSpawn* spawn = MakeSpawn();
+    auto* grunt = dynamic_cast<TEntMinion*>(Make(kGrunt));
+    grunt->AddToGame(GetGameSession()->GetLocalPlayer());
+    TEntWorldDominationManager* manager = GetWorldDominationManager();
+    manager->RequestMinion(kGrunt, manager->GetRegionByIndex(0));
+    Frame(manager, 0.1);
+    TMissionOrder* mission = manager->GetMissionOrder();
+    ASSERT_NE(mission, nullptr);
+    ASSERT_EQ(mission->GetSpawnPoint(), spawn);
+    ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(grunt, mission));
+    EXPECT_EQ(Check(0.1), std::vector<std::string>{});
+
+    const uint32_t spawnID = spawn->GetEntityID();
+    spawn->Destroy();
+    EXPECT_EQ(Check(0.1), std::vector<std::string>{}) << "the frame it went in";
+    EXPECT_EQ(Check(0.0), std::vector<std::string>{}) << "a paused frame";
+    const std::vector<std::string> found = Check(0.1);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found[0].find("at spawn point " + std::to_string(spawnID) + ", which is gone"), std::string::npos)
+        << found[0];
+
+    // No other open spawn point: the world map lets the minion go back.
+    Frame(manager, 0.1);
+    EXPECT_TRUE(grunt->IsInGame());
+    EXPECT_EQ(manager->GetMissionOrder(), nullptr);
+    EXPECT_EQ(Check(0.1), std::vector<std::string>{});
 }
 
 } // namespace

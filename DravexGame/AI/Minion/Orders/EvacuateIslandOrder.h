@@ -41,6 +41,8 @@ public:
     // The spawn point while it stands; a destroyed one (its depot burnt
     // down) is none, and the order waits.
     TEntSpawn* GetSpawnPoint() const;
+    // The ID the order names, whether or not its spawn point still stands.
+    uint32_t GetSpawnPointID() const { return mSpawnPoint.GetID(); }
 
 protected:
     // The walkable tile the minion starts from, or null.
