@@ -354,6 +354,8 @@ bool ClickFrontEndControl(const char* name) {
     if (!dialog || dialog->IsHidden() || !dialog->GetControlByName(TControl::TText(name)))
         dialog = dynamic_cast<TDialog*>(state ? state->GetControl() : nullptr);
     if (!dialog || dialog->IsHidden()) return false;
+    // A screen fading out takes no clicks, as the player's mouse finds.
+    if (auto* movie = dynamic_cast<TMovieDialog*>(dialog); movie && !movie->TakesInput()) return false;
     TControl* control = dialog->GetControlByName(TControl::TText(name));
     if (!control || control->IsHidden()) return false;
     // Named before the click, which may hide the dialog or open another.
