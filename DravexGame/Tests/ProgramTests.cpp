@@ -227,17 +227,19 @@ TEST_F(ProgramTest, AGameStartedWithoutALevelOpensOnTheMainMenu) {
                 EXPECT_TRUE(other->IsHidden()) << other->GetControlName().GetData();
                 EXPECT_FALSE(other->IsFadingOut()) << other->GetControlName().GetData();
             }
+        // The first frames start the front end's task, which runs the fades.
+        if (frames < 3) return true;
         // The player opens the load screen: the menu fades out, and takes
         // no further click on its way away.
         EXPECT_TRUE(ClickShownControl("LoadGame"));
         EXPECT_EQ(controller->GetUIState(-1), &GetLoadSaveUIState());
         EXPECT_FALSE(load->IsHidden());
-        EXPECT_TRUE(menu->IsFadingOut());
+        EXPECT_TRUE(menu->IsFadingOut()) << "hidden " << menu->IsHidden();
         EXPECT_FALSE(ClickShownControl("LoadGame"));
         return false;
     });
     EXPECT_EQ(program.Run(commandLine.c_str()), 0);
-    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(frames, 3);
 }
 
 TEST_F(ProgramTest, SecondProcessAsksAndFollowsScriptedAnswer) {
