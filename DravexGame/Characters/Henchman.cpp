@@ -164,7 +164,6 @@ uint32_t GetHenchmanAbilityDisplayName(int32_t index) {
 const char* GetHenchmanAbilityIconPrefix(int32_t index) {
     return ValidAbility(index) ? Table().mRows[index].mIconPrefix : "";
 }
-void ResetHenchmanAbilityTable() { Table().Reset(); }
 
 void RegisterHenchmanAbilityCreator(int32_t index, THenchmanAbilityCreator creator) {
     if (!ValidAbility(index)) return;

@@ -43,9 +43,6 @@ int32_t FindHenchmanAbility(const char* name);
 float GetAbilityReward(int32_t index);
 uint32_t GetHenchmanAbilityDisplayName(int32_t index);
 const char* GetHenchmanAbilityIconPrefix(int32_t index);
-// Puts cost 100, reward 10 and the recharge times back (tests and a new
-// program run).
-void ResetHenchmanAbilityTable();
 
 // The creator of an ability's order; an ability without one creates none.
 using THenchmanAbilityCreator = std::function<TSpecialAbilityOrder*(class TEntHenchman*)>;

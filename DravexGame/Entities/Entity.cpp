@@ -254,10 +254,6 @@ void TEntity::SetPosOrient(const TVector3& position, const TQuaternion& orientat
     UpdateTransform();
 }
 
-void TEntity::PlaceAtEntity(uint32_t entityID) {
-    if (TEntity* other = FindEntity(entityID)) SetPosOrient(other->mPosition, other->mOrientation);
-}
-
 void TEntity::ReceiveEntity(TEntity*) {}
 
 // Characters, objects and items get the resource class of their kind.

@@ -89,7 +89,6 @@ public:
     virtual void Destroy();
     virtual void SetDescription(TEntityDescription* description);
     virtual void SetPosOrient(const TVector3& position, const TQuaternion& orientation);
-    virtual void PlaceAtEntity(uint32_t entityID);
     virtual void ReceiveEntity(TEntity* other);
     virtual TCEntityATNResource* CreateATNResource();
     virtual TAnimationControl* PlayAnimation(TStoredAnimation* animation, uint32_t flags);

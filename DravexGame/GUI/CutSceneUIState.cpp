@@ -12,7 +12,12 @@ void TCutSceneUIState::CreateDialog(TGuiController* controller) {
     mDialog = new TMovieDialog;
     mDialog->Initialize(controller, controller, TString("CutSceneDialog"), true);
     mDialog->UseSettings("cutscene.csb", "CutScene", "");
+    // Hidden at once: a dialog never shown has nothing to fade out of, and
+    // fading it would leave it drawn over the front end for the fade.
+    const bool fades = mDialog->IsFadeEnabled();
+    mDialog->SetFadeEnabled(false);
     mDialog->SetHidden(true);
+    mDialog->SetFadeEnabled(fades);
 }
 
 void TCutSceneUIState::DeleteDialog() {

@@ -679,6 +679,10 @@ void CreateGameGuiControllers() {
     g_Array = new TGuiControllerArray;
     auto* controller = new TGameGuiController;
     g_Array->AddGuiController(controller);
+    // The game's controller before it opens: opening pushes the main menu's
+    // state, whose entry shows the menu and gives it the modal focus through
+    // it.
+    SetGameGuiController(controller);
     // The controller reads the game's input devices once they are started.
     if (TGameInput* input = GetGameInput())
         g_Array->Initialize(input->mMouse, input->mKeyboardBuffer, GetFollowPosition(), input->mCursorWorld,
@@ -686,7 +690,6 @@ void CreateGameGuiControllers() {
     else
         g_Array->Initialize(nullptr, nullptr, nullptr, nullptr, nullptr, true);
     g_Array->SetCurrentGC(0);
-    SetGameGuiController(controller);
 }
 
 void DestroyGameGuiControllers() {

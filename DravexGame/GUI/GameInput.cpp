@@ -1,6 +1,7 @@
 #include "DravexGame/GUI/GameInput.h"
 
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
+#include "DravexGame/GUI/Common/MovieDialog.h"
 
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityClump.h"
@@ -283,9 +284,11 @@ bool AnyGameInputPressed() {
 namespace {
 
 // Whether a player's mouse could reach the dialog: clicks pass through a
-// sliding dialog that is closing, as through a hidden one.
+// sliding dialog that is closing and a movie dialog fading out, as through
+// a hidden one.
 bool TakesClicks(TDialog* dialog) {
     if (dialog->IsHidden() || !dialog->IsVisible()) return false;
+    if (auto* movie = dynamic_cast<TMovieDialog*>(dialog); movie && !movie->TakesInput()) return false;
     auto* sliding = dynamic_cast<SlidingDialog*>(dialog);
     return !sliding || sliding->GetSlideState() != SlidingDialog::SlideClosing;
 }

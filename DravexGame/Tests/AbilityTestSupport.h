@@ -49,6 +49,8 @@ constexpr uint32_t kBasic = 100;
 
 class TAbilityFixture : public minionstest::TMinionFixture {
 protected:
+    // The test's changes to the shared ability table go with it.
+    minionstest::THenchmanAbilityTableKeeper mAbilityTable;
     void SetUp() override {
         TMinionFixture::SetUp();
         ReleaseWorldGrid();
@@ -57,7 +59,6 @@ protected:
         AddMinionDescription(kBasic, "Basic");
     }
     void TearDown() override {
-        ResetHenchmanAbilityTable();
         agenttest::DestroyAllEntitiesAndEvents();
         ReleaseWorldGrid();
         TMinionFixture::TearDown();

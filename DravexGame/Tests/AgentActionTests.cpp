@@ -53,7 +53,7 @@ TEST_F(AgentActionTest, EveryTypeButTwentyEightMakesAnActionOfItsRow) {
         }
         ASSERT_NE(action, nullptr) << type;
         EXPECT_EQ(action->GetType(), type);
-        EXPECT_STREQ(action->GetName(), GetAgentActionName(type));
+        EXPECT_EQ(FindAgentActionType(action->GetName()), type) << "its row's data-file name";
         EXPECT_EQ(action->IsSpecialAbility(), type >= 43 && type <= 47) << type;
     }
     struct {

@@ -60,7 +60,7 @@ public:
     }
     void Start(TEntAgent*) override {}
     void Finish(TEntAgent*) override {}
-    const char* GetName() const override { return GetAgentActionName(mType); }
+    const char* GetName() const override { return GetAgentActionTypeInfo(mType).mName; }
     int32_t GetType() const override { return mType; }
     void GetTargetPosition(TVector3& out, TEntAgent* agent) override { out = agent->GetPosition() + mOffset; }
     bool IsFinished(TEntAgent*) override { return mFinished; }
@@ -295,8 +295,8 @@ TEST_F(AgentTest, FreshAgentsDecideAtDifferentMoments) {
 TEST_F(AgentTest, TheStatusPanelsCaptionFollowsTheAgentsCurrentAction) {
     auto* strings = new TStringTable;
     SetStringTable(strings);
-    strings->Insert(TResource::StrToID(GetAgentActionName(22)), "First errand");
-    strings->Insert(TResource::StrToID(GetAgentActionName(23)), "Second errand");
+    strings->Insert(TResource::StrToID(GetAgentActionTypeInfo(22).mName), "First errand");
+    strings->Insert(TResource::StrToID(GetAgentActionTypeInfo(23).mName), "Second errand");
     TEntAgent* agent = MakeAgent(TVector3(2.0f, 4.0f, 0.0f));
     MakeGroup()->AddMember(agent);
     agent->SetCurrentBehaviour(kBehaviourStandard);

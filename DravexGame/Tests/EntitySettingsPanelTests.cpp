@@ -379,7 +379,8 @@ TEST_F(EntitySettingsPanelTest, TheSecurityPanelStepsACameraButNotADesk) {
 }
 
 TEST(HenchmanAbilityToolTipTest, BoughtSlotsSayActivateOrRechargingAndOthersThePriceOrWhatIsMissing) {
-    ResetHenchmanAbilityTable(); // every ability costs 100
+    THenchmanAbilityTableKeeper abilityTable;
+    GetHenchmanAbility(0).mEvilPointCost = 100.0f;
     auto* strings = new TStringTable;
     for (const auto& [name, text] : {std::pair{"TT_ENTITYPANE_SPECIALABILITY_ACTIVATE", "Activate"},
                                      std::pair{"TT_ENTITYPANE_SPECIALABILITY_RECHARGING", "Recharging"},

@@ -240,18 +240,6 @@ TEST_F(EntityTest, FindByIDAndByDescription) {
     EXPECT_EQ(FindEntityByDescriptionID(0), nullptr);
 }
 
-TEST_F(EntityTest, PlaceAtEntityTakesTheOthersPlaceAndAnUnknownIDMovesNothing) {
-    const TQuaternion turned(0.5f, 0.5f, 0.5f, 0.5f);
-    TEntity* mover = CreateEntity(10, TVector3(1.0f, 2.0f, 3.0f), kIdentityOrientation, NewEntityID());
-    TEntity* post = CreateEntity(10, TVector3(7.0f, -4.0f, 0.5f), turned, NewEntityID());
-    mover->PlaceAtEntity(post->GetEntityID() + 1000);
-    EXPECT_EQ(mover->GetPosition(), TVector3(1.0f, 2.0f, 3.0f));
-    EXPECT_EQ(mover->GetOrientation(), kIdentityOrientation);
-    mover->PlaceAtEntity(post->GetEntityID());
-    EXPECT_EQ(mover->GetPosition(), post->GetPosition());
-    EXPECT_EQ(mover->GetOrientation(), turned);
-}
-
 TEST_F(EntityTest, ReleaseDuringProcessingWaitsForTheEndOfThePass) {
     TProbe* a = MakeProbe();
     TProbe* b = MakeProbe();

@@ -2,6 +2,7 @@
 // mouse inside its scroll rectangle and the background window.
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/System/GameConfig.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Platform/Win32/windows.h"
@@ -68,8 +69,9 @@ TEST_F(GameInputTest, NothingStaysDownWhileTheWindowIsInTheBackground) {
     TScreen::SetActive(true);
 }
 
-// The controller made after the devices started reads them: a scripted
-// click in the world reaches the top state.
+// The controller made after the devices started reads them: once play has
+// started (the main menu it opens on put away), a scripted click in the
+// world reaches the top state.
 TEST_F(GameInputTest, TheGameControllerReadsTheGameDevices) {
     ASSERT_EQ(StartGameInput(nullptr).GetCode(), 0);
     const TVector2 screen = TScreen::m_vScreenSize;
@@ -78,6 +80,7 @@ TEST_F(GameInputTest, TheGameControllerReadsTheGameDevices) {
     TGuiControllerArray* array = GetGuiControllerArray();
     ASSERT_NE(array, nullptr);
     TWorldGuiController* controller = GetGameGuiController();
+    StartSelectionForPlay();
     controller->SetFrontEndMode(false);
     Devices().GetMouse()->ScriptButton(0, true);
     PollGameInput();

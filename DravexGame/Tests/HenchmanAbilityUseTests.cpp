@@ -66,6 +66,8 @@ const char* const kBehaviours = "BehaviourEntry\nBehaviourName=Relax\nStandardAc
 
 class HenchmanAbilityUseTest : public TMinionFixture {
 protected:
+    // The test's changes to the shared ability table go with it.
+    THenchmanAbilityTableKeeper mAbilityTable;
     void SetUp() override {
         TMinionFixture::SetUp();
         SetGameAudioSound(&mSound);
@@ -103,7 +105,6 @@ protected:
         DF_FullyTrainedHenchmen = false;
         agenttest::DestroyAllEntitiesAndEvents();
         GetAgentBehaviours().Reset();
-        ResetHenchmanAbilityTable();
         TElementClump::SetModelSource(nullptr);
         TMinionFixture::TearDown();
         SetGameAudioSound(nullptr);

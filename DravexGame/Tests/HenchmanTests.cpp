@@ -28,10 +28,8 @@ constexpr uint32_t kHenchmanDescription = 150;
 
 class HenchmanTest : public TMinionFixture {
 protected:
-    void TearDown() override {
-        ResetHenchmanAbilityTable();
-        TMinionFixture::TearDown();
-    }
+    // The test's changes to the shared ability table go with it.
+    THenchmanAbilityTableKeeper mAbilityTable;
     TEntHenchman* AddHenchman(const std::string& more = "", uint32_t id = kHenchmanDescription) {
         if (!FindEntityDescription(id))
             AddDescription(id, "Henchman",

@@ -20,6 +20,8 @@ constexpr uint32_t kCrate = 101;
 
 class IllusionAbilityTest : public TMinionFixture {
 protected:
+    // The test's changes to the shared ability table go with it.
+    THenchmanAbilityTableKeeper mAbilityTable;
     void SetUp() override {
         TMinionFixture::SetUp();
         mPlayer = MakeLocalPlayer();
@@ -31,7 +33,6 @@ protected:
         mHenchman = AddMinion(kBasic, mPlayer, TVector3(10.0f, 10.0f, 0.0f));
     }
     void TearDown() override {
-        ResetHenchmanAbilityTable();
         DestroyAllEntities();
         TMinionFixture::TearDown();
     }

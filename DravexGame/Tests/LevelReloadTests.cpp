@@ -531,13 +531,12 @@ TEST_F(LevelReloadTest, AChunkWaitingToPlanHasTheSameTimeLeftInASavedAndALoadedG
         AdvancePlanningQueue();
         GetGameTaskManager()->Process();
     };
-    // One walker plans a frame, as on a slow machine.
-    const int plansPerFrame = GetPlansPerFrame();
+    // One walker plans a frame, as on a slow machine; the program's own
+    // start value, which the test leaves behind as the room tests do.
     SetPlansPerFrame(1);
     struct TRestore {
-        int mPlans;
-        ~TRestore() { SetPlansPerFrame(mPlans); }
-    } restore{plansPerFrame};
+        ~TRestore() { SetPlansPerFrame(1); }
+    } restore;
     // A corridor over the level gives the walkers areas to route through.
     worldtest::AddDescriptionText("ObjType=Room\nObjName=Corridor\n---\n---\nRoomType=Corridor\nUnitCost=100\n---\n",
                                   "01000_Corridor.desc");

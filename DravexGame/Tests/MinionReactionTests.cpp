@@ -202,7 +202,6 @@ TEST_F(MinionReactionTest, TheStrikeLeavesTheMinionAtAQuarterOfItsEndurance) {
     order->PostLoad();
     EXPECT_EQ(order->GetPriority(), 1250);
     Manager().AssignMinion(doctor, order);
-    ASSERT_NE(order->GetWeakenData(), nullptr);
     EXPECT_FALSE(order->Process(doctor));
     EXPECT_FLOAT_EQ(doctor->GetScale(kScaleEndurance), 25.0f);
     EXPECT_FLOAT_EQ(visitor->GetScale(kScaleLoyalty), 93.0f);
@@ -505,36 +504,42 @@ TEST_F(BriefcaseMeetingTest, TheMeetingMayStandAcrossACornerOfTheVisitorsTile) {
 TEST_F(MinionReactionTest, AStrikeLoadedBeforeItsBlowKeepsItsWeakenRecord) {
     ReadWeaken("WeakenData\nMinionClass=SpinDoctor\nAttackScale=Loyalty\nAttackDamage=7\n"
                "WeakenData\nMinionClass=SpinDoctor\nAttackScale=Smarts\nAttackDamage=7\n");
-    const std::vector<TWeakenData*>& list = GetWeakenDataList();
     AddMinionDescription(kSpinDoctor, "Social");
     TEntMinion* doctor = AddMinion(kSpinDoctor, Player(1));
     TEntCharacter* visitor = Visitor();
-    for (size_t drawn = 0; drawn < 2; ++drawn) {
+    // The saved strike loaded, then its blow: the record it strikes with,
+    // by the scale it drains (0 Loyalty, 1 Smarts).
+    auto loadAndStrike = [&](const std::string& saved) -> int {
+        for (int32_t scale : {kScaleLoyalty, kScaleSmarts}) visitor->SetScale(scale, 100.0f);
+        doctor->SetScale(kScaleEndurance, 60.0f);
+        chartest::ReadText(saved, [&](TAsciiInFilter& in) { EXPECT_TRUE(bool(Manager().Load(in))); });
+        Manager().PostLoad();
+        auto* loaded = dynamic_cast<TShowBriefcaseOrder*>(Manager().FindOrderByType(27));
+        if (!loaded) return -1;
+        EXPECT_FALSE(loaded->Process(doctor));
+        loaded->Cancel();
+        if (visitor->GetScale(kScaleLoyalty) < 100.0f) return 0;
+        return visitor->GetScale(kScaleSmarts) < 100.0f ? 1 : -1;
+    };
+    for (int drawn = 0; drawn < 2; ++drawn) {
         // The assignment draws the record; a draw at the load would give the other.
-        for (uint32_t seed = 1; SeedGamePick(seed, 2) != drawn; ++seed) {}
+        for (uint32_t seed = 1; SeedGamePick(seed, 2) != uint32_t(drawn); ++seed) {}
         auto* order = new TShowBriefcaseOrder(visitor);
         Manager().AssignMinion(doctor, order);
-        ASSERT_EQ(order->GetWeakenData(), list[drawn]);
         std::string text = chartest::WriteText([&](TAsciiOutFilter& out) { Manager().Save(out); });
         EXPECT_NE(text.find("WeakenData=" + std::to_string(drawn) + "\n"), std::string::npos) << text;
         doctor->LeaveOrder(); // the order ends with its last minion
-        for (uint32_t seed = 1; SeedGamePick(seed, 2) == drawn; ++seed) {}
-        chartest::ReadText(text, [&](TAsciiInFilter& in) { EXPECT_TRUE(bool(Manager().Load(in))); });
-        Manager().PostLoad();
-        auto* loaded = dynamic_cast<TShowBriefcaseOrder*>(Manager().FindOrderByType(27));
-        ASSERT_NE(loaded, nullptr);
-        EXPECT_EQ(loaded->GetWeakenData(), list[drawn]) << drawn;
-        loaded->Cancel();
+        // Saved the moment before its blow.
+        const size_t state = text.find("ShowBriefcaseState=");
+        ASSERT_NE(state, std::string::npos) << text;
+        text.replace(state, text.find('\n', state) - state, "ShowBriefcaseState=3");
+        for (uint32_t seed = 1; SeedGamePick(seed, 2) == uint32_t(drawn); ++seed) {}
+        EXPECT_EQ(loadAndStrike(text), drawn);
         // An older save without the record draws one, as before.
         std::string older = text.substr(0, text.find("WeakenData="));
         older += text.substr(text.find('\n', text.find("WeakenData=")) + 1);
-        for (uint32_t seed = 1; SeedGamePick(seed, 2) == drawn; ++seed) {}
-        chartest::ReadText(older, [&](TAsciiInFilter& in) { EXPECT_TRUE(bool(Manager().Load(in))); });
-        Manager().PostLoad();
-        loaded = dynamic_cast<TShowBriefcaseOrder*>(Manager().FindOrderByType(27));
-        ASSERT_NE(loaded, nullptr);
-        EXPECT_EQ(loaded->GetWeakenData(), list[1 - drawn]);
-        loaded->Cancel();
+        for (uint32_t seed = 1; SeedGamePick(seed, 2) == uint32_t(drawn); ++seed) {}
+        EXPECT_EQ(loadAndStrike(older), 1 - drawn);
     }
 }
 

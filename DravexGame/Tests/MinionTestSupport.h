@@ -6,6 +6,7 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
 #include "DravexGame/Entities/EntityFactory.h"
@@ -26,6 +27,25 @@ inline size_t SeedGamePick(uint32_t seed, uint32_t n) {
     GetGameRandom().SetSeed(seed);
     return size_t((n * (probe.iRand32() & 0xFFFF)) >> 16);
 }
+
+// The henchman ability table as it stood when the keeper was made, put back
+// when it goes: the table is shared by the whole program, and tests change
+// its costs, rewards and recharge times (directly or through a henchman
+// description).
+class THenchmanAbilityTableKeeper {
+public:
+    THenchmanAbilityTableKeeper() {
+        for (int32_t i = 0; i < kHenchmanAbilityCount; ++i) mRows[i] = GetHenchmanAbility(i);
+    }
+    ~THenchmanAbilityTableKeeper() {
+        for (int32_t i = 0; i < kHenchmanAbilityCount; ++i) GetHenchmanAbility(i) = mRows[i];
+    }
+    THenchmanAbilityTableKeeper(const THenchmanAbilityTableKeeper&) = delete;
+    THenchmanAbilityTableKeeper& operator=(const THenchmanAbilityTableKeeper&) = delete;
+
+private:
+    THenchmanAbility mRows[kHenchmanAbilityCount];
+};
 
 class TMinionFixture : public enttest::TPlayerFixture {
 protected:

@@ -37,23 +37,31 @@ protected:
     }
 };
 
-TEST_F(MoveRouteTest, OnePlannerAFrameTakesThreeFramesForThree) {
-    std::vector<TTestWalker*> walkers = {AddWalker(0, 0), AddWalker(0, 4), AddWalker(0, 8)};
-    for (TTestWalker* walker : walkers) walker->MoveTo(Tile(9, 0)->mCentre, 0.0f);
-    Frame(walkers); // each go-to makes its first chunk
-    std::vector<int> plannedIn(3, -1);
-    for (int frame = 1; frame <= 5; ++frame) {
-        Frame(walkers);
-        for (size_t i = 0; i < walkers.size(); ++i)
-            if (plannedIn[i] < 0 && Planned(walkers[i])) plannedIn[i] = frame;
-    }
-    EXPECT_EQ(plannedIn, (std::vector<int>{1, 2, 3}));
-
-    SetPlansPerFrame(1);
+// The chunks planned a frame follow the machine's clock, as the game task
+// reads it at its start: one below 2000 MHz, two above, and a slower
+// reading never lowers it again.
+TEST_F(MoveRouteTest, ThePlannersAFrameFollowTheMachinesSpeed) {
+    // The frame in which each of three walkers sent off together has its
+    // first chunk planned.
+    auto plannedIn = [this] {
+        std::vector<TTestWalker*> walkers = {AddWalker(0, 0), AddWalker(0, 4), AddWalker(0, 8)};
+        for (TTestWalker* walker : walkers) walker->MoveTo(Tile(9, 0)->mCentre, 0.0f);
+        Frame(walkers); // each go-to makes its first chunk
+        std::vector<int> frames(3, -1);
+        for (int frame = 1; frame <= 5; ++frame) {
+            Frame(walkers);
+            for (size_t i = 0; i < walkers.size(); ++i)
+                if (frames[i] < 0 && Planned(walkers[i])) frames[i] = frame;
+        }
+        for (TTestWalker* walker : walkers) walker->Destroy();
+        ClearPlanningQueue();
+        return frames;
+    };
+    EXPECT_EQ(plannedIn(), (std::vector<int>{1, 2, 3})) << "one a frame";
     GetMachineSpeedTier(2400.0f);
-    EXPECT_EQ(GetPlansPerFrame(), 2);
+    EXPECT_EQ(plannedIn(), (std::vector<int>{1, 1, 2})) << "two a frame";
     GetMachineSpeedTier(1000.0f);
-    EXPECT_EQ(GetPlansPerFrame(), 2);
+    EXPECT_EQ(plannedIn(), (std::vector<int>{1, 1, 2})) << "still two";
 }
 
 TEST_F(MoveRouteTest, AGoToOnTheOwnTileEndsAtOnce) {

@@ -1,6 +1,11 @@
 #include "DravexGame/Game/Program.h"
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/Startup.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
+#include "DravexGame/GUI/FrontEndUIStates.h"
+#include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "Middleware/TarnGraphics/D3DApplication.h"
 #include "Platform/Win32/windows.h"
 
@@ -195,6 +200,46 @@ TEST_F(ProgramTest, ZeroFramesRunsUntilTheWindowCloses) {
     EXPECT_EQ(program.Run(commandLine.c_str()), 0);
     EXPECT_EQ(program.GetFramesRun(), 1); // the pass that saw it still ticks
     Win32ResetMessageQueue();
+}
+
+// A game started without a level opens on the main menu: shown with the
+// modal focus from the first frame, and taking the player's clicks. Every
+// other screen is made hidden at once. The menu used to be put away as it
+// was made and never shown again: it faded out over the first frames, with
+// no screen left to click.
+TEST_F(ProgramTest, AGameStartedWithoutALevelOpensOnTheMainMenu) {
+    std::string config = WriteConfig("[State]\nStartupState=1\n[LevelSetup]\nStartLevel=\n");
+    std::string commandLine = "-config " + config + " --cfg Debug FramesToRun 0";
+    TDravexProgram program;
+    int frames = 0;
+    program.SetFrameObserver([&](int, double) {
+        ++frames;
+        TWorldGuiController* controller = GetGameGuiController();
+        TMainMenuDialog* menu = GetFrontEndDialogs().MainMenu;
+        FE_LoadSaveDialog* load = GetFrontEndDialogs().LoadSave;
+        EXPECT_TRUE(controller && menu && load);
+        if (!controller || !menu || !load) return false;
+        EXPECT_FALSE(menu->IsHidden());
+        EXPECT_FALSE(menu->IsFadingOut());
+        EXPECT_EQ(controller->GetModalFocus(), menu);
+        for (TControl* child : *controller->GetChildren())
+            if (auto* other = dynamic_cast<TMovieDialog*>(child); other && other != menu) {
+                EXPECT_TRUE(other->IsHidden()) << other->GetControlName().GetData();
+                EXPECT_FALSE(other->IsFadingOut()) << other->GetControlName().GetData();
+            }
+        // The first frames start the front end's task, which runs the fades.
+        if (frames < 3) return true;
+        // The player opens the load screen: the menu fades out, and takes
+        // no further click on its way away.
+        EXPECT_TRUE(ClickShownControl("LoadGame"));
+        EXPECT_EQ(controller->GetUIState(-1), &GetLoadSaveUIState());
+        EXPECT_FALSE(load->IsHidden());
+        EXPECT_TRUE(menu->IsFadingOut()) << "hidden " << menu->IsHidden();
+        EXPECT_FALSE(ClickShownControl("LoadGame"));
+        return false;
+    });
+    EXPECT_EQ(program.Run(commandLine.c_str()), 0);
+    EXPECT_EQ(frames, 3);
 }
 
 TEST_F(ProgramTest, SecondProcessAsksAndFollowsScriptedAnswer) {

@@ -5,6 +5,7 @@
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -12,6 +13,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/StringTable.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/General/Runtime/DynamicTask.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Tests/ResourceManagerTestSupport.h"
 #include "Middleware/TarnGraphics/Font.h"
@@ -420,6 +422,79 @@ TEST_F(LoadSaveDialogTest, AScreenPutAwayWhileANameIsOpenKeepsNoKeyFocus) {
     EXPECT_TRUE(Exists("Saves/Typed.lay")) << "the name typed so far is kept";
     EXPECT_EQ(controller.GetKeyboardFocus(), nullptr) << "no key focus on the hidden list";
     EXPECT_EQ(controller.GetScrollFocus(), nullptr);
+
+    controller.RemoveControl(screen);
+    delete screen;
+    font->ReleaseRef();
+    SetGameGuiController(nullptr);
+}
+
+// The load screen fades out as it is put away, its fade run by a manager of
+// the test's own. While it fades, neither the player's mouse (the
+// controller's mouse pass) nor the scripted input reaches its rows or its
+// buttons: a second click on the chosen row used to open its name for
+// typing on a screen that was going away.
+class TFadingLoadSaveDialog : public FE_LoadSaveDialog {
+public:
+    explicit TFadingLoadSaveDialog(TDynamicTaskManager* manager) : mManager(manager) {}
+    TDynamicTaskManager* GetTaskManager() override { return mManager; }
+
+private:
+    TDynamicTaskManager* mManager;
+};
+
+TEST_F(LoadSaveDialogTest, AScreenFadingOutTakesNoClicks) {
+    TDynamicTaskManager manager;
+    TMouse mouse;
+    TWorldGuiController controller{true};
+    controller.GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(1024.0f, 768.0f));
+    SetGameGuiController(&controller);
+    TFont* font = new TFont;
+    font->SetMetrics(20, 20, 0);
+    for (char16_t c = 32; c < 127; ++c) font->SetLetter(c, 8, TRectangle(0, 1, 0, 1));
+    auto* screen = new TFadingLoadSaveDialog(&manager);
+    screen->Initialize(&controller, &controller, TString("FE_LoadSaveDialog"), true);
+    TListBox& list = screen->m_SaveList;
+    list.SetFont(font);
+    list.SetFixedSize(true);
+    list.SetSize(TVector2(400.0f, 200.0f));
+    list.SetFlags(TListBox::FlagSelectRow, TListBox::FlagSelectRow);
+    screen->SetFadeEnabled(false);
+    screen->SetHidden(true);
+    screen->SetFadeEnabled(true);
+    screen->SetHidden(false);
+    ASSERT_NE(screen->GetFadeIn(), nullptr) << "it fades in";
+    auto click = [&](int row) {
+        controller.UpdateControlTrans(true);
+        auto* entry = dynamic_cast<TListEntry*>(list.GetRow(row));
+        ASSERT_NE(entry, nullptr);
+        const TGuiClipRegion& region = *entry->GetEntry(0)->GetWorldClipRegion();
+        const TVector2 at((region.GetBL().x + region.GetTR().x) * 0.5f, (region.GetBL().y + region.GetTR().y) * 0.5f);
+        for (bool down : {false, true, false}) {
+            mouse.ScriptButton(0, down);
+            mouse.Poll();
+            TMouseState& state = controller.GetMouseState();
+            state.StartFrame(&mouse);
+            state.SetPosition(at);
+            controller.ProcessGuiMouse();
+            state.EndFrame();
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(click(3));
+    ASSERT_EQ(screen->GetSelectedRow(), 3) << "a screen fading in takes clicks";
+    screen->Update();
+    ASSERT_FALSE(screen->m_Load.IsHidden());
+
+    screen->SetHidden(true);
+    ASSERT_TRUE(screen->IsFadingOut());
+    ASSERT_FALSE(screen->IsHidden());
+    ASSERT_NO_FATAL_FAILURE(click(3));
+    EXPECT_FALSE(list.HasEditEntry()) << "the chosen row's name stays closed";
+    EXPECT_FALSE(screen->IsEditingName());
+    EXPECT_EQ(controller.GetKeyboardFocus(), nullptr);
+    EXPECT_FALSE(ClickShownControl("m_Load"));
+    EXPECT_FALSE(ClickShownControl("m_Delete"));
+    EXPECT_TRUE(Exists("Saves/Other.lay"));
 
     controller.RemoveControl(screen);
     delete screen;

@@ -123,7 +123,6 @@ void GetMachineSpeedTier(float processorMHz) {
     if (processorMHz > 2000.0f) gPlansPerFrame = 2;
 }
 
-int GetPlansPerFrame() { return gPlansPerFrame; }
 void SetPlansPerFrame(int plans) { gPlansPerFrame = plans; }
 const std::vector<uint32_t>& GetPlanningQueue() { return gPlanningQueue; }
 void ClearPlanningQueue() { gPlanningQueue.clear(); }

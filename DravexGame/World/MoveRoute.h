@@ -137,7 +137,6 @@ void AdvancePlanningQueue();
 // Raises the plans per frame to 2 on a processor above 2000 MHz (never
 // lowers it again).
 void GetMachineSpeedTier(float processorMHz);
-int GetPlansPerFrame();
 void SetPlansPerFrame(int plans);
 const std::vector<uint32_t>& GetPlanningQueue();
 void ClearPlanningQueue();

@@ -167,8 +167,6 @@ const TAgentActionTypeInfo& GetAgentActionTypeInfo(int32_t type) {
     return kTypes[type >= kAgentActionFirst && type <= kAgentActionLast ? type : 0];
 }
 
-const char* GetAgentActionName(int32_t type) { return GetAgentActionTypeInfo(type).mName; }
-
 int32_t FindAgentActionType(const char* name) {
     for (int32_t type = kAgentActionFirst; type <= kAgentActionLast; ++type)
         if (std::strcmp(kTypes[type].mName, name) == 0) return type;

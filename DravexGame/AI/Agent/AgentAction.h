@@ -91,5 +91,3 @@ public:
 
 // A new action of the type, or null for type 28 and types outside 1 to 52.
 TAgentAction* CreateAgentAction(int32_t type);
-// The data-file name of a type ("AA_PANICACTION"), "" outside the table.
-const char* GetAgentActionName(int32_t type);

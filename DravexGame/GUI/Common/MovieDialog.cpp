@@ -232,6 +232,11 @@ void TMovieDialog::SetHidden(bool hidden) {
         GetGameAudio().SetMixerOverride(TResource::StrToID(mDescription.Mixer.GetData()));
 }
 
+TControl* TMovieDialog::GetPointOver(TVector2& point) {
+    if (IsFadingOut()) return nullptr;
+    return TDialog::GetPointOver(point);
+}
+
 void TMovieDialog::Delete() {
     TDialog::Delete();
     if (!mDescription.Mixer.IsEmpty())

@@ -62,6 +62,8 @@ public:
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
     void SetHidden(bool hidden) override;
     void Delete() override;
+    // Nothing while fading out: a dialog on its way away takes no clicks.
+    TControl* GetPointOver(TVector2& point) override;
     // The manager that runs the decoder: the task framework's own.
     virtual TDynamicTaskManager* GetTaskManager();
 
@@ -77,6 +79,8 @@ public:
     TStatic& GetDebugText() { return m_DebugText; }
     // A hide is waiting for its fade-out to end.
     bool IsFadingOut() const { return mFadeOut != nullptr; }
+    // Shown and not on its way away: a player's mouse could reach it.
+    bool TakesInput() const { return !IsHidden() && !IsFadingOut(); }
     bool IsFading() const { return mFadeIn || mFadeOut; }
     TFadeTransition* GetFadeIn() const { return mFadeIn; }
     TFadeTransition* GetFadeOut() const { return mFadeOut; }

@@ -243,10 +243,6 @@ const TWeakenData* TShowBriefcaseOrder::LoadedWeakenData() const {
     return size_t(mLoadedWeakenIndex) < list.size() ? list[size_t(mLoadedWeakenIndex)] : nullptr;
 }
 
-const TWeakenData* TShowBriefcaseOrder::GetWeakenData() const {
-    return mLoadedWeakenIndex >= 0 ? LoadedWeakenData() : mWeakenData;
-}
-
 TError TShowBriefcaseOrder::PostLoad() {
     TError result = TTargetCharacterOrder::PostLoad();
     if (mLoadedWeakenIndex < 0 && !mAssignedMinions.empty()) ChooseWeakenData(mAssignedMinions.front());

@@ -36,7 +36,6 @@ public:
     bool IsTargetLocked() const { return mTargetLocked; }
     // The shown item, looked up by its ID (the order holds no reference).
     TEntity* GetBriefcase() const;
-    const TWeakenData* GetWeakenData() const;
 
 private:
     void ChooseWeakenData(TEntMinion* minion);

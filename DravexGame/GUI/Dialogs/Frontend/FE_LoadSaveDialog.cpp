@@ -149,9 +149,9 @@ void FE_LoadSaveDialog::Update() {
 }
 
 // While shown the screen takes every click, its background's too: none
-// falls through to the world below.
+// falls through to the world below. Fading out it takes none.
 TControl* FE_LoadSaveDialog::GetPointOver(TVector2& point) {
-    if (IsHidden() || !IsVisible()) return nullptr;
+    if (!TakesInput() || !IsVisible()) return nullptr;
     if (TControl* over = TMovieDialog::GetPointOver(point)) return over;
     return this;
 }

@@ -38,8 +38,8 @@ public:
     void Update() override;
     // A click on the background clears the selection.
     bool EventHandler(TGuiMessage* message) override;
-    // While shown: the control under the point, or the screen itself, so
-    // that no click falls through it.
+    // While shown and not fading out: the control under the point, or the
+    // screen itself, so that no click falls through it.
     TControl* GetPointOver(TVector2& point) override;
 
     // The rows as listed now and the selected one (-1 none).

@@ -79,11 +79,23 @@ void BindButton(TControl& control, TDialog* dialog, TGuiController* controller, 
     control.Initialize(dialog, controller, TControl::TText(name), true);
 }
 
+// A dialog that was never shown has nothing to fade out of: it is hidden at
+// once, whatever its fade. Faded, it would stay drawn and reported as on its
+// way away (taking no clicks) until its fade ended, even after the state
+// that shows it had asked for it.
+void HideAtOnce(TDialog& dialog) {
+    auto* movie = dynamic_cast<TMovieDialog*>(&dialog);
+    const bool fades = movie && movie->IsFadeEnabled();
+    if (movie) movie->SetFadeEnabled(false);
+    dialog.SetHidden(true);
+    if (movie) movie->SetFadeEnabled(fades);
+}
+
 template <class TDialogClass>
 TDialogClass* MakeDialog(TDialogClass* dialog, TWorldGuiController* controller, const char* name) {
-    dialog->SetHidden(true);
+    HideAtOnce(*dialog);
     dialog->Initialize(controller, controller, TControl::TText(name), true);
-    dialog->SetHidden(true);
+    HideAtOnce(*dialog);
     // Joining the controller made the dialog visible whatever its hidden
     // flag, and hiding a hidden dialog again changes nothing: visible, it
     // would take the clicks meant for what lies below it.
@@ -354,6 +366,8 @@ bool ClickFrontEndControl(const char* name) {
     if (!dialog || dialog->IsHidden() || !dialog->GetControlByName(TControl::TText(name)))
         dialog = dynamic_cast<TDialog*>(state ? state->GetControl() : nullptr);
     if (!dialog || dialog->IsHidden()) return false;
+    // A screen fading out takes no clicks, as the player's mouse finds.
+    if (auto* movie = dynamic_cast<TMovieDialog*>(dialog); movie && !movie->TakesInput()) return false;
     TControl* control = dialog->GetControlByName(TControl::TText(name));
     if (!control || control->IsHidden()) return false;
     // Named before the click, which may hide the dialog or open another.
