@@ -7,10 +7,12 @@
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/ObjectModelQueries.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/RecordText.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/MoveRoute.h"
@@ -123,10 +125,27 @@ float TEntDoor::WeightedRating(const float* weights) {
     return !mBroken && mAccessLevel >= 1 ? 20.0f * weights[2] : 0.0f;
 }
 
+// A door in a wall gap covers tiles of the rooms on both sides, and each
+// room's areas on the door's tiles take the door's level in effect: every one
+// of those rooms builds its areas again, not only the room under the door's
+// position, whose neighbour would otherwise keep the old level until a load.
+void TEntDoor::RefreshRoomsOfTiles() {
+    std::vector<TEntRoom*> rooms;
+    if (TGridTile* tile = WorldToTile(GetPosition()); tile && tile->mRoom) rooms.push_back(tile->mRoom);
+    for (TGridTile* tile : CoveredTiles(this))
+        if (tile && tile->mRoom && std::find(rooms.begin(), rooms.end(), tile->mRoom) == rooms.end())
+            rooms.push_back(tile->mRoom);
+    // A refresh may merge or destroy rooms: each is found again by ID.
+    std::vector<uint32_t> ids;
+    for (TEntRoom* room : rooms) ids.push_back(room->GetEntityID());
+    for (uint32_t id : ids)
+        if (auto* room = dynamic_cast<TEntRoom*>(FindEntity(id))) room->Refresh(true);
+}
+
 void TEntDoor::SetBroken(bool broken) {
     mBroken = broken;
     if (GetStatus() != 0) return;
-    if (TGridTile* tile = WorldToTile(GetPosition()); tile && tile->mRoom) tile->mRoom->Refresh(true);
+    RefreshRoomsOfTiles();
     ShowSecurityLevel();
 }
 
@@ -139,7 +158,7 @@ void TEntDoor::SetAccessLevel(int32_t level) {
     mDoorAccessLevel = level;
     mAccessLevel = level <= kMaxEnforcedAccessLevel ? level : kMaxEnforcedAccessLevel;
     if (GetStatus() != 0) return;
-    if (TGridTile* tile = WorldToTile(GetPosition()); tile && tile->mRoom) tile->mRoom->Refresh(true);
+    RefreshRoomsOfTiles();
     ShowSecurityLevel();
 }
 

@@ -93,6 +93,7 @@ public:
 private:
     // Broken or not, the room's areas and the door's look follow.
     void SetBroken(bool broken);
+    void RefreshRoomsOfTiles();
     void BreakFor(float seconds);
     void UpdateGuardOrder();
     void CancelGuardOrder();

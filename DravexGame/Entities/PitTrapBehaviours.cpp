@@ -15,6 +15,7 @@
 #include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
@@ -227,15 +228,33 @@ void TFirePitBehaviour::Update() {
             mFlameFade = 0.99f;
         }
     }
-    if (mFlame && mFlameFade < 1.0f) {
+    // The fade runs on the game's time even where there is no flame to show
+    // it (no effects, or a loaded pit whose flame was not made again): the
+    // pit closes at its end all the same.
+    if (mFlameFade < 1.0f) {
         mFlameFade = std::clamp(mFlameFade - step, 0.0f, 1.0f);
-        mFlame->SetEmitterIntensity(mFlameFade);
+        if (mFlame) mFlame->SetEmitterIntensity(mFlameFade);
         if (mFlameFade <= 0.0f) {
-            EndEffectHandle(mFlame);
+            if (mFlame) EndEffectHandle(mFlame);
             mFlameFade = 1.0f;
             if (mTrap->IsAnimationPlaying(TrapAnimID("open"))) PlayTrapAnimation(TrapAnimID("close"), 0);
         }
     }
+}
+
+void TFirePitBehaviour::Save(TAsciiOutFilter& filter) {
+    TPitTrapBehaviour::Save(filter);
+    filter.SPrintf("FlameTimer=%s\nFlameFade=%s\n", ExactFloatText(mFlameTimer).text, ExactFloatText(mFlameFade).text);
+}
+
+void TFirePitBehaviour::Load(TAsciiInFilter& filter) {
+    TPitTrapBehaviour::Load(filter);
+    for (;;) {
+        const int key = MatchKeyword(&filter, 2, "FlameTimer", "FlameFade");
+        if (key < 0) break;
+        ReadKeywordFloat(key == 0 ? mFlameTimer : mFlameFade);
+    }
+    mFlameFade = std::clamp(mFlameFade, 0.0f, 1.0f);
 }
 
 // --- TPitPunisherBehaviour ---

@@ -60,6 +60,11 @@ public:
     ~TFirePitBehaviour() override;
     void Update() override;
     bool IsDangerous() override;
+    // The count-down to the next throw and the flame's fade go with the
+    // record: a loaded pit throws its victims out and closes when the saved
+    // one would. A record without them reads the values of a new pit.
+    void Load(TAsciiInFilter& filter) override;
+    void Save(TAsciiOutFilter& filter) override;
 
 private:
     void Eject(TEntCharacter* character);

@@ -290,6 +290,39 @@ TEST_F(EntityFadeTest, ALoadedFadeToDestroyDestroysItsEntityAndOneWithoutEntityI
     EXPECT_TRUE(TDynamicSerialise::GetRegistry().empty());
 }
 
+// A body's fade saved in the frame it ran past its end: the game it was
+// saved from destroys the body at the effects' next pass, and so must the
+// game loaded from it, not one pass later.
+TEST_F(EntityFadeTest, AFadeSavedInTheFrameItEndedDestroysItsEntityAtTheFirstPassAfterTheLoad) {
+    auto* fade = new TEntityFadeEffect(mEntity, 0.0f, 1.0f, false, true);
+    fade->Update(0.5f);
+    ASSERT_FALSE(fade->Update(0.6f)) << "ran past its end";
+    fade->SetFinished();
+    const std::string block = SaveBlock();
+    GetSpecialEffectsGlobals()->Process();
+    ASSERT_TRUE(mEntity->IsDestroyed()) << "the saved game drops it at the next pass";
+
+    TEntity* loadedBody = Thing();
+    std::string loaded = block;
+    const std::string savedID = "m_uEntID=" + std::to_string(mEntity->GetEntityID()) + ",";
+    loaded.replace(loaded.find(savedID), savedID.size(), "m_uEntID=" + std::to_string(loadedBody->GetEntityID()) + ",");
+    LoadBlock(loaded);
+    TEntityFadeEffect* loadedFade = FindEntityFadeEffect(loadedBody);
+    ASSERT_NE(loadedFade, nullptr);
+    EXPECT_EQ(loadedFade->GetAlpha(), 0.0f);
+    GetSpecialEffectsGlobals()->Process();
+    EXPECT_TRUE(loadedBody->IsDestroyed()) << "the loaded game drops it at its first pass too";
+
+    // A held fade past its end goes on, loaded or not.
+    TEntity* held = Thing();
+    LoadBlock(Line(held->GetEntityID(), "m_fSecsUntilStartFade=-2,m_fSecsUntilEndFade=-1,m_fSecsFadeDuration=1,"
+                                        "m_alphaStart=255,m_alphaEnd=0,m_bDestroyAtEnd=true,m_bHold=true"));
+    GetSpecialEffectsGlobals()->Process();
+    EXPECT_FALSE(held->IsDestroyed());
+    ASSERT_NE(FindEntityFadeEffect(held), nullptr);
+    Finish(FindEntityFadeEffect(held));
+}
+
 TEST_F(EntityFadeTest, WithoutTheEffectManagerNothingIsMadeFromSavedText) {
     DestroySpecialEffectsGlobals();
     LoadBlock(Line(mEntity->GetEntityID(), "m_alphaEnd=0"));

@@ -6,6 +6,7 @@
 #include "DravexGame/World/ConnectedTiles.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -84,6 +85,33 @@ TEST_F(GridAreaTest, DoorTilesFormTheirOwnAreaAtTheDoorsLevel) {
     EXPECT_EQ(Tile(8, 0)->mArea->mAccessSets[2], nullptr);
     EXPECT_NE(Tile(8, 0)->mArea->mAccessSets[0], nullptr);
     EXPECT_TRUE(door->IsReachable(door, 0));
+}
+
+// A door in a wall gap between two rooms gives the level in effect to its
+// tiles in both rooms, as a level built from scratch (a load) has it, when
+// its level changes and when it is broken.
+TEST_F(GridAreaTest, ADoorBetweenTwoRoomsGivesItsLevelInEffectToItsTilesInBoth) {
+    MakeGrid(10, 2);
+    Paint(4, 5, 1, 1, mWall);
+    auto* door = dynamic_cast<TEntDoor*>(PlaceDoor(4, 0, 2));
+    ASSERT_NE(door, nullptr);
+    CoveredTiles(door).push_back(Tile(5, 0));
+    Tile(5, 0)->mOccupant = door;
+    Tile(5, 0)->mFlags |= TileFlagFinishedDoor;
+    door->SetStatus(0);
+    MakeRoom(0, 4, 0, 1);
+    MakeRoom(5, 9, 0, 1);
+    TWorldLayout& grid = GetWorldGrid();
+    ASSERT_FALSE(grid.AreTilesConnected(Tile(0, 0), Tile(9, 0), 0));
+    const std::function<void()> steps[] = {[door] { door->SetAccessLevel(0); }, [door] { door->SetAccessLevel(2); },
+                                           [door] { door->DisableFor(1.0f); }};
+    const int levels[] = {0, 2, 0};
+    for (int step = 0; step < 3; ++step) {
+        steps[step]();
+        for (int column : {4, 5})
+            EXPECT_EQ(Tile(column, 0)->mArea->mAccessLevel, levels[step]) << "step " << step << " column " << column;
+        EXPECT_EQ(grid.AreTilesConnected(Tile(0, 0), Tile(9, 0), 0), levels[step] == 0) << "step " << step;
+    }
 }
 
 TEST_F(GridAreaTest, FreeTilesNeedFreeQuads) {

@@ -147,7 +147,8 @@ TEST_F(TrapTest, TheRecordReadsBackAndRunsAPendingAttackOnce) {
               "TrapPhase=3\nAttackRequired=false\nTimeUntilNextPhase=1.966666\nImpl\n"
               "Grabbed=" +
                   std::to_string(victim->GetEntityID()) + "\nAttacked=" + std::to_string(victim->GetEntityID()) +
-                  "\nNextOngoingAttack=0.100000\nCharEaten=" + std::to_string(victim->GetEntityID()) + "\n---\n");
+                  "\nNextOngoingAttack=0.100000\nCharEaten=" + std::to_string(victim->GetEntityID()) +
+                  "\nFlameTimer=3.000000\nFlameFade=1.000000\n---\n");
 }
 
 TEST_F(TrapTest, ADangerousTrapReReservesItsTilesEveryElevenSeconds) {
@@ -348,6 +349,50 @@ TEST_F(TrapTest, APitSwallowsThreeAndNoFourth) {
     EXPECT_EQ(behaviour->GetEaten().size(), 3u);
     EXPECT_EQ(walkers[3]->GetHoldingTrap(), nullptr);
     EXPECT_EQ(behaviour->GetCapturePriority(), 3);
+}
+
+// A fire pit saved while it burns its victim throws the victim out after the
+// load when the saved pit would have: the count-down goes with the record,
+// and a record without it reads a new pit's three seconds.
+TEST_F(TrapTest, ALoadedFirePitThrowsItsVictimOutWhenTheSavedOneWould) {
+    levelsave::TLevelFiles files;
+    ASSERT_EQ(files.LoadFloor(16, 16), 0) << files.Debug();
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    AddDescription(3010, "Character", "ObjName=Walker\nFilename=walker.gr2\n---\nHealth=40\nLoyalty=40\n");
+    TrapDescription(17042, std::string(kPit) + "AttackDuration=0.2\n");
+    auto* pit = MakeInGame<TEntTrap>(17042, TVector3(8.0f, 8.0f, 0.0f));
+    auto* victim = MakeInGame<TEntCharacter>(3010, TVector3(8.0f, 8.0f, 0.0f));
+    TElementClump::SetModelSource(nullptr);
+    ASSERT_TRUE(pit && victim);
+    victim->UpdateGridBuckets();
+    Fire(pit);
+    for (int i = 0; i < 300 && (victim->IsInGame() || pit->GetTrapPhase() == TrapPhaseAttack); ++i) {
+        mSource->Update();
+        Frame({pit, victim});
+    }
+    ASSERT_FALSE(victim->IsInGame()) << "swallowed";
+    for (int i = 0; i < 20; ++i) Frame({pit, victim}); // the flame burns a while
+    const std::string record = SaveText(pit);
+    const size_t at = record.find("FlameTimer=");
+    ASSERT_NE(at, std::string::npos) << record;
+    const float left = std::stof(record.substr(at + 11));
+    ASSERT_LT(left, 2.5f);
+    const uint32_t pitID = pit->GetEntityID(), victimID = victim->GetEntityID();
+
+    ASSERT_EQ(files.SaveAndLoad("Burning"), 0) << files.Debug();
+    pit = dynamic_cast<TEntTrap*>(FindEntity(pitID));
+    victim = dynamic_cast<TEntCharacter*>(FindEntity(victimID));
+    ASSERT_TRUE(pit && victim);
+    ASSERT_FALSE(victim->IsInGame());
+    int frames = 0;
+    while (frames < 200 && !victim->IsInGame()) {
+        Frame({pit, victim});
+        ++frames;
+    }
+    EXPECT_NEAR(float(frames), std::ceil(left * 30.0f), 1.0f) << "thrown out " << left << " s after the save";
 }
 
 // A pit destroyed with a victim inside lets it out through its own

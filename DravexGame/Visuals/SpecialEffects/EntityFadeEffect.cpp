@@ -167,9 +167,19 @@ void TEntityFadeEffect::ParametersUpdated() {
         // entity shows as it did, and the fade saves again as it was read.
         if (mEntity && wasOnEntity) PutRenderStateOnEntity();
     }
-    // Nothing to fade: the saved fade is dropped.
-    if (!mEntity) SetFinished();
+    // Nothing to fade: the saved fade is dropped. A fade saved in the frame
+    // it ran past its end had finished there, and the game it was saved from
+    // drops it (and destroys or hides its entity) at the effects' next pass:
+    // the loaded one finishes at once so that its first pass does the same,
+    // not a frame later.
+    if (mEntity && HasRunPastItsEnd()) {
+        mAlpha = m_alphaEnd;
+        SetTextureFactors(mAlpha);
+    }
+    if (!mEntity || HasRunPastItsEnd()) SetFinished();
 }
+
+bool TEntityFadeEffect::HasRunPastItsEnd() const { return !m_bHold && m_fSecsUntilEndFade < 0.0f; }
 
 void TEntityFadeEffect::Process() {
     if (!Update(mRealTime ? EffectRealFrameTime : EffectFrameTime)) SetFinished();

@@ -75,6 +75,9 @@ private:
     // second state.
     void PutSecondStateOnAttachment();
     void SetTextureFactors(int32_t alpha);
+    // Its updates have taken it past its end time and it holds no longer:
+    // its last update finished it.
+    bool HasRunPastItsEnd() const;
 
     TEntity* mEntity = nullptr;                 // counted
     TEntity* mAttachment = nullptr;             // counted; wears the second state
