@@ -11,6 +11,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Tracewell/Tracewell.h"
@@ -223,11 +224,11 @@ TGridTile* TEntTrap::FindApproachTile(TEntCharacter* character) {
 
 // --- Danger ---
 
-void TEntTrap::UpdateDangerState() {
+void TEntTrap::UpdateDangerState(bool countFrame) {
     bool dangerous = IsActive() && !IsBlueprint() && mBehaviour && mBehaviour->IsDangerous();
     TWorldLayout& grid = GetWorldGrid();
     if (dangerous == mIsDangerous) {
-        if (dangerous) {
+        if (dangerous && countFrame) {
             mReservationRefresh -= GetGameTimer().GetFrameStepSeconds();
             if (mReservationRefresh < 0.0f) ReserveDangerTiles(10.0f);
         }
@@ -252,13 +253,32 @@ void TEntTrap::UpdateDangerState() {
 
 void TEntTrap::ReserveDangerTiles(float seconds) {
     TWorldLayout& grid = GetWorldGrid();
-    mReservationStartSlot = grid.GetAbsoluteTimeSlot();
-    mReservedSeconds = seconds + 1.5f;
-    mReservationRefresh = seconds + 1.0f;
+    const bool resumed = mSavedDanger.has_value();
+    if (resumed) {
+        // The saved game booked these slots and stopped the characters then.
+        mReservationStartSlot = grid.GetAbsoluteTimeSlot() - mSavedDanger->mAgeSlots;
+        mReservedSeconds = mSavedDanger->mReserved;
+        mReservationRefresh = mSavedDanger->mRefresh;
+        mSavedDanger.reset();
+    } else {
+        mReservationStartSlot = grid.GetAbsoluteTimeSlot();
+        mReservedSeconds = seconds + 1.5f;
+        mReservationRefresh = seconds + 1.0f;
+    }
     bool anyOpen = std::any_of(mDangerTiles.begin(), mDangerTiles.end(), [](TGridTile* t) { return !t->IsSolid(); });
     if (!anyOpen) return;
-    grid.NotifyCharactersOnTiles(mDangerTiles);
-    for (TGridTile* tile : mDangerTiles) grid.ReserveTimeSlots(tile->mCentre, mReservedSeconds);
+    if (!resumed) grid.NotifyCharactersOnTiles(mDangerTiles);
+    BookDangerSlots();
+}
+
+void TEntTrap::BookDangerSlots() {
+    if (!mIsDangerous) return;
+    TWorldLayout& grid = GetWorldGrid();
+    const float remaining =
+        mReservedSeconds - kTimeSlotLength * float(grid.GetAbsoluteTimeSlot() - mReservationStartSlot);
+    if (remaining < 0.0f) return;
+    if (std::none_of(mDangerTiles.begin(), mDangerTiles.end(), [](TGridTile* t) { return !t->IsSolid(); })) return;
+    for (TGridTile* tile : mDangerTiles) grid.ReserveTimeSlots(tile->mCentre, remaining);
 }
 
 void TEntTrap::WarnCharacters() {
@@ -281,17 +301,52 @@ TError TEntTrap::Save(TAsciiOutFilter& filter) {
     filter << "TrapPhase=" << mTrapPhase << "\n";
     filter << "AttackRequired=" << (mAttackRequired ? "true" : "false") << "\n";
     filter << "TimeUntilNextPhase=" << mTimeUntilNextPhase.GetFloatSeconds() << "\n";
+    if (mIsDangerous) {
+        const uint32_t age = GetWorldGrid().GetAbsoluteTimeSlot() - mReservationStartSlot;
+        filter.SPrintf("DangerReserved=%s\nDangerAge=%u\nDangerRefresh=%s\n", ExactFloatText(mReservedSeconds).text,
+                       unsigned(age), ExactFloatText(mReservationRefresh).text);
+    }
     filter << "Impl\n";
     if (mBehaviour) mBehaviour->Save(filter);
     filter << "---\n";
     return result;
 }
 
+namespace {
+
+// One part of a saved danger booking (0 its length, 1 its age in slots, 2
+// the time to its renewal); false, with the line reported, when it does not
+// read as one.
+bool ReadDangerKey(int part, TEntTrap::TSavedDanger& saved) {
+    if (part == 1) {
+        int32_t age = -1;
+        if (ReadKeywordInteger(age) && age >= 0) {
+            saved.mAgeSlots = uint32_t(age);
+            return true;
+        }
+        ReportKeywordError("DangerAge is not a count of time slots; the trap's danger is booked afresh");
+        return false;
+    }
+    float seconds = 0.0f;
+    if (ReadKeywordFloat(seconds) && std::isfinite(seconds) && seconds >= -1e6f && seconds <= 1e6f) {
+        (part == 0 ? saved.mReserved : saved.mRefresh) = seconds;
+        return true;
+    }
+    ReportKeywordError("%s is not a time in seconds; the trap's danger is booked afresh",
+                       part == 0 ? "DangerReserved" : "DangerRefresh");
+    return false;
+}
+
+} // namespace
+
 TError TEntTrap::Load(TAsciiInFilter& filter) {
     TError result = TEntObject::Load(filter);
+    TSavedDanger saved;
+    int danger = 0;
     for (;;) {
-        int key = MatchKeyword(&filter, 5, "TrapPhase", "AttackRequired", "TimeUntilNextPhase", "Impl", "---");
-        if (key < 0 || key == 4) break;
+        int key = MatchKeyword(&filter, 8, "TrapPhase", "AttackRequired", "TimeUntilNextPhase", "Impl",
+                               "DangerReserved", "DangerAge", "DangerRefresh", "---");
+        if (key < 0 || key == 7) break;
         switch (key) {
         case 0: {
             int32_t phase = 0;
@@ -314,9 +369,15 @@ TError TEntTrap::Load(TAsciiInFilter& filter) {
         case 3:
             if (mBehaviour) mBehaviour->Load(filter);
             break;
+        case 4:
+        case 5:
+        case 6: danger |= ReadDangerKey(key - 4, saved) ? 1 << (key - 4) : 0; break;
         default: break;
         }
     }
+    // A save of before the booking was kept, or one missing a part of it,
+    // books afresh at the load.
+    if (danger == 7) mSavedDanger = saved;
     return result;
 }
 
@@ -332,7 +393,10 @@ TError TEntTrap::PostLoad() {
         } else if (mTrapPhase == TrapPhaseWindDown) {
             mBehaviour->EndAttack();
         }
-        UpdateDangerState();
+        // No frame has passed since the first look: the renewal keeps its time.
+        UpdateDangerState(false);
     }
+    // A booking the load found no danger for is let go of.
+    mSavedDanger.reset();
     return TEntObject::PostLoad();
 }

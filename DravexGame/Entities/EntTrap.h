@@ -14,6 +14,7 @@
 #include "TarnBase/General/Time.h"
 
 #include <string>
+#include <optional>
 #include <vector>
 
 class TEntCharacter;
@@ -125,8 +126,20 @@ public:
     // The free tile beside the trap nearest to the character, leaving out
     // tiles that another trap stands on; null when none.
     TGridTile* FindApproachTile(TEntCharacter* character);
-    void UpdateDangerState();
+    // A dangerous trap's booking as a save holds it (its length, the slots
+    // since it was made, the time to its renewal): a load takes it up at the
+    // trap's first booking rather than booking afresh, so the renewal, and
+    // the characters it stops, come when they would have come.
+    struct TSavedDanger {
+        float mReserved = 0.0f;
+        uint32_t mAgeSlots = 0;
+        float mRefresh = 0.0f;
+    };
+    // countFrame: the frame's time counts down to the booking's renewal.
+    void UpdateDangerState(bool countFrame = true);
     void ReserveDangerTiles(float seconds);
+    // Books the danger tiles' time slots for what is left of the booking.
+    void BookDangerSlots();
     void WarnCharacters();
     // The facing: the unit y vector turned by the orientation.
     TVector3 GetFacing() const;
@@ -147,6 +160,7 @@ private:
     uint32_t mReservationStartSlot = 0;
     float mReservedSeconds = 0.0f;
     float mReservationRefresh = 0.0f;
+    std::optional<TSavedDanger> mSavedDanger;
     bool mAttractorRenamed = false;
     std::string mAttractorName;
 };

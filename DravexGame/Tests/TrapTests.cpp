@@ -209,6 +209,74 @@ TEST_F(TrapTest, APalmTreesCoconutsHurtWhoStandsUnderThemOnTheTreesScale) {
     DestroyParticleSystemManager();
 }
 
+// A dangerous trap's booking of its tiles goes through a save and a load as
+// it stood: its renewal comes when the saved game's would, and the loaded
+// grid holds what was left of it (a load that booked afresh renewed it, and
+// stopped the characters whose routes crossed the tiles, seconds early).
+// A save of before the booking was kept books afresh, as does a broken one,
+// named by its line.
+TEST_F(TrapTest, ADangerousTrapKeepsItsBookingThroughASaveAndALoad) {
+    levelsave::TLevelFiles files;
+    ASSERT_EQ(files.LoadFloor(16, 16), 0) << files.Debug();
+    TrapDescription(17013, "TrapType=PalmTree\n");
+    auto* tree = MakeInGame<TEntTrap>(17013, TVector3(8.0f, 8.0f, 0.0f));
+    const uint32_t treeID = tree->GetEntityID();
+    TGridTile* tile = WorldToTile(TVector3(8.0f, 8.0f, 0.0f));
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            Frame({tree});
+            GetWorldGrid().AdvanceTimeSlots(1.0f / 30.0f);
+        }
+    };
+    auto bookedSlots = [&] {
+        int booked = 0;
+        for (int k = 0; k < 40; ++k) booked += tile->IsSlotReserved(k) ? 1 : 0;
+        return booked;
+    };
+    frames(30 * 8); // past the first renewal, into the second booking
+    ASSERT_TRUE(tree->IsDangerous());
+    const float reserved = tree->GetReservedSeconds(), refresh = tree->GetReservationRefresh();
+    const int booked = bookedSlots();
+    ASSERT_EQ(reserved, 11.5f);
+    ASSERT_GT(booked, 0);
+    ASSERT_LT(booked, 23) << "part of the booking has passed";
+
+    ASSERT_EQ(files.SaveAndLoad("Booked"), 0) << files.Debug();
+    tree = dynamic_cast<TEntTrap*>(FindEntity(treeID));
+    ASSERT_NE(tree, nullptr);
+    tile = WorldToTile(TVector3(8.0f, 8.0f, 0.0f));
+    EXPECT_TRUE(tree->IsDangerous());
+    EXPECT_EQ(tree->GetReservedSeconds(), reserved);
+    EXPECT_EQ(tree->GetReservationRefresh(), refresh);
+    EXPECT_EQ(bookedSlots(), booked);
+
+    struct Case {
+        const char* edit;  // the line written over the booking's age
+        const char* error; // the debug line reported, "" none
+    };
+    const Case cases[] = {
+        {"", ""},                                       // a save of before the booking was kept
+        {"DangerAge=-3\n", "DangerAge is not a count"}, // a broken count
+    };
+    for (const Case& c : cases) {
+        std::string text = files.Saved("Booked");
+        const size_t at = text.find("DangerAge=");
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, text.find('\n', at) + 1 - at, c.edit);
+        std::ofstream(files.Layouts() / "Saves" / "Edited.lay", std::ios::binary) << text;
+        const size_t before = files.Debug().size();
+        ASSERT_EQ(worldtest::LoadLayout("Saves/Edited"), 0) << files.Debug();
+        tree = dynamic_cast<TEntTrap*>(FindEntity(treeID));
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(tree->GetReservedSeconds(), 5.5f) << c.edit << "booked afresh";
+        const std::string reported = files.Debug().substr(before);
+        if (*c.error) {
+            EXPECT_NE(reported.find(c.error), std::string::npos) << reported;
+            EXPECT_NE(reported.find("Edited.lay"), std::string::npos) << reported;
+        }
+    }
+}
+
 TEST_F(TrapTest, AllSolidDangerTilesReserveNothing) {
     TrapDescription(17014, "TrapType=PalmTree\n");
     GetWorldGrid().GetTile(4, 4)->mFlags |= TileFlagSolid;

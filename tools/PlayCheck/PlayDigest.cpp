@@ -9,6 +9,7 @@
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/BuildingBlock.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
@@ -39,13 +40,30 @@ std::string Hundredths(float value) {
     return text;
 }
 
+// An item a character carries stands in its carrier's hand: its place is
+// the carrier's, compared on the carrier's own line (where a restarted move
+// may take it elsewhere), and the item is known by who carries it. The
+// carrier's key as the entity keys name it, by ID when the branch point
+// knew it, else by description.
+std::string CarrierOf(TEntity* entity, uint32_t firstNewID) {
+    auto* item = dynamic_cast<TEntItem*>(entity);
+    TEntity* carrier = item ? item->GetCarrier() : nullptr;
+    if (!dynamic_cast<TEntCharacter*>(carrier)) return "";
+    if (carrier->GetEntityID() < firstNewID) return "E" + std::to_string(carrier->GetEntityID());
+    return "N" + std::to_string(carrier->GetDescription() ? carrier->GetDescription()->GetDescriptionID() : 0);
+}
+
 // The fields every entity has, then those of its kind.
-void WriteEntity(std::ostream& out, TEntity* entity) {
+void WriteEntity(std::ostream& out, TEntity* entity, uint32_t firstNewID) {
     const TVector3& at = entity->GetPosition();
     const uint32_t description = entity->GetDescription() ? entity->GetDescription()->GetDescriptionID() : 0;
-    out << " class=" << entity->GetEntityType() << '/' << description << " tile=" << WorldToCell(at.x) << ','
-        << WorldToCell(at.y) << " pos=" << Centimetres(at.x) << ',' << Centimetres(at.y) << ',' << Centimetres(at.z)
-        << " ingame=" << entity->IsInGame();
+    out << " class=" << entity->GetEntityType() << '/' << description;
+    if (const std::string carrier = CarrierOf(entity, firstNewID); !carrier.empty())
+        out << " carrier=" << carrier;
+    else
+        out << " tile=" << WorldToCell(at.x) << ',' << WorldToCell(at.y) << " pos=" << Centimetres(at.x) << ','
+            << Centimetres(at.y) << ',' << Centimetres(at.z);
+    out << " ingame=" << entity->IsInGame();
     if (auto* block = dynamic_cast<TEntBuildingBlock*>(entity)) {
         out << " health=" << Hundredths(block->GetHealth()) << " scales=";
         for (int i = 0; i < TEntBuildingBlock::kAttributeCount; ++i)
@@ -144,7 +162,7 @@ void WriteFrameDigest(std::ostream& out, int frame, uint32_t firstNewID, const s
     for (const auto& [id, entity] : entities) {
         if (IsUntouchedScenery(entity)) continue;
         out << frame << ' ' << EntityKey(entity, firstNewID, kept, shared);
-        WriteEntity(out, entity);
+        WriteEntity(out, entity, firstNewID);
         out << '\n';
     }
     const TGameTimer& timer = GetGameTimer();

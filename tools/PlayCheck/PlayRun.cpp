@@ -15,6 +15,7 @@
 #include "DravexGame/Characters/EntityAction.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/Entities/StrongRoom.h"
@@ -120,6 +121,12 @@ void RestartHeadMoves() {
         character->StopMoving();
         TCEntityAction* head = character->GetCurrentAction();
         if (head && head->RestartAfterLoad()) head->ResumeAfterLoad();
+    });
+}
+
+void RebookDangerousTraps() {
+    EntityHashTable.ForEach([](TEntity* entity) {
+        if (auto* trap = dynamic_cast<TEntTrap*>(entity); trap && !trap->IsDestroyed()) trap->BookDangerSlots();
     });
 }
 
@@ -485,8 +492,11 @@ private:
         RelinkProcessListAsLoaded();
         RestartNextOrderID();
         // The time slots the routes booked are not saved: a loaded grid has
-        // them all free, and its restarted moves book them afresh.
+        // them all free, and its restarted moves book them afresh. A
+        // dangerous trap's booking is saved, and the load books what is left
+        // of it again.
         GetWorldGrid().ClearTimeSlotReservations();
+        RebookDangerousTraps();
         RestartHeadMoves();
         OpenBranch(BranchFile(mOptions.mOut, index, "digestA"), BranchFile(mOptions.mOut, index, "moves"));
         // A loaded game comes into play with one frame that plays no time:

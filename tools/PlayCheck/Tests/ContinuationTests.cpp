@@ -1,10 +1,12 @@
 // The continuation check's branches: a saved game playing on and its load
 // must meet the same game, whatever state a load cannot keep.
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/Tests/LevelSaveTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
+#include "DravexGame/Tests/WorldTestSupport.h"
 #include "tools/PlayCheck/PlayDigest.h"
 #include "tools/PlayCheck/PlayRun.h"
 
@@ -83,6 +85,32 @@ TEST_F(ContinuationTest, TheDigestNamesByIDOnlyWhatTheBranchSaveKept) {
     EXPECT_NE(digest.str().find("1 E600 "), std::string::npos) << digest.str();
     EXPECT_EQ(digest.str().find("1 E700 "), std::string::npos) << digest.str();
     EXPECT_NE(digest.str().find("1 G100@0,0,0#0 "), std::string::npos) << digest.str();
+}
+
+// An item a character carries is known in the digest by its carrier, not by
+// the place of the carrier's hand: a carrier whose move restarted with the
+// branch stands elsewhere in the loaded game, and its line says so where the
+// check weighs it. An item lying on the ground is known by its place.
+TEST_F(ContinuationTest, TheDigestNamesACarriedItemByItsCarrier) {
+    TEntMinion* carrier = MakeMinion(600);
+    worldtest::AddDescription(61006, "Item", "ItemType=Weapon\n");
+    auto* gun = dynamic_cast<TEntItem*>(CreateEntity(61006, TVector3(1.0f, 1.0f, 0.0f), kIdentityOrientation, 601));
+    ASSERT_NE(gun, nullptr);
+    const std::set<uint32_t> branchPoint = playcheck::KeptEntityIDs();
+    auto gunLine = [&](const TVector3& at) {
+        gun->SetPosition(at);
+        std::ostringstream digest;
+        playcheck::WriteFrameDigest(digest, 1, 100000, branchPoint);
+        const std::string text = digest.str();
+        const size_t line = text.find("1 E601 ");
+        return line == std::string::npos ? text : text.substr(line, text.find('\n', line) - line);
+    };
+    gun->SetCarrier(carrier);
+    const std::string held = gunLine(TVector3(1.0f, 1.0f, 0.0f));
+    EXPECT_NE(held.find(" carrier=E600 "), std::string::npos) << held;
+    EXPECT_EQ(gunLine(TVector3(3.0f, 2.0f, 0.0f)), held);
+    gun->SetCarrier(nullptr);
+    EXPECT_NE(gunLine(TVector3(3.0f, 2.0f, 0.0f)).find(" pos=300,200,0 "), std::string::npos);
 }
 
 // A quick save written in the branch is what a quick load takes, in
