@@ -301,6 +301,24 @@ TEST_F(LoadSaveDialogTest, ANameTypedIntoTheListRenamesTheSaveOrReopensWithTheOl
 // (the screen's layout gives the list the select-row flag): the screen
 // counts it as a name being typed. Save ends it, renaming the save it was
 // opened on; Delete ends it before the row goes.
+namespace {
+
+// The screen's list of saves laid out as the screen's own layout would: rows
+// of a fixed-width test font, 400 by 200, a click selecting a row.
+TListBox& LaySaveList(FE_LoadSaveDialog& screen) {
+    TFont* font = new TFont;
+    font->SetMetrics(20, 20, 0);
+    for (char16_t c = 32; c < 127; ++c) font->SetLetter(c, 8, TRectangle(0, 1, 0, 1));
+    TListBox& list = screen.m_SaveList;
+    list.SetFont(font);
+    list.SetFixedSize(true);
+    list.SetSize(TVector2(400.0f, 200.0f));
+    list.SetFlags(TListBox::FlagSelectRow, TListBox::FlagSelectRow);
+    return list;
+}
+
+} // namespace
+
 TEST_F(LoadSaveDialogTest, ANameTheListOpensIsEndedBeforeSaveOrDelete) {
     // The screen in the game's controller, its list with the place and font
     // its layout gives it; the rows are clicked through the controller's
@@ -309,16 +327,10 @@ TEST_F(LoadSaveDialogTest, ANameTheListOpensIsEndedBeforeSaveOrDelete) {
     TWorldGuiController controller{true};
     controller.GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(1024.0f, 768.0f));
     SetGameGuiController(&controller);
-    TFont* font = new TFont;
-    font->SetMetrics(20, 20, 0);
-    for (char16_t c = 32; c < 127; ++c) font->SetLetter(c, 8, TRectangle(0, 1, 0, 1));
     auto* screen = new FE_LoadSaveDialog;
     screen->Initialize(&controller, &controller, TString("FE_LoadSaveDialog"), true);
-    TListBox& list = screen->m_SaveList;
-    list.SetFont(font);
-    list.SetFixedSize(true);
-    list.SetSize(TVector2(400.0f, 200.0f));
-    list.SetFlags(TListBox::FlagSelectRow, TListBox::FlagSelectRow);
+    TListBox& list = LaySaveList(*screen);
+    TFont* font = list.GetFont(); // released after the screen
     screen->SetHidden(true);
     screen->SetFadeEnabled(false);
     screen->SetHidden(false);
@@ -381,16 +393,10 @@ TEST_F(LoadSaveDialogTest, AScreenPutAwayWhileANameIsOpenKeepsNoKeyFocus) {
     TWorldGuiController controller{true};
     controller.GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(1024.0f, 768.0f));
     SetGameGuiController(&controller);
-    TFont* font = new TFont;
-    font->SetMetrics(20, 20, 0);
-    for (char16_t c = 32; c < 127; ++c) font->SetLetter(c, 8, TRectangle(0, 1, 0, 1));
     auto* screen = new FE_LoadSaveDialog;
     screen->Initialize(&controller, &controller, TString("FE_LoadSaveDialog"), true);
-    TListBox& list = screen->m_SaveList;
-    list.SetFont(font);
-    list.SetFixedSize(true);
-    list.SetSize(TVector2(400.0f, 200.0f));
-    list.SetFlags(TListBox::FlagSelectRow, TListBox::FlagSelectRow);
+    TListBox& list = LaySaveList(*screen);
+    TFont* font = list.GetFont(); // released after the screen
     screen->SetHidden(true);
     screen->SetFadeEnabled(false);
     screen->SetHidden(false);
@@ -449,16 +455,10 @@ TEST_F(LoadSaveDialogTest, AScreenFadingOutTakesNoClicks) {
     TWorldGuiController controller{true};
     controller.GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), TVector2(1024.0f, 768.0f));
     SetGameGuiController(&controller);
-    TFont* font = new TFont;
-    font->SetMetrics(20, 20, 0);
-    for (char16_t c = 32; c < 127; ++c) font->SetLetter(c, 8, TRectangle(0, 1, 0, 1));
     auto* screen = new TFadingLoadSaveDialog(&manager);
     screen->Initialize(&controller, &controller, TString("FE_LoadSaveDialog"), true);
-    TListBox& list = screen->m_SaveList;
-    list.SetFont(font);
-    list.SetFixedSize(true);
-    list.SetSize(TVector2(400.0f, 200.0f));
-    list.SetFlags(TListBox::FlagSelectRow, TListBox::FlagSelectRow);
+    TListBox& list = LaySaveList(*screen);
+    TFont* font = list.GetFont(); // released after the screen
     screen->SetFadeEnabled(false);
     screen->SetHidden(true);
     screen->SetFadeEnabled(true);
