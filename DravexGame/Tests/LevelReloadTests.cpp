@@ -1737,20 +1737,32 @@ TEST_F(LevelReloadTest, ADepotTakesOnlyItsOwnLiveSurplusOrderFromTheSave) {
 }
 
 // A saved order numbered 0, below it, or with the largest integer (which
-// leaves the manager no number for the next order) refuses the load, naming
+// leaves the manager no number for the next order), or with a delay whose
+// sum with the other would not fit the game's time, refuses the load, naming
 // the file and the line.
-TEST_F(LevelReloadTest, AnOrderIDOutOfRangeRefusesTheLoad) {
-    for (const char* id : {"0", "-3", "2147483647"}) {
-        SCOPED_TRACE(id);
+TEST_F(LevelReloadTest, AnOrderIDOrDelayOutOfRangeRefusesTheLoad) {
+    struct TCase {
+        const char* mKey;
+        const char* mValue;
+        const char* mError;
+    };
+    const TCase kCases[] = {{"OrderID", "0", "OrderID needs a value"},
+                            {"OrderID", "-3", "OrderID needs a value"},
+                            {"OrderID", "2147483647", "OrderID needs a value"},
+                            {"FailDelay", "1e30", "FailDelay needs a value"},
+                            {"StartDelay", "-9.3e18", "StartDelay needs a value"}};
+    for (const TCase& c : kCases) {
+        SCOPED_TRACE(std::string(c.mKey) + "=" + c.mValue);
+        const std::string key = std::string("\n") + c.mKey + "=";
         EXPECT_NE(SaveEditAndLoad([&](std::string& text) {
-                      // The first order's number.
-                      const size_t at = text.find("\nOrderID=");
+                      // The first order's line.
+                      const size_t at = text.find(key);
                       ASSERT_NE(at, std::string::npos);
-                      text.replace(at, text.find('\n', at + 1) - at, "\nOrderID=" + std::string(id));
+                      text.replace(at, text.find('\n', at + 1) - at, key + c.mValue);
                   }),
                   0);
         EXPECT_NE(mDebug.find("Edited.lay"), std::string::npos) << mDebug;
-        EXPECT_NE(mDebug.find("OrderID needs a value"), std::string::npos) << mDebug;
+        EXPECT_NE(mDebug.find(c.mError), std::string::npos) << mDebug;
         ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
     }
 }

@@ -6,6 +6,7 @@
 #include "DravexGame/System/GameTimer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <strings.h>
 
 namespace {
@@ -44,7 +45,19 @@ void ReleaseWorldGrid() {
     gWorldLayout = nullptr;
 }
 
+namespace {
+
+// A point far off the grid (a damaged save's place, say) has no tile: its
+// cell would not fit an int.
+bool IsNearGrid(const TVector3& position) {
+    constexpr float kFarOff = 1.0e8f;
+    return std::fabs(position.x) < kFarOff && std::fabs(position.y) < kFarOff;
+}
+
+} // namespace
+
 int WorldToTileIndex(const TVector3& position) {
+    if (!IsNearGrid(position)) return -1;
     TWorldLayout& grid = GetWorldGrid();
     int column = WorldToCell(position.x);
     int row = WorldToCell(position.y);

@@ -111,12 +111,21 @@ std::vector<size_t> LinesWhere(const TLines& lines, TTest test) {
 // --- The records of work under way ---
 
 // The lines of what is under way when the game was saved: the blocks a bare
-// line opens and an "End" line closes (an action queue, an interaction slot)
-// and the minion orders. Half the mutations that pick a line pick among
-// them when there are any: they are few among a level's lines, and the
-// state a load must check most.
+// line opens and an "End" line closes (an action queue, an interaction slot),
+// the short blocks a bare line heads up to the end of its record (an effect
+// running: "AreaEffect" and its clock) and the minion orders. Half the
+// mutations that pick a line pick among them when there are any: they are
+// few among a level's lines, and the state a load must check most.
 std::vector<bool> gUnderWay;
 bool gFocused = false;
+
+// A bare line, the key lines under it and then a record's "---" end, within
+// a few lines.
+size_t ShortHeadedBlockEnd(const TLines& lines, size_t head) {
+    size_t end = head + 1;
+    while (end < lines.size() && end - head <= 8 && !KeyOf(lines[end]).empty()) ++end;
+    return end > head + 1 && end < lines.size() && IsSeparator(lines[end]) ? end : head;
+}
 
 void MarkUnderWay(const TLines& lines) {
     gUnderWay.assign(lines.size(), false);
@@ -126,6 +135,8 @@ void MarkUnderWay(const TLines& lines) {
         size_t end = head + 1;
         if (name == "MinionOrders") {
             while (end < lines.size() && !IsBlank(lines[end])) ++end;
+        } else if (const size_t headed = ShortHeadedBlockEnd(lines, head); headed > head) {
+            end = headed;
         } else {
             const std::string close = "End" + (name.rfind("Start", 0) == 0 ? name.substr(5) : name);
             // A whole entity list is not one record under way.
@@ -143,6 +154,21 @@ std::vector<size_t> Focused(std::vector<size_t> candidates) {
     for (size_t i : candidates)
         if (i < gUnderWay.size() && gUnderWay[i]) underWay.push_back(i);
     return underWay.empty() ? candidates : underWay;
+}
+
+// One of the candidates, its key first picked among theirs: the keys of one
+// record kind (a torture's phase, a queued action's state) come up as often
+// as those every entity writes.
+size_t PickByKey(const TLines& lines, const std::vector<size_t>& candidates, std::mt19937& rng) {
+    std::vector<std::string> keys;
+    for (size_t i : candidates) keys.push_back(KeyOf(lines[i]));
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    const std::string key = PickOf(rng, keys);
+    std::vector<size_t> ofKey;
+    for (size_t i : candidates)
+        if (KeyOf(lines[i]) == key) ofKey.push_back(i);
+    return PickOf(rng, ofKey);
 }
 
 std::vector<size_t> AllLines(const TLines& lines) {
@@ -170,6 +196,22 @@ TIDs CollectIDs(const TLines& lines, const std::vector<std::string>& extra) {
     ids.mAll.assign(seen.begin(), seen.end());
     for (const std::string& id : ids.mAll) ids.mHighest = std::max(ids.mHighest, std::atoll(id.c_str()));
     return ids;
+}
+
+// A key whose value is a handle another record holds too at most once: an
+// order an object, a slot or a door runs ("GuardOrder=", "InteractionOrderID="),
+// an object a character works at ("InteractionObject=").
+bool IsHandleKey(const std::string& key) {
+    return key != "OrderID" && (EndsWith(key, "OrderID") || EndsWith(key, "Order") || EndsWith(key, "Object"));
+}
+
+std::string HandleFamily(const std::string& key) { return EndsWith(key, "Object") ? "Object" : "Order"; }
+
+std::vector<size_t> HandleLines(const TLines& lines) {
+    return LinesWhere(lines, [](const std::string& line) {
+        const std::string key = KeyOf(line);
+        return !key.empty() && IsHandleKey(key) && IsInteger(ValueOf(line));
+    });
 }
 
 // --- The blocks ---
@@ -231,7 +273,7 @@ bool SectionBlock(const TLines& lines, size_t at, TRange& block) {
 bool PickBlock(const TLines& lines, std::mt19937& rng, TRange& block) {
     using TFinder = bool (*)(const TLines&, size_t, TRange&);
     static const TFinder kFinders[] = {PairedBlock, HeadedBlock, BlankBoundedBlock, SameKeyBlock, SectionBlock};
-    const std::vector<size_t> bare = LinesWhere(lines, IsBare);
+    const std::vector<size_t> bare = Focused(LinesWhere(lines, IsBare));
     for (int attempt = 0; attempt < 16 && !lines.empty(); ++attempt) {
         const size_t kind = Pick(rng, std::size(kFinders));
         const size_t at = kind < 2 && !bare.empty() ? PickOf(rng, bare) : Pick(rng, lines.size());
@@ -249,7 +291,7 @@ void DropLine(TLines& lines, std::mt19937& rng, const TIDs&) {
 // Half the time a bare line: a flag, or the head of a block read twice.
 void RepeatLine(TLines& lines, std::mt19937& rng, const TIDs&) {
     if (lines.empty()) return;
-    const std::vector<size_t> bare = LinesWhere(lines, IsBare);
+    const std::vector<size_t> bare = Focused(LinesWhere(lines, IsBare));
     const size_t at = !bare.empty() && rng() % 2 ? PickOf(rng, bare) : PickOf(rng, Focused(AllLines(lines)));
     const size_t to = rng() % 2 ? at + 1 : Pick(rng, lines.size() + 1);
     lines.insert(lines.begin() + long(to), std::string(lines[at]));
@@ -266,9 +308,12 @@ void MoveLine(TLines& lines, std::mt19937& rng, const TIDs&) {
 // A line copied into another record at the same place: after another line
 // of the key that comes before it here (a second object naming the same
 // order, a second holder of the same slot).
+// Half the time the line is a handle (IsHandleKey).
 void CopyLineToSibling(TLines& lines, std::mt19937& rng, const TIDs& ids) {
     if (lines.size() < 2) return RepeatLine(lines, rng, ids);
-    const size_t at = 1 + Pick(rng, lines.size() - 1);
+    std::vector<size_t> handles = HandleLines(lines);
+    handles.erase(std::remove(handles.begin(), handles.end(), size_t(0)), handles.end());
+    const size_t at = !handles.empty() && rng() % 2 ? PickOf(rng, handles) : 1 + Pick(rng, lines.size() - 1);
     const std::string before = KeyOf(lines[at - 1]).empty() ? Trimmed(lines[at - 1]) : KeyOf(lines[at - 1]);
     std::vector<size_t> places = LinesWhere(
         lines, [&](const std::string& line) { return (KeyOf(line).empty() ? Trimmed(line) : KeyOf(line)) == before; });
@@ -306,8 +351,26 @@ std::vector<size_t> ReferenceLines(const TLines& lines) {
     });
 }
 
-// A record names another record's ID.
+// A handle of the same family that another line holds: two holders of one
+// order or object. False when no other line holds a different one.
+bool TakeOtherHandle(TLines& lines, std::mt19937& rng) {
+    const std::vector<size_t> handles = HandleLines(lines);
+    if (handles.size() < 2) return false;
+    const size_t at = PickOf(rng, handles);
+    const std::string family = HandleFamily(KeyOf(lines[at]));
+    std::vector<std::string> values;
+    for (size_t i : handles)
+        if (HandleFamily(KeyOf(lines[i])) == family && ValueOf(lines[i]) != ValueOf(lines[at]))
+            values.push_back(ValueOf(lines[i]));
+    if (values.empty()) return false;
+    lines[at] = WithValue(lines[at], PickOf(rng, values));
+    return true;
+}
+
+// A record names another record's ID; a third of the time a handle that
+// another record already holds.
 void OtherID(TLines& lines, std::mt19937& rng, const TIDs& ids) {
+    if (rng() % 3 == 0 && TakeOtherHandle(lines, rng)) return;
     const std::vector<size_t> references = ReferenceLines(lines);
     if (references.empty() || ids.mAll.empty()) return;
     const size_t at = PickOf(rng, Focused(references));
@@ -362,7 +425,11 @@ std::string OutOfRangeValue(const std::string& value, std::mt19937& rng) {
     static const char* const kValues[] = {"-1",    "0",   "3",   "-2147483648", "2147483647",  "4294967295", "1e30",
                                           "-1e30", "nan", "inf", "256",         "99999999999", "-0.5"};
     std::string now = kValues[Pick(rng, std::size(kValues))];
-    if (rng() % 3 == 0 && IsInteger(old)) now = std::to_string(std::atoll(old.c_str()) + (rng() % 2 ? 1 : -1));
+    // A neighbour: one or two past either end of a small range (a phase, a state).
+    static const int kSteps[] = {-2, -1, 1, 2};
+    const bool small = IsInteger(old) && std::llabs(std::atoll(old.c_str())) < 16;
+    if (rng() % (small ? 2 : 3) == 0 && IsInteger(old))
+        now = std::to_string(std::atoll(old.c_str()) + kSteps[Pick(rng, 4)]);
     return value.substr(0, start) + now + value.substr(start + length);
 }
 
@@ -372,7 +439,7 @@ void OutOfRange(TLines& lines, std::mt19937& rng, const TIDs&) {
         return std::any_of(value.begin(), value.end(), [](char c) { return std::isdigit(uint8_t(c)); });
     });
     if (numeric.empty()) return;
-    const size_t at = PickOf(rng, Focused(numeric));
+    const size_t at = rng() % 2 ? PickOf(rng, Focused(numeric)) : PickByKey(lines, Focused(numeric), rng);
     if (KeyOf(lines[at]).empty())
         lines[at] = OutOfRangeValue(Trimmed(lines[at]), rng); // a count on its own line
     else

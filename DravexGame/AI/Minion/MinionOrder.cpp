@@ -160,11 +160,19 @@ TString TMinionOrder::DelayText(TTime delay) {
     return text;
 }
 
-void TMinionOrder::ReadDelayValue(TTime& delay) {
+// A delay past 1e12 either way is refused: the manager adds the two delays
+// of an order every frame, and a sum of larger ones need not fit.
+bool TMinionOrder::ReadDelayValue(const char* key, TTime& delay) {
+    constexpr double kLimit = 1.0e12;
     float check = 0.0f;
-    if (!ReadKeywordFloat(check)) return;
+    if (!ReadKeywordFloat(check)) return true;
     double milliSeconds = std::strtod(KeywordValue().GetData(), nullptr);
+    if (!(std::fabs(milliSeconds) <= kLimit)) {
+        ReportKeywordError("%s needs a value of -1e12 to 1e12, not %s", key, KeywordValue().GetData());
+        return false;
+    }
     delay = TTime::MakeMicroSecondsFromInt64(std::llround(milliSeconds * 1000.0));
+    return true;
 }
 
 TError TMinionOrder::Load(TAsciiInFilter& filter) {
@@ -175,8 +183,12 @@ TError TMinionOrder::Load(TAsciiInFilter& filter) {
         int32_t value = 0;
         switch (key) {
         case 0: mLoadedMinionIDs.push_back(ReadEntityIDValue()); break;
-        case 1: ReadDelayValue(mFailDelay); break;
-        case 2: ReadDelayValue(mStartDelay); break;
+        case 1:
+            if (!ReadDelayValue("FailDelay", mFailDelay)) return TError(kErrFail);
+            break;
+        case 2:
+            if (!ReadDelayValue("StartDelay", mStartDelay)) return TError(kErrFail);
+            break;
         case 3:
             if (ReadKeywordInteger(value)) {
                 // The manager numbers new orders on from the largest ID read:

@@ -123,7 +123,7 @@ protected:
     // Reads one line's worth of entity ID after "=".
     static uint32_t ReadEntityIDValue();
     static TString DelayText(TTime delay);
-    static void ReadDelayValue(TTime& delay);
+    static bool ReadDelayValue(const char* key, TTime& delay);
 
     int32_t mOrderID = 0;
     std::vector<TEntMinion*> mAssignedMinions;

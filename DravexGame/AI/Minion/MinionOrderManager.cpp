@@ -492,14 +492,16 @@ void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
 // A character's incapacitated-order ID names the order about it, which the
 // character alone resets or cancels (at its recovery, death or end). Read
 // from a save naming an order of another kind, or the order about another
-// character, the ID is dropped: the character would cancel an order it does
-// not hold. It asks for its own at its next frame when it needs one.
+// character, or naming no order at all, the ID is dropped: the character
+// would cancel an order it does not hold (a missing ID is given to the next
+// order the game makes, a door's guard say). It asks for its own at its next
+// frame when it needs one.
 void DropIncapacitatedOrderIDsNamingOthers(TMinionOrderManager& manager) {
     for (TEntCharacter* character : GetAllCharacters()) {
         const uint32_t id = character->GetIncapacitatedOrderID();
-        TMinionOrder* order = id ? manager.FindOrder(int32_t(id)) : nullptr;
-        auto* own = dynamic_cast<TIncapacitatedCharacterOrder*>(order);
-        if (order && !(own && own->GetIncapacitated() == character)) character->SetIncapacitatedOrderID(0);
+        if (!id) continue;
+        auto* own = dynamic_cast<TIncapacitatedCharacterOrder*>(manager.FindOrder(int32_t(id)));
+        if (!(own && own->GetIncapacitated() == character)) character->SetIncapacitatedOrderID(0);
     }
 }
 
