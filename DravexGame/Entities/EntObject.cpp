@@ -936,7 +936,9 @@ TError TEntObject::Load(TAsciiInFilter& filter) {
         default: break; // "ObjectStaffDetails"
         }
     }
-    if (mBlockedInteractionSlots + mInteractionSlotsInUse + mFreeInteractionSlots != mSlotCount)
+    // Summed wide: a damaged free count of the largest integer would
+    // overflow the sum rather than fail the check and be counted again.
+    if (int64_t(mBlockedInteractionSlots) + mInteractionSlotsInUse + mFreeInteractionSlots != mSlotCount)
         mFreeInteractionSlots = mSlotCount - mBlockedInteractionSlots - mInteractionSlotsInUse;
     return result;
 }
