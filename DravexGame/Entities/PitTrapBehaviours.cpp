@@ -429,23 +429,83 @@ void TPitPunisherBehaviour::Release(TEntCharacter* character, bool removeFromGra
     Remove(mFlung, character);
 }
 
+namespace {
+
+// The creature's animations by the names its record writes; "none" while it
+// is down in the pit.
+constexpr const char* kCreatureAnimations[] = {"none", "appear", "spit", "disappear"};
+
+// A count-down or an angle of the creature's record, refused (and the line
+// named) unless it lies within the bound the creature's cycle keeps.
+void ReadBoundedFloat(const char* key, float bound, float& value) {
+    float read = 0.0f;
+    if (!ReadKeywordFloat(read)) return;
+    if (std::fabs(read) <= bound) {
+        value = read;
+        return;
+    }
+    ReportKeywordError("%s=%g is out of its range (at most %g either way); a new trap's value is kept", key,
+                       double(read), double(bound));
+}
+
+} // namespace
+
 void TPitPunisherBehaviour::Save(TAsciiOutFilter& filter) {
     TPitTrapBehaviour::Save(filter);
     for (TEntCharacter* character : mFlung) character->WriteIDKey(filter, "CharBeingFlung");
+    const char* animation = kCreatureAnimations[0];
+    if (IsPunisherOut())
+        for (const char* name : kCreatureAnimations)
+            if (mCreatureAnimation == TrapAnimID(name)) animation = name;
+    filter.SPrintf("SpitTimer=%s\nTargetAngle=%s\nCurrentAngle=%s\nCreatureAnimation=%s\n",
+                   ExactFloatText(mSpitTimer).text, ExactFloatText(mTargetAngle).text,
+                   ExactFloatText(mCurrentAngle).text, animation);
 }
 
 void TPitPunisherBehaviour::Load(TAsciiInFilter& filter) {
     TPitTrapBehaviour::Load(filter);
     LoadIDs(filter, "CharBeingFlung", mLoadedFlung);
+    for (;;) {
+        const int key = MatchKeyword(&filter, 4, "SpitTimer", "TargetAngle", "CurrentAngle", "CreatureAnimation");
+        if (key < 0) break;
+        if (key == 0) ReadBoundedFloat("SpitTimer", kMaxSavedSpitTimer, mSpitTimer);
+        if (key == 1) ReadBoundedFloat("TargetAngle", kMaxSavedAngle, mTargetAngle);
+        if (key == 2) ReadBoundedFloat("CurrentAngle", kMaxSavedAngle, mCurrentAngle);
+        if (key == 3) ReadCreatureAnimation();
+    }
 }
 
+void TPitPunisherBehaviour::ReadCreatureAnimation() {
+    TKeywordString value = KeywordValue();
+    for (int32_t i = 0; i < int32_t(std::size(kCreatureAnimations)); ++i)
+        if (_stricmp(value.GetData(), kCreatureAnimations[i]) == 0) {
+            mLoadedCreature = i;
+            return;
+        }
+    ReportKeywordError("CreatureAnimation \"%.40s\" is none of none, appear, spit and disappear; the creature is "
+                       "brought up as in a record without it",
+                       value.GetData());
+}
+
+// The creature comes back as it was saved: down in the pit, or out, turned
+// to its angle and playing what it played. A record without it brings the
+// creature up with "appear" in the wind-down, facing north.
 void TPitPunisherBehaviour::PostLoad() {
     TPitTrapBehaviour::PostLoad();
     ResolveIDs(mLoadedFlung, mFlung);
-    if (mTrap->GetTrapPhase() == TrapPhaseWindDown && mPunisher) {
+    const int32_t loaded = mLoadedCreature;
+    mLoadedCreature = -1;
+    if (!mPunisher) return;
+    if (loaded < 0) {
+        if (mTrap->GetTrapPhase() != TrapPhaseWindDown) return;
         mCurrentAngle = 0.0f;
         PlaceCreature(0.0f);
         if (!mPunisher->IsInWorld()) GetWorldGrid().AddToScene(mPunisher);
         PlayCreature("appear");
+        return;
     }
+    if (loaded == 0) return;
+    ShowCreature();
+    PlaceCreature(mCurrentAngle);
+    PlayCreature(kCreatureAnimations[loaded]);
 }

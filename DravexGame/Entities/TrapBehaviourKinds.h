@@ -99,6 +99,13 @@ private:
     float CreatureDuration(const char* name) const;
     void PlaceCreature(float angle);
     void ShowCreature();
+    void ReadCreatureAnimation();
+
+    // The bounds a saved count-down and angle are read within: the count-down
+    // runs from an animation's length plus five seconds to a turn's length
+    // below zero, and the angles are headings.
+    static constexpr float kMaxSavedSpitTimer = 1000.0f;
+    static constexpr float kMaxSavedAngle = 4.0f * 3.14159265f;
 
     std::vector<TEntCharacter*> mFlung;
     std::vector<uint32_t> mLoadedFlung;
@@ -107,6 +114,9 @@ private:
     float mSpitTimer = 5.0f;
     float mTargetAngle = 0.0f;
     float mCurrentAngle = 0.0f;
+    // The creature's animation a load read (an index of the record's names),
+    // -1 when the record had none.
+    int32_t mLoadedCreature = -1;
 };
 
 // --- Gas cage ---

@@ -29,6 +29,7 @@
 #include "Middleware/TarnGraphics/AnimationModel.h"
 
 #include <algorithm>
+#include <fstream>
 #include <cmath>
 #include <memory>
 
@@ -1105,6 +1106,116 @@ TEST_F(TrapTest, ThePunishersCreatureAppearsSpitsAndDisappearsByItsOwnAnimations
     EXPECT_GE(spitDistance, 1.6f);
     EXPECT_LE(spitDistance, 2.2f);
     EXPECT_FALSE(GetWorldGrid().IsInScene(punisher->GetPunisher()));
+}
+
+// The value a trap's record gives a key, as a float.
+float RecordFloat(const std::string& record, const std::string& key) {
+    const size_t at = record.find(key + "=");
+    return at == std::string::npos ? -12345.0f : std::stof(record.substr(at + key.size() + 1));
+}
+
+// A pit punisher saved while its creature turns towards the one open heading
+// flings its victim after the load when and where the saved one does: the
+// count-down, both angles and the creature's animation go with the record (a
+// loaded creature stood facing north with a new one's five seconds and spat
+// the victim into the wall). A record without them reads a new creature's
+// values; a broken value is named by its file and line and not taken.
+TEST_F(TrapTest, ALoadedPitPunisherFlingsItsVictimWhenAndWhereTheSavedOneDoes) {
+    levelsave::TLevelFiles files;
+    ASSERT_EQ(files.LoadFloor(16, 16), 0) << files.Debug();
+    struct TModelSource {
+        TModelSource() {
+            TElementClump::SetModelSource([](const char* name, std::string& text) {
+                text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+                if (std::string(name) == "punisher.gr2")
+                    text += "Animation=appear,1\nAnimation=spit,2\nAnimation=disappear,1\n";
+                return true;
+            });
+        }
+        ~TModelSource() { TElementClump::SetModelSource(nullptr); }
+    } models; // the loads make the creature again
+    AddDescription(TPitPunisherBehaviour::kPunisherDescriptionID, "Entity",
+                   "ObjName=Punisher\nFilename=punisher.gr2\n---\n");
+    TrapDescription(17040, "TrapType=PitPunisher\nAttackStrength=25\n");
+    auto* pit = MakeInGame<TEntTrap>(17040, TVector3(8.0f, 8.0f, 0.0f));
+    TEntCharacter* victim = Walker(TVector3(8.0f, 8.0f, 0.0f));
+    // North, east and south of the pit are walls: the creature turns west.
+    for (auto [x, y] : {std::pair{4, 5}, std::pair{5, 4}, std::pair{4, 3}})
+        GetWorldGrid().GetTile(x, y)->mFlags |= TileFlagSolid;
+    pit->SetStatus(4);
+    pit->SetStatus(0); // built: straight into the Attack phase
+    pit->GetBehaviour()->Attack();
+    auto* punisher = static_cast<TPitPunisherBehaviour*>(pit->GetBehaviour());
+    ASSERT_EQ(punisher->GetEaten().size(), 1u);
+    for (int i = 0; i < 600 && !punisher->IsPunisherOut(); ++i) Frame({pit, victim});
+    ASSERT_TRUE(punisher->IsPunisherOut());
+    for (int i = 0; i < 75; ++i) Frame({pit, victim}); // "appear" and half a second of the turn
+    const std::string record = SaveText(pit);
+    ASSERT_LT(RecordFloat(record, "SpitTimer"), 0.0f) << record;
+    ASSERT_GT(RecordFloat(record, "CurrentAngle"), 0.4f) << "turning\n" << record;
+    ASSERT_NE(record.find("CreatureAnimation=appear\n"), std::string::npos) << record;
+    const uint32_t pitID = pit->GetEntityID(), victimID = victim->GetEntityID();
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Turning"), 0) << files.Debug();
+
+    struct TFling {
+        int frames = 0;  // from the save to the spit
+        TVector3 landed; // where the victim stands a second later
+    };
+    auto fling = [&](TEntTrap* trap, TEntCharacter* character) {
+        auto* creature = static_cast<TPitPunisherBehaviour*>(trap->GetBehaviour());
+        TFling seen;
+        while (seen.frames < 600 && !creature->GetEaten().empty()) {
+            Frame({trap, character});
+            ++seen.frames;
+        }
+        for (int i = 0; i < 30; ++i) Frame({trap, character});
+        seen.landed = character->GetPosition();
+        return seen;
+    };
+    const TFling saved = fling(pit, victim);
+    ASSERT_LT(saved.landed.x, 7.0f) << "flung west";
+    ASSERT_EQ(worldtest::LoadLayout("Saves/Turning"), 0) << files.Debug();
+    pit = dynamic_cast<TEntTrap*>(FindEntity(pitID));
+    victim = dynamic_cast<TEntCharacter*>(FindEntity(victimID));
+    ASSERT_TRUE(pit && victim);
+    EXPECT_TRUE(static_cast<TPitPunisherBehaviour*>(pit->GetBehaviour())->IsCreaturePlaying("appear"));
+    const TFling loaded = fling(pit, victim);
+    EXPECT_EQ(loaded.frames, saved.frames);
+    EXPECT_NEAR(loaded.landed.x, saved.landed.x, 0.01f);
+    EXPECT_NEAR(loaded.landed.y, saved.landed.y, 0.01f);
+
+    struct Case {
+        const char* key;   // the line written over
+        const char* edit;  // "" the line left out
+        const char* error; // the debug line reported, "" none
+        float spitTimer;   // the loaded count-down
+    };
+    const Case cases[] = {
+        {"SpitTimer", "", "", 5.0f}, // a save of before the count-down was kept
+        {"SpitTimer", "SpitTimer=1e9\n", "SpitTimer=1e+09 is out of its range", 5.0f},
+        {"CurrentAngle", "CurrentAngle=ahead\n", "\"ahead\" is not a number", RecordFloat(record, "SpitTimer")},
+        {"CreatureAnimation", "CreatureAnimation=wave\n", "CreatureAnimation \"wave\" is none of",
+         RecordFloat(record, "SpitTimer")},
+    };
+    for (const Case& c : cases) {
+        std::string text = files.Saved("Turning");
+        const size_t at = text.find(std::string(c.key) + "=");
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, text.find('\n', at) + 1 - at, c.edit);
+        std::ofstream(files.Layouts() / "Saves" / "Edited.lay", std::ios::binary) << text;
+        const size_t before = files.Debug().size();
+        ASSERT_EQ(worldtest::LoadLayout("Saves/Edited"), 0) << files.Debug();
+        pit = dynamic_cast<TEntTrap*>(FindEntity(pitID));
+        ASSERT_NE(pit, nullptr);
+        EXPECT_EQ(RecordFloat(SaveText(pit), "SpitTimer"), c.spitTimer) << c.key << " " << c.edit;
+        const std::string reported = files.Debug().substr(before);
+        if (*c.error) {
+            EXPECT_NE(reported.find(c.error), std::string::npos) << reported;
+            EXPECT_NE(reported.find("Edited.lay at line"), std::string::npos) << reported;
+        } else {
+            EXPECT_EQ(reported.find("Error in"), std::string::npos) << reported;
+        }
+    }
 }
 
 // A wind machine blows a test dummy into a crate: the blow empties its
