@@ -312,6 +312,18 @@ TControl* FindShownControl(const char* name, TDialog*& owner) {
     return nullptr;
 }
 
+// Whether the mouse can reach the control: with a modal focus, only the
+// focus and the controls within it are hit.
+bool IsInsideModalFocus(TControl* control) {
+    TWorldGuiController* controller = GetGameGuiController();
+    TControl* modal = controller ? controller->GetModalFocus() : nullptr;
+    if (!modal) return true;
+    // The controller at the top of the tree may be its own parent.
+    for (TGuiElement* at = control; at; at = at->GetParent() == at ? nullptr : at->GetParent())
+        if (at == modal) return true;
+    return false;
+}
+
 } // namespace
 
 bool HoverShownControl(const char* name) {
@@ -335,6 +347,14 @@ bool ClickShownControl(const char* name) {
     if (GetTutorialCursor().IsActive()) return false;
     TDialog* dialog = nullptr;
     if (TControl* control = FindShownControl(name, dialog)) {
+        // The mouse finds controls only inside the modal focus (the main
+        // menu over the level, a message box): a click elsewhere lands
+        // nowhere, as the player's would.
+        if (!IsInsideModalFocus(control)) {
+            TracewellDebugPrintf("Scripted input: %s of %s is outside the modal focus\n", name,
+                                 dialog->GetControlName().GetData());
+            return false;
+        }
         TGuiButtonClickMessage click(control);
         control->EventHandler(&click);
         TracewellDebugPrintf("Scripted input: clicked %s of %s\n", name, dialog->GetControlName().GetData());

@@ -276,24 +276,32 @@ TEST_F(HudControllerTest, InATutorialLevelTheOptionsButtonAsksWhetherToLeave) {
     ReleaseWorldGrid();
 }
 
-// A screen opened from the bar while the main menu is over the level comes
-// up over the game again, not in place of every state: once it closes, the
-// bar's screens open as before.
-TEST_F(HudControllerTest, AScreenOpenedFromTheBarOverTheMainMenuKeepsTheStatesBeneath) {
+// The main menu over the level holds the modal focus, so the bar beneath it
+// takes no click, as the player's mouse finds the menu only (a glossary
+// opened there popped back to a "Default" that was not on the stack, and
+// emptied it). "Return" brings the game back, and the bar's screens open
+// above it again.
+TEST_F(HudControllerTest, TheBarTakesNoClickUnderTheMainMenuAndOpensItsScreensAgainAfterReturn) {
     MakeLocalPlayer();
     mController.PushUIState(&GetMainMenuUIState(), -1);
     mController.PushUIState(&GetDefaultUIState(), -1);
     mController.Update();
     ASSERT_TRUE(ClickShownControl("OptionsButton"));
     ASSERT_EQ(mController.GetUIState(-1), &GetMainMenuUIState());
+    const int menu = mController.GetTopUIStateIndex();
+    for (const char* button : {"GlossaryButton", "EmpireStatsButton", "ObjectivesButton", "OptionsButton"}) {
+        EXPECT_FALSE(ClickShownControl(button)) << button;
+        EXPECT_EQ(mController.GetTopUIStateIndex(), menu) << button;
+        EXPECT_EQ(mController.GetUIState(-1), &GetMainMenuUIState()) << button;
+    }
+    ASSERT_TRUE(ClickShownControl("Return"));
+    ASSERT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
     ASSERT_TRUE(ClickShownControl("EmpireStatsButton"));
     EXPECT_EQ(mController.GetUIState(-1), &GetEmpireStatsUIState());
-    EXPECT_EQ(mController.GetUIState(0), &GetMainMenuUIState());
-    EXPECT_EQ(mController.GetUIState(mController.GetTopUIStateIndex() - 1), &GetDefaultUIState());
+    EXPECT_EQ(mController.GetUIState(menu), &GetMainMenuUIState());
+    EXPECT_EQ(mController.GetUIState(menu + 1), &GetDefaultUIState());
     ASSERT_TRUE(ClickShownControl("EmpireStatsButton"));
     EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState()) << "closed over the game";
-    ASSERT_TRUE(ClickShownControl("EmpireStatsButton"));
-    EXPECT_EQ(mController.GetUIState(-1), &GetEmpireStatsUIState()) << "and opens again";
     mController.PopToUIState(nullptr);
 }
 
