@@ -191,6 +191,8 @@ public:
     const TLayoutString& GetOriginalLayoutName() const { return mOriginalLayoutName; }
     const TLibVector<TLayoutString>& GetChangelists() const { return mChangelists; }
     TTime GetLoadTime() const { return mLoadTime; }
+    // The game time of the end of the last load, as a load records it.
+    void SetLoadTime(TTime time) { mLoadTime = time; }
     std::vector<TATNAgent*>& GetGameRuleAgents() { return mGameRuleAgents; }
     // A new agent without entity, appended to the game rules and started on
     // the network.

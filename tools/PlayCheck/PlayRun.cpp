@@ -503,6 +503,9 @@ private:
         // its clock starts with game mode, after that frame's step was
         // taken. The saved game's next frame drops its time the same way.
         timer.SetTime(timer.GetFrameTime());
+        // The load records its end as the time the level was read, from
+        // which the load screen asks before a later load loses the game.
+        GetWorldGrid().SetLoadTime(timer.GetTime());
     }
 
     void StartLoadedBranch() {

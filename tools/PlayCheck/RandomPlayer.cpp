@@ -99,9 +99,11 @@ std::vector<std::string> ShownButtonNames() {
     TFrontEndDialogs& frontEnd = GetFrontEndDialogs();
     if (frontEnd.MainMenu && !frontEnd.MainMenu->IsHidden() && frontEnd.MainMenu->IsVisible())
         return {IsLevelInPlay() ? "Return" : "Tutorial"};
-    // A tutorial's boxes hold the modal focus (and the no-pause box the
-    // game) until they are answered: there the player answers them.
-    if (TControl* modal = controller->GetModalFocus(); modal && TRandomPlayer::InTutorial()) {
+    // The mouse reaches only the control that holds the modal focus (a
+    // front-end screen over the level, a message box, a tutorial's box that
+    // holds the game until it is answered): there the player presses its
+    // buttons.
+    if (TControl* modal = controller->GetModalFocus()) {
         if (!modal->IsHidden() && modal->IsVisible()) CollectButtons(modal, out);
         return out;
     }
