@@ -64,18 +64,18 @@ struct TObjectPattern {
     const char* mFile;
 };
 const TObjectPattern kObjectPatterns[] = {
-    {2101, "CrawlSpaceHatch.pat"},  {13000, "Workbench.pat"},        {13001, "PowerCell.pat"},
-    {13005, "ControlPanel.pat"},    {13010, "RestBench.pat"},        {13030, "SecurityCamera.pat"},
-    {13031, "SentryGun.pat"},       {13032, "SecurityTannoy.pat"},   {13033, "SecurityDesk.pat"},
-    {13045, "ResearchMachine.pat"}, {13046, "ResearchDataBank.pat"}, {13090, "LockUpCell.pat"},
-    {13091, "HoldingCell.pat"},     {13132, "CaveEntrance.pat"},     {14100, "FireSafetyLocker.pat"},
-    {14110, "WeaponRack.pat"},      {14252, "FreezerRack.pat"},      {14680, "TortureRack.pat"},
-    {14700, "WindMachine.pat"},     {17100, "PressurePad.pat"},      {17101, "PitTrap.pat"},
-    {17102, "MineField.pat"},       {17105, "ManTrap.pat"},          {17110, "GasCage.pat"},
-    {17111, "PalmTreeTrap.pat"},    {17112, "DangerTiles.pat"},      {17113, "PopUpTrap.pat"},
-    {17114, "DoNotPress.pat"},      {17115, "ChargeCannon.pat"},     {17116, "PitPunisher.pat"},
-    {17117, "InsectRelease.pat"},   {17118, "FireJetMachine.pat"},   {17119, "MonkeyInnaBox.pat"},
-    {67100, "BeamSensor.pat"},      {74001, "GrenadeMine.pat"}};
+    {2101, "CrawlSpaceHatch.pat"},   {13000, "Workbench.pat"},        {13001, "PowerCell.pat"},
+    {13005, "ControlPanel.pat"},     {13010, "RestBench.pat"},        {13030, "SecurityCamera.pat"},
+    {13031, "SentryGun.pat"},        {13032, "SecurityTannoy.pat"},   {13033, "SecurityDesk.pat"},
+    {13045, "ResearchMachine.pat"},  {13046, "ResearchDataBank.pat"}, {13009, "BriefcasePickup.pat"},
+    {13090, "LockUpCell.pat"},       {13091, "HoldingCell.pat"},      {13132, "CaveEntrance.pat"},
+    {14100, "FireSafetyLocker.pat"}, {14110, "WeaponRack.pat"},       {14252, "FreezerRack.pat"},
+    {14680, "TortureRack.pat"},      {14700, "WindMachine.pat"},      {17100, "PressurePad.pat"},
+    {17101, "PitTrap.pat"},          {17102, "MineField.pat"},        {17105, "ManTrap.pat"},
+    {17110, "GasCage.pat"},          {17111, "PalmTreeTrap.pat"},     {17112, "DangerTiles.pat"},
+    {17113, "PopUpTrap.pat"},        {17114, "DoNotPress.pat"},       {17115, "ChargeCannon.pat"},
+    {17116, "PitPunisher.pat"},      {17117, "InsectRelease.pat"},    {17118, "FireJetMachine.pat"},
+    {17119, "MonkeyInnaBox.pat"},    {67100, "BeamSensor.pat"},       {74001, "GrenadeMine.pat"}};
 
 const char* PatternOf(int description) {
     for (const TObjectPattern& pattern : kObjectPatterns)
@@ -281,6 +281,9 @@ void TDraft::StrongRoom(int x, int y) {
     RoomObject(13030, NextID(), x + 1, y + 3, kPlayerID, 0, network);
     RoomObject(13032, NextID(), x + 2, y + 3, kPlayerID, 0, network);
     RoomObject(13033, NextID(), x + 3, y + 3, kPlayerID, 1, network);
+    // The shelf the briefcases are taken from: the money's way out to the
+    // depots, without which no room may be deleted.
+    if (mEveryKind) Object(13009, NextID(), x + 5, y + 2, kPlayerID, 0);
     // The door stands in the lane below the room, over two tiles.
     int doorX = x + 1, doorY = y + kBlock + 1;
     Head(13021, NextID(), Centre(doorX), float(doorY * 2), kPlayerEntity);

@@ -9,6 +9,8 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
+#include "DravexGame/AI/Minion/Orders/MoveObjectToDepotOrder.h"
+#include "DravexGame/AI/Minion/Orders/RetrieveFromRackOrder.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/Depot.h"
@@ -74,11 +76,16 @@ std::vector<TGridTile*> FreeTiles(const TEntRoom* room) {
     return free;
 }
 
-// What an order works on: its target, or the character it looks after.
+// What an order works on: its target, the character it looks after, the
+// object it ships or the rack it takes a bag from.
 uint32_t OrderSubject(TMinionOrder* order) {
     const TEntity* target = order->GetTargetEntity();
     if (auto* held = dynamic_cast<TIncapacitatedCharacterOrder*>(order); held && !target)
         target = held->GetIncapacitated();
+    if (auto* shipping = dynamic_cast<TMoveObjectToDepotOrder*>(order); shipping && !target)
+        target = shipping->GetObject();
+    if (auto* retrieval = dynamic_cast<TRetrieveFromRackOrder*>(order); retrieval && !target)
+        target = retrieval->GetRack();
     return target ? target->GetEntityID() : 0u;
 }
 
@@ -272,10 +279,10 @@ bool TRandomPlayer::DestroyWhileBuilt(int first, std::vector<TMoveLine>& out) {
 
 // The orders the aimed moves start, whose taking up and end a run shows
 // (the first few of each kind): arm, delete object, move object, move
-// item, torture, kill prisoner, remove body bag, retrieve from rack, move
-// object to depot.
+// item, torture, kill prisoner, delete room, remove body bag, retrieve from
+// rack, move object to depot.
 void TRandomPlayer::NoteOrders(int frame) {
-    static const int32_t kWatched[] = {0, 5, 10, 17, 18, 28, 41, 42, 43};
+    static const int32_t kWatched[] = {0, 5, 10, 17, 18, 28, 38, 41, 42, 43};
     TMinionOrderManager* manager = GetMinionOrderManager();
     if (!manager) return;
     for (auto it = mWatchedOrders.begin(); it != mWatchedOrders.end();) {
