@@ -104,7 +104,7 @@ private:
 
     void Header();
     void Grid();
-    void Room(int description, int plotX, int plotY);
+    void Room(int description, int plotX, int plotY, int player = kPlayerEntity);
     void Workshop(int x, int y);
     void StrongRoom(int x, int y);
     void Yard(int x, int y);
@@ -235,8 +235,8 @@ void TDraft::Grid() {
     Line("StartEntityList");
 }
 
-void TDraft::Room(int description, int x, int y) {
-    Head(description, NextID(), float((x + kBlock / 2) * 2), float((y + kBlock / 2) * 2), kPlayerEntity);
+void TDraft::Room(int description, int x, int y, int player) {
+    Head(description, NextID(), float((x + kBlock / 2) * 2), float((y + kBlock / 2) * 2), player);
     Line("TileSet=Island");
     Line("AccessLevel=0");
     std::string tiles;
@@ -267,7 +267,10 @@ void TDraft::Workshop(int x, int y) {
 }
 
 void TDraft::StrongRoom(int x, int y) {
-    Room(1011, x, y);
+    // On an island of every kind the strong room is the player's, as one he
+    // builds is: the briefcases brought back to it are booked on his
+    // accounts.
+    Room(1011, x, y, mEveryKind ? kPlayerID : kPlayerEntity);
     Head(13007, NextID(), Centre(x + 1), Centre(y + 1), kPlayerID);
     ObjectBlock(0, -1);
     Line("NumGoldBars=%u", 5 + Below(20));
