@@ -25,7 +25,10 @@
 // resource for it. Its agent groups take turns among the search and
 // wandering kinds, half of them led by a super agent, and a group of
 // thieves owned by the harbour watch lands on the beach. It starts on amber
-// alert.
+// alert. Each of its objects but the gold stacks and depots (whose rooms
+// place them) stands on its square by its kind's one-tile pattern, which
+// makes it the square's occupant as a player's placement does; the other
+// islands keep theirs where four squares meet, as they always have.
 #include "tools/IslandGen/IslandGen.h"
 
 #include <algorithm>
@@ -52,6 +55,33 @@ constexpr int kPlayerID = 1;
 constexpr int kPlayerEntity = 1001;
 
 const int kMinionTypes[] = {100, 102, 103, 104, 106, 107};
+
+// The one-tile pattern each object kind of the generated islands is placed
+// by (data/Resource/Patterns): an object stands on its square, which it
+// occupies, as one the player places does.
+struct TObjectPattern {
+    int mDescription;
+    const char* mFile;
+};
+const TObjectPattern kObjectPatterns[] = {
+    {2101, "CrawlSpaceHatch.pat"},   {13000, "Workbench.pat"},        {13001, "PowerCell.pat"},
+    {13005, "ControlPanel.pat"},     {13010, "RestBench.pat"},        {13030, "SecurityCamera.pat"},
+    {13031, "SentryGun.pat"},        {13032, "SecurityTannoy.pat"},   {13033, "SecurityDesk.pat"},
+    {13045, "ResearchMachine.pat"},  {13046, "ResearchDataBank.pat"}, {13009, "BriefcasePickup.pat"},
+    {13090, "LockUpCell.pat"},       {13091, "HoldingCell.pat"},      {13132, "CaveEntrance.pat"},
+    {14100, "FireSafetyLocker.pat"}, {14110, "WeaponRack.pat"},       {14252, "FreezerRack.pat"},
+    {14680, "TortureRack.pat"},      {14700, "WindMachine.pat"},      {17100, "PressurePad.pat"},
+    {17101, "PitTrap.pat"},          {17102, "MineField.pat"},        {17105, "ManTrap.pat"},
+    {17110, "GasCage.pat"},          {17111, "PalmTreeTrap.pat"},     {17112, "DangerTiles.pat"},
+    {17113, "PopUpTrap.pat"},        {17114, "DoNotPress.pat"},       {17115, "ChargeCannon.pat"},
+    {17116, "PitPunisher.pat"},      {17117, "InsectRelease.pat"},    {17118, "FireJetMachine.pat"},
+    {17119, "MonkeyInnaBox.pat"},    {67100, "BeamSensor.pat"},       {74001, "GrenadeMine.pat"}};
+
+const char* PatternOf(int description) {
+    for (const TObjectPattern& pattern : kObjectPatterns)
+        if (pattern.mDescription == description) return pattern.mFile;
+    return nullptr;
+}
 const char* const kMinionNames[] = {"Digger", "Valet", "Technician", "Guard", "Scientist", "Spin"};
 
 class TDraft {
@@ -74,7 +104,7 @@ private:
 
     void Header();
     void Grid();
-    void Room(int description, int plotX, int plotY);
+    void Room(int description, int plotX, int plotY, int player = kPlayerEntity);
     void Workshop(int x, int y);
     void StrongRoom(int x, int y);
     void Yard(int x, int y);
@@ -90,9 +120,16 @@ private:
     void Delivery(int description, const char* pattern, int tileX, int tileY, int crateX, int crateY);
     // The head and scenery block of an object standing on its square by its
     // pattern, with the status; the object block follows.
-    void Placed(int description, int id, int tileX, int tileY, const char* pattern, int status);
+    void Placed(int description, int id, int tileX, int tileY, const char* pattern, int status, int player = kPlayerID);
+    // An object on its square by its kind's one-tile pattern, with its
+    // object block.
     void Object(int description, int id, int tileX, int tileY, int player, int slots, int security = -1,
                 int linkedTo = 0);
+    // An object of the rooms every island has: on its square on an island of
+    // every kind, else at the corner of four tiles as the other islands
+    // have always had it.
+    void RoomObject(int description, int id, int tileX, int tileY, int player, int slots, int security = -1,
+                    int linkedTo = 0);
     void Trap(int description, int id, int tileX, int tileY, int linkedTo = 0);
     void Character(int description, const char* name, int tileX, int tileY, int player, int walks);
     void AgentGroup(int tileX, int tileY, int kind);
@@ -198,8 +235,8 @@ void TDraft::Grid() {
     Line("StartEntityList");
 }
 
-void TDraft::Room(int description, int x, int y) {
-    Head(description, NextID(), float((x + kBlock / 2) * 2), float((y + kBlock / 2) * 2), kPlayerEntity);
+void TDraft::Room(int description, int x, int y, int player) {
+    Head(description, NextID(), float((x + kBlock / 2) * 2), float((y + kBlock / 2) * 2), player);
     Line("TileSet=Island");
     Line("AccessLevel=0");
     std::string tiles;
@@ -216,25 +253,24 @@ void TDraft::Room(int description, int x, int y) {
 
 void TDraft::Workshop(int x, int y) {
     Room(1012, x, y);
-    Head(13000, NextID(), Centre(x + 1), Centre(y + 1), kPlayerID);
-    ObjectBlock(1, -1);
-    Head(13001, NextID(), Centre(x + 3), Centre(y + 1), kPlayerID);
-    ObjectBlock(0, -1);
-    Head(13010, NextID(), Centre(x + 1), Centre(y + 3), kPlayerEntity);
-    ObjectBlock(1, -1);
-    Head(14100, NextID(), Centre(x + 3), Centre(y + 3), kPlayerID);
-    ObjectBlock(0, -1);
+    RoomObject(13000, NextID(), x + 1, y + 1, kPlayerID, 1);
+    RoomObject(13001, NextID(), x + 3, y + 1, kPlayerID, 0);
+    RoomObject(13010, NextID(), x + 1, y + 3, kPlayerEntity, 1);
+    RoomObject(14100, NextID(), x + 3, y + 3, kPlayerID, 0);
     Head(10003, NextID(), Centre(x + 2), Centre(y + 2), 0);
     Line("-----");
     Line("ItemData=0");
     Line("EarmarkedForEntityID=0");
     Line("---");
     Blank();
-    mCounts.mObjects += 5;
+    ++mCounts.mObjects;
 }
 
 void TDraft::StrongRoom(int x, int y) {
-    Room(1011, x, y);
+    // On an island of every kind the strong room is the player's, as one he
+    // builds is: the briefcases brought back to it are booked on his
+    // accounts.
+    Room(1011, x, y, mEveryKind ? kPlayerID : kPlayerEntity);
     Head(13007, NextID(), Centre(x + 1), Centre(y + 1), kPlayerID);
     ObjectBlock(0, -1);
     Line("NumGoldBars=%u", 5 + Below(20));
@@ -245,12 +281,12 @@ void TDraft::StrongRoom(int x, int y) {
     Line("NumOngoingPurchases=0");
     Line("-----");
     int network = ++mNetworks;
-    Head(13030, NextID(), Centre(x + 1), Centre(y + 3), kPlayerID);
-    ObjectBlock(0, network);
-    Head(13032, NextID(), Centre(x + 2), Centre(y + 3), kPlayerID);
-    ObjectBlock(0, network);
-    Head(13033, NextID(), Centre(x + 3), Centre(y + 3), kPlayerID);
-    ObjectBlock(1, network);
+    RoomObject(13030, NextID(), x + 1, y + 3, kPlayerID, 0, network);
+    RoomObject(13032, NextID(), x + 2, y + 3, kPlayerID, 0, network);
+    RoomObject(13033, NextID(), x + 3, y + 3, kPlayerID, 1, network);
+    // The shelf the briefcases are taken from: the money's way out to the
+    // depots, without which no room may be deleted.
+    if (mEveryKind) Object(13009, NextID(), x + 5, y + 2, kPlayerID, 0);
     // The door stands in the lane below the room, over two tiles.
     int doorX = x + 1, doorY = y + kBlock + 1;
     Head(13021, NextID(), Centre(doorX), float(doorY * 2), kPlayerEntity);
@@ -268,29 +304,39 @@ void TDraft::StrongRoom(int x, int y) {
     Line("DoorAccessLevel=3");
     Line("---");
     Blank();
-    mCounts.mObjects += 6;
+    mCounts.mObjects += 3;
 }
 
 void TDraft::Yard(int x, int y) {
     Room(1010, x, y);
     int pad = NextID(), pit = NextID();
-    Head(17100, pad, Centre(x + 1), Centre(y + 2), 0);
-    ObjectBlock(0, -1, pit);
-    Head(17101, pit, Centre(x + 3), Centre(y + 2), 0);
-    ObjectBlock(0, -1);
+    RoomObject(17100, pad, x + 1, y + 2, 0, 0, -1, pit);
+    RoomObject(17101, pit, x + 3, y + 2, 0, 0);
     Line("TrapPhase=0");
     Line("AttackRequired=false");
     Line("TimeUntilNextPhase=0.000000");
     Line("Impl");
     Line("NextOngoingAttack=0.000000");
     Line("---");
-    Head(17105, NextID(), Centre(x + 2), Centre(y + 4), 0);
-    ObjectBlock(0, -1);
+    RoomObject(17105, NextID(), x + 2, y + 4, 0, 0);
     Blank();
-    mCounts.mObjects += 3;
 }
 
 void TDraft::Object(int description, int id, int tileX, int tileY, int player, int slots, int security, int linkedTo) {
+    const char* pattern = PatternOf(description);
+    if (pattern) {
+        Placed(description, id, tileX, tileY, pattern, 0, player);
+        ObjectBlock(slots, security, linkedTo, false);
+    } else {
+        Head(description, id, Centre(tileX), Centre(tileY), player);
+        ObjectBlock(slots, security, linkedTo);
+    }
+    ++mCounts.mObjects;
+}
+
+void TDraft::RoomObject(int description, int id, int tileX, int tileY, int player, int slots, int security,
+                        int linkedTo) {
+    if (mEveryKind) return Object(description, id, tileX, tileY, player, slots, security, linkedTo);
     Head(description, id, Centre(tileX), Centre(tileY), player);
     ObjectBlock(slots, security, linkedTo);
     ++mCounts.mObjects;
@@ -329,7 +375,7 @@ void TDraft::PrisonYard(int x, int y) {
     Line("Slot=0");
     Line("StoredBodyBag=%d", bag);
     Blank();
-    Head(14253, bag, Centre(x + 5), Centre(y + 4), 0);
+    Head(14253, bag, float((x + 5) * 2), float((y + 4) * 2), 0);
     Line("-----");
     Line("ItemData=0");
     Line("EarmarkedForEntityID=0");
@@ -337,7 +383,7 @@ void TDraft::PrisonYard(int x, int y) {
     ++mCounts.mObjects;
     Object(14110, NextID(), x + 6, y + 6, kPlayerID, 1);
     Blank();
-    Prisoner(prisoners[0], cells[0], Centre(x + 1), Centre(y + 2), rack);
+    Prisoner(prisoners[0], cells[0], float((x + 1) * 2), float((y + 2) * 2), rack);
     Prisoner(prisoners[1], cells[1], float((x + 4) * 2), float((y + 2) * 2), 0);
 }
 
@@ -486,8 +532,8 @@ void TDraft::Storeroom(int x, int y) {
     Blank();
 }
 
-void TDraft::Placed(int description, int id, int tileX, int tileY, const char* pattern, int status) {
-    Head(description, id, float(tileX * 2), float(tileY * 2), kPlayerID);
+void TDraft::Placed(int description, int id, int tileX, int tileY, const char* pattern, int status, int player) {
+    Head(description, id, float(tileX * 2), float(tileY * 2), player);
     Line("-----");
     Line("PatternMatchData");
     Line("PatternX=%d", tileX);

@@ -468,6 +468,7 @@ void TRandomPlayer::NoteScenes(int frame) {
     }
     HolderScenes(scenes);
     MissionScenes(scenes);
+    CaveScenes(scenes);
     for (const std::string& scene : scenes) {
         if (std::find(mScenesSeen.begin(), mScenesSeen.end(), scene) != mScenesSeen.end()) continue;
         mScenesSeen.push_back(scene);

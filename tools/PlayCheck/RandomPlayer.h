@@ -102,6 +102,7 @@ private:
     // lies, or gone).
     void NoteOrders(int frame);
     void MissionScenes(std::vector<std::string>& scenes);
+    void CaveScenes(std::vector<std::string>& scenes);
 
     std::mt19937 mRandom;
     bool mMenuOpened = false; // the last move was a right click
@@ -116,6 +117,8 @@ private:
     bool mGaveAll = false;
     // The spawn point a world-map mission held minions at at the last draw.
     uint32_t mMissionSpawn = 0;
+    // The rocket cave's structures ordered at the last draw.
+    size_t mCaveOrdered = 0;
     bool mBranchOpen = false;
 };
 

@@ -9,14 +9,18 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
+#include "DravexGame/AI/Minion/Orders/MoveObjectToDepotOrder.h"
+#include "DravexGame/AI/Minion/Orders/RetrieveFromRackOrder.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/Depot.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
 #include "DravexGame/Entities/FreezerRack.h"
+#include "DravexGame/Entities/RocketCave.h"
 #include "DravexGame/GUI/LinkIconOverlay.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -72,16 +76,21 @@ std::vector<TGridTile*> FreeTiles(const TEntRoom* room) {
     return free;
 }
 
-// What an order works on: its target, or the character it looks after.
+// What an order works on: its target, the character it looks after, the
+// object it ships or the rack it takes a bag from.
 uint32_t OrderSubject(TMinionOrder* order) {
     const TEntity* target = order->GetTargetEntity();
     if (auto* held = dynamic_cast<TIncapacitatedCharacterOrder*>(order); held && !target)
         target = held->GetIncapacitated();
+    if (auto* shipping = dynamic_cast<TMoveObjectToDepotOrder*>(order); shipping && !target)
+        target = shipping->GetObject();
+    if (auto* retrieval = dynamic_cast<TRetrieveFromRackOrder*>(order); retrieval && !target)
+        target = retrieval->GetRack();
     return target ? target->GetEntityID() : 0u;
 }
 
 // How an order's subject came out of it: a character dead or alive, an
-// object's status, where an item lies, or gone.
+// object's status, where an item lies or who carries it, or gone.
 std::string SubjectState(uint32_t id) {
     TEntity* subject = id ? FindEntity(id) : nullptr;
     char text[64] = "gone";
@@ -89,6 +98,8 @@ std::string SubjectState(uint32_t id) {
         std::snprintf(text, sizeof text, "%s", character->GetHealth() <= 0.0f ? "dead" : "alive");
     else if (auto* object = dynamic_cast<TEntObject*>(subject); object && !object->IsDestroyed())
         std::snprintf(text, sizeof text, "status %d", int(object->GetStatus()));
+    else if (auto* item = dynamic_cast<TEntItem*>(subject); item && !item->IsDestroyed() && item->IsCarried())
+        std::snprintf(text, sizeof text, "carried by %u", item->GetCarrier()->GetEntityID());
     else if (subject && !subject->IsDestroyed())
         std::snprintf(text, sizeof text, "at %.0f %.0f", double(subject->GetPosition().x),
                       double(subject->GetPosition().y));
@@ -268,10 +279,10 @@ bool TRandomPlayer::DestroyWhileBuilt(int first, std::vector<TMoveLine>& out) {
 
 // The orders the aimed moves start, whose taking up and end a run shows
 // (the first few of each kind): arm, delete object, move object, move
-// item, torture, kill prisoner, remove body bag, retrieve from rack, move
-// object to depot.
+// item, torture, kill prisoner, delete room, remove body bag, retrieve from
+// rack, move object to depot.
 void TRandomPlayer::NoteOrders(int frame) {
-    static const int32_t kWatched[] = {0, 5, 10, 17, 18, 28, 41, 42, 43};
+    static const int32_t kWatched[] = {0, 5, 10, 17, 18, 28, 38, 41, 42, 43};
     TMinionOrderManager* manager = GetMinionOrderManager();
     if (!manager) return;
     for (auto it = mWatchedOrders.begin(); it != mWatchedOrders.end();) {
@@ -366,6 +377,21 @@ void TRandomPlayer::HolderScenes(std::vector<std::string>& scenes) {
     for (TEntity* device : LinkableDevices())
         if (!static_cast<TEntObject*>(device)->GetTrapNetworkNode()->GetOutgoingLinks().empty())
             scenes.push_back("linked:" + std::to_string(device->GetDescription()->GetDescriptionID()));
+}
+
+// The rocket cave at work: a crate of mined resource carried to its
+// entrance for a structure ordered, a structure's last crate taken in (the
+// cave builds it), slaves working down in the cave.
+void TRandomPlayer::CaveScenes(std::vector<std::string>& scenes) {
+    TEntRocketCave* cave = GetCurrentRocketCave();
+    if (!cave || cave->IsDestroyed()) return;
+    for (const TOrderedCaveStructure& structure : cave->GetOrderedStructures())
+        for (const TOrderedCaveStructure::TEnRoute& entry : structure.mEnRoute)
+            if (entry.mItem && entry.mItem->IsCarried()) scenes.push_back("cave-crate-carried");
+    const size_t ordered = cave->GetOrderedStructures().size();
+    if (ordered < mCaveOrdered) scenes.push_back("cave-structure-built");
+    mCaveOrdered = ordered;
+    if (cave->GetSlaveCount() > 0) scenes.push_back("cave-slaves");
 }
 
 // The spawn point a mission held minions at when the last move was drawn

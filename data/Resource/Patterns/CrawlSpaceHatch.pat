@@ -1,0 +1,9 @@
+// The crawl-space hatch: laid over one tile, whose occupant it is. It is placed, not
+// grown by the retiling, so it lives outside the layout's tile sets.
+IsTileSetIndifferent
+IsOutdoorTileSet
+IsIndoorTileSet
+Name=CrawlSpaceHatch
+
+OverlayPattern=1,1 for 2101
+*

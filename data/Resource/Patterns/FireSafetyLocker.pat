@@ -1,0 +1,9 @@
+// The fire safety locker: laid over one tile, whose occupant it is. It is placed, not
+// grown by the retiling, so it lives outside the layout's tile sets.
+IsTileSetIndifferent
+IsOutdoorTileSet
+IsIndoorTileSet
+Name=FireSafetyLocker
+
+OverlayPattern=1,1 for 14100
+*

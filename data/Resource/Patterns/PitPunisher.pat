@@ -1,0 +1,9 @@
+// The pit punisher: laid over one tile, whose occupant it is. It is placed, not
+// grown by the retiling, so it lives outside the layout's tile sets.
+IsTileSetIndifferent
+IsOutdoorTileSet
+IsIndoorTileSet
+Name=PitPunisher
+
+OverlayPattern=1,1 for 17116
+*

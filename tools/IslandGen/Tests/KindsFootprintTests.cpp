@@ -1,0 +1,106 @@
+// The island of every kind as the game saves it after loading the draft:
+// each object stands on its square, the occupant of a footprint the game
+// placed it by.
+#include "DravexGame/Tests/SampleDataTestSupport.h"
+#include "TestSupport/ScratchDir.h"
+#include "tools/IslandGen/IslandGen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An entity record of a level file: its description and the lines up to the
+// next record.
+struct TRecord {
+    std::string mDescription;
+    std::vector<std::string> mLines;
+
+    bool Has(const std::string& line) const {
+        for (const std::string& own : mLines)
+            if (own == line) return true;
+        return false;
+    }
+    std::string Value(const std::string& key) const {
+        for (const std::string& own : mLines)
+            if (own.rfind(key + "=", 0) == 0) return own.substr(key.size() + 1);
+        return {};
+    }
+};
+
+std::vector<TRecord> ReadRecords(const fs::path& level) {
+    std::ifstream in(level);
+    std::vector<TRecord> records;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("EntityDescriptionID=", 0) == 0)
+            records.push_back({line.substr(20), {}});
+        else if (!records.empty())
+            records.back().mLines.push_back(line);
+    }
+    return records;
+}
+
+// The island of every kind drafted and baked by the game in a process of its
+// own (one game a process); the path of the level it saved.
+fs::path BakeKinds(const fs::path& data) {
+    const fs::path layouts = data / "dynamicresources" / "Layouts";
+    std::ofstream(layouts / "IslandKindsDraft40.lay", std::ios::binary) << islandgen::DraftIsland(40, 1, nullptr, true);
+    pid_t child = fork();
+    if (child == 0) {
+        std::string error;
+        bool baked = islandgen::BakeIsland(data.string(), "IslandKindsDraft40", "IslandKinds40", "test", error);
+        if (!baked) std::fprintf(stderr, "%s\n", error.c_str());
+        std::_Exit(baked ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the island of every kind was not baked";
+    return layouts / "IslandKinds40.lay";
+}
+
+// Every placed object (a record with an object block) but the gold stacks
+// and depots, which their rooms place, keeps a footprint through the game's
+// load and save: a pattern the game found (its writer names it), at a square
+// of the grid, with the object's position on that square.
+TEST(IslandKinds, EveryObjectStandsOnItsSquare) {
+    const char* source = std::getenv("DRAVEX_SOURCE_DIR");
+    if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
+    TScratchDir dir;
+    const fs::path data = sampledata::CopySampleData(source, dir.Path());
+    const std::vector<TRecord> records = ReadRecords(BakeKinds(data));
+    int objects = 0;
+    for (const TRecord& record : records) {
+        if (record.Value("NumInteractionSlots").empty() || record.mDescription == "13007" ||
+            record.mDescription == "13020")
+            continue;
+        ++objects;
+        SCOPED_TRACE("description " + record.mDescription);
+        EXPECT_TRUE(record.Has("PatternMatchData"));
+        const std::string pattern = record.Value("PatternFilename");
+        EXPECT_NE(pattern.find(".pat"), std::string::npos) << "no pattern the game found: '" << pattern << "'";
+        float x = 0.0f, y = 0.0f;
+        ASSERT_EQ(std::sscanf(record.Value("Position").c_str(), "%f,%f", &x, &y), 2);
+        const int column = std::atoi(record.Value("PatternX").c_str()),
+                  row = std::atoi(record.Value("PatternY").c_str());
+        // A tile's centre lies on the even metres: a one-tile footprint's
+        // object stands there, the security door's two tiles side by side
+        // have theirs on the edge between them.
+        const float across = record.mDescription == "13021" ? 1.0f : 0.0f;
+        EXPECT_FLOAT_EQ(x, float(2 * column) + across);
+        EXPECT_FLOAT_EQ(y, float(2 * row));
+    }
+    EXPECT_GT(objects, 40);
+}
+
+} // namespace
