@@ -84,6 +84,12 @@ private:
     void PlaceChosenItem(int first, std::vector<TMoveLine>& out);
     bool DestroyWhileBuilt(int first, std::vector<TMoveLine>& out);
     bool LinkDevices(int first, std::vector<TMoveLine>& out);
+    // Aimed at what runs on once started: a henchman's lasting ability (the
+    // poison cloud, one aimed at an agent), a prisoner sent to torture.
+    bool UseLastingAbility(int first, std::vector<TMoveLine>& out);
+    bool SendToTorture(int first, std::vector<TMoveLine>& out);
+    bool AssaultArmed(int first, std::vector<TMoveLine>& out);
+    static void AbilityScenes(std::vector<std::string>& scenes);
     // Nothing but the world shown: no screen, menu or mode over it.
     static bool IsWorldShown();
     bool OpenRoomMenu(int first, const TEntRoom* room, std::vector<TMoveLine>& out);
