@@ -20,6 +20,7 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/HoldingCell.h"
+#include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/GUI/SelectionManager.h"
 
 #include <algorithm>
@@ -58,14 +59,21 @@ std::vector<TEntity*> CellsWithPrisoner() {
     return cells;
 }
 
-// The player's torture devices free for a prisoner.
+// The player's torture devices with a torture slot free, which the
+// dispatch takes a prisoner to.
 std::vector<TEntity*> TortureDevices() {
     std::vector<TEntity*> devices;
     for (TEntity* entity : EntitiesOfType(ET_Object)) {
         auto* object = static_cast<TEntObject*>(entity);
-        if (object->GetPlayer() == LocalPlayer() && !dynamic_cast<TEntHoldingCell*>(object) &&
-            object->CanBeUsedForTorture())
-            devices.push_back(entity);
+        if (object->GetPlayer() != LocalPlayer() || dynamic_cast<TEntHoldingCell*>(object) ||
+            !object->CanBeUsedForTorture())
+            continue;
+        for (int32_t index = 0; index < object->GetSlotCount(); ++index)
+            if (TInteractionSlot* slot = object->GetInteractionSlot(index);
+                slot && slot->GetReason() == Torturing && !slot->IsInUse()) {
+                devices.push_back(entity);
+                break;
+            }
     }
     return devices;
 }
