@@ -83,7 +83,7 @@ TEST(GeneratedIsland, IslandOfEveryKindKeepsEachKind) {
     EXPECT_NE(played.find("MinionOrders\n"), std::string::npos);
     const int kinds[] = {1013,  2101,  13005, 13031, 13045, 13091, 14252, 14680, 14700, 17102, 17110, 17111,
                          17112, 17113, 17114, 17115, 17116, 17117, 17118, 17119, 67100, 74001, 1500,  710,
-                         1501,  1502,  720,   1550,  14110, 14634, 14635, 13132, 10005, 10032};
+                         1501,  1502,  720,   1550,  14110, 14634, 14635, 13132, 10005, 10032, 151};
     for (int kind : kinds) {
         const std::string line = "EntityDescriptionID=" + std::to_string(kind) + "\n";
         EXPECT_NE(text.find(line), std::string::npos) << line;
@@ -102,6 +102,10 @@ TEST(GeneratedIsland, IslandOfEveryKindKeepsEachKind) {
     EXPECT_NE(text.find("HyperTimer=0.000000\nAgentGroup="), std::string::npos);
     EXPECT_NE(text.find("OrderedCaveStructure\nRequiredResourceEntityDescriptionID=17610\n"), std::string::npos);
     EXPECT_NE(played.find("MinionOrderType=18\n"), std::string::npos) << "the torture order";
+    // The perfumer's abilities come from his description and are trained:
+    // his poison cloud is the one that leaves an area effect behind.
+    EXPECT_NE(text.find("SpecialAbility=Poison Pour Homme\nTrainingComplete=true\n"), std::string::npos);
+    EXPECT_NE(text.find("SpecialAbility=Willpower Drain\nTrainingComplete=true\n"), std::string::npos);
 }
 
 } // namespace

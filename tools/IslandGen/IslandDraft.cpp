@@ -599,7 +599,7 @@ void TDraft::Character(int description, const char* name, int tileX, int tileY, 
     }
     Line("EndEntityActionQueue");
     Line("-----");
-    if (description == 150) {
+    if (description == 150 || description == 151) {
         Line("-----");
         Line("EvilPoints=20.000000");
         Line("-----");
@@ -696,7 +696,10 @@ std::string TDraft::Write(TIslandCounts& counts) {
     Character(1, "Keeper", x, y, kPlayerID, 0);
     for (int i = 0; i < henchmen; ++i) {
         LaneTile(x, y);
-        Character(150, "Henchman", x, y, kPlayerID, 1 + int(Below(3)));
+        // An island of every kind has the perfumer among its henchmen: his
+        // poison cloud is the one ability that leaves an area effect behind.
+        const bool perfumer = mEveryKind && i == henchmen - 1 && henchmen > 1;
+        Character(perfumer ? 151 : 150, perfumer ? "Perfumer" : "Henchman", x, y, kPlayerID, 1 + int(Below(3)));
     }
     for (int i = 0; i < minions; ++i) {
         size_t type = size_t(i) % std::size(kMinionTypes);

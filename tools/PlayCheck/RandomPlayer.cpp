@@ -286,7 +286,7 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
         SendAbroad(first, out);
         return;
     }
-    const int kind = Below(30);
+    const int kind = Below(39);
     // The moves below aim at the world: over a screen or a menu the world
     // is not shown to click. Each is drawn three times as often as one
     // above: each waits for its own moment.
@@ -298,6 +298,9 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     case 15: played = PlaceFromMenu(first, out); break;
     case 16: played = DestroyWhileBuilt(first, out); break;
     case 17: played = LinkDevices(first, out); break;
+    case 18: played = UseLastingAbility(first, out); break;
+    case 19: played = SendToTorture(first, out); break;
+    case 20: played = AssaultArmed(first, out); break;
     case 7:
     case 8:
     case 9:
@@ -469,6 +472,7 @@ void TRandomPlayer::NoteScenes(int frame) {
     HolderScenes(scenes);
     MissionScenes(scenes);
     CaveScenes(scenes);
+    AbilityScenes(scenes);
     for (const std::string& scene : scenes) {
         if (std::find(mScenesSeen.begin(), mScenesSeen.end(), scene) != mScenesSeen.end()) continue;
         mScenesSeen.push_back(scene);

@@ -84,6 +84,12 @@ private:
     void PlaceChosenItem(int first, std::vector<TMoveLine>& out);
     bool DestroyWhileBuilt(int first, std::vector<TMoveLine>& out);
     bool LinkDevices(int first, std::vector<TMoveLine>& out);
+    // Aimed at what runs on once started: a henchman's lasting ability (the
+    // poison cloud, one aimed at an agent), a prisoner sent to torture.
+    bool UseLastingAbility(int first, std::vector<TMoveLine>& out);
+    bool SendToTorture(int first, std::vector<TMoveLine>& out);
+    bool AssaultArmed(int first, std::vector<TMoveLine>& out);
+    static void AbilityScenes(std::vector<std::string>& scenes);
     // Nothing but the world shown: no screen, menu or mode over it.
     static bool IsWorldShown();
     bool OpenRoomMenu(int first, const TEntRoom* room, std::vector<TMoveLine>& out);
@@ -135,7 +141,10 @@ private:
 // and, with nothing but the world shown, a depot sold while a purchase or a
 // mission waits on it, the most crowded room deleted, a freezer rack
 // emptied or filled (a prisoner killed), an object placed from a room's
-// furnishing menu, an object destroyed while it is being built.
+// furnishing menu, an object destroyed while it is being built, a
+// henchman's lasting ability used (a poison cloud, one aimed at an agent),
+// a prisoner sent from his cell to torture, an assault group landed beside
+// an armed character.
 // Off by default: the short play checks play as they did. With them on, the
 // player also prints "scene <frame> <kind>" the first time a scene is under
 // way as it draws a move (a trap of a kind attacking, a torture, a prisoner
