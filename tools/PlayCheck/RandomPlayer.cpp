@@ -11,6 +11,7 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Game/DravexGameTask.h"
@@ -99,9 +100,14 @@ std::vector<std::string> ShownButtonNames() {
     TFrontEndDialogs& frontEnd = GetFrontEndDialogs();
     if (frontEnd.MainMenu && !frontEnd.MainMenu->IsHidden() && frontEnd.MainMenu->IsVisible())
         return {IsLevelInPlay() ? "Return" : "Tutorial"};
-    // A tutorial's boxes hold the modal focus (and the no-pause box the
-    // game) until they are answered: there the player answers them.
-    if (TControl* modal = controller->GetModalFocus(); modal && TRandomPlayer::InTutorial()) {
+    // A message box holding the modal focus (the note that an island
+    // transfer is under way, a question) takes no other click until it is
+    // answered: the player answers it; in a tutorial, any modal control (its
+    // lessons, the no-pause box that holds the game). A screen that holds the
+    // focus elsewhere (the load and save screen) is played as before, among
+    // the other shown dialogs.
+    TControl* modal = controller->GetModalFocus();
+    if (modal && (TRandomPlayer::InTutorial() || dynamic_cast<TGenericYesNoBox*>(modal))) {
         if (!modal->IsHidden() && modal->IsVisible()) CollectButtons(modal, out);
         return out;
     }
