@@ -125,13 +125,11 @@ TGameGuiController::~TGameGuiController() {
 }
 
 namespace {
-TGameGuiController::TDialogTrace g_DialogTrace = nullptr;
 // Each in-game dialog made or deleted is logged, so a run shows the order.
 void TraceDialog(const TControl* dialog, bool created) {
     if (!dialog) return;
     const char* name = static_cast<const char*>(dialog->GetControlName());
     TracewellDebugPrintf("Game GUI: %s %s\n", created ? "made" : "deleted", name);
-    if (g_DialogTrace) g_DialogTrace(name, created);
 }
 
 // The game's first message names the local player's avatar, the character
@@ -146,8 +144,6 @@ TGameEvent WelcomeEvent() {
     return event;
 }
 } // namespace
-
-void TGameGuiController::SetDialogTrace(TDialogTrace trace) { g_DialogTrace = trace; }
 
 template <class T>
 void TGameGuiController::MakePart(T*& part, const char* controlName) {

@@ -54,10 +54,6 @@ public:
     // countdown.
     void CreateInGameInterface();
     bool HasInGameInterface() const { return mGlossary != nullptr; }
-    // Each in-game dialog made or deleted is reported by its control name
-    // (null: no report).
-    typedef void (*TDialogTrace)(const char* controlName, bool created);
-    static void SetDialogTrace(TDialogTrace trace);
     // The framework's mode switch: the default panes, the open tutorial
     // box and the new-alert pop-up (when it has an alert) follow.
     void ShowInterface(bool show);

@@ -50,6 +50,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -63,14 +64,38 @@ using enttest::TPlayerFixture;
 typedef std::vector<std::string> TLog;
 
 TLog g_Log;
+// The game's debug output not yet read into the log.
+std::string g_Output;
 
-void RecordDialog(const char* name, bool created) { g_Log.push_back(std::string(created ? "new " : "delete ") + name); }
+// The in-game dialogs the controller deleted, as its debug output names them,
+// into the log in the order they went.
+void ReadDeletedDialogs() {
+    const std::string mark = "Game GUI: deleted ";
+    for (size_t end = g_Output.find('\n'); end != std::string::npos; end = g_Output.find('\n')) {
+        const std::string line = g_Output.substr(0, end);
+        g_Output.erase(0, end + 1);
+        if (line.rfind(mark, 0) == 0) g_Log.push_back("delete " + line.substr(mark.size()));
+    }
+}
+
+// The controller's dialogs (their control names begin "m_p"), in the order
+// they stand, less those that stood there already.
+TLog DialogsBeside(TGameGuiController& controller, const TLog& before = {}) {
+    TLog names;
+    for (TControl* control : *controller.GetChildren()) {
+        const std::string name = static_cast<const char*>(control->GetControlName());
+        if (name.rfind("m_p", 0) == 0 && std::find(before.begin(), before.end(), name) == before.end())
+            names.push_back(name);
+    }
+    return names;
+}
 
 // A transient dialog that logs its destruction.
 class TLoggedDialog : public TControl {
 public:
     explicit TLoggedDialog(const char* name) : mName(name) {}
     ~TLoggedDialog() override {
+        ReadDeletedDialogs();
         g_Log.push_back("delete " + mName);
         UnregisterTransientDialog(this);
     }
@@ -90,10 +115,11 @@ protected:
         mController.SetFrontEndMode(false);
         SetGameGuiController(&mController);
         g_Log.clear();
-        TGameGuiController::SetDialogTrace(RecordDialog);
+        g_Output.clear();
+        mOutputHook = Win32AddDebugOutputHook([](const char* text) { g_Output += text; });
     }
     void TearDown() override {
-        TGameGuiController::SetDialogTrace(nullptr);
+        Win32RemoveDebugOutputHook(mOutputHook);
         mController.Close();
         if (mBank) {
             GetResourceManager().RemoveBank(mBank);
@@ -119,33 +145,43 @@ protected:
     TKeyboardBuffer mBuffer{&mKeyboard};
     TMouse mMouse;
     TGameGuiController mController;
+    int mOutputHook = 0;
 };
 
 TEST_F(InGameInterfaceTest, TheSetIsMadeInItsOrderBeginsTheGameAndIsDeletedInItsOwnOrderThenTransientsNewestFirst) {
     MakeLocalPlayer();
     TakeEvents();
     mController.SetViewMode(TGameGuiController::ViewWorldMap);
+    const TLog frontEnd = DialogsBeside(mController);
     mController.CreateInGameInterface();
-    EXPECT_EQ(g_Log, (TLog{"new m_pEmpireStats",
-                           "new m_pResearchDialog",
-                           "new m_pObjectivesDialog",
-                           "new m_pMessagesDialog",
-                           "new m_pMinionManagementTitleDialog",
-                           "new m_pCountdownDialog",
-                           "new m_pLaunchDialog",
-                           "new m_pHenchmanPane",
-                           "new m_pMainInterfaceBar",
-                           "new m_pHintVideoAlerts",
-                           "new m_pRoomTypesDialog",
-                           "new m_pFixtureTypesDialog",
-                           "new m_pRoomConstructionDialog",
-                           "new m_pResearchCardDialog",
-                           "new m_pRoomContextMenu",
-                           "new m_pSecurityContextMenu",
-                           "new m_pCharacterContextMenu",
-                           "new m_pObjectContextMenu",
-                           "new m_pTagContextMenu",
-                           "new m_pRadioBroadcastDialog"}));
+    EXPECT_EQ(DialogsBeside(mController, frontEnd), (TLog{"m_pEmpireStats",
+                                                          "m_pResearchDialog",
+                                                          "m_pObjectivesDialog",
+                                                          "m_pMessagesDialog",
+                                                          "m_pMinionManagementTitleDialog",
+                                                          "m_pGlossaryDialog",
+                                                          "m_pHintVideoDialog",
+                                                          "m_pCountdownDialog",
+                                                          "m_pLaunchDialog",
+                                                          "m_pHenchmanPane",
+                                                          "m_pMainInterfaceBar",
+                                                          "m_pHintVideoAlerts",
+                                                          "m_pRoomTypesDialog",
+                                                          "m_pFixtureTypesDialog",
+                                                          "m_pRoomConstructionDialog",
+                                                          "m_pResearchCardDialog",
+                                                          "m_pRoomContextMenu",
+                                                          "m_pSecurityContextMenu",
+                                                          "m_pSecurityIDDialog",
+                                                          "m_pCharacterContextMenu",
+                                                          "m_pObjectContextMenu",
+                                                          "m_pTagContextMenu",
+                                                          "m_pWorldMapTerritoryDialog",
+                                                          "m_pWorldMapRegionDialog",
+                                                          "m_pWorldMapActDialog",
+                                                          "m_pWorldMapAttritionDialog",
+                                                          "m_pWorldMapMinionDialog",
+                                                          "m_pRadioBroadcastDialog"}));
     EXPECT_EQ(TakeEvents(), TLog{"EVENT_BEGINGAME"});
     ASSERT_NE(mController.GetFixtureTypesDialog(), nullptr);
     EXPECT_EQ(GetPlacingObjectState().GetFixtureTypesDialog(), mController.GetFixtureTypesDialog())
@@ -164,16 +200,26 @@ TEST_F(InGameInterfaceTest, TheSetIsMadeInItsOrderBeginsTheGameAndIsDeletedInIts
     second->Initialize(&mController, &mController, TControl::TText("Second"), true);
     RegisterTransientDialog(second);
     RegisterTransientDialog(second);
+    const TLog made = DialogsBeside(mController, frontEnd);
+    ReadDeletedDialogs();
     g_Log.clear();
 
     // Resetting the interface state keeps every dialog.
     mController.CloseInterface(false);
+    ReadDeletedDialogs();
     EXPECT_TRUE(g_Log.empty());
+    EXPECT_EQ(DialogsBeside(mController, frontEnd), made);
     EXPECT_TRUE(mController.HasInGameInterface());
 
     mController.PushUIState(&GetMainMenuUIState(), -1);
     mController.CloseInterface(true);
-    EXPECT_EQ(g_Log, (TLog{"delete m_pLaunchDialog",
+    ReadDeletedDialogs();
+    EXPECT_EQ(g_Log, (TLog{"delete m_pWorldMapMinionDialog",
+                           "delete m_pWorldMapAttritionDialog",
+                           "delete m_pWorldMapActDialog",
+                           "delete m_pWorldMapRegionDialog",
+                           "delete m_pWorldMapTerritoryDialog",
+                           "delete m_pLaunchDialog",
                            "delete m_pCountdownDialog",
                            "delete m_pRadioBroadcastDialog",
                            "delete m_pEmpireStats",
@@ -196,6 +242,7 @@ TEST_F(InGameInterfaceTest, TheSetIsMadeInItsOrderBeginsTheGameAndIsDeletedInIts
                            "delete second",
                            "delete first"}));
     EXPECT_FALSE(mController.HasInGameInterface());
+    EXPECT_EQ(DialogsBeside(mController, frontEnd), TLog{});
     EXPECT_EQ(mController.GetMainInterfaceBar(), nullptr);
     EXPECT_EQ(GetPlacingObjectState().GetFixtureTypesDialog(), nullptr);
     EXPECT_TRUE(GetTransientDialogs().empty());

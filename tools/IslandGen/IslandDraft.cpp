@@ -22,7 +22,8 @@
 // storeroom of crates and gold bars with a workbench waiting for its
 // crate, and open ground with the hotel's lift and its tourists and
 // the rocket cave with its entrance, a gantry ordered and a crate of mined
-// resource for it. Its agent groups take turns among the search and
+// resource for it; and a harbour of two boat landings, each with its depot.
+// Its agent groups take turns among the search and
 // wandering kinds, half of them led by a super agent, and a group of
 // thieves owned by the harbour watch lands on the beach. It starts on amber
 // alert. Each of its objects but the gold stacks and depots (whose rooms
@@ -114,6 +115,8 @@ private:
     void Resort(int x, int y);
     void ThievesAndAgencies();
     void RocketCave(int tileX, int tileY);
+    void Harbour();
+    void Landing(int tileX);
     void TrapYard(int x, int y, bool second);
     void Laboratory(int x, int y);
     void Storeroom(int x, int y);
@@ -578,6 +581,43 @@ void TDraft::ThievesAndAgencies() {
     }
 }
 
+// Two boat landings on the north shore, each with its depot on the grass
+// above the beach: a world-map mission gathers its minions at one, and the
+// other lets the player sell that one (the last depot may not be sold).
+// Outside the blocks of rooms and lanes; written last, so that the other
+// entities keep their IDs.
+void TDraft::Harbour() {
+    Landing(kIslandTiles / 2 - 4);
+    Landing(kIslandTiles / 2 + 4);
+}
+
+void TDraft::Landing(int tileX) {
+    const int spawn = NextID();
+    Head(14500, spawn, float(tileX * 2), 3.0f, 0);
+    Line("-----");
+    Line("VehicleStatus=0");
+    Line("VehiclePosition=0.000000");
+    Line("VehicleTransitionDistance=0.000000");
+    Line("DisembarkPosition=0.000000,0.000000,0.000000");
+    Line("ApproachPosition=0.000000,0.000000,0.000000");
+    Line("VehicleOrientation=1.000000,0.000000,0.000000,0.000000");
+    Line("OffMapPosition=0.000000,0.000000,0.000000");
+    Line("MoveAfterDisembarkPosition=0.000000,0.000000,0.000000");
+    Line("DisembarkTimer=0.000000");
+    Line("-----");
+    Line("Bookings=0");
+    Line("IsDynamic=false");
+    Blank();
+    Head(13020, NextID(), float(tileX * 2), 12.0f, kPlayerID);
+    ObjectBlock(0, -1);
+    Line("CancelledMoney=0");
+    Line("NumOngoingPurchases=0");
+    Line("SpawnID=%d", spawn);
+    Line("-----");
+    Blank();
+    ++mCounts.mObjects;
+}
+
 void TDraft::LaneTile(int& x, int& y) {
     x = kBlock * (1 + int(Below(kInnerBlocks))) + int(Below(kBlock));
     y = kBlock * (2 + 2 * int(Below(kRoomRows))) + int(Below(kBlock));
@@ -717,7 +757,10 @@ std::string TDraft::Write(TIslandCounts& counts) {
         default: AgentGroup(3, along, i); break;
         }
     }
-    if (mEveryKind) ThievesAndAgencies();
+    if (mEveryKind) {
+        ThievesAndAgencies();
+        Harbour();
+    }
     Line("EndEntityList");
     Blank();
     Line("BasePowerSupply=%d", 20 + rooms);
