@@ -1182,6 +1182,82 @@ TEST_F(LevelReloadTest, AnObjectOrderNamedTwiceIsHeldByTheFirstRecordOnly) {
     }
 }
 
+// A minion at an object's work, read before the object, whose order a slot
+// of the object then names and lets go as it is read (a slot block past those
+// the object has, or a second order line in its slot): the minion does not
+// keep the order freed, whether the save is refused at its end (the level
+// taken down) or loads and plays on. A repeated line keeps the first order.
+TEST_F(LevelReloadTest, AnOrderASlotLetsGoAsItIsReadLeavesNoMinionHoldingIt) {
+    const struct {
+        const char* name;
+        bool spareSlot; // else the line repeated in the object's one slot
+        bool refused;
+    } cases[] = {{"a slot past the object's, refused", true, true},
+                 {"a slot past the object's, played", true, false},
+                 {"the line repeated, refused", false, true},
+                 {"the line repeated, played", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        worldtest::AddDescriptionText("ObjType=Minion\nObjName=Minion\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                      "Attention=100\nEndurance=100\nAdvancementSchemeType=Basic\n",
+                                      std::to_string(kMinion) + "_Minion.desc");
+        auto* minion = dynamic_cast<TEntMinion*>(
+            CreateEntity(kMinion, TVector3(6.0f, 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(minion, nullptr);
+        minion->AddToGame(nullptr);
+        TEntObject* rack =
+            MakeRack("", "NumInteractionSlots=1\nInteractionReason=Torturing\nHotspotName=pos_dummy_prisoner\n");
+        ASSERT_NE(rack, nullptr);
+        rack->SetStatus(3); // to be cleared away: the rack asks for the order that does it
+        ASSERT_NE(rack->GetManipulationOrder(), nullptr);
+        TMinionOrder* order = rack->GetManipulationOrder()->mOrder;
+        ASSERT_NE(order, nullptr);
+        ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(minion, order));
+        const std::string named = "InteractionOrderID=" + std::to_string(order->GetOrderID()) + "\n";
+        const uint32_t minionID = minion->GetEntityID(), rackID = rack->GetEntityID();
+        const int loaded = SaveEditAndLoad([&](std::string& text) {
+            ASSERT_LT(text.find("\nEntityID=" + std::to_string(minionID) + "\n"),
+                      text.find("\nEntityID=" + std::to_string(rackID) + "\n"))
+                << "the minion is read first";
+            if (c.spareSlot) {
+                Replace(text, "NumInteractionSlots=1\n", "NumInteractionSlots=2\n");
+                InsertInRecord(text, rackID, "FreeInteractionSlots=", named + "EndInteractionSlot\n");
+            } else {
+                InsertInRecord(text, rackID, "EndInteractionSlot", named + named);
+            }
+            if (c.refused) text.pop_back(); // the last line's end: refused after every record was read
+        });
+
+        if (c.refused) {
+            EXPECT_EQ(loaded, 0x10000);
+            EXPECT_NE(GetLayoutLoadFailure().find("Edited.lay at line "), std::string::npos) << GetLayoutLoadFailure();
+            EXPECT_EQ(FindEntity(minionID), nullptr);
+            EXPECT_EQ(GetMinionOrderManager()->GetOrderCount(), uint32_t(kStandingOrderCount))
+                << "only the standing orders";
+            continue;
+        }
+        ASSERT_EQ(loaded, 0) << GetLayoutLoadFailure() << mDebug;
+        minion = dynamic_cast<TEntMinion*>(FindEntity(minionID));
+        rack = dynamic_cast<TEntObject*>(FindEntity(rackID));
+        ASSERT_TRUE(minion && rack);
+        if (c.spareSlot) {
+            EXPECT_EQ(minion->GetOrder(), nullptr) << "the order went with the slot";
+        } else {
+            ASSERT_NE(minion->GetOrder(), nullptr);
+            ASSERT_NE(rack->GetInteractionSlot(0)->GetOrder(), nullptr);
+            EXPECT_EQ(rack->GetInteractionSlot(0)->GetOrder()->mOrder, minion->GetOrder());
+            EXPECT_NE(mDebug.find("Edited.lay"), std::string::npos) << mDebug;
+            EXPECT_NE(mDebug.find("holds its order already"), std::string::npos) << mDebug;
+        }
+        Frames(10);
+        if (auto* standing = dynamic_cast<TEntObject*>(FindEntity(rackID))) standing->Destroy();
+        Frames(10);
+        EXPECT_EQ(minion->GetOrder(), nullptr);
+        ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+    }
+}
+
 // An object's order that no record holds after the load (the object's line
 // dropped, or naming an order no object holds) is nobody's: it goes at the
 // load, so it does not keep its object past the level.
