@@ -21,6 +21,7 @@
 #include "DravexGame/Characters/AnimCallbacks.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/CombatActions.h"
+#include "DravexGame/Characters/Dravex.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/Minion.h"
@@ -64,6 +65,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -1335,6 +1337,54 @@ TEST_F(LevelReloadTest, ADoorNamingAnotherDoorsGuardOrderIsReadWithoutIt) {
     ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
 }
 
+// The avatar's record naming a door's guard order as its cheer order, or its
+// gloat's: the avatar holds only a live cheer order, so the ID is dropped and
+// the door keeps its guard; the avatar going first no longer cancels (and
+// frees) the order the door then cancels.
+TEST_F(LevelReloadTest, AnAvatarNamingADoorsGuardOrderAsItsCheerIsReadWithoutIt) {
+    constexpr uint32_t kDoor = 3122, kAvatar = 3123;
+    worldtest::AddDescriptionText("ObjType=Door\nObjName=Door\n---\nHealth=100\n---\n---\n---\n",
+                                  std::to_string(kDoor) + "_Door.desc");
+    worldtest::AddDescriptionText("ObjType=Dravex\nObjName=Avatar\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                  "Attention=100\nEndurance=100\n",
+                                  std::to_string(kAvatar) + "_Avatar.desc");
+    for (const char* key : {"CheerOrder", "GloatCheerOrder"}) {
+        SCOPED_TRACE(key);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        auto* door = dynamic_cast<TEntDoor*>(
+            CreateEntity(kDoor, TVector3(4.0f, 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        auto* avatar = dynamic_cast<TEntDravex*>(
+            CreateEntity(kAvatar, TVector3(2.0f, 2.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_TRUE(door && avatar);
+        door->AddToGame(nullptr);
+        door->SetStatus(0);
+        avatar->AddToGame(nullptr);
+        door->SetAccessLevel(3);
+        Frames(10);
+        ASSERT_NE(door->GetGuardOrder(), nullptr);
+        const int32_t orderID = door->GetGuardOrder()->GetOrderID();
+        const uint32_t doorID = door->GetEntityID(), avatarID = avatar->GetEntityID();
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      InsertInRecord(text, avatarID,
+                                     "GloatState=", std::string(key) + "=" + std::to_string(orderID) + "\n");
+                  }),
+                  0)
+            << mDebug;
+
+        door = dynamic_cast<TEntDoor*>(FindEntity(doorID));
+        avatar = dynamic_cast<TEntDravex*>(FindEntity(avatarID));
+        ASSERT_TRUE(door && avatar);
+        ASSERT_NE(door->GetGuardOrder(), nullptr);
+        EXPECT_EQ(door->GetGuardOrder()->GetOrderID(), orderID);
+        EXPECT_NE(avatar->GetCheerOrder(), door->GetGuardOrder());
+        avatar->Destroy();
+        Frames(10);
+        door->Destroy();
+        Frames(10);
+        ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+    }
+}
+
 // A guard order whose door does not name it (the door's record names another
 // order) is nobody's: it goes at the load, so it does not keep the door past
 // the level; the door asks for a guard of its own.
@@ -1810,6 +1860,33 @@ TEST_F(LevelReloadTest, ADepotTakesOnlyItsOwnLiveSurplusOrderFromTheSave) {
         first->Destroy();
         Frames(5);
     }
+}
+
+// A save holding a standing order of one type twice (the last standing order's
+// type changed to the first's): the second read is reported and let go, so
+// the manager holds one of each type, the one it cancels when the level goes
+// (the second outlived the level), and makes the missing type anew.
+TEST_F(LevelReloadTest, AStandingOrderReadTwiceKeepsOnlyTheFirst) {
+    const int32_t first = kStandingOrderTypes[0], last = kStandingOrderTypes[kStandingOrderCount - 1];
+    ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                  Replace(text, "MinionOrderType=" + std::to_string(last) + "\n",
+                          "MinionOrderType=" + std::to_string(first) + "\n");
+              }),
+              0)
+        << mDebug;
+    EXPECT_NE(mDebug.find("Edited.lay"), std::string::npos) << mDebug;
+    EXPECT_NE(mDebug.find("a second standing order of type " + std::to_string(first)), std::string::npos) << mDebug;
+    TMinionOrderManager* manager = GetMinionOrderManager();
+    EXPECT_EQ(manager->GetOrderCount(), uint32_t(kStandingOrderCount));
+    for (int32_t type : kStandingOrderTypes) {
+        const std::vector<TMinionOrder*> orders = manager->GetOrders();
+        EXPECT_EQ(std::count_if(orders.begin(), orders.end(),
+                                [type](TMinionOrder* order) { return order->GetOrderType() == type; }),
+                  1)
+            << "type " << type;
+    }
+    Frames(5);
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
 }
 
 // A saved order numbered 0, below it, or with the largest integer (which
