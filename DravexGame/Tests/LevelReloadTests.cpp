@@ -1233,7 +1233,8 @@ TEST_F(LevelReloadTest, AnOrderASlotLetsGoAsItIsReadLeavesNoMinionHoldingIt) {
 
         if (c.refused) {
             EXPECT_EQ(loaded, 0x10000);
-            EXPECT_NE(GetLayoutLoadFailure().find("Edited.lay at line "), std::string::npos) << GetLayoutLoadFailure();
+            const std::string failure = GetLayoutLoadFailure();
+            EXPECT_NE(failure.find("Edited.lay at line "), std::string::npos) << failure;
             EXPECT_EQ(FindEntity(minionID), nullptr);
             EXPECT_EQ(GetMinionOrderManager()->GetOrderCount(), uint32_t(kStandingOrderCount))
                 << "only the standing orders";
