@@ -19,6 +19,7 @@
 #include "TarnBase/Resources/Resource.h"
 #include "Middleware/TarnGraphics/World3D.h"
 
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 #include <vector>
@@ -31,6 +32,8 @@ namespace {
 // A room of this description switches the effects standing in it off.
 constexpr uint32_t kQuietRoomDescriptionID = 1021;
 constexpr float kFanLift = 0.1f;
+// Past the widest level's diagonal every character is in reach.
+constexpr float kMostRadius = 2048.0f;
 constexpr float kTwoToMinus32 = 1.0f / 4294967296.0f;
 constexpr float kTwoToMinus31 = 1.0f / 2147483648.0f;
 
@@ -106,7 +109,17 @@ TError TAreaEffectDefinition::Load(TAsciiInFilter& filter) {
             MatchKeyword(&filter, 6, "Radius", "Frequency", "Continuous", "ScaleEffect", "Probability", "NumFilters");
         if (key < 0) break;
         switch (key) {
-        case 0: ReadKeywordFloat(mRadius); break;
+        case 0: {
+            // A reach past any level (or not a number) is refused: the fan
+            // that shows it and the search for characters grow with it.
+            float radius = mRadius;
+            if (ReadKeywordFloat(radius) && std::fabs(radius) <= kMostRadius)
+                mRadius = radius;
+            else
+                ReportKeywordError("\"Radius\" needs a value of -%g to %g; the line is ignored", double(kMostRadius),
+                                   double(kMostRadius));
+            break;
+        }
         case 1: ReadKeywordFloat(mFrequency); break;
         case 2: {
             TString value = GetKeywordLine().ReadValue();

@@ -60,6 +60,16 @@ const TEventID kDravexGloating("EVENT_DRAVEX_GLOATING");
 
 uint32_t AnimID(const char* name) { return TResource::StrToID(name); }
 
+// The live cheer order a saved ID names, or none: the avatar cancels what it
+// holds when it goes, and an order of another kind (a door's guard order,
+// which its door holds by a plain reference) would be cancelled, and freed,
+// under its holder. Any other ID is dropped; the avatar makes its own cheer
+// again when it needs one.
+TMinionOrder* LoadedCheerOrder(TMinionOrderManager& manager, uint32_t id) {
+    auto* cheer = dynamic_cast<TCheerOrder*>(id ? manager.FindOrder(int32_t(id)) : nullptr);
+    return cheer && !cheer->IsDeleted() ? cheer : nullptr;
+}
+
 // "gloat01" .. "gloat03".
 uint32_t GloatAnimation() {
     char name[] = "gloat0";
@@ -694,8 +704,8 @@ TError TEntDravex::Load(TAsciiInFilter& filter) {
 TError TEntDravex::PostLoad() {
     TError result = TEntCharacter::PostLoad();
     if (TMinionOrderManager* manager = GetMinionOrderManager()) {
-        HoldCounted(mCheerOrder, mCheerOrderID ? manager->FindOrder(int32_t(mCheerOrderID)) : nullptr);
-        HoldCounted(mGloatCheerOrder, mGloatCheerOrderID ? manager->FindOrder(int32_t(mGloatCheerOrderID)) : nullptr);
+        HoldCounted(mCheerOrder, LoadedCheerOrder(*manager, mCheerOrderID));
+        HoldCounted(mGloatCheerOrder, LoadedCheerOrder(*manager, mGloatCheerOrderID));
     }
     HoldCounted(mGloatTarget, dynamic_cast<TEntAgent*>(mGloatTargetID ? FindEntity(mGloatTargetID) : nullptr));
     HoldCounted(mMurderVictim, dynamic_cast<TEntMinion*>(mMurderVictimID ? FindEntity(mMurderVictimID) : nullptr));

@@ -58,7 +58,14 @@ uint32_t TSecurityCameraBeam::GetScanLineTextureID() {
     return id;
 }
 
-int TSecurityCameraBeam::RimPointCount(float halfAngle, float range) { return int(4.0f * halfAngle * range); }
+// Four points a unit of rim, at most as many as a whole circle wider than
+// any level needs: a range or angle out of reason (past an int, or not a
+// number) gives a bounded fan, not an overflow.
+int TSecurityCameraBeam::RimPointCount(float halfAngle, float range) {
+    constexpr float kMostRimPoints = 26000.0f;
+    const float count = 4.0f * halfAngle * range;
+    return count > 0.0f ? int(std::min(count, kMostRimPoints)) : 0;
+}
 
 TSecurityCameraBeam::~TSecurityCameraBeam() { Show(false); }
 

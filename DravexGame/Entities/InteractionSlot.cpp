@@ -392,11 +392,15 @@ TError TInteractionSlot::Load(TAsciiInFilter& filter) {
             break;
         }
         case 3: mBlocked = KeywordValue().Compare("true") == 0; break;
-        case 4: {
-            CancelOrder();
-            mOrder = FindObjectOrder(KeywordValue().GetUnsignedInteger());
+        case 4:
+            // A repeated line keeps the order the first one claimed: letting
+            // that go here would free it while the minions read before the
+            // slot still name it, before the load has told them of it.
+            if (mOrder)
+                ReportKeywordError("the slot holds its order already; the line is ignored");
+            else
+                mOrder = FindObjectOrder(KeywordValue().GetUnsignedInteger());
             break;
-        }
         case 5: {
             // Only an agent's run has time left; a broken number is reported
             // and the run ends at once. The run is at most a few seconds: a

@@ -22,6 +22,7 @@
 #include "DravexGame/Tests/EffectTestSupport.h"
 #include "DravexGame/Tests/LevelSaveTestSupport.h"
 
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
@@ -162,6 +163,27 @@ TEST_F(AreaEffectTest, DefinitionTextReadsItsLinesAndLeavesTheNextForTheOwner) {
     other.Load(yes.Filter());
     EXPECT_FALSE(other.mContinuous);
     EXPECT_FLOAT_EQ(other.mProbability, 1.0f);
+}
+
+// A reach past any level, or not a number, is refused at reading with its
+// line named, and the definition keeps its radius: the fan that shows the
+// reach had points in proportion to it, and 2^31 overflowed their count.
+TEST_F(AreaEffectTest, ARadiusPastAnyLevelIsRefusedAtReading) {
+    std::string debug;
+    const int hook = Win32AddDebugOutputHook([&debug](const char* text) { debug += text; });
+    for (const char* value : {"2147483647", "-3e9", "nan", "inf"}) {
+        SCOPED_TRACE(value);
+        debug.clear();
+        enttest::TTextSource source(std::string("Radius=") + value + "\nFrequency=5\n");
+        ResetKeywordLine();
+        TAreaEffectDefinition definition(false, 3.0f, 1000000.0f);
+        definition.Load(source.Filter());
+        EXPECT_FLOAT_EQ(definition.mRadius, 3.0f);
+        EXPECT_FLOAT_EQ(definition.mFrequency, 5.0f) << "the next line is read";
+        EXPECT_NE(debug.find("\"Radius\" needs a value"), std::string::npos) << debug;
+        EXPECT_NE(debug.find("line 1"), std::string::npos) << debug;
+    }
+    Win32RemoveDebugOutputHook(hook);
 }
 
 // Descriptions patched from a table while the level runs: a table with an

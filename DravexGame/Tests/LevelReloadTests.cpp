@@ -21,6 +21,7 @@
 #include "DravexGame/Characters/AnimCallbacks.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/CombatActions.h"
+#include "DravexGame/Characters/Dravex.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/Minion.h"
@@ -64,6 +65,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -1182,6 +1184,83 @@ TEST_F(LevelReloadTest, AnObjectOrderNamedTwiceIsHeldByTheFirstRecordOnly) {
     }
 }
 
+// A minion at an object's work, read before the object, whose order a slot
+// of the object then names and lets go as it is read (a slot block past those
+// the object has, or a second order line in its slot): the minion does not
+// keep the order freed, whether the save is refused at its end (the level
+// taken down) or loads and plays on. A repeated line keeps the first order.
+TEST_F(LevelReloadTest, AnOrderASlotLetsGoAsItIsReadLeavesNoMinionHoldingIt) {
+    const struct {
+        const char* name;
+        bool spareSlot; // else the line repeated in the object's one slot
+        bool refused;
+    } cases[] = {{"a slot past the object's, refused", true, true},
+                 {"a slot past the object's, played", true, false},
+                 {"the line repeated, refused", false, true},
+                 {"the line repeated, played", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        worldtest::AddDescriptionText("ObjType=Minion\nObjName=Minion\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                      "Attention=100\nEndurance=100\nAdvancementSchemeType=Basic\n",
+                                      std::to_string(kMinion) + "_Minion.desc");
+        auto* minion = dynamic_cast<TEntMinion*>(
+            CreateEntity(kMinion, TVector3(6.0f, 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(minion, nullptr);
+        minion->AddToGame(nullptr);
+        TEntObject* rack =
+            MakeRack("", "NumInteractionSlots=1\nInteractionReason=Torturing\nHotspotName=pos_dummy_prisoner\n");
+        ASSERT_NE(rack, nullptr);
+        rack->SetStatus(3); // to be cleared away: the rack asks for the order that does it
+        ASSERT_NE(rack->GetManipulationOrder(), nullptr);
+        TMinionOrder* order = rack->GetManipulationOrder()->mOrder;
+        ASSERT_NE(order, nullptr);
+        ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(minion, order));
+        const std::string named = "InteractionOrderID=" + std::to_string(order->GetOrderID()) + "\n";
+        const uint32_t minionID = minion->GetEntityID(), rackID = rack->GetEntityID();
+        const int loaded = SaveEditAndLoad([&](std::string& text) {
+            ASSERT_LT(text.find("\nEntityID=" + std::to_string(minionID) + "\n"),
+                      text.find("\nEntityID=" + std::to_string(rackID) + "\n"))
+                << "the minion is read first";
+            if (c.spareSlot) {
+                Replace(text, "NumInteractionSlots=1\n", "NumInteractionSlots=2\n");
+                InsertInRecord(text, rackID, "FreeInteractionSlots=", named + "EndInteractionSlot\n");
+            } else {
+                InsertInRecord(text, rackID, "EndInteractionSlot", named + named);
+            }
+            if (c.refused) text.pop_back(); // the last line's end: refused after every record was read
+        });
+
+        if (c.refused) {
+            EXPECT_EQ(loaded, 0x10000);
+            const std::string failure = GetLayoutLoadFailure();
+            EXPECT_NE(failure.find("Edited.lay at line "), std::string::npos) << failure;
+            EXPECT_EQ(FindEntity(minionID), nullptr);
+            EXPECT_EQ(GetMinionOrderManager()->GetOrderCount(), uint32_t(kStandingOrderCount))
+                << "only the standing orders";
+            continue;
+        }
+        ASSERT_EQ(loaded, 0) << GetLayoutLoadFailure() << mDebug;
+        minion = dynamic_cast<TEntMinion*>(FindEntity(minionID));
+        rack = dynamic_cast<TEntObject*>(FindEntity(rackID));
+        ASSERT_TRUE(minion && rack);
+        if (c.spareSlot) {
+            EXPECT_EQ(minion->GetOrder(), nullptr) << "the order went with the slot";
+        } else {
+            ASSERT_NE(minion->GetOrder(), nullptr);
+            ASSERT_NE(rack->GetInteractionSlot(0)->GetOrder(), nullptr);
+            EXPECT_EQ(rack->GetInteractionSlot(0)->GetOrder()->mOrder, minion->GetOrder());
+            EXPECT_NE(mDebug.find("Edited.lay"), std::string::npos) << mDebug;
+            EXPECT_NE(mDebug.find("holds its order already"), std::string::npos) << mDebug;
+        }
+        Frames(10);
+        if (auto* standing = dynamic_cast<TEntObject*>(FindEntity(rackID))) standing->Destroy();
+        Frames(10);
+        EXPECT_EQ(minion->GetOrder(), nullptr);
+        ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+    }
+}
+
 // An object's order that no record holds after the load (the object's line
 // dropped, or naming an order no object holds) is nobody's: it goes at the
 // load, so it does not keep its object past the level.
@@ -1257,6 +1336,54 @@ TEST_F(LevelReloadTest, ADoorNamingAnotherDoorsGuardOrderIsReadWithoutIt) {
     guarded->Destroy();
     Frames(10);
     ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+}
+
+// The avatar's record naming a door's guard order as its cheer order, or its
+// gloat's: the avatar holds only a live cheer order, so the ID is dropped and
+// the door keeps its guard; the avatar going first no longer cancels (and
+// frees) the order the door then cancels.
+TEST_F(LevelReloadTest, AnAvatarNamingADoorsGuardOrderAsItsCheerIsReadWithoutIt) {
+    constexpr uint32_t kDoor = 3122, kAvatar = 3123;
+    worldtest::AddDescriptionText("ObjType=Door\nObjName=Door\n---\nHealth=100\n---\n---\n---\n",
+                                  std::to_string(kDoor) + "_Door.desc");
+    worldtest::AddDescriptionText("ObjType=Dravex\nObjName=Avatar\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                  "Attention=100\nEndurance=100\n",
+                                  std::to_string(kAvatar) + "_Avatar.desc");
+    for (const char* key : {"CheerOrder", "GloatCheerOrder"}) {
+        SCOPED_TRACE(key);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        auto* door = dynamic_cast<TEntDoor*>(
+            CreateEntity(kDoor, TVector3(4.0f, 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        auto* avatar = dynamic_cast<TEntDravex*>(
+            CreateEntity(kAvatar, TVector3(2.0f, 2.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_TRUE(door && avatar);
+        door->AddToGame(nullptr);
+        door->SetStatus(0);
+        avatar->AddToGame(nullptr);
+        door->SetAccessLevel(3);
+        Frames(10);
+        ASSERT_NE(door->GetGuardOrder(), nullptr);
+        const int32_t orderID = door->GetGuardOrder()->GetOrderID();
+        const uint32_t doorID = door->GetEntityID(), avatarID = avatar->GetEntityID();
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      InsertInRecord(text, avatarID,
+                                     "GloatState=", std::string(key) + "=" + std::to_string(orderID) + "\n");
+                  }),
+                  0)
+            << mDebug;
+
+        door = dynamic_cast<TEntDoor*>(FindEntity(doorID));
+        avatar = dynamic_cast<TEntDravex*>(FindEntity(avatarID));
+        ASSERT_TRUE(door && avatar);
+        ASSERT_NE(door->GetGuardOrder(), nullptr);
+        EXPECT_EQ(door->GetGuardOrder()->GetOrderID(), orderID);
+        EXPECT_NE(avatar->GetCheerOrder(), door->GetGuardOrder());
+        avatar->Destroy();
+        Frames(10);
+        door->Destroy();
+        Frames(10);
+        ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+    }
 }
 
 // A guard order whose door does not name it (the door's record names another
@@ -1734,6 +1861,33 @@ TEST_F(LevelReloadTest, ADepotTakesOnlyItsOwnLiveSurplusOrderFromTheSave) {
         first->Destroy();
         Frames(5);
     }
+}
+
+// A save holding a standing order of one type twice (the last standing order's
+// type changed to the first's): the second read is reported and let go, so
+// the manager holds one of each type, the one it cancels when the level goes
+// (the second outlived the level), and makes the missing type anew.
+TEST_F(LevelReloadTest, AStandingOrderReadTwiceKeepsOnlyTheFirst) {
+    const int32_t first = kStandingOrderTypes[0], last = kStandingOrderTypes[kStandingOrderCount - 1];
+    ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                  Replace(text, "MinionOrderType=" + std::to_string(last) + "\n",
+                          "MinionOrderType=" + std::to_string(first) + "\n");
+              }),
+              0)
+        << mDebug;
+    EXPECT_NE(mDebug.find("Edited.lay"), std::string::npos) << mDebug;
+    EXPECT_NE(mDebug.find("a second standing order of type " + std::to_string(first)), std::string::npos) << mDebug;
+    TMinionOrderManager* manager = GetMinionOrderManager();
+    EXPECT_EQ(manager->GetOrderCount(), uint32_t(kStandingOrderCount));
+    for (int32_t type : kStandingOrderTypes) {
+        const std::vector<TMinionOrder*> orders = manager->GetOrders();
+        EXPECT_EQ(std::count_if(orders.begin(), orders.end(),
+                                [type](TMinionOrder* order) { return order->GetOrderType() == type; }),
+                  1)
+            << "type " << type;
+    }
+    Frames(5);
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
 }
 
 // A saved order numbered 0, below it, or with the largest integer (which

@@ -111,6 +111,22 @@ void ReleaseStartupData() {
     ReleaseEntityDescriptions();
 }
 
+// What a scope made with startupOnce read stays to the end of the process;
+// it is released at its exit, before the objects that hold it are destroyed,
+// so that the leak check at exit finds nothing of it.
+void ReleaseKeptStartupData() {
+    if (!gStartupKept) return;
+    gStartupKept = false;
+    ReleaseStartupData();
+}
+
+void KeepStartupDataToExit() {
+    static bool registered = false;
+    if (!registered) std::atexit(ReleaseKeptStartupData);
+    registered = true;
+    gStartupKept = true;
+}
+
 } // namespace
 
 const fs::path& SampleRoot() {
@@ -141,7 +157,10 @@ TGameScope::TGameScope(bool frozenClock, bool startupOnce) : mFrozenClock(frozen
     if (getcwd(cwd, sizeof cwd)) mOldCwd = cwd;
     if (chdir((SampleRoot() / "bin").c_str()) != 0) std::abort();
     if (!mStartupOnce || !gStartupKept) ReadStartupData();
-    gStartupKept = mStartupOnce;
+    if (mStartupOnce)
+        KeepStartupDataToExit();
+    else
+        gStartupKept = false;
     ForgetReadAIData();
     ResetKeywordLine();
     CreateGameTaskManager();

@@ -45,6 +45,7 @@ TMinionOrder::~TMinionOrder() {
 
 void TMinionOrder::Cancel() {
     if (mDeleted) return;
+    LetLoadedMinionsGo();
     while (!mAssignedMinions.empty()) {
         TEntMinion* minion = mAssignedMinions.back();
         if (minion->GetOrder() == this)
@@ -54,6 +55,19 @@ void TMinionOrder::Cancel() {
     }
     mDeleted = true;
     Release();
+}
+
+// Until the load's post-load step the order knows its minions by ID only.
+// Cancelled before it (a record read later let it go), the minions read
+// already name it and would keep it once freed: they leave it now, and none
+// is added to it afterwards.
+void TMinionOrder::LetLoadedMinionsGo() {
+    std::vector<uint32_t> ids;
+    ids.swap(mLoadedMinionIDs);
+    for (uint32_t id : ids) {
+        auto* minion = dynamic_cast<TEntMinion*>(FindEntity(id));
+        if (minion && minion->GetOrder() == this) minion->LeaveOrder();
+    }
 }
 
 bool TMinionOrder::IsAssigned(const TEntMinion* minion) const {

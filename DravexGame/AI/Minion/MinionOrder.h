@@ -124,6 +124,7 @@ protected:
     static uint32_t ReadEntityIDValue();
     static TString DelayText(TTime delay);
     static bool ReadDelayValue(const char* key, TTime& delay);
+    void LetLoadedMinionsGo();
 
     int32_t mOrderID = 0;
     std::vector<TEntMinion*> mAssignedMinions;

@@ -32,6 +32,24 @@ const int32_t kStandingOrderTypes[kStandingOrderCount] = {0, 8, 12, 14, 13, 7, 2
 namespace {
 
 TMinionOrderManager* gManager = nullptr;
+
+// The manager holds one standing order of each type and cancels that one
+// when the level goes: a second read from a save would outlive the level.
+// It goes as it is read, the line after it reported.
+void LetGoOfSecondStandingOrder(const TMinionOrderManager& manager, TMinionOrder* order) {
+    const int32_t type = order->GetOrderType();
+    if (order->IsDeleted() || std::find(std::begin(kStandingOrderTypes), std::end(kStandingOrderTypes), type) ==
+                                  std::end(kStandingOrderTypes))
+        return;
+    const std::vector<TMinionOrder*> orders = manager.GetOrders();
+    if (std::none_of(orders.begin(), orders.end(), [order, type](TMinionOrder* other) {
+            return other != order && other->GetOrderType() == type && !other->IsDeleted();
+        }))
+        return;
+    ReportKeywordError("a second standing order of type %d is read and let go", int(type));
+    order->Cancel();
+}
+
 int32_t gGroupCounter = 0;
 
 void PrintOnConsole(const char* text) { ConsolePrint(text); }
@@ -401,6 +419,7 @@ TError TMinionOrderManager::Load(TAsciiInFilter& filter) {
         // not play on with it.
         result = order->Load(filter);
         if (!result) break;
+        LetGoOfSecondStandingOrder(*this, order);
     }
     CreateStandingOrders();
     return result;
