@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 class WorldGridTest : public testing::Test {
@@ -159,6 +161,35 @@ TEST_F(WorldGridTest, AHundredAndTwentyEightAdvancesFreeEverySlot) {
     for (int frame = 0; frame < 128; ++frame) Grid().AdvanceTimeSlots(0.5f);
     for (int k = 0; k < 128; ++k) EXPECT_FALSE(WorldToTile(at)->IsSlotReserved(k)) << k;
     EXPECT_EQ(Grid().GetCurrentSlotIndex(), 0);
+}
+
+// A stay's length comes from a save as well as from play: past the ring it
+// books the whole ring, below zero or not a number nothing, and a booking
+// far ahead of the current slot lands on its slot of the ring.
+TEST_F(WorldGridTest, AStayOfAnyLengthBooksWithinTheRing) {
+    struct TCase {
+        float duration;
+        int booked; // slots booked from the current one
+    } cases[] = {{1.0f, 3},  {2e11f, 128}, {std::numeric_limits<float>::infinity(), 128},
+                 {-0.2f, 1}, {-3.0f, 0},   {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.duration);
+        Grid().CreateGrid(4, 4);
+        TVector3 at(2.0f, 2.0f, 0.0f);
+        Grid().ReserveTimeSlots(at, c.duration);
+        int booked = 0;
+        for (int k = 0; k < kTimeSlotsPerTile; ++k) booked += WorldToTile(at)->IsSlotReserved(k) ? 1 : 0;
+        EXPECT_EQ(booked, c.booked);
+        EXPECT_EQ(Grid().IsTimeSlotReserved(at, c.duration), c.booked > 1);
+    }
+    Grid().CreateGrid(4, 4);
+    TVector3 at(2.0f, 2.0f, 0.0f);
+    Grid().ReserveTimeSlotsAt(at, 0x7FFFFFF0u, 2e11f);
+    for (int k = 0; k < kTimeSlotsPerTile; ++k) EXPECT_TRUE(WorldToTile(at)->IsSlotReserved(k)) << k;
+    Grid().ReleaseTimeSlotsAt(at, 0x7FFFFFF0u, 2e11f);
+    for (int k = 0; k < kTimeSlotsPerTile; ++k) EXPECT_FALSE(WorldToTile(at)->IsSlotReserved(k)) << k;
+    Grid().ReserveTimeSlotsAt(at, 131, 0.0f); // slot 131 is the ring's slot 3
+    EXPECT_TRUE(WorldToTile(at)->IsSlotReserved(3));
 }
 
 TEST_F(WorldGridTest, BucketsOfAnOddWidthClampTheLastCell) {

@@ -220,7 +220,21 @@ void TWorldLayout::SetRelativeSlots(TGridTile* tile, int first, int last, bool r
     for (int k = first; k <= last; ++k) tile->SetSlotReserved(k, reserved);
 }
 
-static int SlotCount(float duration) { return static_cast<int>(duration / kTimeSlotLength); }
+// The slots a stay of this length takes after the first. A duration read
+// from a save may be anything: one past the ring of slots takes each slot
+// as the whole ring does, and one below a slot's length before zero (or
+// not a number) takes none.
+static int SlotCount(float duration) {
+    const float slots = duration / kTimeSlotLength;
+    if (!(slots > -1.0f)) return -1;
+    return slots < float(kTimeSlotsPerTile) ? static_cast<int>(slots) : kTimeSlotsPerTile;
+}
+
+// A slot counted from the current one, brought into the ring: the bit is the
+// same, and adding a stay's slots to it cannot overflow.
+static int RelativeSlot(uint32_t absoluteSlot, uint32_t current) {
+    return static_cast<int>(absoluteSlot - current) % kTimeSlotsPerTile;
+}
 
 bool TWorldLayout::IsTimeSlotReserved(const TVector3& position, float duration) {
     TGridTile* tile = TileAt(position);
@@ -238,7 +252,7 @@ void TWorldLayout::ReserveTimeSlots(const TVector3& position, float duration) {
 void TWorldLayout::ReserveTimeSlotsAt(const TVector3& position, uint32_t absoluteSlot, float duration) {
     TGridTile* tile = TileAt(position);
     if (!tile) return;
-    int first = static_cast<int>(absoluteSlot - mAbsoluteSlot);
+    int first = RelativeSlot(absoluteSlot, mAbsoluteSlot);
     SetRelativeSlots(tile, first, first + SlotCount(duration), true);
 }
 
@@ -246,6 +260,6 @@ void TWorldLayout::ReleaseTimeSlotsAt(const TVector3& position, uint32_t absolut
     if (absoluteSlot < mAbsoluteSlot) return;
     TGridTile* tile = TileAt(position);
     if (!tile) return;
-    int first = static_cast<int>(absoluteSlot - mAbsoluteSlot);
+    int first = RelativeSlot(absoluteSlot, mAbsoluteSlot);
     SetRelativeSlots(tile, first, first + SlotCount(duration), false);
 }
