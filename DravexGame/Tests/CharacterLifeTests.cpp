@@ -527,21 +527,25 @@ TEST_F(CharacterDamageTest, AScaleCheckKeepsItsTimeOverALoad) {
     TEntMinion* minion = AddMinion(kMinion, nullptr, GetWorldGrid().GetTile(4, 4)->mCentre);
     const uint32_t id = minion->GetEntityID();
     EXPECT_FALSE(minion->IsAnyScaleBelowFraction(0.5f)) << "every scale full";
+    // The delay follows the data's curve when the process has read it (a
+    // quarter of a second for these smarts), a steady pace when not: the
+    // check is stepped half way either way.
     const TTime left = minion->GetNextScaleCheck() - GetGameTimer().GetFrameTime();
-    ASSERT_GT(left.GetValue(), 1000000);
-    mClock.Step(1.0);
+    ASSERT_GT(left.GetValue(), 0);
+    mClock.Step(left.GetFloatSeconds() / 2);
+    const TTime remaining = minion->GetNextScaleCheck() - GetGameTimer().GetFrameTime();
+    ASSERT_GT(remaining.GetValue(), 0);
     ASSERT_EQ(worldtest::SaveLayout("Saves/Checked"), 0) << files.Debug();
     mClock.Step(100.0);
     ASSERT_EQ(worldtest::LoadLayout("Saves/Checked"), 0) << files.Debug();
     mSessionLocal = GetGameSession()->GetLocalPlayer(); // the load made the players anew
     minion = dynamic_cast<TEntMinion*>(FindEntity(id));
     ASSERT_NE(minion, nullptr);
-    EXPECT_EQ((minion->GetNextScaleCheck() - GetGameTimer().GetFrameTime()).GetValue(),
-              (left - TTime::MakeSecondsFromInt(1)).GetValue());
+    EXPECT_EQ((minion->GetNextScaleCheck() - GetGameTimer().GetFrameTime()).GetValue(), remaining.GetValue());
     EXPECT_EQ(minion->GetScaleCheckFraction(), 0.5f);
     minion->SetScale(kScaleHealth, 10.0f);
     EXPECT_FALSE(minion->IsAnyScaleBelowFraction(0.5f)) << "not before its time";
-    mClock.Step((left - TTime::MakeSecondsFromInt(1)).GetFloatSeconds());
+    mClock.Step(remaining.GetFloatSeconds());
     EXPECT_TRUE(minion->IsAnyScaleBelowFraction(0.5f));
 }
 
