@@ -20,6 +20,7 @@ import argparse
 import collections
 import os
 import re
+import signal
 import sys
 
 
@@ -82,6 +83,10 @@ def descriptions(src):
 
 
 TORTURE_ORDER = 18
+# Classes whose entities a save leaves out (their ShouldSave answers false):
+# the post-load step puts a structure's tarpaulins up again, and the world
+# map makes its tag manager afresh.
+NEVER_SAVED = ("Tarpaulin", "TagManager")
 BEHAVIOUR_KINDS = {0: "standard", 1: "escape", 2: "override"}
 PURPOSES = ["investigate", "retrieve", "sabotage", "assault"]
 GROUP_STATES = {0: "relaxed", 1: "alert", 2: "angry"}
@@ -110,6 +115,8 @@ class Catalogue:
         kinds += ["group-state " + n for n in GROUP_STATES.values()]
         seen = set()
         for fields in self.descs.values():
+            if fields.get("ObjType") in NEVER_SAVED:
+                continue
             kind = self.entity_kind(fields)
             if kind and kind not in seen:
                 seen.add(kind)
@@ -195,6 +202,8 @@ def kinds_of_save(text, cat):
 
 
 def main():
+    # Piped into head, the listing stops quietly.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--source", default=".", help="the source tree (default: .)")
     parser.add_argument("--by-file", action="store_true", help="also list the kinds each save holds")
