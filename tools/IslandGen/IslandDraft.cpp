@@ -25,7 +25,9 @@
 // resource for it; and a harbour of two boat landings, each with its depot.
 // Its agent groups take turns among the search and
 // wandering kinds, half of them led by a super agent, and a group of
-// thieves owned by the harbour watch lands on the beach. It starts on amber
+// thieves owned by the harbour watch lands on the beach; raiders of the
+// continental police (an assault group led by its super agent, its members
+// carrying rifles) wait on alert above the prison yard. It starts on amber
 // alert. Each of its objects but the gold stacks and depots (whose rooms
 // place them) stands on its square by its kind's one-tile pattern, which
 // makes it the square's occupant as a player's placement does; the other
