@@ -390,9 +390,8 @@ void TRandomPlayer::AimAbility(int first, std::vector<TMoveLine>& out) {
     const TVector3& to = target->GetPosition();
     static const char* const kAbilityKeys[] = {"Z", "X", "C"};
     const std::string key = kAbilityKeys[Below(3)];
-    // Each is pointed at once the view has come to him: clicked while it
-    // still flies, the henchman slides away from under the mouse and the
-    // click picks the ground, which selects nobody.
+    // Each is pointed at once the view has come to him: 3 frames after a
+    // Goto, the henchman and his target were often still off the screen.
     const int picked = first + kViewSettles, aimed = picked + 5 + kViewSettles;
     out.push_back({first, LookAt(at.x, at.y)});
     out.push_back({picked, "point " + std::to_string(henchman->GetEntityID())});
