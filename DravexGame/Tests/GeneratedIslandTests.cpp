@@ -81,9 +81,9 @@ TEST(GeneratedIsland, IslandOfEveryKindKeepsEachKind) {
     const std::string text = ReadBytes(data / "dynamicresources/Layouts/IslandKinds40.lay");
     const std::string played = ReadBytes(data / "dynamicresources/Layouts/Saves/IslandKinds40Played.lay");
     EXPECT_NE(played.find("MinionOrders\n"), std::string::npos);
-    const int kinds[] = {1013,  2101,  13005, 13031, 13045, 13091, 14252, 14680, 14700, 17102, 17110, 17111,
-                         17112, 17113, 17114, 17115, 17116, 17117, 17118, 17119, 67100, 74001, 1500,  710,
-                         1501,  1502,  720,   1550,  14110, 14634, 14635, 13132, 10005, 10032, 151};
+    const int kinds[] = {1013,  2101,  13005, 13031, 13045, 13091, 14252, 14680, 14700, 17102, 17110, 17111, 17112,
+                         17113, 17114, 17115, 17116, 17117, 17118, 17119, 67100, 74001, 1500,  710,   1501,  1502,
+                         720,   1550,  14110, 14634, 14635, 13132, 10005, 10032, 151,   14401, 712};
     for (int kind : kinds) {
         const std::string line = "EntityDescriptionID=" + std::to_string(kind) + "\n";
         EXPECT_NE(text.find(line), std::string::npos) << line;
@@ -105,6 +105,14 @@ TEST(GeneratedIsland, IslandOfEveryKindKeepsEachKind) {
         ++prisoners;
     EXPECT_EQ(prisoners, 2u);
     EXPECT_NE(text.find("HyperTimer=0.000000\nAgentGroup="), std::string::npos);
+    // The raiders' two members each carry the rifle their record names, and
+    // no second one: one more, made as the level was read, would have taken
+    // the ID of a record still to come and the level would not have loaded.
+    size_t rifles = 0;
+    for (size_t at = text.find("\nIsCurrentWeapon\n"); at != std::string::npos;
+         at = text.find("\nIsCurrentWeapon\n", at + 1))
+        ++rifles;
+    EXPECT_EQ(rifles, 2u) << "the raiders' rifles";
     EXPECT_NE(text.find("OrderedCaveStructure\nRequiredResourceEntityDescriptionID=17610\n"), std::string::npos);
     EXPECT_NE(played.find("MinionOrderType=18\n"), std::string::npos) << "the torture order";
     // The perfumer's abilities come from his description and are trained:

@@ -25,7 +25,9 @@
 // resource for it; and a harbour of two boat landings, each with its depot.
 // Its agent groups take turns among the search and
 // wandering kinds, half of them led by a super agent, and a group of
-// thieves owned by the harbour watch lands on the beach. It starts on amber
+// thieves owned by the harbour watch lands on the beach; raiders of the
+// continental police (an assault group led by its super agent, its members
+// carrying rifles) wait on alert above the prison yard. It starts on amber
 // alert. Each of its objects but the gold stacks and depots (whose rooms
 // place them) stands on its square by its kind's one-tile pattern, which
 // makes it the square's occupant as a player's placement does; the other
@@ -114,6 +116,8 @@ private:
     void Prisoner(int id, int cell, float x, float y, int tortureObject);
     void Resort(int x, int y);
     void ThievesAndAgencies();
+    // An assault group in the lane above the prison yard; its ID.
+    int Raiders();
     void RocketCave(int tileX, int tileY);
     void Harbour();
     void Landing(int tileX);
@@ -137,9 +141,10 @@ private:
     void Character(int description, const char* name, int tileX, int tileY, int player, int walks);
     void AgentGroup(int tileX, int tileY, int kind);
     // A group of three of the given descriptions, its record's further
-    // lines after its members.
-    void Group(int tileX, int tileY, int groupDescription, int leaderDescription, int memberDescription,
-               const char* name, const char* recordLines = "");
+    // lines after its members, the members after the leader each carrying a
+    // weapon of the description given (none for 0); the group's ID.
+    int Group(int tileX, int tileY, int groupDescription, int leaderDescription, int memberDescription,
+              const char* name, const char* recordLines = "", int weapon = 0);
     // A grass tile in a lane between the rows of rooms.
     void LaneTile(int& x, int& y);
 
@@ -149,6 +154,7 @@ private:
     int mNextID = 1000;
     int mNetworks = 0;
     int mAvatarID = 0;
+    int mPrisonX = -1, mPrisonY = -1; // the prison yard's plot, once built
     std::string mText;
     TIslandCounts mCounts;
 };
@@ -357,6 +363,8 @@ void TDraft::Trap(int description, int id, int tileX, int tileY, int linkedTo) {
 // guards arm themselves at the weapon rack.
 void TDraft::PrisonYard(int x, int y) {
     Room(1010, x, y);
+    mPrisonX = x;
+    mPrisonY = y;
     const int cells[] = {NextID(), NextID()}, prisoners[] = {NextID(), NextID()}, rack = NextID();
     // The cells stand a row in, so that the places before their doors are
     // the yard's.
@@ -569,16 +577,28 @@ void TDraft::Delivery(int description, const char* pattern, int tileX, int tileY
 // the harbour watch owning the thieves.
 void TDraft::ThievesAndAgencies() {
     int along = 3 + int(Below(kIslandTiles - 6));
-    const int thieves = mNextID + 4; // the group's ID after its spawn point and three members
-    Group(along, kIslandTiles - 4, 1502, 700, 700, "Thief",
-          "OperationSet=2\nThresholds=0,1,0,0,\nInterestingItem=10032\nInterestingItem=10001");
+    const int thieves = Group(along, kIslandTiles - 4, 1502, 700, 700, "Thief",
+                              "OperationSet=2\nThresholds=0,1,0,0,\nInterestingItem=10032\nInterestingItem=10001");
+    const int raiders = Raiders();
     for (int region = 0; region < 5; ++region) {
         Head(1550 + region, NextID(), 0.0f, 0.0f, region < 2 ? 1002 : 1001);
         Line("Region=%d", region);
         if (region == 0) Line("AgentGroup=%d", thieves);
+        if (region == 2 && raiders) Line("AgentGroup=%d", raiders);
         Line("---");
         Blank();
     }
+}
+
+// Armed agents (each with a rifle) of an assault group, on
+// alert, led by the continental police's super agent, whose ability the
+// group's fighting behaviour ranks beside its kills. They wait in the lane
+// above the prison yard, within sight of the guards who arm at its weapon
+// rack and of the cells their comrades are held in.
+int TDraft::Raiders() {
+    if (mPrisonX < 0) return 0;
+    return Group(mPrisonX + 3, mPrisonY + kBlock + 1, 14401, 712, 700, "Raider",
+                 "GroupState=1\nOperationSet=8\nThresholds=50,50,50,20,", 17001);
 }
 
 // Two boat landings on the north shore, each with its depot on the grass
@@ -658,8 +678,8 @@ void TDraft::AgentGroup(int tileX, int tileY, int kind) {
     Group(tileX, tileY, groupDescription, leaderDescription, 700, "Agent");
 }
 
-void TDraft::Group(int tileX, int tileY, int groupDescription, int leaderDescription, int memberDescription,
-                   const char* name, const char* recordLines) {
+int TDraft::Group(int tileX, int tileY, int groupDescription, int leaderDescription, int memberDescription,
+                  const char* name, const char* recordLines, int weapon) {
     float x = Centre(tileX), y = Centre(tileY);
     Head(12042, NextID(), x, y, 0);
     Line("-----");
@@ -668,14 +688,33 @@ void TDraft::Group(int tileX, int tileY, int groupDescription, int leaderDescrip
     Blank();
     int agents[3];
     for (int& agent : agents) {
+        // A member's weapon is written as a saved game holds it: its own
+        // record, out of the game, named in the member's inventory.
+        const int carried = weapon && &agent != agents ? NextID() : 0;
+        if (carried) {
+            Head(weapon, carried, x, y, 0, "NotInGame");
+            Line("-----");
+            Line("ItemData=0");
+            Line("EarmarkedForEntityID=0");
+            Line("---");
+            Blank();
+            ++mCounts.mObjects;
+        }
         agent = NextID();
         Head(&agent == agents ? leaderDescription : memberDescription, agent, x, y, 0);
         Line("-----");
         Line("Name=%s %d", name, agent);
+        if (carried) {
+            Line("InventoryItemDataBlock");
+            Line("Item=%d", carried);
+            Line("State=2");
+            Line("IsCurrentWeapon");
+        }
         Line("-----");
         Blank();
     }
-    Head(groupDescription, NextID(), x, y, 0);
+    const int group = NextID();
+    Head(groupDescription, group, x, y, 0);
     for (int agent : agents) Line("AgentID=%d", agent);
     Line("Leader=%d", agents[0]);
     Line("MissionTime=-1.000000");
@@ -688,6 +727,7 @@ void TDraft::Group(int tileX, int tileY, int groupDescription, int leaderDescrip
     mCounts.mAgents += 3;
     ++mCounts.mAgentGroups;
     mCounts.mObjects += 1;
+    return group;
 }
 
 std::string TDraft::Write(TIslandCounts& counts) {
@@ -702,8 +742,9 @@ std::string TDraft::Write(TIslandCounts& counts) {
     int minions = std::max(int(std::size(kMinionTypes)), mCharacters - 3 * groups - henchmen - 1);
     // An island of every kind builds its further kinds first.
     const int kinds = mEveryKind ? 6 : 0;
-    // Beside them, two prisoners, the tourists and a group of thieves.
-    if (mEveryKind) minions = std::max(int(std::size(kMinionTypes)), minions - 8);
+    // Beside them, two prisoners, the tourists, a group of thieves and one
+    // of raiders.
+    if (mEveryKind) minions = std::max(int(std::size(kMinionTypes)), minions - 11);
     int rooms = std::min(kPlots, std::max(kinds + 3, mCharacters / 4));
     // Plots taken in a shuffled order, so that every part of the island is
     // built on as the base grows.

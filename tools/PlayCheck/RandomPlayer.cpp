@@ -20,6 +20,7 @@
 #include "TarnGUI/Controls/Dialog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -230,31 +231,33 @@ void TRandomPlayer::UseAbility(int first, std::vector<TMoveLine>& out) {
     if (henchmen.empty() || entities.empty()) return;
     // The henchman is selected by a click, its ability key pressed, and the
     // ability's target (an entity or the ground beside it) clicked.
+    // Each thing is pointed at once the view has come to it.
     TEntity* henchman = henchmen[size_t(Below(int(henchmen.size())))];
     const TVector3& at = henchman->GetPosition();
+    const int picked = first + kViewSettles, aimed = picked + 6 + kViewSettles;
     out.push_back({first, LookAt(at.x, at.y)});
     if (Below(2)) {
-        out.push_back({first + 3, "point " + std::to_string(henchman->GetEntityID())});
-        out.push_back({first + 4, "button 0 down"});
-        out.push_back({first + 5, "button 0 up"});
+        out.push_back({picked, "point " + std::to_string(henchman->GetEntityID())});
+        out.push_back({picked + 1, "button 0 down"});
+        out.push_back({picked + 2, "button 0 up"});
     } else {
         // The next henchman by the keyboard, as the player cycles them.
-        out.push_back({first + 3, "key Tab down"});
-        out.push_back({first + 4, "key Tab up"});
+        out.push_back({picked, "key Tab down"});
+        out.push_back({picked + 1, "key Tab up"});
     }
     static const char* const kAbilityKeys[] = {"Z", "X", "C"};
     const std::string key = kAbilityKeys[Below(3)];
-    out.push_back({first + 6, "key " + key + " down"});
-    out.push_back({first + 7, "key " + key + " up"});
+    out.push_back({picked + 3, "key " + key + " down"});
+    out.push_back({picked + 4, "key " + key + " up"});
     TEntity* target = entities[size_t(Below(int(entities.size())))];
     const TVector3& to = target->GetPosition();
-    out.push_back({first + 8, LookAt(to.x, to.y)});
-    out.push_back({first + 11, Below(3) ? "point " + std::to_string(target->GetEntityID())
-                                        : Point(to.x + float(Below(5) - 2), to.y + float(Below(5) - 2), 0.0f)});
+    out.push_back({picked + 6, LookAt(to.x, to.y)});
+    out.push_back({aimed, Below(3) ? "point " + std::to_string(target->GetEntityID())
+                                   : Point(to.x + float(Below(5) - 2), to.y + float(Below(5) - 2), 0.0f)});
     // The targeting state takes its target from the right button; the left
     // one cancels it.
-    out.push_back({first + 12, "button 1 down"});
-    out.push_back({first + 13, "button 1 up"});
+    out.push_back({aimed + 1, "button 1 down"});
+    out.push_back({aimed + 2, "button 1 up"});
     // Without a targeting state (no henchman selected, no ability ready) the
     // right click opens the world's menu.
     mMenuOpened = true;
@@ -287,7 +290,7 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
         SendAbroad(first, out);
         return;
     }
-    const int kind = Below(39);
+    const int kind = Below(42);
     // The moves below aim at the world: over a screen or a menu the world
     // is not shown to click. Each is drawn three times as often as one
     // above: each waits for its own moment.
@@ -302,6 +305,7 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     case 18: played = UseLastingAbility(first, out); break;
     case 19: played = SendToTorture(first, out); break;
     case 20: played = AssaultArmed(first, out); break;
+    case 21: played = AgentsOntoSensor(first, out); break;
     case 7:
     case 8:
     case 9:
@@ -345,7 +349,10 @@ void TRandomPlayer::OpenWorldMap(int first, std::vector<TMoveLine>& out) {
 
 // An agent group of a purpose (investigate, retrieve, sabotage, assault),
 // now and then led by a super agent or called by the agency, lands beside
-// a trap, a sensor or an object.
+// a trap, a sensor or an object: on that square itself, by the console's
+// developer switch that lands Add's agents there rather than at a spawn
+// point on the beach (set for the call alone), so that their first steps
+// cross a sensor there and set off the traps linked to it.
 void TRandomPlayer::CallAgents(int first, std::vector<TMoveLine>& out) {
     if (Below(6) == 0) {
         out.push_back({first, "type SuperAgentCall on"});
@@ -360,9 +367,11 @@ void TRandomPlayer::CallAgents(int first, std::vector<TMoveLine>& out) {
     const int agent = Below(3) == 0 ? 710 + Below(5) : 700;
     const int group = Below(2) ? 1500 : 14400;
     out.push_back({first, LookAt(at.x, at.y)});
+    out.push_back({first + 2, "type DF_AddInstant 1"});
     out.push_back({first + 3, "type Add " + std::to_string(1 + Below(3)) + " " + std::to_string(agent) + " " +
                                   std::to_string(group) + " " + kPurposes[Below(4)] + " " + Tile(at.x) + " " +
                                   Tile(at.y)});
+    out.push_back({first + 4, "type DF_AddInstant 0"});
 }
 
 // A henchman's ability on another side's character: the henchman clicked,
@@ -381,16 +390,19 @@ void TRandomPlayer::AimAbility(int first, std::vector<TMoveLine>& out) {
     const TVector3& to = target->GetPosition();
     static const char* const kAbilityKeys[] = {"Z", "X", "C"};
     const std::string key = kAbilityKeys[Below(3)];
+    // Each is pointed at once the view has come to him: 3 frames after a
+    // Goto, the henchman and his target were often still off the screen.
+    const int picked = first + kViewSettles, aimed = picked + 5 + kViewSettles;
     out.push_back({first, LookAt(at.x, at.y)});
-    out.push_back({first + 3, "point " + std::to_string(henchman->GetEntityID())});
-    out.push_back({first + 4, "button 0 down"});
-    out.push_back({first + 5, "button 0 up"});
-    out.push_back({first + 6, "key " + key + " down"});
-    out.push_back({first + 7, "key " + key + " up"});
-    out.push_back({first + 8, LookAt(to.x, to.y)});
-    out.push_back({first + 11, "point " + std::to_string(target->GetEntityID())});
-    out.push_back({first + 12, "button 1 down"});
-    out.push_back({first + 13, "button 1 up"});
+    out.push_back({picked, "point " + std::to_string(henchman->GetEntityID())});
+    out.push_back({picked + 1, "button 0 down"});
+    out.push_back({picked + 2, "button 0 up"});
+    out.push_back({picked + 3, "key " + key + " down"});
+    out.push_back({picked + 4, "key " + key + " up"});
+    out.push_back({picked + 5, LookAt(to.x, to.y)});
+    out.push_back({aimed, "point " + std::to_string(target->GetEntityID())});
+    out.push_back({aimed + 1, "button 1 down"});
+    out.push_back({aimed + 2, "button 1 up"});
     mMenuOpened = true;
 }
 
@@ -415,8 +427,8 @@ void TRandomPlayer::SelectAndDelete(int first, const TEntity* thing, std::vector
     out.push_back({first + 7, "key Delete up"});
 }
 
-// One of the player's minions selected, then the ground at a sensor or a
-// trap right-clicked: the minion walks there, or the menu opens.
+// One of the player's minions selected, then the ground just past a sensor
+// or a trap right-clicked: the minion walks there over it.
 void TRandomPlayer::SendToSensor(int first, std::vector<TMoveLine>& out) {
     TPlayer* local = LocalPlayer();
     std::vector<TEntity*> minions;
@@ -427,14 +439,21 @@ void TRandomPlayer::SendToSensor(int first, std::vector<TMoveLine>& out) {
     TEntity* minion = minions[size_t(Below(int(minions.size())))];
     const TVector3& at = minion->GetPosition();
     const TVector3& to = goals[size_t(Below(int(goals.size())))]->GetPosition();
+    // A sensor or trap standing on its square is the square's occupant, and
+    // a right click there opens its menu: the minion is sent to the square
+    // beyond it, as seen from him, and crosses it on his way.
+    const bool across = std::fabs(to.x - at.x) > std::fabs(to.y - at.y);
+    const float beyondX = to.x + (across ? (to.x > at.x ? 2.0f : -2.0f) : 0.0f);
+    const float beyondY = to.y + (across ? 0.0f : (to.y > at.y ? 2.0f : -2.0f));
+    const int picked = first + kViewSettles, aimed = picked + 3 + kViewSettles;
     out.push_back({first, LookAt(at.x, at.y)});
-    out.push_back({first + 3, "point " + std::to_string(minion->GetEntityID())});
-    out.push_back({first + 4, "button 0 down"});
-    out.push_back({first + 5, "button 0 up"});
-    out.push_back({first + 6, LookAt(to.x, to.y)});
-    out.push_back({first + 9, Point(to.x, to.y, 0.0f)});
-    out.push_back({first + 10, "button 1 down"});
-    out.push_back({first + 11, "button 1 up"});
+    out.push_back({picked, "point " + std::to_string(minion->GetEntityID())});
+    out.push_back({picked + 1, "button 0 down"});
+    out.push_back({picked + 2, "button 0 up"});
+    out.push_back({picked + 3, LookAt(beyondX, beyondY)});
+    out.push_back({aimed, Point(beyondX, beyondY, 0.0f)});
+    out.push_back({aimed + 1, "button 1 down"});
+    out.push_back({aimed + 2, "button 1 up"});
     mMenuOpened = true;
 }
 

@@ -89,6 +89,8 @@ private:
     bool UseLastingAbility(int first, std::vector<TMoveLine>& out);
     bool SendToTorture(int first, std::vector<TMoveLine>& out);
     bool AssaultArmed(int first, std::vector<TMoveLine>& out);
+    // Agents landed on a sensor linked to a trap, which they set off.
+    bool AgentsOntoSensor(int first, std::vector<TMoveLine>& out);
     static void AbilityScenes(std::vector<std::string>& scenes);
     // Nothing but the world shown: no screen, menu or mode over it.
     static bool IsWorldShown();
@@ -130,8 +132,8 @@ private:
 
 // With aimed moves on, about one move in five is drawn among those that
 // start what a base's life is made of: agent groups of each purpose and
-// super agents called in at the traps and rooms (the console's Add and
-// SuperAgentCall), a henchman's ability used on an agent, an object in use
+// super agents called in at the traps and rooms (the console's Add, landing
+// them there, and SuperAgentCall), a henchman's ability used on an agent, an object in use
 // sold, a minion sent onto a sensor, the menu of the ground under a
 // character, a minion sent abroad (the console's WorldDomRequestMinion),
 // the world map's screen opened and its buttons clicked, and the orders of
@@ -144,7 +146,7 @@ private:
 // furnishing menu, an object destroyed while it is being built, a
 // henchman's lasting ability used (a poison cloud, one aimed at an agent),
 // a prisoner sent from his cell to torture, an assault group landed beside
-// an armed character.
+// an armed character, agents landed on a sensor linked to a trap.
 // Off by default: the short play checks play as they did. With them on, the
 // player also prints "scene <frame> <kind>" the first time a scene is under
 // way as it draws a move (a trap of a kind attacking, a torture, a prisoner

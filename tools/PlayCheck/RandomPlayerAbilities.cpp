@@ -8,17 +8,23 @@
 #include "tools/PlayCheck/RandomPlayer.h"
 #include "tools/PlayCheck/RandomPlayerDetail.h"
 
+#include "DravexGame/AI/Agent/AgentAction.h"
+#include "DravexGame/AI/Agent/AgentBehaviours.h"
+#include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/TortureOrder.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/AreaEffectAbility.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedAbility.h"
+#include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/Henchman.h"
+#include "DravexGame/Characters/SuperAgent.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/GUI/SelectionManager.h"
@@ -78,6 +84,15 @@ std::vector<TEntity*> TortureDevices() {
     return devices;
 }
 
+// The agents' actions of a fight: killing, defending, fleeing a danger;
+// an assault's (freeing a prisoner, rescuing a comrade, shooting what blocks
+// the way or is worth it, the leader's target, an assassination); and the
+// super agents' abilities.
+bool IsFightingAction(int32_t type) {
+    static const int32_t kFighting[] = {9, 10, 17, 18, 20, 34, 39, 41, 43, 44, 45, 46, 47, 48, 49, 50};
+    return std::find(std::begin(kFighting), std::end(kFighting), type) != std::end(kFighting);
+}
+
 // The Tab presses that select the henchman: Tab selects the next of the
 // player's henchmen in the game's cycle (the entity table's order), from the
 // one selected or, with none, from the first.
@@ -125,15 +140,24 @@ bool TRandomPlayer::UseLastingAbility(int first, std::vector<TMoveLine>& out) {
         out.push_back({first + 2 * i, "key Tab down"});
         out.push_back({first + 2 * i + 1, "key Tab up"});
     }
-    out.push_back({first + 6, std::string("key ") + kSlotKeys[slot] + " down"});
-    out.push_back({first + 7, std::string("key ") + kSlotKeys[slot] + " up"});
-    if (!aimed) return true;
+    const std::string key = std::string("key ") + kSlotKeys[slot];
+    if (!aimed) {
+        out.push_back({first + 6, key + " down"});
+        out.push_back({first + 7, key + " up"});
+        return true;
+    }
+    // The view is taken to the agent and left to come to rest before the key
+    // starts the targeting, whose right click then finds him under the
+    // mouse.
     TEntity* agent = agents[size_t(Below(int(agents.size())))];
     const TVector3& to = agent->GetPosition();
+    const int pressed = first + 8 + kViewSettles;
     out.push_back({first + 8, LookAt(to.x, to.y)});
-    out.push_back({first + 11, "point " + std::to_string(agent->GetEntityID())});
-    out.push_back({first + 12, "button 1 down"});
-    out.push_back({first + 13, "button 1 up"});
+    out.push_back({pressed, key + " down"});
+    out.push_back({pressed + 1, key + " up"});
+    out.push_back({pressed + 2, "point " + std::to_string(agent->GetEntityID())});
+    out.push_back({pressed + 3, "button 1 down"});
+    out.push_back({pressed + 4, "button 1 up"});
     return true;
 }
 
@@ -158,10 +182,12 @@ bool TRandomPlayer::SendToTorture(int first, std::vector<TMoveLine>& out) {
     return true;
 }
 
-// An assault group (the console's Add, as the agents' other calls) landing
-// beside one of the player's armed characters, a guard armed at a weapon
-// rack: the fight brings his combat state's changes, with his weapon in
-// hand.
+// An assault group landing beside one of the player's armed characters (a
+// guard armed at a weapon rack): armed agents, whose fighting behaviour
+// kills and defends, or a super agent alone, whose ability that behaviour
+// ranks beside its kills. The console's Add, as the agents' other calls,
+// with its developer switch that lands them on the tile given rather than
+// at a spawn point on the beach, set for the call alone.
 bool TRandomPlayer::AssaultArmed(int first, std::vector<TMoveLine>& out) {
     std::vector<TEntity*> armed;
     for (TEntity* entity : EntitiesOfType(ET_Character))
@@ -169,10 +195,32 @@ bool TRandomPlayer::AssaultArmed(int first, std::vector<TMoveLine>& out) {
             armed.push_back(entity);
     if (armed.empty()) return false;
     const TVector3& at = armed[size_t(Below(int(armed.size())))]->GetPosition();
+    const std::string agents =
+        Below(3) == 0 ? "1 " + std::to_string(710 + Below(5)) : std::to_string(2 + Below(2)) + " 701";
     out.push_back({first, LookAt(at.x, at.y)});
-    out.push_back({first + 3, "type Add " + std::to_string(2 + Below(2)) + " 700 14400 a " +
-                                  std::to_string(int(at.x / 2.0f) + Below(5) - 2) + " " +
-                                  std::to_string(int(at.y / 2.0f) + Below(5) - 2)});
+    out.push_back({first + 2, "type DF_AddInstant 1"});
+    out.push_back({first + 3, "type Add " + agents + " 14401 a " + std::to_string(int(at.x / 2.0f) + Below(5) - 2) +
+                                  " " + std::to_string(int(at.y / 2.0f) + Below(5) - 2)});
+    out.push_back({first + 4, "type DF_AddInstant 0"});
+    return true;
+}
+
+// Agents of a search group landed on the square of a sensor linked to a
+// trap (the console's Add with its developer switch, as above): their first
+// steps off it set it off, and the traps linked from it attack them.
+bool TRandomPlayer::AgentsOntoSensor(int first, std::vector<TMoveLine>& out) {
+    std::vector<TEntity*> linked;
+    for (TEntity* entity : EntitiesOfType(ET_Sensor))
+        if (TTrapNetworkNode* node = static_cast<TEntObject*>(entity)->GetTrapNetworkNode();
+            node && !node->GetOutgoingLinks().empty())
+            linked.push_back(entity);
+    if (linked.empty()) return false;
+    const TVector3& at = linked[size_t(Below(int(linked.size())))]->GetPosition();
+    out.push_back({first, LookAt(at.x, at.y)});
+    out.push_back({first + 2, "type DF_AddInstant 1"});
+    out.push_back({first + 3, "type Add " + std::to_string(1 + Below(2)) + " 700 14400 i " +
+                                  std::to_string(int(at.x / 2.0f)) + " " + std::to_string(int(at.y / 2.0f))});
+    out.push_back({first + 4, "type DF_AddInstant 0"});
     return true;
 }
 
@@ -194,6 +242,15 @@ void TRandomPlayer::AbilityScenes(std::vector<std::string>& scenes) {
         auto* character = static_cast<TEntCharacter*>(entity);
         if (character->GetCurrentWeapon() && character->FindActionOfType(kActionSetCombatState))
             scenes.push_back("armed-combat-change");
+    }
+    for (TEntity* entity : EntitiesOfType(ET_Agent)) {
+        auto* agent = static_cast<TEntAgent*>(entity);
+        TAgentBehaviour* behaviour = agent->GetCurrentBehaviour();
+        if (TAgentAction* action = behaviour ? behaviour->GetCurrentAction() : nullptr;
+            action && IsFightingAction(action->GetType()))
+            scenes.push_back(std::string("agent-action:") + action->GetName());
+        if (auto* super = dynamic_cast<TEntSuperAgent*>(agent); super && super->GetAbilityEffect())
+            scenes.push_back(std::string("super-agent-ability:") + super->GetAbilityEffect()->GetName());
     }
 }
 

@@ -20,6 +20,11 @@ std::vector<TEntity*> EntitiesOfType(int32_t type);
 std::string Point(float x, float y, float z);
 // "type Goto x y": the view scrolled to the point first, as a player does.
 std::string LookAt(float x, float y);
+// The frames a Goto's view takes to come to rest: it flies there, closing a
+// fifth of the way left each frame of play. A point at a thing far from
+// the view before then finds it still off the screen, or a click finds it
+// moved on from under the mouse.
+constexpr int kViewSettles = 30;
 TPlayer* LocalPlayer();
 // The room at the point, when the player may delete it.
 TEntRoom* DeletableRoomAt(const TVector3& at);
