@@ -248,14 +248,25 @@ TEST_F(LoadSaveDialogTest, ADoubleClickInTheFrontEndLoadsAtOnceAndDeleteRemovesT
 namespace {
 
 TEST_F(LoadSaveDialogTest, QuickLoadAsksAboutTheNewestFileOnlyWhileSavingIsAllowed) {
+    TWorldGuiController controller{true};
+    SetGameGuiController(&controller);
     Save("Auto save", 0); // the newest file, though listed after the quick save
     GetGameSession()->SetSavingAllowed(false);
-    TString before = FE_LoadSaveDialog::GetQuickLoadName();
     FE_LoadSaveDialog::QuickLoad();
-    EXPECT_EQ(FE_LoadSaveDialog::GetQuickLoadName(), before);
+    EXPECT_EQ(GetGenericYesNoBoxCount(), 0) << "no question while saving is not allowed";
     GetGameSession()->SetSavingAllowed(true);
     FE_LoadSaveDialog::QuickLoad();
-    EXPECT_STREQ(FE_LoadSaveDialog::GetQuickLoadName().GetData(), "Auto save");
+    ASSERT_EQ(GetTransientDialogs().size(), 1u);
+    auto* box = dynamic_cast<TGenericYesNoBox*>(GetTransientDialogs().back());
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(GetGameConfig()->StartLevel, TString("Auto save")) << "nothing loads before the answer";
+    TGuiButtonClickMessage yes(&box->GetYesButton());
+    box->EventHandler(&yes);
+    EXPECT_EQ(GetGameConfig()->StartLevel, TString("Auto save")) << "the answer loads the newest file";
+    EXPECT_EQ(GetGameConfig()->RequestedState, 1);
+    DeleteTransientDialogs();
+    controller.TGuiController::Update();
+    SetGameGuiController(nullptr);
 }
 
 } // namespace

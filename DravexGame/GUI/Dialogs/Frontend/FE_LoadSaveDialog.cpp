@@ -245,8 +245,6 @@ void FE_LoadSaveDialog::QuickLoad() {
                         TResource::StrToID("MB_TITLE"), "");
 }
 
-const TString& FE_LoadSaveDialog::GetQuickLoadName() { return g_LoadNamedCommand.mName; }
-
 void FE_LoadSaveDialog::LoadSelected() {
     if (mSelected < 0 || mSelected >= int(mRows.size()) || mRows[mSelected].Name.IsEmpty()) return;
     const float sinceLoad =

@@ -70,8 +70,6 @@ public:
     // The quick-load shortcut: while the session allows saving, asks
     // whether to load the newest save of the folder (by file time).
     static void QuickLoad();
-    // The save that the last quick load asks about ("" when none).
-    static const TString& GetQuickLoadName();
 
     // At most this many characters are typed into a name.
     static constexpr int kMaxNameCharacters = 22;
