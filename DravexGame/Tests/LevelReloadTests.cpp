@@ -1882,6 +1882,40 @@ TEST_F(LevelReloadTest, ADeleteOrderItsRoomDoesNotNameGoesAtTheLoad) {
     }
 }
 
+// An object read from a save at a place far off the grid (past any int) or
+// beyond either edge joins the bucket of the grid's edge: the level loads,
+// plays and saves, and the object is found where the bucket grid ends.
+TEST_F(LevelReloadTest, AnObjectPlacedFarOffTheGridJoinsTheEdgeBucket) {
+    for (const char* y : {"1e30", "-1e30"}) {
+        SCOPED_TRACE(y);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        TEntObject* rack = MakeRack("", "");
+        ASSERT_NE(rack, nullptr);
+        const uint32_t rackID = rack->GetEntityID();
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      const std::string record = "EntityID=" + std::to_string(rackID) + "\nPosition=";
+                      const size_t at = text.find(record);
+                      ASSERT_NE(at, std::string::npos) << text;
+                      const size_t from = at + record.size();
+                      text.replace(from, text.find('\n', from) - from, std::string("8,") + y + ",0");
+                  }),
+                  0)
+            << mDebug;
+        rack = dynamic_cast<TEntObject*>(FindEntity(rackID));
+        ASSERT_NE(rack, nullptr);
+        const TBucketGrid& buckets = GetWorldGrid().GetEntityBuckets();
+        const int row = y[0] == '-' ? 0 : buckets.mRows - 1;
+        int found = 0;
+        for (int column = 0; column < buckets.mColumns; ++column) {
+            const std::vector<void*>& cell = buckets.Cell(column, row);
+            found += int(std::count(cell.begin(), cell.end(), static_cast<TEntity*>(rack)));
+        }
+        EXPECT_GT(found, 0) << "in the edge row " << row << " of " << buckets.mRows;
+        Frames(5);
+        ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+    }
+}
+
 // A depot cancels its surplus order when it goes, so it takes from the save
 // only a live one written for it: naming an order written deleted, or the
 // other depot's, it is read without it (the line reported) and makes its own;
