@@ -66,6 +66,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -1882,11 +1883,11 @@ TEST_F(LevelReloadTest, ADeleteOrderItsRoomDoesNotNameGoesAtTheLoad) {
     }
 }
 
-// An object read from a save at a place far off the grid (past any int) or
-// beyond either edge joins the bucket of the grid's edge: the level loads,
-// plays and saves, and the object is found where the bucket grid ends.
-TEST_F(LevelReloadTest, AnObjectPlacedFarOffTheGridJoinsTheEdgeBucket) {
-    for (const char* y : {"1e30", "-1e30"}) {
+// An object read from a save at a place far off any level (past any int once
+// it is a tile or bucket number) is reported, naming the file and line, and
+// left where it was; the level loads, plays and saves.
+TEST_F(LevelReloadTest, AnObjectPlacedFarOffAnyLevelIsReportedAndLeftWhereItWas) {
+    for (const char* y : {"1e30", "-1e30", "2e6"}) {
         SCOPED_TRACE(y);
         ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
         TEntObject* rack = MakeRack("", "");
@@ -1901,16 +1902,11 @@ TEST_F(LevelReloadTest, AnObjectPlacedFarOffTheGridJoinsTheEdgeBucket) {
                   }),
                   0)
             << mDebug;
+        EXPECT_NE(mDebug.find("Edited.lay"), std::string::npos) << mDebug;
+        EXPECT_NE(mDebug.find("the position is far off any level"), std::string::npos) << mDebug;
         rack = dynamic_cast<TEntObject*>(FindEntity(rackID));
         ASSERT_NE(rack, nullptr);
-        const TBucketGrid& buckets = GetWorldGrid().GetEntityBuckets();
-        const int row = y[0] == '-' ? 0 : buckets.mRows - 1;
-        int found = 0;
-        for (int column = 0; column < buckets.mColumns; ++column) {
-            const std::vector<void*>& cell = buckets.Cell(column, row);
-            found += int(std::count(cell.begin(), cell.end(), static_cast<TEntity*>(rack)));
-        }
-        EXPECT_GT(found, 0) << "in the edge row " << row << " of " << buckets.mRows;
+        EXPECT_LT(std::fabs(rack->GetPosition().y), 1.0e6f);
         Frames(5);
         ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
     }
