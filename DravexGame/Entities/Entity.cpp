@@ -131,6 +131,14 @@ TError TEntity::Load(TAsciiInFilter& filter) {
         case 1: {
             TVector3 position = mPosition;
             ReadKeywordVector(&position);
+            // A place far off any level (the largest is 2,048 units across)
+            // would overflow every tile and cell number worked out from it.
+            constexpr float kFarOff = 1.0e6f;
+            if (!(std::fabs(position.x) < kFarOff && std::fabs(position.y) < kFarOff &&
+                  std::fabs(position.z) < kFarOff)) {
+                ReportKeywordError("the position is far off any level; it is left as it was");
+                break;
+            }
             SetPosition(position);
             break;
         }

@@ -50,7 +50,12 @@ TEST_F(DeleteRoomOrderTest, AnUnsafeRoomIsReportedAndLeftForThirtySeconds) {
 
 TEST_F(DeleteRoomOrderTest, AClearRoomStartsTheDeletionAndALoadedOrderMakesItsEffectAgain) {
     TEntRoom* room = ApartRoom(2, 3, 2, 3);
-    auto* order = new TDeleteRoomOrder(room);
+    // The room's own order: a loaded order makes the look only for the room
+    // that names it.
+    room->SetDeletionPending(true);
+    auto* order =
+        dynamic_cast<TDeleteRoomOrder*>(GetMinionOrderManager()->FindOrder(int32_t(room->GetDeletionOrderID())));
+    ASSERT_NE(order, nullptr);
     TEntMinion* worker = Minion(6, 6);
     EXPECT_GE(order->GetSuitability(worker), 0.0f);
     GetMinionOrderManager()->AssignMinion(worker, order);

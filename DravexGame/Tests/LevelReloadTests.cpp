@@ -66,6 +66,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -1809,6 +1810,106 @@ TEST_F(LevelReloadTest, AnItemsRefundOrderItDoesNotNameGoesAtTheLoad) {
     ASSERT_NE(crate, nullptr);
     crate->Destroy();
     Frames(3);
+}
+
+// A room's delete order is cancelled by its room only (the deletion withdrawn,
+// the room gone). Read with no room (a standing order's record given the
+// delete order's type, or its room line dropped) or for a room whose record
+// names another order or no deletion, nobody would cancel it: it goes at
+// the load, and the level plays on and goes without it. The room's own
+// order, as saved, stays.
+TEST_F(LevelReloadTest, ADeleteOrderItsRoomDoesNotNameGoesAtTheLoad) {
+    worldtest::AddDescriptionText("ObjType=Room\nObjName=Corridor\n---\n---\nRoomType=Corridor\nUnitCost=100\n---\n",
+                                  "01000_Corridor.desc");
+    constexpr int32_t kDeleteRoom = 38;
+    const int32_t retyped = kStandingOrderTypes[kStandingOrderCount - 3];
+    enum TEdit { kAsSaved, kStandingOrderRetyped, kRoomLineDropped, kRoomNamesAnother, kRoomNamesNone };
+    const struct {
+        TEdit edit;
+        const char* name;
+    } cases[] = {{kAsSaved, "as saved"},
+                 {kStandingOrderRetyped, "a standing order retyped"},
+                 {kRoomLineDropped, "the order's room line dropped"},
+                 {kRoomNamesAnother, "the room names a standing order"},
+                 {kRoomNamesNone, "the room's deletion line dropped"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        std::vector<TGridTile*> tiles;
+        for (int i = 0; i < 16; ++i) tiles.push_back(GetWorldGrid().GetTileByIndex(i));
+        // A player's room: the level file keeps those.
+        enttest::EnsureFullLocalPlayer();
+        TEntRoom* room = CreateRoomFromTiles(tiles, 1000, GetGameSession()->GetLocalPlayer(), nullptr);
+        ASSERT_NE(room, nullptr);
+        room->SetDeletionPending(true);
+        const int32_t orderID = int32_t(room->GetDeletionOrderID());
+        ASSERT_NE(GetMinionOrderManager()->FindOrder(orderID), nullptr);
+        TMinionOrder* standing = GetMinionOrderManager()->FindOrderByType(retyped);
+        ASSERT_NE(standing, nullptr);
+        const int32_t standingID = standing->GetOrderID();
+        const uint32_t roomID = room->GetEntityID();
+        const std::string roomLine = "RoomDeletionOrderID=" + std::to_string(orderID) + "\n";
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      if (c.edit == kStandingOrderRetyped)
+                          Replace(text, "MinionOrderType=" + std::to_string(retyped) + "\n",
+                                  "MinionOrderType=" + std::to_string(kDeleteRoom) + "\n");
+                      if (c.edit == kRoomLineDropped)
+                          Replace(text, "RoomEntityToDelete=" + std::to_string(roomID) + "\n", "");
+                      if (c.edit == kRoomNamesAnother)
+                          Replace(text, roomLine, "RoomDeletionOrderID=" + std::to_string(standingID) + "\n");
+                      if (c.edit == kRoomNamesNone) Replace(text, roomLine, "");
+                  }),
+                  0)
+            << mDebug;
+
+        TMinionOrderManager* manager = GetMinionOrderManager();
+        const int32_t strayID = c.edit == kStandingOrderRetyped ? standingID : orderID;
+        const bool kept = c.edit == kAsSaved || c.edit == kStandingOrderRetyped;
+        EXPECT_EQ(manager->FindOrder(orderID) != nullptr, kept) << "the room's own order";
+        if (c.edit == kStandingOrderRetyped) {
+            EXPECT_EQ(manager->FindOrder(strayID), nullptr) << "the retyped record's order went";
+            EXPECT_NE(manager->FindOrderByType(retyped), nullptr) << "the standing order is made anew";
+        }
+        const std::vector<TMinionOrder*> orders = manager->GetOrders();
+        EXPECT_EQ(std::count_if(orders.begin(), orders.end(),
+                                [](TMinionOrder* order) { return order->GetOrderType() == kDeleteRoom; }),
+                  kept ? 1 : 0);
+        Frames(5);
+        ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+        // The level goes: the room cancels its own order, and no other is left
+        // held by nobody (the leak check at exit finds it).
+        agenttest::DestroyAllEntitiesAndEvents();
+        EXPECT_EQ(manager->GetOrderCount(), uint32_t(kStandingOrderCount));
+    }
+}
+
+// An object read from a save at a place far off any level (past any int once
+// it is a tile or bucket number) is reported, naming the file and line, and
+// left where it was; the level loads, plays and saves.
+TEST_F(LevelReloadTest, AnObjectPlacedFarOffAnyLevelIsReportedAndLeftWhereItWas) {
+    for (const char* y : {"1e30", "-1e30", "2e6"}) {
+        SCOPED_TRACE(y);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        TEntObject* rack = MakeRack("", "");
+        ASSERT_NE(rack, nullptr);
+        const uint32_t rackID = rack->GetEntityID();
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      const std::string record = "EntityID=" + std::to_string(rackID) + "\nPosition=";
+                      const size_t at = text.find(record);
+                      ASSERT_NE(at, std::string::npos) << text;
+                      const size_t from = at + record.size();
+                      text.replace(from, text.find('\n', from) - from, std::string("8,") + y + ",0");
+                  }),
+                  0)
+            << mDebug;
+        EXPECT_NE(mDebug.find("Edited.lay"), std::string::npos) << mDebug;
+        EXPECT_NE(mDebug.find("the position is far off any level"), std::string::npos) << mDebug;
+        rack = dynamic_cast<TEntObject*>(FindEntity(rackID));
+        ASSERT_NE(rack, nullptr);
+        EXPECT_LT(std::fabs(rack->GetPosition().y), 1.0e6f);
+        Frames(5);
+        ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+    }
 }
 
 // A depot cancels its surplus order when it goes, so it takes from the save

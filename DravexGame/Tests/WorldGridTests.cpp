@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -199,6 +200,12 @@ TEST_F(WorldGridTest, BucketsOfAnOddWidthClampTheLastCell) {
     EXPECT_EQ(buckets.mRows, 2);
     EXPECT_EQ(TBucketGrid::CellIndex(8.0f, 2), 1);
     EXPECT_EQ(TBucketGrid::CellIndex(-10.0f, 2), 0);
+    // Far off the grid (past any int) or not a number: an edge cell.
+    const struct {
+        float coordinate;
+        int cell;
+    } far[] = {{1e30f, 1}, {-1e30f, 0}, {INFINITY, 1}, {-INFINITY, 0}, {NAN, 0}};
+    for (const auto& c : far) EXPECT_EQ(TBucketGrid::CellIndex(c.coordinate, 2), c.cell) << c.coordinate;
 
     int a = 0, b = 0;
     Grid().AddSensorToBuckets(reinterpret_cast<TEntity*>(&a), 0.0f, 8.0f, 0.0f, 1.0f);

@@ -81,11 +81,13 @@ void TBucketGrid::Free() {
     mColumns = mRows = 0;
 }
 
+// Clamped before the conversion: a place far off the grid (a damaged save's)
+// has a cell that would not fit an int, and not a number has none.
 int TBucketGrid::CellIndex(float coordinate, int count) {
-    int cell = RoundToNearestEven((coordinate - 1.0f) * 0.25f);
-    if (cell < 0) cell = 0;
-    if (cell > count - 1) cell = count - 1;
-    return cell;
+    const float cell = (coordinate - 1.0f) * 0.25f;
+    if (!(cell > 0.0f)) return 0;
+    if (cell >= float(count - 1)) return count - 1;
+    return RoundToNearestEven(cell);
 }
 
 void TBucketGrid::Add(void* item, float minX, float maxX, float minY, float maxY) {

@@ -4,6 +4,7 @@
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 #include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
+#include "DravexGame/AI/Minion/Orders/DeleteRoomOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoneyOrders.h"
 #include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/AI/Minion/Orders/PatrolOrder.h"
@@ -480,8 +481,8 @@ bool EndsWithItsLastMinion(const TMinionOrder* order) {
 // last minion and is left with none would never end: it would keep its
 // target past the level, or outlive the level held by nobody. It goes now,
 // as does an order about an incapacitated character, a depot's surplus order,
-// an item's refund order or a room site's build order that its character,
-// depot, item or site does not name: only that holder replaces or cancels it
+// an item's refund order, a room site's build order or a room's delete order
+// that its character, depot, item, site or room does not name: only that holder replaces or cancels it
 // (the item's refund order reads its item until the item goes).
 void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
     std::vector<TMinionOrder*> orders = manager.GetOrders();
@@ -503,6 +504,13 @@ void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
             if (!build->IsDeleted() && !build->IsHeldByItsSite()) {
                 build->DetachSite();
                 build->Cancel();
+            }
+        // Likewise a room's delete order (one read with no room, or a room
+        // that names another order or is not being deleted).
+        if (auto* deletion = dynamic_cast<TDeleteRoomOrder*>(order))
+            if (!deletion->IsDeleted() && !deletion->IsHeldByItsRoom()) {
+                deletion->DetachRoom();
+                deletion->Cancel();
             }
     }
     for (TMinionOrder* order : orders) order->Release();

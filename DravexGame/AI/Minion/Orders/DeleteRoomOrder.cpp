@@ -1,5 +1,6 @@
 #include "DravexGame/AI/Minion/Orders/DeleteRoomOrder.h"
 
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/OrderHelpers.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
@@ -54,6 +55,24 @@ void TDeleteRoomOrder::StartDeletionEffect() {
     if (mDeletionEffect || !GetSpecialEffectsGlobals()) return;
     mDeletionEffect = new TRoomDeletionEffect(mRoom);
     mDeletionEffect->AddRef();
+}
+
+bool TDeleteRoomOrder::IsNamedByItsRoom() const {
+    return mRoom && mRoom->IsDeletionPending() && mRoom->GetDeletionOrderID() == uint32_t(GetOrderID());
+}
+
+// Two orders read under one ID may both carry it: the room holds the one its
+// ID finds.
+bool TDeleteRoomOrder::IsHeldByItsRoom() const {
+    TMinionOrderManager* manager = GetMinionOrderManager();
+    return IsNamedByItsRoom() && manager && manager->FindOrder(int32_t(mRoom->GetDeletionOrderID())) == this;
+}
+
+void TDeleteRoomOrder::DetachRoom() {
+    ReleaseDeletionEffect();
+    mReservedRoom = false;
+    if (mRoom) mRoom->Release();
+    mRoom = nullptr;
 }
 
 void TDeleteRoomOrder::Cancel() {
@@ -229,6 +248,7 @@ TError TDeleteRoomOrder::PostLoad() {
         if (mRoom) mRoom->AddRef();
     }
     mRoomID = 0;
-    if (mState == 1 && mRoom) StartDeletionEffect();
+    // The look deletes the room: only the order its room names makes it.
+    if (mState == 1 && IsNamedByItsRoom()) StartDeletionEffect();
     return result;
 }

@@ -41,11 +41,20 @@ public:
     bool ClearRoom();
 
     int32_t GetState() const { return mState; }
+    TEntRoom* GetRoom() const { return mRoom; }
+    // Its room cancels it as the deletion is withdrawn or the room goes: an
+    // order its room does not name (read from a save) nobody ever would.
+    bool IsHeldByItsRoom() const;
+    // Lets go of the room and its deletion look without touching the room,
+    // for an order the room does not hold.
+    void DetachRoom();
     bool HasReservedRoom() const { return mReservedRoom; }
     TRoomDeletionEffect* GetDeletionEffect() const { return mDeletionEffect; }
 
 private:
     void ReserveRoom();
+    // The room's record names this order's ID (the load's own check).
+    bool IsNamedByItsRoom() const;
     // The first room tile reachable from the minion, or null.
     TGridTile* FindReachableRoomTile(TEntMinion* minion) const;
     void SendOut(TEntCharacter* character);
