@@ -6,6 +6,7 @@
 // dealt. And a saved level edited by hand: a record that names what it may
 // not hold is refused or loses the reference, and the game plays on; and
 // what a save refused at its end leaves: nothing.
+#include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
@@ -731,6 +732,49 @@ TEST_F(LevelReloadTest, AFighterSavedBetweenTwoBlowsDealsTheNextWhenTheSavedOneD
 }
 
 // --- Records edited by hand ---
+
+// A torture's record gives its onlookers' effect its time to the next pass;
+// without the line the effect acts at once, as before it was kept, and a
+// value past one pass or no number is named by its file and line.
+TEST_F(LevelReloadTest, ATorturesOnlookersEffectTimerEditedByHand) {
+    TEntObject* rack =
+        MakeRack("", "NumInteractionSlots=1\nInteractionReason=Torturing\nHotspotName=pos_dummy_prisoner\n");
+    ASSERT_NE(rack, nullptr);
+    auto* order = NewTorture(agenttest::MakeAgent(TVector3(8.0f, 8.0f, 0.0f)), rack);
+    const int32_t orderID = order->GetOrderID();
+    order->SetPhase(TTortureOrder::kTorturing);
+    order->StartTorture();
+    const struct {
+        const char* line;  // what the timer's line becomes
+        const char* error; // the debug line reported, "" none
+        float loaded;      // the effect's time to its next pass
+    } cases[] = {{"AreaEffectTimer=0.25\n", "", 0.25f},
+                 {"", "", 0.0f},
+                 {"AreaEffectTimer=2\n", "AreaEffectTimer=2 is not within 0 and 1 s", 0.0f},
+                 {"AreaEffectTimer=-0.5\n", "AreaEffectTimer=-0.5 is not within", 0.0f},
+                 {"AreaEffectTimer=soon\n", "\"soon\" is not a number", 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      const size_t at = text.find("AreaEffectTimer=");
+                      ASSERT_NE(at, std::string::npos) << text;
+                      text.replace(at, text.find('\n', at) + 1 - at, c.line);
+                  }),
+                  0)
+            << mDebug;
+        order = dynamic_cast<TTortureOrder*>(GetMinionOrderManager()->FindOrder(orderID));
+        ASSERT_NE(order, nullptr);
+        ASSERT_NE(order->GetAreaEffect(), nullptr);
+        EXPECT_EQ(order->GetAreaEffect()->GetTimeUntilNextProcess(), c.loaded);
+        if (*c.error) {
+            EXPECT_NE(mDebug.find(c.error), std::string::npos) << mDebug;
+            EXPECT_NE(mDebug.find("Edited.lay at line"), std::string::npos) << mDebug;
+        } else {
+            EXPECT_EQ(mDebug.find("Error in"), std::string::npos) << mDebug;
+        }
+    }
+    order->Cancel();
+}
 
 // A queued stance change whose state is beyond Passive, Alert and Attacking
 // refuses the load, named by file and line: it would queue itself again and
