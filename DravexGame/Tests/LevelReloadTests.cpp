@@ -21,6 +21,7 @@
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AnimCallbacks.h"
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/CharacterStateActions.h"
 #include "DravexGame/Characters/CombatActions.h"
 #include "DravexGame/Characters/Dravex.h"
 #include "DravexGame/Characters/Minion.h"
@@ -729,6 +730,40 @@ TEST_F(LevelReloadTest, AFighterSavedBetweenTwoBlowsDealsTheNextWhenTheSavedOneD
         }
     }
     dynamic_cast<TEntCharacter*>(FindEntity(fighterID))->SetTarget(nullptr);
+}
+
+// An animal and a henchman walked out of a room under demolition go with
+// the room's access level, and keep it over a load until their walk ends:
+// a loaded animal took its new one's 0, could not leave the room, and its
+// route failed at the first frame. New ones still take their own level.
+TEST_F(LevelReloadTest, ALoadedAnimalOrHenchmanKeepsTheAccessLevelItWalksOutWith) {
+    constexpr uint32_t kAnimal = 3122, kHenchman = 3123;
+    worldtest::AddDescription(kAnimal, "Animal", "Monkey");
+    worldtest::AddDescription(kHenchman, "Henchman", "Henchman");
+    const struct {
+        uint32_t description;
+        int32_t own; // the level a new one takes
+    } cases[] = {{kAnimal, 0}, {kHenchman, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        auto* walker = dynamic_cast<TEntCharacter*>(
+            CreateEntity(c.description, TVector3(3.0f, 5.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(walker, nullptr);
+        walker->AddToGame(nullptr);
+        EXPECT_EQ(walker->GetAccessLevel(), c.own);
+        const uint32_t id = walker->GetEntityID();
+        // The steps a room's deletion queues for those it sends out.
+        walker->QueueAction(new TCEntityActionSetAccessLevel(2), 0);
+        walker->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(5)), 0);
+        walker->QueueAction(new TCEntityActionSetAccessLevel(c.own), 2);
+        Frames(2);
+        ASSERT_EQ(walker->GetAccessLevel(), 2);
+        SaveAndLoad();
+        walker = dynamic_cast<TEntCharacter*>(FindEntity(id));
+        ASSERT_NE(walker, nullptr);
+        EXPECT_EQ(walker->GetAccessLevel(), 2);
+        walker->Destroy();
+    }
 }
 
 // --- Records edited by hand ---
