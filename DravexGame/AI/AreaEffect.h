@@ -114,6 +114,7 @@ public:
     // Whether Load found a "SourcePosition" line in the record.
     bool HasLoadedSourcePosition() const { return mSourcePositionLoaded; }
     float GetTimeUntilNextProcess() const { return mTimeUntilNextProcess; }
+    void SetTimeUntilNextProcess(float seconds) { mTimeUntilNextProcess = seconds; }
     const TLibVector<TContinuousAreaEffect*>& GetContinuousEffects() const { return mContinuous; }
     const TAreaEffectDefinition* GetDefinition() const { return mDefinition; }
     // Whether the radius visual is shown now.

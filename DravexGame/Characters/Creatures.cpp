@@ -137,7 +137,10 @@ TEntAnimal::~TEntAnimal() { GetInstances().Remove(this); }
 
 void TEntAnimal::AddToGame(TPlayer* player) {
     TEntCharacter::AddToGame(player);
-    mAccessLevel = 0;
+    // A loaded animal keeps the access level its record holds (2 while it is
+    // walked out of a room under demolition): with 0 it could not leave the
+    // room, its route failed and it wandered off at once.
+    if (!IsLoadingSavedGame()) mAccessLevel = 0;
 }
 
 TEntObject* TEntAnimal::FindTree() const {

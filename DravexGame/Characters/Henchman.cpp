@@ -275,7 +275,8 @@ const TEntHenchmanDescription* TEntHenchman::GetHenchmanDescription() const {
 
 void TEntHenchman::AddToGame(TPlayer* player) {
     TEntMinion::AddToGame(player);
-    mAccessLevel = 1;
+    // A loaded henchman keeps the level his record holds, as a minion does.
+    if (!IsLoadingSavedGame()) mAccessLevel = 1;
     if (player && GetDescription()) player->SetEntityAvailable(GetDescription()->GetDescriptionID(), true, true, true);
 }
 

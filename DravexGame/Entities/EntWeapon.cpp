@@ -8,6 +8,8 @@
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
+#include "TarnBase/Files/AsciiFilter.h"
 
 #include <algorithm>
 #include <strings.h>
@@ -72,6 +74,37 @@ void TEntWeapon::Process() {
     }
     if (mFireTimer > 0.0f) mFireTimer -= GetGameTimer().GetFrameStepSeconds();
     TEntItem::Process();
+}
+
+// A weapon saved between two shots fires its next one when the saved one
+// does: a loaded weapon was ready at once and struck up to a reload early.
+TError TEntWeapon::Save(TAsciiOutFilter& filter) {
+    TError result = TEntItem::Save(filter);
+    if (mFireTimer > 0.0f) filter.SPrintf("FireTimer=%s\n---\n", ExactFloatText(mFireTimer).text);
+    return result;
+}
+
+TError TEntWeapon::Load(TAsciiInFilter& filter) {
+    TError result = TEntItem::Load(filter);
+    // Only a block that has its key has its closing line: the line after a
+    // record without it is the next reader's.
+    if (MatchKeyword(&filter, 1, "FireTimer") != 0) return result;
+    ReadFireTimer();
+    MatchKeyword(&filter, 1, "---");
+    return result;
+}
+
+void TEntWeapon::ReadFireTimer() {
+    float read = 0.0f;
+    if (!ReadKeywordFloat(read)) return;
+    const TEntWeaponDescription* d = GetWeaponDescription();
+    const float interval = d ? d->mReloadInterval : TEntWeaponDescription::kDefaultReloadSeconds;
+    if (read >= 0.0f && read <= interval) {
+        mFireTimer = read;
+        return;
+    }
+    ReportKeywordError("FireTimer=%g is not within 0 and the reload interval of %g s; the weapon is ready to fire",
+                       double(read), double(interval));
 }
 
 int32_t TEntWeapon::GetWeaponType() const {

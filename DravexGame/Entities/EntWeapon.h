@@ -4,6 +4,12 @@
 // next frame) and carries a reload timer; everything else is description
 // data: type, range (long range means above 5), minimum range, damage and
 // the scale it damages, ammunition, rate of fire and muzzle flash.
+//
+// The reload timer goes with the record while it runs, after the item's
+// block (absent: ready to fire, as a record of before it was kept):
+//
+//   FireTimer=<seconds left>
+//   ---
 #include "DravexGame/Entities/EntItem.h"
 
 // WeaponType values; any other name reads as kWeaponTypeCount (7).
@@ -49,6 +55,8 @@ public:
     using TEntItem::TEntItem;
 
     void Process() override;
+    TError Save(TAsciiOutFilter& filter) override;
+    TError Load(TAsciiInFilter& filter) override;
 
     const TEntWeaponDescription* GetWeaponDescription() const;
     int32_t GetWeaponType() const;
@@ -68,6 +76,10 @@ public:
     void SetFireTimer(float seconds) { mFireTimer = seconds; }
 
 private:
+    // A saved timer within 0 and the reload interval is taken; another value
+    // is named by its file and line and the weapon is ready.
+    void ReadFireTimer();
+
     float mFireTimer = 0.0f;
 };
 

@@ -6,6 +6,7 @@
 // dealt. And a saved level edited by hand: a record that names what it may
 // not hold is refused or loses the reference, and the game plays on; and
 // what a save refused at its end leaves: nothing.
+#include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
@@ -20,6 +21,7 @@
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AnimCallbacks.h"
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/CharacterStateActions.h"
 #include "DravexGame/Characters/CombatActions.h"
 #include "DravexGame/Characters/Dravex.h"
 #include "DravexGame/Characters/Minion.h"
@@ -30,6 +32,7 @@
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -140,11 +143,15 @@ protected:
     static void SaveAndLoad(const std::function<void()>& tearDown = {}) {
         ASSERT_EQ(worldtest::SaveLayout("Saves/Reload"), 0);
         if (tearDown) tearDown();
+        ASSERT_EQ(TearDownAndLoad("Saves/Reload"), 0);
+    }
+    // The game torn down and the saved level read back: the load's result.
+    static int TearDownAndLoad(const char* name) {
         agenttest::DestroyAllEntitiesAndEvents();
         DestroyMinionOrderManager();
         GetGameTaskManager()->DestroyAll();
         CreateMinionOrderManager();
-        ASSERT_EQ(worldtest::LoadLayout("Saves/Reload"), 0);
+        return worldtest::LoadLayout(name);
     }
     // The level saved, its text changed by the edit as a hand would change
     // the file, and read back as SaveAndLoad does: the load's code.
@@ -642,7 +649,168 @@ TEST_F(LevelReloadTest, AnAttackLoadedAfterItsContactPointDoesNotHitAgain) {
     fighter->SetTarget(nullptr);
 }
 
+// A fighter saved between two blows deals the next one when the saved game
+// does: the weapon's reload goes with its record (a loaded weapon was ready
+// at once and struck up to a reload early). A record without it reads a
+// ready weapon; a broken value is named by its file and line and not taken.
+TEST_F(LevelReloadTest, AFighterSavedBetweenTwoBlowsDealsTheNextWhenTheSavedOneDoes) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "fighter.gr2") return false;
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nAnimation=idle,2\nAnimation=attack1,1.0\n"
+               "AnimEvent=attack1,0.5,Contact Point,muzzle, shell\n";
+        return true;
+    });
+    RegisterAnimCallbacks();
+    const std::string scales = "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n";
+    chartest::AddCharacterDescription("Filename=fighter.gr2\nAnimationType=M_M\n" + scales, kFighter);
+    chartest::AddCharacterDescription(scales, kVictim);
+    worldtest::AddDescriptionText("ObjType=Weapon\nObjName=Knife\n---\nHealth=10\n---\nItemType=Weapon\n---\n"
+                                  "Range=1\nDamage=10\nRateOfFire=0.4\n",
+                                  std::to_string(kKnife) + "_Knife.desc");
+    auto* fighter = dynamic_cast<TEntCharacter*>(
+        CreateEntity(kFighter, TVector3(6.0f, 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    auto* victim = dynamic_cast<TEntCharacter*>(
+        CreateEntity(kVictim, TVector3(6.0f, 7.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    auto* knife =
+        dynamic_cast<TEntItem*>(CreateEntity(kKnife, TVector3(6.0f, 6.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_TRUE(fighter && victim && knife);
+    for (TEntity* entity : std::initializer_list<TEntity*>{fighter, victim, knife}) entity->AddToGame(nullptr);
+    fighter->AddInventoryItem(knife, 0, kCarriedHand);
+    fighter->SetCurrentWeapon(knife);
+    fighter->SetTarget(victim);
+    const uint32_t fighterID = fighter->GetEntityID(), victimID = victim->GetEntityID();
+    const uint32_t knifeID = knife->GetEntityID();
+    // Frames until the victim takes a blow, the fight going on by itself.
+    auto untilBlow = [victimID] {
+        auto* struck = dynamic_cast<TEntCharacter*>(FindEntity(victimID));
+        const float before = struck->GetScale(kScaleHealth);
+        int frames = 0;
+        while (frames < 600 && struck->GetScale(kScaleHealth) == before) {
+            Frames(1);
+            ++frames;
+        }
+        return frames;
+    };
+    ASSERT_LT(untilBlow(), 600) << "the fighter never struck";
+    Frames(15); // half a second into the two and a half the knife takes to reload
+    const float left = dynamic_cast<TEntWeapon*>(knife)->GetFireTimer();
+    ASSERT_GT(left, 1.0f);
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Between"), 0);
+    const int saved = untilBlow();
+    ASSERT_LT(saved, 600) << "no second blow";
+    ASSERT_EQ(TearDownAndLoad("Saves/Between"), 0) << mDebug;
+    auto loadedKnife = [knifeID] { return dynamic_cast<TEntWeapon*>(FindEntity(knifeID)); };
+    ASSERT_NE(loadedKnife(), nullptr);
+    EXPECT_EQ(loadedKnife()->GetFireTimer(), left);
+    EXPECT_EQ(untilBlow(), saved);
+
+    const struct {
+        const char* edit;  // what the weapon's block becomes, "" left out
+        const char* error; // the debug line reported, "" none
+    } cases[] = {{"", ""}, // a save of before the reload was kept
+                 {"FireTimer=1e9\n---\n", "FireTimer=1e+09 is not within 0 and the reload interval of 2.5 s"},
+                 {"FireTimer=-1\n---\n", "FireTimer=-1 is not within"},
+                 {"FireTimer=soon\n---\n", "\"soon\" is not a number"}};
+    const std::string text = worldtest::ReadWholeFile(Layouts() / "Saves" / "Between.lay");
+    const size_t at = text.find("FireTimer=");
+    ASSERT_NE(at, std::string::npos);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        std::string edited = text;
+        edited.replace(at, edited.find("---\n", at) + 4 - at, c.edit);
+        std::ofstream(Layouts() / "Saves" / "Edited.lay", std::ios::binary) << edited;
+        mDebug.clear();
+        ASSERT_EQ(TearDownAndLoad("Saves/Edited"), 0) << mDebug;
+        ASSERT_NE(loadedKnife(), nullptr);
+        EXPECT_EQ(loadedKnife()->GetFireTimer(), 0.0f) << "ready to fire";
+        if (*c.error) {
+            EXPECT_NE(mDebug.find(c.error), std::string::npos) << mDebug;
+            EXPECT_NE(mDebug.find("Edited.lay at line"), std::string::npos) << mDebug;
+        } else {
+            EXPECT_EQ(mDebug.find("Error in"), std::string::npos) << mDebug;
+        }
+    }
+    dynamic_cast<TEntCharacter*>(FindEntity(fighterID))->SetTarget(nullptr);
+}
+
+// An animal and a henchman walked out of a room under demolition go with
+// the room's access level, and keep it over a load until their walk ends:
+// a loaded animal took its new one's 0, could not leave the room, and its
+// route failed at the first frame. New ones still take their own level.
+TEST_F(LevelReloadTest, ALoadedAnimalOrHenchmanKeepsTheAccessLevelItWalksOutWith) {
+    constexpr uint32_t kAnimal = 3122, kHenchman = 3123;
+    worldtest::AddDescription(kAnimal, "Animal", "Monkey");
+    worldtest::AddDescription(kHenchman, "Henchman", "Henchman");
+    const struct {
+        uint32_t description;
+        int32_t own; // the level a new one takes
+    } cases[] = {{kAnimal, 0}, {kHenchman, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        auto* walker = dynamic_cast<TEntCharacter*>(
+            CreateEntity(c.description, TVector3(3.0f, 5.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(walker, nullptr);
+        walker->AddToGame(nullptr);
+        EXPECT_EQ(walker->GetAccessLevel(), c.own);
+        const uint32_t id = walker->GetEntityID();
+        // The steps a room's deletion queues for those it sends out.
+        walker->QueueAction(new TCEntityActionSetAccessLevel(2), 0);
+        walker->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(5)), 0);
+        walker->QueueAction(new TCEntityActionSetAccessLevel(c.own), 2);
+        Frames(2);
+        ASSERT_EQ(walker->GetAccessLevel(), 2);
+        SaveAndLoad();
+        walker = dynamic_cast<TEntCharacter*>(FindEntity(id));
+        ASSERT_NE(walker, nullptr);
+        EXPECT_EQ(walker->GetAccessLevel(), 2);
+        walker->Destroy();
+    }
+}
+
 // --- Records edited by hand ---
+
+// A torture's record gives its onlookers' effect its time to the next pass;
+// without the line the effect acts at once, as before it was kept, and a
+// value past one pass or no number is named by its file and line.
+TEST_F(LevelReloadTest, ATorturesOnlookersEffectTimerEditedByHand) {
+    TEntObject* rack =
+        MakeRack("", "NumInteractionSlots=1\nInteractionReason=Torturing\nHotspotName=pos_dummy_prisoner\n");
+    ASSERT_NE(rack, nullptr);
+    auto* order = NewTorture(agenttest::MakeAgent(TVector3(8.0f, 8.0f, 0.0f)), rack);
+    const int32_t orderID = order->GetOrderID();
+    order->SetPhase(TTortureOrder::kTorturing);
+    order->StartTorture();
+    const struct {
+        const char* line;  // what the timer's line becomes
+        const char* error; // the debug line reported, "" none
+        float loaded;      // the effect's time to its next pass
+    } cases[] = {{"AreaEffectTimer=0.25\n", "", 0.25f},
+                 {"", "", 0.0f},
+                 {"AreaEffectTimer=2\n", "AreaEffectTimer=2 is not within 0 and 1 s", 0.0f},
+                 {"AreaEffectTimer=-0.5\n", "AreaEffectTimer=-0.5 is not within", 0.0f},
+                 {"AreaEffectTimer=soon\n", "\"soon\" is not a number", 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      const size_t at = text.find("AreaEffectTimer=");
+                      ASSERT_NE(at, std::string::npos) << text;
+                      text.replace(at, text.find('\n', at) + 1 - at, c.line);
+                  }),
+                  0)
+            << mDebug;
+        order = dynamic_cast<TTortureOrder*>(GetMinionOrderManager()->FindOrder(orderID));
+        ASSERT_NE(order, nullptr);
+        ASSERT_NE(order->GetAreaEffect(), nullptr);
+        EXPECT_EQ(order->GetAreaEffect()->GetTimeUntilNextProcess(), c.loaded);
+        if (*c.error) {
+            EXPECT_NE(mDebug.find(c.error), std::string::npos) << mDebug;
+            EXPECT_NE(mDebug.find("Edited.lay at line"), std::string::npos) << mDebug;
+        } else {
+            EXPECT_EQ(mDebug.find("Error in"), std::string::npos) << mDebug;
+        }
+    }
+    order->Cancel();
+}
 
 // A queued stance change whose state is beyond Passive, Alert and Attacking
 // refuses the load, named by file and line: it would queue itself again and

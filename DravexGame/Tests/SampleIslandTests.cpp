@@ -1,6 +1,7 @@
 // The sample island of data/: it loads with its tile set, saves, and the
 // save loads again and saves to the same bytes.
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
+#include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/AI/Agent/AgentAbilityActions.h"
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Agent/AgentEscapeActions.h"
@@ -2548,11 +2549,32 @@ TEST_F(SampleIslandTest, AMinionLocksTheKnockedOutAgentInTheCellAndItsTortureDra
         }
     }
 
+    // Saved between two passes of the onlookers' effect on the victim.
+    PlayFramesWithOrders(300, [&] { return torture->GetAreaEffect()->GetTimeUntilNextProcess() > 0.5f; });
     ASSERT_EQ(Save("Saves/Tortured"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Tortured.lay");
     EXPECT_NE(first.find("MinionOrderType=18\n"), std::string::npos);
     EXPECT_NE(first.find("MinionOrderType=34\n"), std::string::npos);
     EXPECT_NE(first.find("AreaEffect\nTimeUntilNextProcess="), std::string::npos);
+    EXPECT_NE(first.find("AreaEffectTimer="), std::string::npos);
+    // Played on from the save and from its load, the effect's passes come in
+    // the same frames: the effect made again at the load kept its time (it
+    // acted at once, half a second or more early).
+    auto passFrames = [&] {
+        auto* order =
+            dynamic_cast<TTortureOrder*>(GetMinionOrderManager()->FindOrder(int32_t(agent->GetIncapacitatedOrderID())));
+        std::vector<int> passes;
+        float last = order->GetAreaEffect()->GetTimeUntilNextProcess();
+        for (int frame = 0; frame < 45 && order->GetAreaEffect(); ++frame) {
+            PlayFramesWithOrders(1);
+            const float now = order->GetAreaEffect() ? order->GetAreaEffect()->GetTimeUntilNextProcess() : last;
+            if (now > last) passes.push_back(frame);
+            last = now;
+        }
+        return passes;
+    };
+    const std::vector<int> played = passFrames();
+    ASSERT_FALSE(played.empty());
     ExpectReloadSavesTheSame("Saves/Tortured", first);
 
     // Reloaded mid-torture, the order finds its cheer order and its area
@@ -2564,7 +2586,8 @@ TEST_F(SampleIslandTest, AMinionLocksTheKnockedOutAgentInTheCellAndItsTortureDra
     ASSERT_NE(torture, nullptr);
     EXPECT_EQ(torture->GetPhase(), TTortureOrder::kTorturing);
     EXPECT_NE(dynamic_cast<TCheerOrder*>(torture->GetCheerOrder()), nullptr);
-    EXPECT_NE(torture->GetAreaEffect(), nullptr);
+    ASSERT_NE(torture->GetAreaEffect(), nullptr);
+    EXPECT_EQ(passFrames(), played);
 
     // Played on, the rack's interaction runs out after the load as it would
     // have without it: the torture fails (no scale ran out), the rack's

@@ -27,6 +27,7 @@
 #include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Tracewell/Tracewell.h"
@@ -475,7 +476,8 @@ bool TTortureOrder::AllowsRecovery(TEntCharacter* character) {
 TError TTortureOrder::Load(TAsciiInFilter& filter) {
     TError result = TIncapacitatedCharacterOrder::Load(filter);
     for (;;) {
-        int key = MatchKeyword(&filter, 5, "Phase", "TortureObject", "StartingCell", "CheerOrder", "WaitingForBooking");
+        int key = MatchKeyword(&filter, 6, "Phase", "TortureObject", "StartingCell", "CheerOrder", "WaitingForBooking",
+                               "AreaEffectTimer");
         if (key < 0) break;
         switch (key) {
         case 0:
@@ -489,10 +491,25 @@ TError TTortureOrder::Load(TAsciiInFilter& filter) {
         case 2: mLoadedCellID = ReadRecordUnsigned(); break;
         case 3: ReadKeywordInteger(mLoadedCheerOrderID); break;
         case 4: mWaitingForBooking = true; break;
+        case 5: ReadAreaEffectTimer(); break;
         default: break;
         }
     }
     return result;
+}
+
+// A saved time within one pass of the effect is taken; another value is
+// named by its file and line, and the effect acts at its first frame as in
+// a record without it.
+void TTortureOrder::ReadAreaEffectTimer() {
+    float read = 0.0f;
+    if (!ReadKeywordFloat(read)) return;
+    if (read >= 0.0f && read <= kTortureEffectFrequency) {
+        mLoadedAreaEffectTimer = read;
+        return;
+    }
+    ReportKeywordError("AreaEffectTimer=%g is not within 0 and %g s; the onlookers' effect acts at once", double(read),
+                       double(kTortureEffectFrequency));
 }
 
 TError TTortureOrder::Save(TAsciiOutFilter& out) {
@@ -502,6 +519,9 @@ TError TTortureOrder::Save(TAsciiOutFilter& out) {
     if (mStartingCell) mStartingCell->WriteIDKey(out, "StartingCell");
     if (mCheerOrder) out.SPrintf("CheerOrder=%d\n", mCheerOrder->GetOrderID());
     if (mWaitingForBooking) out << "WaitingForBooking\n";
+    // The onlookers' effect is made again at the load: its time to the next
+    // pass goes with the order, or the loaded one acts at once.
+    if (mAreaEffect) out.SPrintf("AreaEffectTimer=%s\n", ExactFloatText(mAreaEffect->GetTimeUntilNextProcess()).text);
     return result;
 }
 
@@ -527,6 +547,8 @@ TError TTortureOrder::PostLoad() {
     if (mPhase == kTorturing && mTortureObject && !mAreaEffect) {
         mAreaEffect = new TAreaEffect(&GetAreaEffectDefinition(), mTortureObject);
         mAreaEffect->AddRef();
+        if (mLoadedAreaEffectTimer >= 0.0f) mAreaEffect->SetTimeUntilNextProcess(mLoadedAreaEffectTimer);
     }
+    mLoadedAreaEffectTimer = -1.0f;
     return result;
 }

@@ -88,6 +88,7 @@ private:
     bool StepPlace(TEntMinion* minion, bool slotsFree);
     void SetObject(TEntObject* object);
     void SetCell(TEntHoldingCell* cell);
+    void ReadAreaEffectTimer();
 
     TEntObject* mTortureObject = nullptr;     // counted
     TEntHoldingCell* mStartingCell = nullptr; // counted
@@ -97,6 +98,9 @@ private:
     TMinionOrder* mCheerOrder = nullptr; // counted
     int32_t mLoadedCheerOrderID = 0;
     TAreaEffect* mAreaEffect = nullptr; // counted
+    // The onlookers' effect's time to its next pass as a load read it, -1
+    // for none: the effect is made again once the order is linked up.
+    float mLoadedAreaEffectTimer = -1.0f;
     bool mWaitingForBooking = false;
     bool mHoldsBooking = false; // the order marked its booked slots
     bool mEnded = false;        // Finish has run
