@@ -34,6 +34,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 const TTime kSensorForgetWait = TTime::MakeMilliSecondsFromInt(4500);
 
@@ -69,6 +70,15 @@ void Remove(std::vector<TEntCharacter*>& list, TEntCharacter* character) {
 } // namespace
 
 const std::vector<TEntCharacter*>& GetAllCharacters() { return Characters(); }
+
+bool ReorderAllCharacters(const std::vector<TEntCharacter*>& order) {
+    std::vector<TEntCharacter*> sorted = order, listed = Characters();
+    std::sort(sorted.begin(), sorted.end(), std::less<TEntCharacter*>());
+    std::sort(listed.begin(), listed.end(), std::less<TEntCharacter*>());
+    if (sorted != listed) return false;
+    Characters() = order;
+    return true;
+}
 
 const std::vector<TEntCharacter*>& GetCharacterBucket(uint32_t bucket) { return Buckets()[bucket & 63]; }
 

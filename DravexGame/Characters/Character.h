@@ -726,8 +726,12 @@ void ForgetTargetInAllCharacters(TEntity* entity);
 const char* GetCombatPhaseName(int32_t phase);
 const char* GetChaseSubPhaseName(int32_t subPhase);
 
-// Every character, in creation order.
+// Every character, in creation order (a loaded game's: the order its load
+// made them in).
 const std::vector<TEntCharacter*>& GetAllCharacters();
+// The same characters listed in another order; false (and the list left as
+// it is) when the order names other characters than the list's.
+bool ReorderAllCharacters(const std::vector<TEntCharacter*>& order);
 // The characters of a bucket of the class-wide instance table (ID AND 63).
 const std::vector<TEntCharacter*>& GetCharacterBucket(uint32_t bucket);
 

@@ -171,6 +171,17 @@ void RelinkProcessListAsLoaded() {
         for (TEntity* entity : *list) LinkProcessList(entity);
 }
 
+// The save writes an entity destroyed but still held, unless only the script
+// events waiting for this frame's pass hold it (they are not saved).
+bool IsWrittenBySave(TEntity* entity) {
+    if (!entity->ShouldSave()) return false;
+    if (!entity->IsDestroyed()) return true;
+    int32_t held = 0;
+    for (const TGameEvent& event : GetATNManager()->GetPendingEvents())
+        for (int i = 0; i < 2; ++i) held += event.GetContextEntity(i) == entity;
+    return entity->GetRefCount() > held;
+}
+
 // The saved orders' IDs, in the order the save writes them: each record
 // after its "MinionOrderType" line starts with the order's own lines, its
 // "OrderID" among them.
@@ -490,6 +501,7 @@ private:
         ++mNextBranch;
         FreshenSaveFolder(save);
         RelinkProcessListAsLoaded();
+        RelistCharactersAsLoaded();
         RestartNextOrderID();
         // The time slots the routes booked are not saved: a loaded grid has
         // them all free, and its restarted moves book them afresh. A
@@ -761,6 +773,30 @@ void RestartUnsavedRounds() {
         }
     }
     RestartEntityNumbering();
+}
+
+// The list of all characters is in the order they were made, and a load
+// makes them in the order the save writes them (the entity table's buckets
+// in turn, each bucket's oldest first): passes over it (the characters a
+// room's deletion sends out, each to a random one of the areas beside it)
+// take them in that order. The saved branch's list is put in the load's
+// order, the characters the save does not write after the others.
+void RelistCharactersAsLoaded() {
+    std::vector<TEntCharacter*> order, unsaved;
+    std::set<TEntity*> listed(GetAllCharacters().begin(), GetAllCharacters().end());
+    for (uint32_t bucket = 0; bucket < EntityHashTable.GetBucketCount(); ++bucket) {
+        std::vector<TEntCharacter*> oldestFirst;
+        for (auto* node = EntityHashTable.GetBucket(bucket); node; node = node->mNext)
+            if (auto* character = dynamic_cast<TEntCharacter*>(node->mObject);
+                character && listed.count(character) && IsWrittenBySave(character))
+                oldestFirst.insert(oldestFirst.begin(), character);
+        order.insert(order.end(), oldestFirst.begin(), oldestFirst.end());
+    }
+    const std::set<TEntCharacter*> saved(order.begin(), order.end());
+    for (TEntCharacter* character : GetAllCharacters())
+        if (!saved.count(character)) unsaved.push_back(character);
+    order.insert(order.end(), unsaved.begin(), unsaved.end());
+    ReorderAllCharacters(order);
 }
 
 TRunResult RunGame(const TRunOptions& options) {

@@ -1,5 +1,6 @@
 // The continuation check's branches: a saved game playing on and its load
 // must meet the same game, whatever state a load cannot keep.
+#include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -111,6 +114,38 @@ TEST_F(ContinuationTest, TheDigestNamesACarriedItemByItsCarrier) {
     EXPECT_EQ(gunLine(TVector3(3.0f, 2.0f, 0.0f)), held);
     gun->SetCarrier(nullptr);
     EXPECT_NE(gunLine(TVector3(3.0f, 2.0f, 0.0f)).find(" pos=300,200,0 "), std::string::npos);
+}
+
+// A load makes the characters in the order its save writes them (the entity
+// table's buckets in turn), not in the order the game made them, and passes
+// over the list of all characters (those a room's deletion sends out, each
+// to a random area beside it) take them in the list's order. The saved
+// branch's list is put in the order the real load of its save gives.
+TEST_F(ContinuationTest, TheSavedBranchListsTheCharactersAsItsLoadMakesThem) {
+    levelsave::TLevelFiles files;
+    const uint32_t made[] = {601u, 650u, 82319u, 700u}; // buckets 25, 10, 15, 60 of 64
+    auto listed = [] {
+        std::vector<uint32_t> ids;
+        for (TEntCharacter* character : GetAllCharacters()) ids.push_back(character->GetEntityID());
+        return ids;
+    };
+    // Each load makes the players anew: the fixture puts back the last one.
+    auto load = [&](const std::function<int()>& how) {
+        const int failed = how();
+        mSessionLocal = GetGameSession()->GetLocalPlayer();
+        return failed;
+    };
+    ASSERT_EQ(load([&] { return files.LoadFloor(8, 8); }), 0) << files.Debug();
+    for (uint32_t id : made) MakeMinion(id);
+    ASSERT_EQ(load([&] { return files.SaveAndLoad("Listed"); }), 0) << files.Debug();
+    const std::vector<uint32_t> loaded = listed();
+    ASSERT_EQ(loaded.size(), std::size(made));
+
+    ASSERT_EQ(load([&] { return files.LoadFloor(8, 8); }), 0) << files.Debug();
+    for (uint32_t id : made) MakeMinion(id);
+    ASSERT_NE(listed(), loaded) << "the made order is not the load's";
+    playcheck::RelistCharactersAsLoaded();
+    EXPECT_EQ(listed(), loaded);
 }
 
 // A quick save written in the branch is what a quick load takes, in
