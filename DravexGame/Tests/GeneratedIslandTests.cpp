@@ -83,7 +83,8 @@ TEST(GeneratedIsland, IslandOfEveryKindKeepsEachKind) {
     EXPECT_NE(played.find("MinionOrders\n"), std::string::npos);
     const int kinds[] = {1013,  2101,  13005, 13031, 13045, 13091, 14252, 14680, 14700, 17102, 17110, 17111, 17112,
                          17113, 17114, 17115, 17116, 17117, 17118, 17119, 67100, 74001, 1500,  710,   1501,  1502,
-                         720,   1550,  14110, 14634, 14635, 13132, 10005, 10032, 151,   14401, 712};
+                         720,   1550,  14110, 14634, 14635, 13132, 10005, 10032, 151,   14401, 712,   152,   153,
+                         154,   155,   156,   157,   158,   159,   160};
     for (int kind : kinds) {
         const std::string line = "EntityDescriptionID=" + std::to_string(kind) + "\n";
         EXPECT_NE(text.find(line), std::string::npos) << line;
@@ -115,10 +116,36 @@ TEST(GeneratedIsland, IslandOfEveryKindKeepsEachKind) {
     EXPECT_EQ(rifles, 2u) << "the raiders' rifles";
     EXPECT_NE(text.find("OrderedCaveStructure\nRequiredResourceEntityDescriptionID=17610\n"), std::string::npos);
     EXPECT_NE(played.find("MinionOrderType=18\n"), std::string::npos) << "the torture order";
-    // The perfumer's abilities come from his description and are trained:
-    // his poison cloud is the one that leaves an area effect behind.
-    EXPECT_NE(text.find("SpecialAbility=Poison Pour Homme\nTrainingComplete=true\n"), std::string::npos);
-    EXPECT_NE(text.find("SpecialAbility=Willpower Drain\nTrainingComplete=true\n"), std::string::npos);
+    // Each ability of the henchman's table but the obsolete ones is some
+    // henchman's, from his description, and trained: the perfumer's poison
+    // cloud is the one that leaves an area effect behind.
+    const char* const abilities[] = {"Super Head Shot",
+                                     "Roar",
+                                     "Gather Retinue",
+                                     "Grenade Jig",
+                                     "Monkey Pound",
+                                     "Electro Shock Treatment",
+                                     "Mine Field",
+                                     "Wind Walk",
+                                     "Voodoo Puppetry",
+                                     "Eviscerate",
+                                     "Ghetto Posse",
+                                     "Voodoo Mind Fog",
+                                     "Psychic Terror",
+                                     "Smooth Operator",
+                                     "Telepathic Mind Control",
+                                     "Willpower Drain",
+                                     "Facade of Normality",
+                                     "Poison Pour Homme",
+                                     "Hallucinogenic Powder",
+                                     "Motherly Love",
+                                     "Terror Tactics",
+                                     "ManTraps",
+                                     "Pendragon"};
+    for (const char* ability : abilities) {
+        const std::string line = std::string("SpecialAbility=") + ability + "\nTrainingComplete=true\n";
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
 }
 
 } // namespace

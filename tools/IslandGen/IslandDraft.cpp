@@ -87,6 +87,19 @@ const char* PatternOf(int description) {
 }
 const char* const kMinionNames[] = {"Digger", "Valet", "Technician", "Guard", "Scientist", "Spin"};
 
+// The henchmen of an island of every kind beside the plain one and the
+// perfumer: between them each ability of the henchman's table but the
+// obsolete ones is some henchman's trained ability.
+struct THenchmanKind {
+    int mDescription;
+    const char* mName;
+};
+const THenchmanKind kSpecialistHenchmen[] = {{152, "Marksman"}, {153, "Samurai"}, {154, "Brute"},
+                                             {155, "Sapper"},   {156, "Houngan"}, {157, "Rapper"},
+                                             {158, "Psychic"},  {159, "Charmer"}, {160, "Matron"}};
+
+bool IsHenchman(int description) { return description >= 150 && description <= 160; }
+
 class TDraft {
 public:
     TDraft(int characters, uint32_t seed, bool everyKind)
@@ -120,6 +133,7 @@ private:
     int Raiders();
     void RocketCave(int tileX, int tileY);
     void Harbour();
+    void SpecialistHenchmen();
     void Landing(int tileX);
     void TrapYard(int x, int y, bool second);
     void Laboratory(int x, int y);
@@ -659,7 +673,7 @@ void TDraft::Character(int description, const char* name, int tileX, int tileY, 
     }
     Line("EndEntityActionQueue");
     Line("-----");
-    if (description == 150 || description == 151) {
+    if (IsHenchman(description)) {
         Line("-----");
         Line("EvilPoints=20.000000");
         Line("-----");
@@ -728,6 +742,16 @@ int TDraft::Group(int tileX, int tileY, int groupDescription, int leaderDescript
     ++mCounts.mAgentGroups;
     mCounts.mObjects += 1;
     return group;
+}
+
+// Drawn after every other content, so that the rest of the island is the
+// one the same seed gave before they joined it.
+void TDraft::SpecialistHenchmen() {
+    for (const THenchmanKind& kind : kSpecialistHenchmen) {
+        int x, y;
+        LaneTile(x, y);
+        Character(kind.mDescription, kind.mName, x, y, kPlayerID, 1 + int(Below(3)));
+    }
 }
 
 std::string TDraft::Write(TIslandCounts& counts) {
@@ -801,6 +825,7 @@ std::string TDraft::Write(TIslandCounts& counts) {
     if (mEveryKind) {
         ThievesAndAgencies();
         Harbour();
+        SpecialistHenchmen();
     }
     Line("EndEntityList");
     Blank();
