@@ -150,7 +150,9 @@ TEST_F(AgentActionTest, ARunningDoorCheckSavesInsideItsBehaviourAndResumes) {
     EXPECT_EQ(check->GetDoorState(), TAgentActionCheckBehindDoor::kTryLock);
     EXPECT_EQ(check->GetDoor(), door);
     EXPECT_FLOAT_EQ(check->GetMinPriority(), 0.1f);
-    EXPECT_EQ(WriteText([&](TAsciiOutFilter& out) { behaviour.Save(out); }), text);
+    // A save without the action list (an older one) gets it written now.
+    EXPECT_EQ(WriteText([&](TAsciiOutFilter& out) { behaviour.Save(out); }),
+              std::string(text) + "ActionList=8,0.100000,0.900000\n");
 
     // A target of the wrong kind fails when the references are resolved.
     std::snprintf(text, sizeof text, "StartAction=8,0,1\nDoor=%u\nCurrentBest=0\n", agent->GetEntityID());

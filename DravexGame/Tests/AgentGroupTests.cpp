@@ -3,7 +3,12 @@
 // points.
 #include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/AI/Agent/AgentAbilityActions.h"
+#include "DravexGame/AI/Agent/AgentActionsAssault.h"
+#include "DravexGame/AI/Agent/AgentBehaviours.h"
+#include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
 #include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Characters/SuperAgent.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Scripts/ATNManager.h"
@@ -20,6 +25,7 @@
 #include "DravexGame/World/LineOfSight.h"
 #include "DravexGame/World/MoveRoute.h"
 
+#include <cstring>
 #include <tuple>
 
 namespace {
@@ -251,6 +257,64 @@ TEST_F(AgentGroupTest, AGroupKeepsItsSearchedRoomsAndKnownSensorsOverALoad) {
     ASSERT_NE(known, nullptr);
     EXPECT_EQ(known->mDetected, learnt.mDetected);
     EXPECT_EQ(known->mBonus, learnt.mBonus);
+}
+
+// The actions a behaviour runs over a load are those the saved game had: an
+// invisibility that ended took the behaviour's own Assassinate with it, and
+// the next one added one above KillMinion; a load that built the list from
+// the behaviour's entry again would hold the entry's Assassinate instead.
+// A broken list is reported with the file and line.
+TEST_F(AgentGroupTest, ABehavioursActionsAsAbilitiesLeftThemComeBackFromALoad) {
+    levelsave::TLevelFiles files;
+    ASSERT_EQ(files.LoadFloor(12, 12), 0) << files.Debug();
+    GetAgentBehaviours().Reset();
+    enttest::TTextSource behaviours("BehaviourEntry\nBehaviourName=Relax\nStandardAction=AA_KILLMINIONACTION 0.4 0.6\n"
+                                    "StandardAction=AA_ASSASSINATE 0.3 0.6\nStandardAction=AA_WANDERACTION 0.1 0.2\n"
+                                    "BackupAction=AA_WANDERACTION 0.1 0.2\n");
+    GetAgentBehaviours().ReadFrom(behaviours.Filter());
+    worldtest::AddDescriptionText("ObjType=SuperAgent\nObjName=Cold\n---\nHealth=100\n---\n---\n---\n---\n"
+                                  "AbilityDuration=25\nAbilityRecharge=30\nAbilityName=AA_SA_COLDASSASSIN\n"
+                                  "AbilityAnAttack=true\n",
+                                  "03116_Cold.desc");
+    TEntAgentGroup* group = MakeGroup();
+    auto* agent = dynamic_cast<TEntSuperAgent*>(CreateEntity(3116, At(6, 6), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(agent, nullptr);
+    agent->AddToGame(nullptr);
+    group->AddMember(agent);
+    agent->SetCurrentBehaviour(kBehaviourStandard);
+    for (int round = 0; round < 2; ++round) {
+        agent->StartAbilityEffect(CreateSpecialAbilityEffect(kAgentActionColdAssassin));
+        if (round > 0) break;
+        agent->EndAbilityEffect();
+        agent->Process();
+        ASSERT_EQ(agent->GetAbilityEffect(), nullptr);
+    }
+    auto listOf = [](const TEntAgent* of) {
+        std::string text;
+        for (const TAgentAction* action : of->GetCurrentBehaviour()->GetActions())
+            text += std::to_string(action->GetType()) + "," + std::to_string(action->GetMinPriority()) + "," +
+                    std::to_string(action->GetMaxPriority()) + ";";
+        return text;
+    };
+    const std::string before = listOf(agent);
+    ASSERT_EQ(before, "9,0.400000,0.600000;22,0.100000,0.200000;47,0.610000,0.610000;49,0.610000,0.610000;");
+    const uint32_t agentID = agent->GetEntityID();
+
+    ASSERT_EQ(files.SaveAndLoad("Actions"), 0) << files.Debug();
+    agent = dynamic_cast<TEntSuperAgent*>(FindEntity(agentID));
+    ASSERT_NE(agent, nullptr);
+    ASSERT_NE(agent->GetCurrentBehaviour(), nullptr);
+    EXPECT_EQ(listOf(agent), before);
+
+    std::string broken = files.Saved("Actions");
+    const size_t at = broken.find("ActionList=");
+    ASSERT_NE(at, std::string::npos);
+    broken.insert(at + std::strlen("ActionList="), "9,0.4;");
+    std::ofstream(files.Layouts() / "Saves" / "Broken.lay", std::ios::binary) << broken;
+    EXPECT_NE(worldtest::LoadLayout("Saves/Broken"), 0);
+    EXPECT_NE(files.Debug().find("Broken.lay at line"), std::string::npos) << files.Debug();
+    EXPECT_NE(files.Debug().find("ActionList entry 1"), std::string::npos) << files.Debug();
+    GetAgentBehaviours().Reset();
 }
 
 // A sensor that sets off its trap destroys itself; the groups that remember

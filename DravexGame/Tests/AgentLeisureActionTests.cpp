@@ -89,11 +89,14 @@ protected:
         return behaviour.GetCurrentAction();
     }
     // Reload, then the running action of the type, whose behaviour writes
-    // the record back byte for byte.
+    // the record back byte for byte, with the list of its one action after
+    // it.
     template <class T>
     T* RoundTrip(TAgentBehaviour& behaviour, const std::string& text) {
         auto* loaded = dynamic_cast<T*>(Reload(behaviour, text));
-        EXPECT_EQ(WriteText([&](TAsciiOutFilter& out) { behaviour.Save(out); }), text);
+        const std::string start =
+            text.substr(std::strlen("StartAction="), text.find('\n') - std::strlen("StartAction="));
+        EXPECT_EQ(WriteText([&](TAsciiOutFilter& out) { behaviour.Save(out); }), text + "ActionList=" + start + "\n");
         return loaded;
     }
     static std::vector<uint32_t> Anims(TEntCharacter* character) {

@@ -167,21 +167,106 @@ void TAgentBehaviour::ArmForAction(TEntAgent* agent, TAgentAction* action) {
 }
 
 TError TAgentBehaviour::Save(TAsciiOutFilter& out) {
-    if (!mCurrent) return 0;
-    out.SPrintf("StartAction=%d,%s,%s\n", mCurrent->GetType(), ExactFloatText(mCurrent->GetMinPriority()).text,
-                ExactFloatText(mCurrent->GetMaxPriority()).text);
-    TError result = mCurrent->Save(out);
-    out.SPrintf("CurrentBest=%s\n", ExactFloatText(mCurrentBest).text);
+    TError result = kErrOk;
+    if (mCurrent) {
+        out.SPrintf("StartAction=%d,%s,%s\n", mCurrent->GetType(), ExactFloatText(mCurrent->GetMinPriority()).text,
+                    ExactFloatText(mCurrent->GetMaxPriority()).text);
+        result = mCurrent->Save(out);
+        out.SPrintf("CurrentBest=%s\n", ExactFloatText(mCurrentBest).text);
+    }
+    // The actions as the game left them: an ability's effect adds and
+    // removes actions, which the behaviour's entry cannot tell again.
+    out.SPrintf("ActionList=");
+    for (size_t index = 0; index < mActions.size(); ++index) {
+        const TAgentAction* action = mActions[index];
+        out.SPrintf("%s%d,%s,%s", index ? ";" : "", action->GetType(), ExactFloatText(action->GetMinPriority()).text,
+                    ExactFloatText(action->GetMaxPriority()).text);
+    }
+    out.SPrintf("\n");
     return result;
+}
+
+namespace {
+
+// "type,minimum,maximum" from text, which then points past it; false when
+// the text holds no such triple or the type is no agent action's.
+bool ParseActionTriple(const char*& text, int32_t& type, float& minimum, float& maximum) {
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (end == text || *end != ',') return false;
+    const char* next = end + 1;
+    minimum = std::strtof(next, &end);
+    if (end == next || *end != ',') return false;
+    next = end + 1;
+    maximum = std::strtof(next, &end);
+    if (end == next) return false;
+    text = end;
+    type = int32_t(value);
+    return value >= kAgentActionFirst && value <= kAgentActionLast;
+}
+
+bool AtLineEnd(const char* text) { return *text == '\0' || *text == '\r' || *text == '\n'; }
+
+} // namespace
+
+// The saved list takes the place of the actions read so far (the running
+// one, read before it, keeps its place in it).
+TError TAgentBehaviour::LoadActionList() {
+    if (mActionsFromSave) {
+        ReportKeywordError("a second ActionList");
+        return kErrFail;
+    }
+    std::vector<std::unique_ptr<TAgentAction>> list;
+    bool currentPlaced = false;
+    const char* text = RecordValueText();
+    while (*text == ' ') ++text;
+    while (!AtLineEnd(text)) {
+        int32_t type = 0;
+        float minimum = 0.0f;
+        float maximum = 0.0f;
+        if (!ParseActionTriple(text, type, minimum, maximum) || (*text != ';' && !AtLineEnd(text))) {
+            ReportKeywordError("ActionList entry %d is not an agent action \"type,minimum,maximum\"",
+                               int32_t(list.size()) + 1);
+            return kErrFail;
+        }
+        if (*text == ';') ++text;
+        bool isCurrent = mCurrent && !currentPlaced && mCurrent->GetType() == type &&
+                         mCurrent->GetMinPriority() == minimum && mCurrent->GetMaxPriority() == maximum;
+        std::unique_ptr<TAgentAction> action(isCurrent ? nullptr : CreateAgentAction(type));
+        if (!isCurrent && !action) {
+            ReportKeywordError("ActionList entry %d: agent action type %d has no action", int32_t(list.size()) + 1,
+                               type);
+            return kErrFail;
+        }
+        if (action) action->SetPriorities(minimum, maximum);
+        currentPlaced = currentPlaced || isCurrent;
+        list.push_back(std::move(action)); // null: the running action's place
+    }
+    if (mCurrent && !currentPlaced) {
+        ReportKeywordError("ActionList holds no action %d, the running one", mCurrent->GetType());
+        return kErrFail;
+    }
+    for (TAgentAction* action : mActions)
+        if (action != mCurrent) delete action;
+    mActions.clear();
+    for (auto& action : list) mActions.push_back(action ? action.release() : mCurrent);
+    mLoadedAction = nullptr;
+    mActionsFromSave = true;
+    return kErrOk;
 }
 
 TError TAgentBehaviour::Load(TAsciiInFilter& filter) {
     TError result = 0;
     for (;;) {
-        int key = MatchKeyword(&filter, 2, "StartAction", "CurrentBest");
+        int key = MatchKeyword(&filter, 3, "StartAction", "CurrentBest", "ActionList");
         if (key < 0) break;
         if (key == 1) {
             ReadKeywordFloat(mCurrentBest);
+            continue;
+        }
+        if (key == 2) {
+            result = LoadActionList();
+            if (!result) return result;
             continue;
         }
         char* end = nullptr;
@@ -204,6 +289,8 @@ TError TAgentBehaviour::Load(TAsciiInFilter& filter) {
     }
     return result;
 }
+
+bool TAgentBehaviour::TakeActionsFromSave() { return std::exchange(mActionsFromSave, false); }
 
 TError TAgentBehaviour::PostLoad() { return mCurrent ? mCurrent->ResolveReferences() : 0; }
 
@@ -270,7 +357,8 @@ void TAgentBehaviours::AddBehaviourActions(TAgentBehaviour* behaviour, const cha
     // them, so that the actions are scored (and draw their random numbers)
     // in the order of the saved game.
     TAgentAction* loaded = behaviour->TakeLoadedAction();
-    if (!entry) return;
+    // A save's list is the whole of it, the actions the game removed left out.
+    if (behaviour->TakeActionsFromSave() || !entry) return;
     for (const TAgentActionRecord& record : backup ? entry->mBackupActions : entry->mStandardActions) {
         if (TAgentAction* held = allowDuplicates ? nullptr : behaviour->FindAction(record.mType)) {
             if (held == loaded) {

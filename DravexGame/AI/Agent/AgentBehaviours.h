@@ -43,6 +43,9 @@ public:
     // Once, for a loaded instance whose other actions are still to be added
     // around the action it read: that action; otherwise null.
     TAgentAction* TakeLoadedAction();
+    // Once, for an instance that read its whole action list from a save:
+    // true, and no action is to be added to it.
+    bool TakeActionsFromSave();
     int32_t StopCurrent(TEntAgent* agent);
     float GetCurrentBest() const { return mCurrentBest; }
     float GetCurrentScore(TEntAgent* agent) const;
@@ -64,12 +67,14 @@ public:
 private:
     float ScoreOf(TAgentAction* action, TEntAgent* agent, float evaluation) const;
     void ArmForAction(TEntAgent* agent, TAgentAction* action);
+    TError LoadActionList();
 
     const TAgentBehaviourEntry* mEntry = nullptr;
     std::vector<TAgentAction*> mActions;
     TAgentAction* mCurrent = nullptr;
     float mCurrentBest = 0.0f;
     TAgentAction* mLoadedAction = nullptr;
+    bool mActionsFromSave = false;
 };
 
 class TAgentBehaviours {
