@@ -587,13 +587,9 @@ TEST_F(LevelReloadTest, AChunkWaitingToPlanHasTheSameTimeLeftInASavedAndALoadedG
     EXPECT_EQ(waiting->GetRouteTimeLeft(), saved);
 }
 
-// A fighter saved in the middle of his attack, after its contact point
-// dealt the blow: the loaded game plays the attack on from where it was and
-// does not deal the blow again, also in the frame of no time a loaded game
-// starts with. Long into a game (where a float of the game's seconds is a
-// quarter millisecond coarse) the attack deals its one blow at its contact
-// point, not another as it starts.
-TEST_F(LevelReloadTest, AnAttackLoadedAfterItsContactPointDoesNotHitAgain) {
+// A fighter whose attack deals its blow at its contact point, half-way
+// through it, and his victim.
+void AddFighterAndVictim() {
     TElementClump::SetModelSource([](const char* name, std::string& text) {
         if (std::string(name) != "fighter.gr2") return false;
         text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nAnimation=idle,2\nAnimation=attack1,1.0\n"
@@ -604,6 +600,16 @@ TEST_F(LevelReloadTest, AnAttackLoadedAfterItsContactPointDoesNotHitAgain) {
     const std::string scales = "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n";
     chartest::AddCharacterDescription("Filename=fighter.gr2\nAnimationType=M_M\n" + scales, kFighter);
     chartest::AddCharacterDescription(scales, kVictim);
+}
+
+// A fighter saved in the middle of his attack, after its contact point
+// dealt the blow: the loaded game plays the attack on from where it was and
+// does not deal the blow again, also in the frame of no time a loaded game
+// starts with. Long into a game (where a float of the game's seconds is a
+// quarter millisecond coarse) the attack deals its one blow at its contact
+// point, not another as it starts.
+TEST_F(LevelReloadTest, AnAttackLoadedAfterItsContactPointDoesNotHitAgain) {
+    AddFighterAndVictim();
     worldtest::AddDescriptionText(
         "ObjType=Weapon\nObjName=Knife\n---\nHealth=10\n---\nItemType=Weapon\n---\nRange=1\nDamage=10\n",
         std::to_string(kKnife) + "_Knife.desc");
@@ -654,16 +660,7 @@ TEST_F(LevelReloadTest, AnAttackLoadedAfterItsContactPointDoesNotHitAgain) {
 // at once and struck up to a reload early). A record without it reads a
 // ready weapon; a broken value is named by its file and line and not taken.
 TEST_F(LevelReloadTest, AFighterSavedBetweenTwoBlowsDealsTheNextWhenTheSavedOneDoes) {
-    TElementClump::SetModelSource([](const char* name, std::string& text) {
-        if (std::string(name) != "fighter.gr2") return false;
-        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nAnimation=idle,2\nAnimation=attack1,1.0\n"
-               "AnimEvent=attack1,0.5,Contact Point,muzzle, shell\n";
-        return true;
-    });
-    RegisterAnimCallbacks();
-    const std::string scales = "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n";
-    chartest::AddCharacterDescription("Filename=fighter.gr2\nAnimationType=M_M\n" + scales, kFighter);
-    chartest::AddCharacterDescription(scales, kVictim);
+    AddFighterAndVictim();
     worldtest::AddDescriptionText("ObjType=Weapon\nObjName=Knife\n---\nHealth=10\n---\nItemType=Weapon\n---\n"
                                   "Range=1\nDamage=10\nRateOfFire=0.4\n",
                                   std::to_string(kKnife) + "_Knife.desc");

@@ -115,6 +115,16 @@ private:
 
     void Line(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void Blank() { mText += '\n'; }
+    // The end of an item's record as the game writes it: no item data and no
+    // earmark.
+    void ItemRecordEnd() {
+        Line("-----");
+        Line("ItemData=0");
+        Line("EarmarkedForEntityID=0");
+        Line("---");
+        Blank();
+        ++mCounts.mObjects;
+    }
     void Head(int description, int id, float x, float y, int player, const char* flags = "");
     void ObjectBlock(int slots, int security, int linkedTo = 0, bool opener = true);
 
@@ -281,12 +291,7 @@ void TDraft::Workshop(int x, int y) {
     RoomObject(13010, NextID(), x + 1, y + 3, kPlayerEntity, 1);
     RoomObject(14100, NextID(), x + 3, y + 3, kPlayerID, 0);
     Head(10003, NextID(), Centre(x + 2), Centre(y + 2), 0);
-    Line("-----");
-    Line("ItemData=0");
-    Line("EarmarkedForEntityID=0");
-    Line("---");
-    Blank();
-    ++mCounts.mObjects;
+    ItemRecordEnd();
 }
 
 void TDraft::StrongRoom(int x, int y) {
@@ -455,12 +460,7 @@ void TDraft::Resort(int x, int y) {
     ObjectBlock(2, -1, 0, false);
     ++mCounts.mObjects;
     Head(10005, NextID(), Centre(x + 6), Centre(y + 3), kPlayerID);
-    Line("-----");
-    Line("ItemData=0");
-    Line("EarmarkedForEntityID=0");
-    Line("---");
-    Blank();
-    ++mCounts.mObjects;
+    ItemRecordEnd();
     // Only what rates high (a torture under way) frightens them.
     Group(x + 6, y + 6, 1501, 720, 720, "Tourist", "Thresholds=50,50,50,50,");
 }
@@ -707,12 +707,7 @@ int TDraft::Group(int tileX, int tileY, int groupDescription, int leaderDescript
         const int carried = weapon && &agent != agents ? NextID() : 0;
         if (carried) {
             Head(weapon, carried, x, y, 0, "NotInGame");
-            Line("-----");
-            Line("ItemData=0");
-            Line("EarmarkedForEntityID=0");
-            Line("---");
-            Blank();
-            ++mCounts.mObjects;
+            ItemRecordEnd();
         }
         agent = NextID();
         Head(&agent == agents ? leaderDescription : memberDescription, agent, x, y, 0);
