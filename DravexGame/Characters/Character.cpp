@@ -48,6 +48,16 @@ std::vector<TEntCharacter*>& Characters() {
     return characters;
 }
 
+// A level read from its file gives its characters their starting weapons
+// once every record is in: a weapon made as its character is read would
+// take the next free ID, which a later record of the file may hold.
+bool gStartingWeaponsDeferred = false;
+
+std::vector<uint32_t>& DeferredArmed() {
+    static std::vector<uint32_t> armed;
+    return armed;
+}
+
 std::array<std::vector<TEntCharacter*>, 64>& Buckets() {
     static std::array<std::vector<TEntCharacter*>, 64> buckets;
     return buckets;
@@ -142,12 +152,10 @@ void TEntCharacter::AddToGame(TPlayer* player) {
     if (mName.IsEmpty()) ChooseName();
     const TEntCharacterDescription* description = GetCharacterDescription();
     if (description && !IsLoadingSavedGame()) {
-        for (uint32_t weaponID : description->mWeaponIDs) {
-            TEntItem* weapon = CreateItemInHand(weaponID);
-            if (!weapon) continue;
-            SetCurrentWeapon(weapon);
-            StowHeldItem(weapon);
-        }
+        if (gStartingWeaponsDeferred)
+            DeferredArmed().push_back(GetEntityID());
+        else
+            GiveStartingWeapons();
     }
     // A record's own modifiers hold once; a later return to the game starts
     // from the description's again.
@@ -155,6 +163,36 @@ void TEntCharacter::AddToGame(TPlayer* player) {
         for (int index = 0; index < 3; ++index) mModifiers[index] = description->GetModifier(index);
     mModifiersLoaded = false;
     OnAlertStatusChanged(GetPlayer() ? GetPlayer()->GetAlertStatus() : 0);
+}
+
+void TEntCharacter::GiveStartingWeapons() {
+    const TEntCharacterDescription* description = GetCharacterDescription();
+    if (!description) return;
+    for (uint32_t weaponID : description->mWeaponIDs) {
+        TEntItem* weapon = CreateItemInHand(weaponID);
+        if (!weapon) continue;
+        SetCurrentWeapon(weapon);
+        StowHeldItem(weapon);
+    }
+}
+
+TStartingWeaponsDeferral::TStartingWeaponsDeferral() {
+    gStartingWeaponsDeferred = true;
+    DeferredArmed().clear();
+}
+
+TStartingWeaponsDeferral::~TStartingWeaponsDeferral() {
+    gStartingWeaponsDeferred = false;
+    DeferredArmed().clear();
+}
+
+void TStartingWeaponsDeferral::Give() {
+    gStartingWeaponsDeferred = false;
+    std::vector<uint32_t> armed;
+    armed.swap(DeferredArmed());
+    for (uint32_t id : armed)
+        if (auto* character = dynamic_cast<TEntCharacter*>(FindEntity(id)); character && !character->IsDestroyed())
+            character->GiveStartingWeapons();
 }
 
 void TEntCharacter::ChooseName() {

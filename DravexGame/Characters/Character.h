@@ -93,6 +93,8 @@ public:
     TError PostLoad() override { return ResolveAfterLoad(); }
     TError ResolveAfterLoad();
     void AddToGame(TPlayer* player) override;
+    // Makes the description's weapons in hand, each made current and stowed.
+    void GiveStartingWeapons();
     void Process() override;
     void Destroy() override;
     void SetPosition(const TVector3& position) override;
@@ -725,6 +727,18 @@ int32_t FindCharacterBone(const TAnimationModel* model, const char* name);
 void ForgetTargetInAllCharacters(TEntity* entity);
 const char* GetCombatPhaseName(int32_t phase);
 const char* GetChaseSubPhaseName(int32_t subPhase);
+
+// While it lives, characters added to the game take their starting weapons
+// only at Give (the level loader's, once its entity list is read); a level
+// refused before then gives none.
+class TStartingWeaponsDeferral {
+public:
+    TStartingWeaponsDeferral();
+    ~TStartingWeaponsDeferral();
+    TStartingWeaponsDeferral(const TStartingWeaponsDeferral&) = delete;
+    TStartingWeaponsDeferral& operator=(const TStartingWeaponsDeferral&) = delete;
+    void Give();
+};
 
 // Every character, in creation order (a loaded game's: the order its load
 // made them in).

@@ -565,6 +565,36 @@ TEST_F(LayoutFileTest, ALevelWithAnEntityIDUsedTwiceIsRefused) {
     EXPECT_FALSE(GetWorldGrid().IsLoading());
 }
 
+// A level, unlike a saved game, gives its characters their starting weapons.
+// They are made once the whole entity list is in: a weapon made as its
+// character was read took the next free ID, which the next record held, and
+// the level was refused as using an ID twice.
+TEST_F(LayoutFileTest, ALevelsCharactersTakeTheirWeaponsOnceItsRecordsAreIn) {
+    worldtest::AddDescription(7, "Entity");
+    worldtest::AddDescriptionText("ObjType=Weapon\nObjName=Knife\n---\nHealth=10\n---\nItemType=Weapon\n"
+                                  "ItemFitsInPocket=true\n---\nRange=1\nDamage=10\n",
+                                  "04767_Knife.desc");
+    worldtest::AddDescriptionText("ObjType=Minion\nObjName=Soldier\n---\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                  "Attention=100\nEndurance=100\n---\nWeaponID=4767\n---\n---\n"
+                                  "AdvancementSchemeType=Military\n",
+                                  "00104_Soldier.desc");
+    auto record = [](uint32_t description, uint32_t id) {
+        return "EntityDescriptionID=" + std::to_string(description) + "\nEntityID=" + std::to_string(id) +
+               "\nPosition=2.000000,0.000000,0.000000\nOrientation=1.000000,0.000000,0.000000,0.000000\n---\n";
+    };
+    WriteLayout("Armed.lay", "GridDimensions=3,2\n20000A,20000A,21500A\n21500A,21500A,21500A\nStartEntityList\n" +
+                                 record(104, 40) + record(7, 41) + "EndEntityList\n");
+    ASSERT_EQ(Load("Armed"), 0) << GetLayoutLoadFailure();
+    auto* soldier = dynamic_cast<TEntCharacter*>(FindEntity(40));
+    ASSERT_NE(soldier, nullptr);
+    EXPECT_EQ(FindEntity(41)->GetDescription()->GetDescriptionID(), 7u) << "the record keeps its own ID";
+    const TEntItem* knife = nullptr;
+    for (const TEntItem* item : soldier->GetInventory())
+        if (item->GetDescription()->GetDescriptionID() == 4767u) knife = item;
+    ASSERT_NE(knife, nullptr) << "the soldier carries the weapon his description lists";
+    EXPECT_GT(knife->GetEntityID(), 41u) << "under an ID the file does not use";
+}
+
 // A tannoy whose record cannot be read, or whose file ends inside it, goes
 // with the refused level: its alarm fan is freed once.
 TEST_F(LayoutFileTest, ALevelWithABrokenTannoyRecordIsRefusedAndTheTannoyGoesCleanly) {

@@ -1,5 +1,6 @@
 // The level and saved-game file: TWorldLayout::SaveLayout and LoadLayout.
 #include "DravexGame/WorldMap/IslandTransfer.h"
+#include "DravexGame/Characters/Character.h"
 #include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/Forest.h"
@@ -779,6 +780,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     bool boundsRead = false, positionRead = false, saved = false, rainingRead = false;
     bool skippingOrders = false; // a "MinionOrders" section read with no order manager
     std::pair<uint32_t, uint32_t> features{0, 0};
+    TStartingWeaponsDeferral startingWeapons;
     for (bool reading = true; reading;) {
         PumpLoadingScreen();
         int keyword = MatchKeyword(
@@ -933,6 +935,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     if (!HasGrid()) return fail(RefuseLayout("the file has no grid (\"GridDimensions\")"), &file);
     // A saved game ends with its weather: one that stops before was cut.
     if (saved && !rainingRead) return fail(RefuseLayout("the saved game ends before its last section"), &file);
+    startingWeapons.Give();
     if (mOriginalLayoutName.IsEmpty()) mOriginalLayoutName = mLayoutName;
     file.Close();
     gLayoutFilter = nullptr;
