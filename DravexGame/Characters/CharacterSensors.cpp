@@ -88,7 +88,7 @@ void TEntCharacter::LookAheadForSensor() {
     TEntSensor* sensor =
         FindSensorCrossed(this, mPosition, TVector3(mPosition.x + mVelocity.x, mPosition.y + mVelocity.y, mPosition.z),
                           GetAvoidingSensor());
-    if (!sensor || sensor->GetEntityID() == mLastSensorID) return;
+    if (!sensor || sensor == GetLastSensor()) return;
     TGridTile* tile = WorldToTile(mPosition);
     bool beside = false;
     for (int direction = 0; tile && direction < 8 && !beside; ++direction) {
@@ -121,7 +121,7 @@ void TEntCharacter::LookAheadForSensor() {
 void TEntCharacter::CheckSensorUnderFoot(const TVector3& from, const TVector3& to) {
     TEntSensor* sensor = FindSensorCrossed(this, from, to, GetAvoidingSensor());
     if (!sensor || mIsIncapacitated) return;
-    if (sensor->GetEntityID() == mLastSensorID) {
+    if (sensor == GetLastSensor()) {
         // Noticed ahead, or already set off: dealt with until forgotten.
         if (mLastSensorNoticed) return;
         mLastSensorNoticed = true;

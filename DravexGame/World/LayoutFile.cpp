@@ -452,7 +452,7 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, const std::string& gridTex
     // draws from the game's generator, so a loaded level rolls in the frame
     // the saved one would. "Raining" stays the last line.
     out.SPrintf("RainRollTimer=%.9g\n", double(weather ? weather->m_fRollTimer : gRainRollTimer));
-    out.SPrintf("Raining=%s\n", (weather ? weather->IsRaining() : gRaining) ? "true" : "false");
+    out.SPrintf("Raining=%s\n", (weather ? weather->IsRaining() : IsLevelRaining()) ? "true" : "false");
 }
 
 TError TWorldLayout::SaveLayout(TError& error, const char* name) {
@@ -1006,7 +1006,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         mLoadTime = GetGameTimer().GetTime();
     }
     if (TSFXWeatherController* weather = GetWeatherController()) {
-        weather->SetRaining(gRaining);
+        weather->SetRaining(IsLevelRaining());
         weather->m_fRollTimer = gRainRollTimer;
     }
     GetIslandTransfer().Restore();
