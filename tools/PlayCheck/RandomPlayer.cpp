@@ -290,7 +290,7 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
         SendAbroad(first, out);
         return;
     }
-    const int kind = Below(42);
+    const int kind = Below(48);
     // The moves below aim at the world: over a screen or a menu the world
     // is not shown to click. Each is drawn three times as often as one
     // above: each waits for its own moment.
@@ -306,6 +306,8 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     case 19: played = SendToTorture(first, out); break;
     case 20: played = AssaultArmed(first, out); break;
     case 21: played = AgentsOntoSensor(first, out); break;
+    case 22: played = HistoryUnderBox(first, out); break;
+    case 23: played = CollapseInUse(first, out); break;
     case 7:
     case 8:
     case 9:
@@ -493,6 +495,7 @@ void TRandomPlayer::NoteScenes(int frame) {
     MissionScenes(scenes);
     CaveScenes(scenes);
     AbilityScenes(scenes);
+    RuleScenes(scenes);
     for (const std::string& scene : scenes) {
         if (std::find(mScenesSeen.begin(), mScenesSeen.end(), scene) != mScenesSeen.end()) continue;
         mScenesSeen.push_back(scene);

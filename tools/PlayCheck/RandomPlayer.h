@@ -110,6 +110,11 @@ private:
     // lies, or gone).
     void NoteOrders(int frame);
     void MissionScenes(std::vector<std::string>& scenes);
+    // Aimed at what a level's rules bring: a box and a message over the
+    // open message history, the hotel or the cave falling in while in use.
+    bool HistoryUnderBox(int first, std::vector<TMoveLine>& out);
+    bool CollapseInUse(int first, std::vector<TMoveLine>& out);
+    void RuleScenes(std::vector<std::string>& scenes);
     void CaveScenes(std::vector<std::string>& scenes);
 
     std::mt19937 mRandom;
@@ -127,6 +132,9 @@ private:
     uint32_t mMissionSpawn = 0;
     // The rocket cave's structures ordered at the last draw.
     size_t mCaveOrdered = 0;
+    // The hotel with guests and the cave with slaves at the last draw.
+    uint32_t mHotelWithGuests = 0;
+    uint32_t mCaveWithSlaves = 0;
     bool mBranchOpen = false;
 };
 
@@ -146,7 +154,10 @@ private:
 // furnishing menu, an object destroyed while it is being built, a
 // henchman's lasting ability used (a poison cloud, one aimed at an agent),
 // a prisoner sent from his cell to torture, an assault group landed beside
-// an armed character, agents landed on a sensor linked to a trap.
+// an armed character, agents landed on a sensor linked to a trap; the
+// message history opened and a rule started that brings a box and a
+// message over it; a rule that destroys the hotel while guests stay
+// inside, or the rocket cave while slaves work down in it.
 // Off by default: the short play checks play as they did. With them on, the
 // player also prints "scene <frame> <kind>" the first time a scene is under
 // way as it draws a move (a trap of a kind attacking, a torture, a prisoner
