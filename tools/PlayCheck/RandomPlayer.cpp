@@ -282,6 +282,10 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     // A mission holding minions at a depot's spawn point waits only so long:
     // the depot is sold first, most times; where a depot may be sold, one is
     // asked for often.
+    if (IsDepotToBurn() && Below(2) == 0) {
+        BurnGatheringDepot(first, out);
+        return;
+    }
     if (IsWorldShown() && IsMissionDepotForSale() && Below(3) != 0) {
         SellDepot(first, out);
         return;

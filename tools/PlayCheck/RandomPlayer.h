@@ -114,6 +114,8 @@ private:
     // open message history, the hotel or the cave falling in while in use.
     bool HistoryUnderBox(int first, std::vector<TMoveLine>& out);
     bool CollapseInUse(int first, std::vector<TMoveLine>& out);
+    static bool IsDepotToBurn();
+    static void BurnGatheringDepot(int first, std::vector<TMoveLine>& out);
     void RuleScenes(std::vector<std::string>& scenes);
     void CaveScenes(std::vector<std::string>& scenes);
 

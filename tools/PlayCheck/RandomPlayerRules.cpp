@@ -5,6 +5,8 @@
 #include "tools/PlayCheck/RandomPlayer.h"
 #include "tools/PlayCheck/RandomPlayerDetail.h"
 
+#include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
+#include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -15,6 +17,7 @@
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
 
 namespace playcheck {
 
@@ -23,6 +26,7 @@ namespace {
 // The hotel the rule HotelCollapse destroys: the first attraction of its
 // description in service, as the rule finds it (one being sold is not).
 constexpr uint32_t kHotelDescription = 14634;
+constexpr uint32_t kDepotDescription = 13020;
 
 TMessageBar* MessageBar() {
     auto* controller = dynamic_cast<TGameGuiController*>(GetGameGuiController());
@@ -57,7 +61,40 @@ bool CaveHasSlaves() {
     return cave && !cave->IsDestroyed() && cave->GetSlaveCount() > 0;
 }
 
+// The depot whose spawn point a world-map mission gathers its minions at,
+// while its order lists them and none wait for the transport yet.
+TEntity* GatheringDepot() {
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    if (!manager || manager->IsDestroyed() || manager->GetWaitingForSpawnID()) return nullptr;
+    TMissionOrder* mission = manager->GetMissionOrder();
+    if (!mission || mission->GetAssignedMinions().empty() || !mission->GetSpawnPoint()) return nullptr;
+    return mission->GetSpawnPoint()->GetLinkedDepotEntity();
+}
+
+// The depot the rule DepotFire destroys: the first one in the entity
+// table's order, as the rule finds it.
+TEntity* DepotTheRuleFinds() {
+    return EntityHashTable.FindFirst([](TEntity* entity) {
+        return entity->IsActive() && entity->IsInGame() && entity->GetDescription() &&
+               entity->GetDescription()->GetDescriptionID() == kDepotDescription;
+    });
+}
+
 } // namespace
+
+// While a world-map mission gathers its minions at a depot that the rule
+// DepotFire finds first and the player has another, the moment to start it.
+bool TRandomPlayer::IsDepotToBurn() {
+    TEntity* depot = GatheringDepot();
+    int depots = 0;
+    for (TEntity* entity : EntitiesOfType(ET_Depot)) depots += entity->GetPlayer() == LocalPlayer();
+    return RulesRun() && depot && !depot->IsDestroyed() && depots >= 2 && DepotTheRuleFinds() == depot;
+}
+
+// That depot burnt down (a rule of the level's story) under the gathering.
+void TRandomPlayer::BurnGatheringDepot(int first, std::vector<TMoveLine>& out) {
+    out.push_back({first, "type AddGameRule DepotFire"});
+}
 
 // The message history opened (the bar's button), and a rule that brings a
 // box and a message started a moment later: the message arrives with the
