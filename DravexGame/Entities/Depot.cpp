@@ -14,6 +14,7 @@
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/Player.h"
 
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Scripts/ATNManager.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -324,7 +326,21 @@ void TEntDepot::Destroy() {
     // would stay first in the list and keep the next one from sweeping the
     // dead purchases: it leaves the list now.
     GetDepotTable().Remove(this);
+    HandOnCancelledMoney();
     TEntObject::Destroy();
+}
+
+void TEntDepot::HandOnCancelledMoney() {
+    const int32_t money = std::exchange(mCancelledMoney, 0);
+    // A level being cleared or a game torn down takes its money too.
+    if (money <= 0 || !GetPlayer() || IsGameTearingDown() || (HasWorldGrid() && GetWorldGrid().IsLoading())) return;
+    TEntDepot* keeper = GetDepotTable().FindFirst([this](TEntDepot* depot) {
+        return depot != this && !depot->IsDestroyed() && depot->GetPlayer() == GetPlayer();
+    });
+    if (keeper)
+        keeper->mCancelledMoney += money;
+    else
+        GetPlayer()->AddMoney(2, money);
 }
 
 TEntity* TEntDepot::GetSpawnPoint() const { return mSpawn; }

@@ -124,6 +124,10 @@ protected:
     // Holds the spawn point counted and links it to this depot (dropping
     // and unlinking the one held before).
     void SetSpawn(TEntSpawn* spawn);
+    // Hands the cancelled money on as the depot goes: to another standing
+    // depot of its player, whose surplus order carries it home, else to the
+    // player's strong rooms.
+    void HandOnCancelledMoney();
 
     static void WritePurchases(TAsciiOutFilter& out);
     // The count on the keyword line just matched, then that many records.

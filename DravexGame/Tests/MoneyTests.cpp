@@ -289,6 +289,24 @@ TEST_F(MoneyTest, ADestroyedDepotStillHeldLeavesTheSweepToTheNext) {
     first->Release();
 }
 
+// A depot that goes (sold, or burnt down by a level's rule) leaves no
+// money behind: another depot of its player waits with it, and without one
+// the player's strong rooms take it in.
+TEST_F(MoneyTest, ADestroyedDepotHandsItsCancelledMoneyToAnotherDepotElseToTheStrongRooms) {
+    TEntStrongRoom* room = MakeStrongRoom(kStrongRoom, mPlayer, 4, 0);
+    TEntDepot* one = MakeDepot();
+    TEntDepot* two = MakeDepot(TVector3(4.0f, 0.0f, 0.0f));
+    one->SetCancelledMoney(2000);
+    one->Destroy();
+    EXPECT_EQ(two->GetCancelledMoney(), 2000) << "its surplus order carries it home";
+    EXPECT_EQ(room->GetMoney(), 0);
+    two->SetCancelledMoney(2500);
+    two->Destroy();
+    EXPECT_EQ(two->GetCancelledMoney(), 0);
+    EXPECT_EQ(room->GetMoney(), 2500);
+    EXPECT_EQ(mPlayer->GetCash(), 2500);
+}
+
 // --- Strong rooms and gold ---
 
 TEST_F(MoneyTest, DepositsMakeBarsAndChangeAndWithdrawalsBreakABar) {
