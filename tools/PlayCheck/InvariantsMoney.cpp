@@ -175,12 +175,22 @@ void TInvariants::CompareMoneyAway(const TMoneyAway& now, std::vector<TInvariant
         auto was = before.mDepots.find(id);
         atDepots += money - (was != before.mDepots.end() ? was->second : 0);
     }
+    // A depot that goes hands its cancelled money on: to a depot that
+    // stands, or into the strong rooms, booked in the same frame.
+    int64_t goneWith = 0;
+    std::string goneDepots;
     for (const auto& [id, money] : before.mDepots)
-        if (!now.mDepots.count(id) && money != 0)
-            out.push_back(MoneyBreach("depot " + std::to_string(id), "depot " + std::to_string(id) + " went with " +
-                                                                         std::to_string(money) +
-                                                                         " of cancelled money"));
-    if (atDepots + fresh < 0)
+        if (!now.mDepots.count(id) && money != 0) {
+            goneWith += money;
+            goneDepots += " " + std::to_string(id);
+        }
+    const int64_t handedIn = std::min<int64_t>(goneWith, now.mBookedIn);
+    if (goneWith != 0 && atDepots + fresh >= 0 && atDepots - goneWith + handedIn + fresh < 0)
+        out.push_back(MoneyBreach("depot" + goneDepots, "depot" + goneDepots + " went with " +
+                                                            std::to_string(goneWith) +
+                                                            " of cancelled money, which no other depot or "
+                                                            "strong room took in"));
+    else if (atDepots + fresh < 0)
         out.push_back(MoneyBreach("depots", "the money at the depots fell by " + std::to_string(-atDepots) +
                                                 " and new briefcases hold " + std::to_string(fresh)));
     const int64_t arrived = spent + std::max<int64_t>(atDepots + fresh, 0) + now.mBookedIn + before.mBookedIn +

@@ -117,6 +117,21 @@ TEST_F(InvariantsTest, TheDepotsTradeKeepsTheMoneyAway) {
     mDepot->AddMoneyToPurchase(kObject, buyer);
     ASSERT_NE(buyer->FindInventoryItem(ItemObjectCrate), nullptr);
     EXPECT_TRUE(Check().empty()) << "bought in one payment: the purchase is never listed";
+
+    auto* spare = dynamic_cast<TEntDepot*>(Make(kDepot));
+    spare->AddToGame(mPlayer);
+    mDepot->SetCancelledMoney(mDepot->GetCancelledMoney() + 600);
+    Check();
+    mDepot->Destroy();
+    EXPECT_EQ(spare->GetCancelledMoney(), 600);
+    EXPECT_TRUE(Check().empty()) << "a depot that goes hands its cancelled money to another";
+    spare->SetCancelledMoney(0);
+    Check();
+    spare->SetCancelledMoney(400);
+    Check();
+    TEntDepot::GetDepotTable().Remove(spare);
+    EXPECT_FALSE(Check().empty()) << "a depot gone with its money, which nothing took in";
+    TEntDepot::GetDepotTable().Insert(spare);
 }
 
 // Each fault is one frame's change after a sound first frame; each breaks
