@@ -290,12 +290,14 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
         SendAbroad(first, out);
         return;
     }
-    const int kind = Below(42);
+    const int kind = Below(60);
     // The moves below aim at the world: over a screen or a menu the world
     // is not shown to click. Each is drawn three times as often as one
-    // above: each waits for its own moment.
+    // above: each waits for its own moment; the crawl, the object moved and
+    // the occupied room deleted six times as often, as few other moves
+    // start what they do.
     if (kind >= 12 && !IsWorldShown()) return;
-    switch (kind < 12 ? kind : 12 + (kind - 12) / 3) {
+    switch (kind < 12 ? kind : kind < 51 ? 12 + (kind - 12) / 3 : 22 + (kind - 51) / 3) {
     case 12: played = SellDepot(first, out); break;
     case 13: played = DeleteCrowdedRoom(first, out); break;
     case 14: played = EmptyOrFillRack(first, out); break;
@@ -306,6 +308,9 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     case 19: played = SendToTorture(first, out); break;
     case 20: played = AssaultArmed(first, out); break;
     case 21: played = AgentsOntoSensor(first, out); break;
+    case 22: played = CrawlAtHatch(first, out); break;
+    case 23: played = MovePlacedObject(first, out); break;
+    case 24: played = DeleteRoomWithOccupants(first, out); break;
     case 7:
     case 8:
     case 9:
@@ -313,7 +318,11 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
         // The menus open over the world alone.
         if (IsWorldShown()) ContextOrder(first, out);
         break;
-    case 11: TransferIsland(first, out); break;
+    case 11:
+        // The transfer carries the base away, and what the rest of a run
+        // would play with: late in a run, once.
+        if (first >= kTransferFrom) TransferIsland(first, out);
+        break;
     case 0: CallAgents(first, out); break;
     case 1: AimAbility(first, out); break;
     case 2:
@@ -493,6 +502,7 @@ void TRandomPlayer::NoteScenes(int frame) {
     MissionScenes(scenes);
     CaveScenes(scenes);
     AbilityScenes(scenes);
+    PlacingScenes(scenes);
     for (const std::string& scene : scenes) {
         if (std::find(mScenesSeen.begin(), mScenesSeen.end(), scene) != mScenesSeen.end()) continue;
         mScenesSeen.push_back(scene);

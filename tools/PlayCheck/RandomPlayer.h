@@ -45,6 +45,8 @@ public:
     static bool InTutorial();
 
     static constexpr int kLongestMove = 14;
+    // The frame from which the island transfer may be drawn.
+    static constexpr int kTransferFrom = 1500;
 
 private:
     int Below(int n) { return n > 0 ? int(mRandom() % uint32_t(n)) : 0; }
@@ -92,6 +94,13 @@ private:
     // Agents landed on a sensor linked to a trap, which they set off.
     bool AgentsOntoSensor(int first, std::vector<TMoveLine>& out);
     static void AbilityScenes(std::vector<std::string>& scenes);
+    // Aimed at things changing place: agents landed beside a crawl-space
+    // hatch, an object moved through its menu (one in use or awaiting its
+    // crate as often as not), a room deleted round a character and a crate.
+    bool CrawlAtHatch(int first, std::vector<TMoveLine>& out);
+    bool MovePlacedObject(int first, std::vector<TMoveLine>& out);
+    bool DeleteRoomWithOccupants(int first, std::vector<TMoveLine>& out);
+    static void PlacingScenes(std::vector<std::string>& scenes);
     // Nothing but the world shown: no screen, menu or mode over it.
     static bool IsWorldShown();
     bool OpenRoomMenu(int first, const TEntRoom* room, std::vector<TMoveLine>& out);
@@ -146,7 +155,10 @@ private:
 // furnishing menu, an object destroyed while it is being built, a
 // henchman's lasting ability used (a poison cloud, one aimed at an agent),
 // a prisoner sent from his cell to torture, an assault group landed beside
-// an armed character, agents landed on a sensor linked to a trap.
+// an armed character, agents landed on a sensor linked to a trap, a search
+// group landed beside a crawl-space hatch, one of the player's objects moved
+// through its menu, and a room deleted round a character and a crate. The
+// island transfer comes only past frame kTransferFrom.
 // Off by default: the short play checks play as they did. With them on, the
 // player also prints "scene <frame> <kind>" the first time a scene is under
 // way as it draws a move (a trap of a kind attacking, a torture, a prisoner
