@@ -279,6 +279,15 @@ namespace playcheck {
 
 void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     bool played = true;
+    // The view a Goto sends flies only while the game plays: in a game the
+    // player paused (P) the things aimed at stayed off the screen. He takes
+    // the pause off first.
+    const TGameTimer& timer = GetGameTimer();
+    if (timer.IsPlayerPaused() && !timer.IsGamePaused() && IsWorldShown() && !InTutorial()) {
+        out.push_back({first, "key P down"});
+        out.push_back({first + 2, "key P up"});
+        return;
+    }
     // A mission holding minions at a depot's spawn point waits only so long:
     // the depot is sold first, most times; where a depot may be sold, one is
     // asked for often.
