@@ -281,9 +281,11 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     bool played = true;
     // The view a Goto sends flies only while the game plays: in a game the
     // player paused (P) the things aimed at stayed off the screen. He takes
-    // the pause off first.
+    // the pause off first; while the game holds itself paused (a screen
+    // closing), he waits.
     const TGameTimer& timer = GetGameTimer();
-    if (timer.IsPlayerPaused() && !timer.IsGamePaused() && IsWorldShown() && !InTutorial()) {
+    if (timer.IsGamePaused()) return;
+    if (timer.IsPlayerPaused() && IsWorldShown() && !InTutorial()) {
         out.push_back({first, "key P down"});
         out.push_back({first + 2, "key P up"});
         return;
