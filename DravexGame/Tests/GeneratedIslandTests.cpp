@@ -3,12 +3,15 @@
 // again; a second run with the same seed does the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 #include "DravexGame/Tests/SampleDataTestSupport.h"
 #include "TestSupport/ScratchDir.h"
@@ -20,6 +23,39 @@ namespace fs = std::filesystem;
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The squares of a level's grid that are not sea, row by row.
+std::vector<std::vector<bool>> GroundOf(const std::string& text) {
+    std::vector<std::vector<bool>> ground;
+    std::istringstream in(text.substr(text.find("GridDimensions=")));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line) && line.find(',') != std::string::npos) {
+        ground.emplace_back();
+        std::istringstream row(line);
+        for (std::string cell; std::getline(row, cell, ',');) ground.back().push_back(cell != "21503A");
+    }
+    return ground;
+}
+
+// The squares a walk over ground (no sea) reaches from the square, eight
+// ways, as a count.
+int WalkFrom(std::vector<std::vector<bool>> ground, int x, int y) {
+    std::vector<std::pair<int, int>> open{{x, y}};
+    int reached = 0;
+    while (!open.empty()) {
+        auto [at, row] = open.back();
+        open.pop_back();
+        if (row < 0 || at < 0 || row >= int(ground.size()) || at >= int(ground[size_t(row)].size()) ||
+            !ground[size_t(row)][size_t(at)])
+            continue;
+        ground[size_t(row)][size_t(at)] = false;
+        ++reached;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) open.push_back({at + dx, row + dy});
+    }
+    return reached;
 }
 
 TEST(GeneratedIsland, GeneratesLoadsAndPlaysTwice) {
@@ -146,6 +182,22 @@ TEST(GeneratedIsland, IslandOfEveryKindKeepsEachKind) {
         const std::string line = std::string("SpecialAbility=") + ability + "\nTrainingComplete=true\n";
         EXPECT_NE(text.find(line), std::string::npos) << line;
     }
+    // The crawl space: two hatches as the game wrote them back, one of them
+    // on ground of more than three squares that no walk from the other
+    // reaches (the islet in its pond).
+    std::vector<std::pair<int, int>> hatches;
+    for (size_t at = text.find("EntityDescriptionID=2101\n"); at != std::string::npos;
+         at = text.find("EntityDescriptionID=2101\n", at + 1)) {
+        const size_t position = text.find("Position=", at) + 9;
+        hatches.push_back(
+            {int(std::stof(text.substr(position))) / 2, int(std::stof(text.substr(text.find(',', position) + 1))) / 2});
+    }
+    ASSERT_EQ(hatches.size(), 2u) << "the laboratory's hatch and the islet's";
+    const std::vector<std::vector<bool>> ground = GroundOf(text);
+    const int first = WalkFrom(ground, hatches[0].first, hatches[0].second);
+    const int second = WalkFrom(ground, hatches[1].first, hatches[1].second);
+    EXPECT_GT(std::min(first, second), 3);
+    EXPECT_LT(std::min(first, second), 17) << "the islet's four by four squares stand apart";
 }
 
 } // namespace

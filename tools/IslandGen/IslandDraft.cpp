@@ -18,7 +18,8 @@
 // guards arm at), two trap yards where each trap kind stands linked to a
 // sensor or to another trap, with a pressure pad and a pit trap for the
 // player to link, a laboratory (control panel, research machine and data
-// bank, a sentry gun and a camera on one network, a crawl-space hatch), a
+// bank, a sentry gun and a camera on one network, a crawl-space hatch whose
+// far end stands on an islet in a pond that no walk reaches), a
 // storeroom of crates and gold bars with a workbench waiting for its
 // crate, and open ground with the hotel's lift and its tourists and
 // the rocket cave with its entrance, a gantry ordered and a crate of mined
@@ -130,6 +131,10 @@ private:
 
     void Header();
     void Grid();
+    // Whether the tile is the sea round an islet.
+    bool IsIsletSea(int x, int y) const;
+    // The islet's hatch: the far end of the laboratory's crawl space.
+    void IsletHatch();
     void Room(int description, int plotX, int plotY, int player = kPlayerEntity);
     void Workshop(int x, int y);
     void StrongRoom(int x, int y);
@@ -179,6 +184,7 @@ private:
     int mNetworks = 0;
     int mAvatarID = 0;
     int mPrisonX = -1, mPrisonY = -1; // the prison yard's plot, once built
+    int mIsletX = -1, mIsletY = -1;   // the islet's plot, when there is one
     std::string mText;
     TIslandCounts mCounts;
 };
@@ -255,7 +261,7 @@ void TDraft::Grid() {
         std::string row;
         for (int x = 0; x < kIslandTiles; ++x) {
             int edge = std::min(std::min(x, y), std::min(kIslandTiles - 1 - x, kIslandTiles - 1 - y));
-            int tile = edge < 2 ? kSea : edge < 3 ? kBeach : kGrass;
+            int tile = edge < 2 || IsIsletSea(x, y) ? kSea : edge < 3 ? kBeach : kGrass;
             char cell[16];
             std::snprintf(cell, sizeof cell, "%s%dA", x ? "," : "", tile);
             row += cell;
@@ -266,6 +272,18 @@ void TDraft::Grid() {
     }
     Blank();
     Line("StartEntityList");
+}
+
+// An islet of 4 x 4 tiles in the middle of a plot, ringed by two tiles of
+// sea: no walk reaches it, only the crawl space from the laboratory.
+bool TDraft::IsIsletSea(int x, int y) const {
+    if (mIsletX < 0 || x < mIsletX || y < mIsletY || x >= mIsletX + kBlock || y >= mIsletY + kBlock) return false;
+    const int dx = x - mIsletX, dy = y - mIsletY;
+    return dx < 2 || dy < 2 || dx >= kBlock - 2 || dy >= kBlock - 2;
+}
+
+void TDraft::IsletHatch() {
+    if (mIsletX >= 0) Object(2101, NextID(), mIsletX + 3, mIsletY + 3, kPlayerID, 0);
 }
 
 void TDraft::Room(int description, int x, int y, int player) {
@@ -751,9 +769,6 @@ void TDraft::SpecialistHenchmen() {
 
 std::string TDraft::Write(TIslandCounts& counts) {
     mAvatarID = NextID();
-    Header();
-    Grid();
-
     // About a fifth of the characters are agents, one in twenty a henchman;
     // a room for every four characters.
     int groups = std::max(1, mCharacters / 15);
@@ -770,6 +785,14 @@ std::string TDraft::Write(TIslandCounts& counts) {
     std::vector<int> plots(kPlots);
     for (size_t i = 0; i < plots.size(); ++i) plots[i] = int(i);
     for (size_t i = plots.size() - 1; i > 0; --i) std::swap(plots[i], plots[Below(uint32_t(i + 1))]);
+    // An island of every kind has an islet on the first plot no room takes,
+    // its sea drawn with the ground.
+    if (mEveryKind && rooms < kPlots) {
+        mIsletX = kBlock * (1 + plots[size_t(rooms)] % kInnerBlocks);
+        mIsletY = kBlock * (1 + 2 * (plots[size_t(rooms)] / kInnerBlocks));
+    }
+    Header();
+    Grid();
     for (int i = 0; i < rooms; ++i) {
         int x = kBlock * (1 + plots[size_t(i)] % kInnerBlocks);
         int y = kBlock * (1 + 2 * (plots[size_t(i)] / kInnerBlocks));
@@ -821,6 +844,7 @@ std::string TDraft::Write(TIslandCounts& counts) {
         ThievesAndAgencies();
         Harbour();
         SpecialistHenchmen();
+        IsletHatch();
     }
     Line("EndEntityList");
     Blank();

@@ -279,6 +279,17 @@ namespace playcheck {
 
 void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     bool played = true;
+    // The view a Goto sends flies only while the game plays: in a game the
+    // player paused (P) the things aimed at stayed off the screen. He takes
+    // the pause off first; while the game holds itself paused (a screen
+    // closing), he waits.
+    const TGameTimer& timer = GetGameTimer();
+    if (timer.IsGamePaused()) return;
+    if (timer.IsPlayerPaused() && IsWorldShown() && !InTutorial()) {
+        out.push_back({first, "key P down"});
+        out.push_back({first + 2, "key P up"});
+        return;
+    }
     // A mission holding minions at a depot's spawn point waits only so long:
     // the depot is sold first, most times; where a depot may be sold, one is
     // asked for often.
@@ -294,12 +305,14 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
         SendAbroad(first, out);
         return;
     }
-    const int kind = Below(48);
+    const int kind = Below(66);
     // The moves below aim at the world: over a screen or a menu the world
     // is not shown to click. Each is drawn three times as often as one
-    // above: each waits for its own moment.
+    // above: each waits for its own moment; the crawl, the object moved and
+    // the occupied room deleted six times as often, as few other moves
+    // start what they do.
     if (kind >= 12 && !IsWorldShown()) return;
-    switch (kind < 12 ? kind : 12 + (kind - 12) / 3) {
+    switch (kind < 12 ? kind : kind < 57 ? 12 + (kind - 12) / 3 : 24 + (kind - 57) / 3) {
     case 12: played = SellDepot(first, out); break;
     case 13: played = DeleteCrowdedRoom(first, out); break;
     case 14: played = EmptyOrFillRack(first, out); break;
@@ -312,6 +325,9 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     case 21: played = AgentsOntoSensor(first, out); break;
     case 22: played = HistoryUnderBox(first, out); break;
     case 23: played = CollapseInUse(first, out); break;
+    case 24: played = CrawlAtHatch(first, out); break;
+    case 25: played = MovePlacedObject(first, out); break;
+    case 26: played = DeleteRoomWithOccupants(first, out); break;
     case 7:
     case 8:
     case 9:
@@ -319,7 +335,11 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
         // The menus open over the world alone.
         if (IsWorldShown()) ContextOrder(first, out);
         break;
-    case 11: TransferIsland(first, out); break;
+    case 11:
+        // The transfer carries the base away, and what the rest of a run
+        // would play with: late in a run, once.
+        if (first >= kTransferFrom) TransferIsland(first, out);
+        break;
     case 0: CallAgents(first, out); break;
     case 1: AimAbility(first, out); break;
     case 2:
@@ -500,6 +520,7 @@ void TRandomPlayer::NoteScenes(int frame) {
     CaveScenes(scenes);
     AbilityScenes(scenes);
     RuleScenes(scenes);
+    PlacingScenes(scenes);
     for (const std::string& scene : scenes) {
         if (std::find(mScenesSeen.begin(), mScenesSeen.end(), scene) != mScenesSeen.end()) continue;
         mScenesSeen.push_back(scene);

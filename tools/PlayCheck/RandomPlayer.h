@@ -45,6 +45,8 @@ public:
     static bool InTutorial();
 
     static constexpr int kLongestMove = 14;
+    // The frame from which the island transfer may be drawn.
+    static constexpr int kTransferFrom = 1500;
 
 private:
     int Below(int n) { return n > 0 ? int(mRandom() % uint32_t(n)) : 0; }
@@ -92,6 +94,13 @@ private:
     // Agents landed on a sensor linked to a trap, which they set off.
     bool AgentsOntoSensor(int first, std::vector<TMoveLine>& out);
     static void AbilityScenes(std::vector<std::string>& scenes);
+    // Aimed at things changing place: agents landed beside a crawl-space
+    // hatch, an object moved through its menu (one in use or awaiting its
+    // crate as often as not), a room deleted round a character and a crate.
+    bool CrawlAtHatch(int first, std::vector<TMoveLine>& out);
+    bool MovePlacedObject(int first, std::vector<TMoveLine>& out);
+    bool DeleteRoomWithOccupants(int first, std::vector<TMoveLine>& out);
+    static void PlacingScenes(std::vector<std::string>& scenes);
     // Nothing but the world shown: no screen, menu or mode over it.
     static bool IsWorldShown();
     bool OpenRoomMenu(int first, const TEntRoom* room, std::vector<TMoveLine>& out);
@@ -159,7 +168,10 @@ private:
 // an armed character, agents landed on a sensor linked to a trap; the
 // message history opened and a rule started that brings a box and a
 // message over it; a rule that destroys the hotel while guests stay
-// inside, or the rocket cave while slaves work down in it.
+// inside, or the rocket cave while slaves work down in it; a search
+// group landed beside a crawl-space hatch, one of the player's objects moved
+// through its menu, and a room deleted round a character and a crate. The
+// island transfer comes only past frame kTransferFrom.
 // Off by default: the short play checks play as they did. With them on, the
 // player also prints "scene <frame> <kind>" the first time a scene is under
 // way as it draws a move (a trap of a kind attacking, a torture, a prisoner

@@ -7,6 +7,7 @@
 
 class TEntity;
 class TEntRoom;
+class TGridTile;
 class TPlayer;
 class TVector3;
 
@@ -28,5 +29,10 @@ constexpr int kViewSettles = 30;
 TPlayer* LocalPlayer();
 // The room at the point, when the player may delete it.
 TEntRoom* DeletableRoomAt(const TVector3& at);
+// The rooms with a floor (not the outdoors) in the order they were made,
+// less those being deleted.
+std::vector<TEntRoom*> FloorRooms();
+// The squares of the room no object stands on.
+std::vector<TGridTile*> FreeTiles(const TEntRoom* room);
 
 } // namespace playcheck

@@ -183,9 +183,13 @@ bool TRandomPlayer::MoveThing(int first, int32_t type, std::vector<TMoveLine>& o
     if (!thing) return false;
     const TVector3& at = thing->GetPosition();
     out.push_back({first, LookAt(at.x, at.y)});
-    RightClickEntity(first, thing->GetEntityID(), out);
-    out.push_back({first + 9, "click m_objMove"});
-    ClickNear(first + 11, at, type == ET_Item ? 1 : 0, out);
+    // Clicked once the view has come to it: a thing across the island was
+    // still off the screen four frames after the Goto (the clicks begin four
+    // frames after the frame given).
+    const int shown = first + kViewSettles;
+    RightClickEntity(shown - 4, thing->GetEntityID(), out);
+    out.push_back({shown + 5, "click m_objMove"});
+    ClickNear(shown + 7, at, type == ET_Item ? 1 : 0, out);
     return true;
 }
 

@@ -37,6 +37,10 @@ namespace playcheck {
 
 namespace {
 
+// The frame, counted from a move's first, by which a room's menu opened by
+// OpenRoomMenu is shown.
+constexpr int kRoomMenuShown = kViewSettles + 5;
+
 // The depot a waiting world-map mission gathers its minions at: its order's
 // spawn point's, or that of the spawn point whose transport it waits for.
 TEntity* MissionDepot() {
@@ -60,21 +64,6 @@ uint32_t MissionSpawnID() {
 
 // A depot marked to be sold: the Delete key again would take the mark off.
 bool IsMarkedForSale(TEntity* depot) { return static_cast<TEntObject*>(depot)->GetStatus() == 3; }
-
-// The rooms with a floor (not the outdoors) in the order they were made.
-std::vector<TEntRoom*> FloorRooms() {
-    std::vector<TEntRoom*> out;
-    for (TEntRoom* room : GetAllRooms())
-        if (room && !room->IsDestroyed() && room->GetRoomType() < 21 && !room->IsDeletionPending()) out.push_back(room);
-    return out;
-}
-
-std::vector<TGridTile*> FreeTiles(const TEntRoom* room) {
-    std::vector<TGridTile*> free;
-    for (TGridTile* tile : room->GetTiles())
-        if (!tile->GetOccupantOfType(ET_Object)) free.push_back(tile);
-    return free;
-}
 
 // What an order works on: its target, the character it looks after, the
 // object it ships or the rack it takes a bag from.
@@ -108,6 +97,20 @@ std::string SubjectState(uint32_t id) {
 
 } // namespace
 
+std::vector<TEntRoom*> FloorRooms() {
+    std::vector<TEntRoom*> out;
+    for (TEntRoom* room : GetAllRooms())
+        if (room && !room->IsDestroyed() && room->GetRoomType() < 21 && !room->IsDeletionPending()) out.push_back(room);
+    return out;
+}
+
+std::vector<TGridTile*> FreeTiles(const TEntRoom* room) {
+    std::vector<TGridTile*> free;
+    for (TGridTile* tile : room->GetTiles())
+        if (!tile->GetOccupantOfType(ET_Object)) free.push_back(tile);
+    return free;
+}
+
 bool TRandomPlayer::IsWorldShown() {
     TWorldGuiController* controller = GetGameGuiController();
     return controller && controller->GetUIState(-1) == &GetDefaultUIState();
@@ -115,14 +118,16 @@ bool TRandomPlayer::IsWorldShown() {
 
 // The floor of a room right-clicked on a free square of it (a character's
 // own square would open his menu), after a left click there lets go of what
-// was selected; the room's menu opens.
+// was selected, once the view has come to the square (a room across the
+// island was still off the screen five frames after the Goto); the room's
+// menu is shown by kRoomMenuShown.
 bool TRandomPlayer::OpenRoomMenu(int first, const TEntRoom* room, std::vector<TMoveLine>& out) {
     std::vector<TGridTile*> free = FreeTiles(room);
     if (free.empty()) return false;
     const TVector3 at = free[size_t(Below(int(free.size())))]->mCentre;
     out.push_back({first, LookAt(at.x, at.y)});
-    Press(first + 5, Point(at.x, at.y, 0.0f), 0, out);
-    Press(first + 7, Point(at.x, at.y, 0.0f), 1, out);
+    Press(first + kViewSettles, Point(at.x, at.y, 0.0f), 0, out);
+    Press(first + kViewSettles + 2, Point(at.x, at.y, 0.0f), 1, out);
     return true;
 }
 
@@ -139,8 +144,8 @@ void TRandomPlayer::Press(int frame, const std::string& at, int button, std::vec
 // A room's deletion started from its menu and confirmed.
 bool TRandomPlayer::DeleteRoom(int first, const TEntRoom* room, std::vector<TMoveLine>& out) {
     if (!OpenRoomMenu(first, room, out)) return false;
-    out.push_back({first + 10, "click m_startDeletion"});
-    out.push_back({first + 12, "click YesButton"});
+    out.push_back({first + kRoomMenuShown, "click m_startDeletion"});
+    out.push_back({first + kRoomMenuShown + 2, "click YesButton"});
     return true;
 }
 
@@ -227,7 +232,7 @@ bool TRandomPlayer::PlaceFromMenu(int first, std::vector<TMoveLine>& out) {
     if (!mGaveAll) out.push_back({first, "type GiveAll"});
     mGaveAll = true;
     if (!OpenRoomMenu(first, room, out)) return false;
-    out.push_back({first + 10, Below(2) ? "click m_objects" : "click m_traps"});
+    out.push_back({first + kRoomMenuShown, Below(2) ? "click m_objects" : "click m_traps"});
     // Three squares: the item may not fit the first.
     mPlaceAt.clear();
     for (int i = 0; i < 3; ++i) {
