@@ -110,6 +110,7 @@
 #include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "DravexGame/GUI/RoomPlan.h"
 #include "DravexGame/GUI/ContextMenuStates.h"
+#include "DravexGame/GUI/DescriptionList.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/SecurityNetworks.h"
@@ -1860,6 +1861,58 @@ TEST_F(SampleIslandTest, TheWorkerBuildsTheRoomThenUnpacksTheLatheAcrossASave) {
     EXPECT_FALSE(unpackedEarly) << "the lathe waits for its room";
     DestroyAllEntities();
     DestroyMinionOrderManager();
+}
+
+// Each pattern set names the descriptions it places and gives them their
+// tile set as it is read. The lathe and the workbench are gone before the
+// save, so no record of it names their sets; the save loaded in a new
+// process (the descriptions and sets read afresh) still holds every set the
+// saved game held, and offers the same furnishing for the grass.
+TEST_F(SampleIslandTest, ASaveLoadedInANewProcessHoldsThePatternSetsOfTheSavedGame) {
+    ASSERT_EQ(Load("Island"), 0);
+    auto taught = [] {
+        std::map<uint32_t, std::string> sets;
+        GetEntityDescriptions()->ForEach([&sets](TEntityDescription* description) {
+            auto* scenery = dynamic_cast<TEntSceneryDescription*>(description);
+            if (scenery && scenery->GetPatternSet())
+                sets[description->GetDescriptionID()] = scenery->GetPatternSet()->GetTag().GetData();
+        });
+        return sets;
+    };
+    // What the furnishing list offers to stand on the grass.
+    auto grassFurnishing = [] {
+        std::vector<uint32_t> ids;
+        TPatternSet* grass = GetWorldGrid().GetTile(5, 5)->GetPatternSet();
+        if (!grass) return ids;
+        TEntityDescriptionList list;
+        list.SetFilter(TEntityDescriptionList::CategoryFurniture, grass, nullptr);
+        for (TEntityDescription* description : list.Refresh()) ids.push_back(description->GetDescriptionID());
+        return ids;
+    };
+    for (uint32_t gone : {15u, 701u}) { // the workbench and the lathe
+        ASSERT_NE(FindEntity(gone), nullptr);
+        FindEntity(gone)->Destroy();
+    }
+    // Both on offer to the player (his record keeps what he may buy).
+    for (uint32_t id : {13000u, 14000u}) GetGameSession()->GetLocalPlayer()->SetEntityAvailable(id, true, false, false);
+    PlayFramesWithOrders(1);
+    const std::map<uint32_t, std::string> savedSets = taught();
+    const std::vector<uint32_t> savedFurnishing = grassFurnishing();
+    EXPECT_EQ(savedSets.count(14000), 1u) << "the lathe's set";
+    for (uint32_t id : {13000u, 14000u})
+        EXPECT_NE(std::find(savedFurnishing.begin(), savedFurnishing.end(), id), savedFurnishing.end()) << id;
+    ASSERT_EQ(Save("Saves/NoLathe"), 0);
+    const std::string save = ReadWholeFile(Layouts() / "Saves" / "NoLathe.lay");
+    ASSERT_EQ(save.find("Lathe.pat"), std::string::npos);
+    ASSERT_EQ(save.find("Workbench.pat"), std::string::npos);
+
+    // A new process: no level, no description and no pattern set read yet.
+    GetWorldGrid().Reset();
+    worldtest::ClearDescriptions();
+    ASSERT_NE(GetEntityDescriptions(), nullptr);
+    ASSERT_EQ(Load("Saves/NoLathe"), 0);
+    EXPECT_EQ(taught(), savedSets);
+    EXPECT_EQ(grassFurnishing(), savedFurnishing);
 }
 
 // The level's room site planned over two rows of the rock, with blasted
