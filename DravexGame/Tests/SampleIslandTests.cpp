@@ -1915,6 +1915,65 @@ TEST_F(SampleIslandTest, ASaveLoadedInANewProcessHoldsThePatternSetsOfTheSavedGa
     EXPECT_EQ(grassFurnishing(), savedFurnishing);
 }
 
+// The wind machine is a trap whose description blocks its tile. Bought for
+// the yard's middle tile, delivered and unpacked, it cuts the tile's walking
+// links, and the yard takes its position from the nearest free tile, at once
+// as a load of the game saved then does (they stayed as before until a load).
+TEST_F(SampleIslandTest, AWindMachineUnpackedInTheYardBlocksItsTileAsItsLoadDoes) {
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    KeepTheDepotSurplus();
+    HoldTheCrateStack();
+    UntagTheAgents();
+    PauseTheRoomSite();
+    TakeAwayTheSpareCrate();
+    TWorldLayout& grid = GetWorldGrid();
+    TEntRoom* yard = grid.GetTile(2, 2)->mRoom;
+    ASSERT_NE(yard, nullptr);
+    const uint32_t yardID = yard->GetEntityID();
+    TGridTile* middle = WorldToTile(yard->GetPosition());
+    ASSERT_TRUE(middle && !middle->mOccupant);
+    const int column = grid.GetTileIndex(middle) % grid.GetWidth(), row = grid.GetTileIndex(middle) / grid.GetWidth();
+    // The yard's position and the links of the tiles about the middle one.
+    auto shape = [&] {
+        std::vector<int> found;
+        auto* room = dynamic_cast<TEntRoom*>(FindEntity(yardID));
+        if (!room) return found;
+        found.push_back(WorldToTileIndex(room->GetPosition()));
+        for (int r = row - 1; r <= row + 1; ++r)
+            for (int c = column - 1; c <= column + 1; ++c)
+                for (TGridTile* neighbour : grid.GetTile(c, r)->mNeighbours) found.push_back(neighbour != nullptr);
+        return found;
+    };
+    const std::vector<int> before = shape();
+
+    TGameGuiController controller;
+    SetGameGuiController(&controller);
+    const bool placed = controller.TestPlacement(column, row, 14700u, false, true);
+    auto* machine = dynamic_cast<TEntObject*>(LastPlacedObject());
+    SetGameGuiController(nullptr);
+    ASSERT_TRUE(placed && machine);
+    machine->StartConstruction();
+    machine->SetPlayer(GetGameSession()->GetLocalPlayer());
+    const uint32_t machineID = machine->GetEntityID();
+    PlayFramesWithOrders(4000, [machineID] {
+        auto* unpacked = dynamic_cast<TEntObject*>(FindEntity(machineID));
+        return unpacked && unpacked->GetStatus() == 0;
+    });
+    ASSERT_EQ(machine->GetStatus(), 0) << "delivered and unpacked";
+    ASSERT_TRUE(middle->IsBlockedByObject());
+    const std::vector<int> built = shape();
+    EXPECT_NE(built, before);
+    EXPECT_NE(built[0], grid.GetTileIndex(middle)) << "the yard stands beside the machine";
+
+    LetGoOfQueuedEvents();
+    ASSERT_EQ(Save("Saves/WindMachine"), 0);
+    ASSERT_EQ(Load("Saves/WindMachine"), 0);
+    EXPECT_EQ(shape(), built);
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
 // The level's room site planned over two rows of the rock, with blasted
 // rock turning to dirt: a save taken while the dynamite waits for the
 // detonation, and one taken between two excavation waves, each load and
