@@ -143,7 +143,9 @@ TEntityDescriptionSet* GetEntityDescriptions() {
     // tile set, walls and floors) as it is read. All are read now, before any
     // level: a set read only when some level or save names it would leave a
     // game loaded from a save that no longer names it without those facts.
-    GetAllPatternSets();
+    // Descriptions first looked up by a set being read (a tool reading one
+    // set alone) leave the others to the next request of them all.
+    if (!IsPatternSetBeingRead()) GetAllPatternSets();
     return g_set;
 }
 
