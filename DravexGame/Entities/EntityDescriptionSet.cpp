@@ -7,6 +7,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/StringTable.h"
 #include "DravexGame/System/LoadingProgress.h"
+#include "DravexGame/World/PatternSet.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -134,8 +135,17 @@ const TStringTable* GetHeldTextDescriptions() { return g_heldTextDescriptions; }
 TEntityDescriptionSet* GetEntityDescriptions() {
     if (g_set) return g_set;
     g_set = new TEntityDescriptionSet;
-    TNameTablesHeld held;
-    g_set->AddAllDescriptionFiles();
+    {
+        TNameTablesHeld held;
+        g_set->AddAllDescriptionFiles();
+    }
+    // Every pattern set writes its facts into the descriptions it names (their
+    // tile set, walls and floors) as it is read. All are read now, before any
+    // level: a set read only when some level or save names it would leave a
+    // game loaded from a save that no longer names it without those facts.
+    // Descriptions first looked up by a set being read (a tool reading one
+    // set alone) leave the others to the next request of them all.
+    if (!IsPatternSetBeingRead()) GetAllPatternSets();
     return g_set;
 }
 
@@ -189,6 +199,9 @@ int PatchEntityDescriptions(const char* tableText) {
 }
 
 void ReleaseEntityDescriptions() {
+    // The sets taught these descriptions; a set built anew is taught by
+    // reading them anew.
+    ReleaseAllPatternSets();
     delete g_set;
     g_set = nullptr;
 }

@@ -110,6 +110,7 @@
 #include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "DravexGame/GUI/RoomPlan.h"
 #include "DravexGame/GUI/ContextMenuStates.h"
+#include "DravexGame/GUI/DescriptionList.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/SecurityNetworks.h"
@@ -1858,6 +1859,117 @@ TEST_F(SampleIslandTest, TheWorkerBuildsTheRoomThenUnpacksTheLatheAcrossASave) {
     EXPECT_EQ(FindBuildOrderForTile(built), nullptr);
     EXPECT_EQ(lathe->GetStatus(), 0) << "unpacked";
     EXPECT_FALSE(unpackedEarly) << "the lathe waits for its room";
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
+// Each pattern set names the descriptions it places and gives them their
+// tile set as it is read. The lathe and the workbench are gone before the
+// save, so no record of it names their sets; the save loaded in a new
+// process (the descriptions and sets read afresh) still holds every set the
+// saved game held, and offers the same furnishing for the grass.
+TEST_F(SampleIslandTest, ASaveLoadedInANewProcessHoldsThePatternSetsOfTheSavedGame) {
+    ASSERT_EQ(Load("Island"), 0);
+    auto taught = [] {
+        std::map<uint32_t, std::string> sets;
+        GetEntityDescriptions()->ForEach([&sets](TEntityDescription* description) {
+            auto* scenery = dynamic_cast<TEntSceneryDescription*>(description);
+            if (scenery && scenery->GetPatternSet())
+                sets[description->GetDescriptionID()] = scenery->GetPatternSet()->GetTag().GetData();
+        });
+        return sets;
+    };
+    // What the furnishing list offers to stand on the grass.
+    auto grassFurnishing = [] {
+        std::vector<uint32_t> ids;
+        TPatternSet* grass = GetWorldGrid().GetTile(5, 5)->GetPatternSet();
+        if (!grass) return ids;
+        TEntityDescriptionList list;
+        list.SetFilter(TEntityDescriptionList::CategoryFurniture, grass, nullptr);
+        for (TEntityDescription* description : list.Refresh()) ids.push_back(description->GetDescriptionID());
+        return ids;
+    };
+    for (uint32_t gone : {15u, 701u}) { // the workbench and the lathe
+        ASSERT_NE(FindEntity(gone), nullptr);
+        FindEntity(gone)->Destroy();
+    }
+    // Both on offer to the player (his record keeps what he may buy).
+    for (uint32_t id : {13000u, 14000u}) GetGameSession()->GetLocalPlayer()->SetEntityAvailable(id, true, false, false);
+    PlayFramesWithOrders(1);
+    const std::map<uint32_t, std::string> savedSets = taught();
+    const std::vector<uint32_t> savedFurnishing = grassFurnishing();
+    EXPECT_EQ(savedSets.count(14000), 1u) << "the lathe's set";
+    for (uint32_t id : {13000u, 14000u})
+        EXPECT_NE(std::find(savedFurnishing.begin(), savedFurnishing.end(), id), savedFurnishing.end()) << id;
+    ASSERT_EQ(Save("Saves/NoLathe"), 0);
+    const std::string save = ReadWholeFile(Layouts() / "Saves" / "NoLathe.lay");
+    ASSERT_EQ(save.find("Lathe.pat"), std::string::npos);
+    ASSERT_EQ(save.find("Workbench.pat"), std::string::npos);
+
+    // A new process: no level, no description and no pattern set read yet.
+    GetWorldGrid().Reset();
+    worldtest::ClearDescriptions();
+    ASSERT_NE(GetEntityDescriptions(), nullptr);
+    ASSERT_EQ(Load("Saves/NoLathe"), 0);
+    EXPECT_EQ(taught(), savedSets);
+    EXPECT_EQ(grassFurnishing(), savedFurnishing);
+}
+
+// The wind machine is a trap whose description blocks its tile. Bought for
+// the yard's middle tile, delivered and unpacked, it cuts the tile's walking
+// links, and the yard takes its position from the nearest free tile, at once
+// as a load of the game saved then does (they stayed as before until a load).
+TEST_F(SampleIslandTest, AWindMachineUnpackedInTheYardBlocksItsTileAsItsLoadDoes) {
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    KeepTheDepotSurplus();
+    HoldTheCrateStack();
+    UntagTheAgents();
+    PauseTheRoomSite();
+    TakeAwayTheSpareCrate();
+    TWorldLayout& grid = GetWorldGrid();
+    TEntRoom* yard = grid.GetTile(2, 2)->mRoom;
+    ASSERT_NE(yard, nullptr);
+    const uint32_t yardID = yard->GetEntityID();
+    TGridTile* middle = WorldToTile(yard->GetPosition());
+    ASSERT_TRUE(middle && !middle->mOccupant);
+    const int column = grid.GetTileIndex(middle) % grid.GetWidth(), row = grid.GetTileIndex(middle) / grid.GetWidth();
+    // The yard's position and the links of the tiles about the middle one.
+    auto shape = [&] {
+        std::vector<int> found;
+        auto* room = dynamic_cast<TEntRoom*>(FindEntity(yardID));
+        if (!room) return found;
+        found.push_back(WorldToTileIndex(room->GetPosition()));
+        for (int r = row - 1; r <= row + 1; ++r)
+            for (int c = column - 1; c <= column + 1; ++c)
+                for (TGridTile* neighbour : grid.GetTile(c, r)->mNeighbours) found.push_back(neighbour != nullptr);
+        return found;
+    };
+    const std::vector<int> before = shape();
+
+    TGameGuiController controller;
+    SetGameGuiController(&controller);
+    const bool placed = controller.TestPlacement(column, row, 14700u, false, true);
+    auto* machine = dynamic_cast<TEntObject*>(LastPlacedObject());
+    SetGameGuiController(nullptr);
+    ASSERT_TRUE(placed && machine);
+    machine->StartConstruction();
+    machine->SetPlayer(GetGameSession()->GetLocalPlayer());
+    const uint32_t machineID = machine->GetEntityID();
+    PlayFramesWithOrders(4000, [machineID] {
+        auto* unpacked = dynamic_cast<TEntObject*>(FindEntity(machineID));
+        return unpacked && unpacked->GetStatus() == 0;
+    });
+    ASSERT_EQ(machine->GetStatus(), 0) << "delivered and unpacked";
+    ASSERT_TRUE(middle->IsBlockedByObject());
+    const std::vector<int> built = shape();
+    EXPECT_NE(built, before);
+    EXPECT_NE(built[0], grid.GetTileIndex(middle)) << "the yard stands beside the machine";
+
+    LetGoOfQueuedEvents();
+    ASSERT_EQ(Save("Saves/WindMachine"), 0);
+    ASSERT_EQ(Load("Saves/WindMachine"), 0);
+    EXPECT_EQ(shape(), built);
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }

@@ -413,7 +413,7 @@ void TEntScenery::SetStatus(int32_t status) {
         SetCounted(!blueprint);
         UpdateTileFlags();
         bool overlay = HasPatternMatchData() && mPatternMatchData.GetPattern()->IsOverlay();
-        bool blockingObject = GetEntityType() == ET_Object && DescriptionBlocksTiles(this);
+        bool blockingObject = IsKindOf(ET_Object) && DescriptionBlocksTiles(this);
         bool runRetile = !overlay || blockingObject;
         int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
         if (runRetile && !((status == 8 || status == 9) && !HasPatternMatchData()) && GetTileBounds(x0, x1, y0, y1)) {

@@ -274,7 +274,24 @@ void TPatternSet::AddDefine(const TPatternString& value) {
     mDefines.push_back(define);
 }
 
+namespace {
+
+// Reads under way, an "#include" counting as one more.
+int gReadsUnderWay = 0;
+
+struct TReadUnderWay {
+    TReadUnderWay() { ++gReadsUnderWay; }
+    ~TReadUnderWay() { --gReadsUnderWay; }
+    TReadUnderWay(const TReadUnderWay&) = delete;
+    TReadUnderWay& operator=(const TReadUnderWay&) = delete;
+};
+
+} // namespace
+
+bool IsPatternSetBeingRead() { return gReadsUnderWay > 0; }
+
 TError TPatternSet::ReadAscii(TAsciiInFilter* filter) {
+    TReadUnderWay underWay;
     TReadState state;
     for (;;) {
         int keyword =

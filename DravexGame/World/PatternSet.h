@@ -207,6 +207,8 @@ int QuaternionToRotationStep(float w);
 // Every ".pat" resource of every source, read once and held to the end.
 const std::vector<TPatternSet*>& GetAllPatternSets();
 void ReleaseAllPatternSets();
+// Whether a set's text is being read (its results look up descriptions).
+bool IsPatternSetBeingRead();
 // The entity the last applied pattern created or reused (null when it made
 // none); valid only until that entity goes, so read it right after Apply.
 TEntity* LastPlacedObject();
