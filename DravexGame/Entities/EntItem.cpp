@@ -272,6 +272,28 @@ void TItemOrderHold::Cancel() {
     order->Release();
 }
 
+namespace {
+
+// Dynamite and crates lying about ask this often whether they are still
+// needed.
+constexpr float kRefundCheckSeconds = 3.0f;
+
+// A countdown within the check's interval is taken; another value is named
+// by its file and line, and the item checks at its first frame, as an item
+// read without it does.
+void ReadRefundCheckTimer(float& timer) {
+    float read = 0.0f;
+    if (!ReadKeywordFloat(read)) return;
+    if (read >= 0.0f && read <= kRefundCheckSeconds) {
+        timer = read;
+        return;
+    }
+    ReportKeywordError("RefundCheckTimer=%g is not within 0 and %g s; the item is checked at its first frame",
+                       double(read), double(kRefundCheckSeconds));
+}
+
+} // namespace
+
 void TEntItem::ProcessRefundCheck(float step) {
     int32_t type = GetItemType();
     if ((type != ItemDynamite && type != ItemObjectCrate && type != ItemLargeSceneryCrate) || IsCarried() ||
@@ -281,7 +303,7 @@ void TEntItem::ProcessRefundCheck(float step) {
         mRefundCheckTimer -= step;
         return;
     }
-    mRefundCheckTimer = 3.0f;
+    mRefundCheckTimer = kRefundCheckSeconds;
     TEntity* target = mEarmarkedForEntityID ? FindEntity(mEarmarkedForEntityID) : nullptr;
     bool fine;
     if (type == ItemDynamite) {
@@ -484,6 +506,10 @@ TError TEntItem::Save(TAsciiOutFilter& filter) {
     if (mCreatedByEquipmentStorage) text << "CreatedByEquipmentStorage\n";
     if (mRefundOrder) text << "RefundItemOrderID=" << mRefundOrder.GetOrderID() << '\n';
     if (mStoreOrder) text << "StoreInStrongroomOrderID=" << mStoreOrder.GetOrderID() << '\n';
+    // The countdown to the next refund check, while one runs: a loaded crate
+    // checked at its first frame and made its refund order up to three
+    // seconds before the saved crate did.
+    if (mRefundCheckTimer > 0.0f) text << "RefundCheckTimer=" << mRefundCheckTimer << '\n';
     text << "---\n";
     return result;
 }
@@ -491,8 +517,9 @@ TError TEntItem::Save(TAsciiOutFilter& filter) {
 TError TEntItem::Load(TAsciiInFilter& filter) {
     TError result = TEntBuildingBlock::Load(filter);
     for (;;) {
-        int key = MatchKeyword(&filter, 7, "ItemData", "EarmarkedForEntityID", "CreatedByEquipmentStorage",
-                               "RefundItemOrderID", "StoreInStrongroomOrderID", "ReservedForMission", "---");
+        int key = MatchKeyword(&filter, 8, "ItemData", "EarmarkedForEntityID", "CreatedByEquipmentStorage",
+                               "RefundItemOrderID", "StoreInStrongroomOrderID", "ReservedForMission", "---",
+                               "RefundCheckTimer");
         if (key < 0 || key == 6) break;
         switch (key) {
         case 0: ReadKeywordInteger(mItemData); break;
@@ -502,6 +529,7 @@ TError TEntItem::Load(TAsciiInFilter& filter) {
         case 4:
             mStoreOrder.Resolve(KeywordValue().GetUnsignedInteger(), {kMoveItemOrderType, kRemoveBodyBagOrderType});
             break;
+        case 7: ReadRefundCheckTimer(mRefundCheckTimer); break;
         default: break;
         }
     }

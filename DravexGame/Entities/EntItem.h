@@ -8,7 +8,8 @@
 //
 // Record block (after the building block): "ItemData", "EarmarkedForEntityID",
 // "CreatedByEquipmentStorage", "RefundItemOrderID", "StoreInStrongroomOrderID",
-// then "---".
+// "RefundCheckTimer" (seconds to the next refund check, while one counts
+// down), then "---".
 #include "DravexGame/Entities/BuildingBlock.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/EntityTypes.h"

@@ -24,6 +24,7 @@
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/RecordText.h"
 #include "DravexGame/World/AccessSets.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
@@ -141,9 +142,10 @@ TError TEntHoldingCell::Load(TAsciiInFilter& filter) {
     TError result = TEntObject::Load(filter);
     if (!result) return result;
     for (;;) {
-        int key = MatchKeyword(&filter, 3, "---", "Prisoner", "DoorState");
+        int key = MatchKeyword(&filter, 4, "---", "Prisoner", "DoorState", "ClearTimer");
         if (key < 0) break;
         if (key == 1) mLoadedPrisonerID = ReadRecordUnsigned();
+        if (key == 3) ReadClearTimer();
         if (key == 2) {
             int32_t state = -1;
             ReadKeywordInteger(state);
@@ -156,11 +158,29 @@ TError TEntHoldingCell::Load(TAsciiInFilter& filter) {
     return result;
 }
 
+// The time left to the next clearing of the floor: a cell loaded with a
+// whole interval pushed a character standing in it off up to five seconds
+// after the saved game did. A value outside the interval, or no number, is
+// named by its file and line, and the cell waits a whole interval as a
+// record without it does.
+void TEntHoldingCell::ReadClearTimer() {
+    float read = kClearInterval;
+    if (!ReadKeywordFloat(read)) return;
+    if (read >= 0.0f && read <= kClearInterval) {
+        mClearTimer = read;
+        return;
+    }
+    ReportKeywordError("ClearTimer=%g is not within 0 and %g s; the floor is cleared a whole interval on", double(read),
+                       double(kClearInterval));
+}
+
 TError TEntHoldingCell::Save(TAsciiOutFilter& filter) {
     TError result = TEntObject::Save(filter);
     if (mPrisoner) mPrisoner->WriteIDKey(filter, "Prisoner");
     // How far the door was last opened, so that a loaded cell closes it.
     if (mDoorState >= 0) filter << "DoorState=" << mDoorState << "\n";
+    // A cell that has counted down since it was made writes what is left.
+    if (mClearTimer != kClearInterval) filter.SPrintf("ClearTimer=%s\n", ExactFloatText(mClearTimer).text);
     filter << "-----\n";
     return result;
 }

@@ -9,8 +9,9 @@
 // The prisoner carries the entity lock "InPrison" while it is held.
 //
 // Record block (after the object's): "Prisoner" with the prisoner's entity ID
-// when there is one, then "-----". The door state, the incoming prisoner
-// and the floor-clearing timer are not saved.
+// when there is one, "DoorState" once the door was opened, "ClearTimer"
+// (seconds to the next clearing of the floor) when it is not a whole
+// interval, then "-----". The incoming prisoner is not saved.
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/IDHashTable.h"
@@ -86,6 +87,7 @@ private:
     // The state of the first opening animation on the model, or -1.
     int32_t FindPlayingOpenAnimation(bool finishedOnly) const;
     void ClearFloor();
+    void ReadClearTimer();
     // The world position of one of the description's hotspots (the cell's
     // position when the description has none of that name).
     TVector3 HotspotPosition(uint32_t nameID) const;

@@ -1977,6 +1977,84 @@ TEST_F(LevelReloadTest, AnItemsRefundOrderItDoesNotNameGoesAtTheLoad) {
     Frames(3);
 }
 
+// Dynamite lying about asks every three seconds whether its purpose still
+// stands, and the countdown goes on over a save: the loaded dynamite makes
+// its refund order in the frame the saved one does once its purpose is gone
+// (a load started the countdown at 0, and the order came up to three
+// seconds early, its ranking drawing from the game's generator out of
+// turn). A record without it reads 0; a broken value is named by its file
+// and line and not taken.
+TEST_F(LevelReloadTest, DynamiteWhosePurposeGoesAsksForItsRefundWhenTheSavedDynamiteDoes) {
+    constexpr uint32_t kDynamite = 5202, kTarget = 5203;
+    worldtest::AddDescriptionText("ObjType=Item\nObjName=Dynamite\n---\n---\n---\nItemType=Dynamite\n---\n",
+                                  "05202_Dynamite.desc");
+    worldtest::AddDescriptionText("ObjType=Item\nObjName=Hat\n---\n---\n---\nItemType=Hat\n---\n", "05203_Hat.desc");
+    auto make = [](uint32_t description, float x) {
+        auto* item = dynamic_cast<TEntItem*>(
+            CreateEntity(description, TVector3(x, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        if (item) item->AddToGame(GetGameSession()->GetLocalPlayer());
+        return item;
+    };
+    TEntItem* dynamite = make(kDynamite, 4.0f);
+    TEntItem* target = make(kTarget, 8.0f);
+    ASSERT_TRUE(dynamite && target);
+    const uint32_t dynamiteID = dynamite->GetEntityID(), targetID = target->GetEntityID();
+    dynamite->SetEarmarkedForEntityID(targetID);
+    Frames(40); // a second and a third into the three between two checks
+    ASSERT_FALSE(dynamite->HasRefundOrder()) << "its purpose stands";
+    // The countdown line of the level saved as name ("" none).
+    auto countdown = [this](const char* name) {
+        EXPECT_EQ(worldtest::SaveLayout((std::string("Saves/") + name).c_str()), 0) << mDebug;
+        const std::string text = worldtest::ReadWholeFile(Layouts() / "Saves" / (std::string(name) + ".lay"));
+        const size_t at = text.find("RefundCheckTimer=");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) + 1 - at);
+    };
+    const std::string line = countdown("Dynamite");
+    ASSERT_NE(line, "");
+    // Frames from the purpose going until the dynamite asks for its refund.
+    auto untilRefund = [dynamiteID, targetID] {
+        FindEntity(targetID)->Destroy();
+        int frames = 0;
+        while (frames < 300 && !dynamic_cast<TEntItem*>(FindEntity(dynamiteID))->HasRefundOrder()) {
+            Frames(1);
+            ++frames;
+        }
+        return frames;
+    };
+    const int saved = untilRefund();
+    ASSERT_LT(saved, 300) << "no refund order";
+    ASSERT_GT(saved, 10) << "the saved dynamite checks a second and more on";
+    ASSERT_EQ(TearDownAndLoad("Saves/Dynamite"), 0) << mDebug;
+    ASSERT_NE(FindEntity(dynamiteID), nullptr);
+    EXPECT_EQ(countdown("Again"), line) << "the loaded dynamite's countdown re-saves as read";
+    EXPECT_EQ(untilRefund(), saved);
+
+    const struct {
+        const char* edit;  // the countdown's line becomes, "" left out
+        const char* error; // the debug line reported, "" none
+    } cases[] = {{"", ""}, // a save of before the countdown was kept
+                 {"RefundCheckTimer=4\n", "RefundCheckTimer=4 is not within 0 and 3 s"},
+                 {"RefundCheckTimer=-1\n", "RefundCheckTimer=-1 is not within"},
+                 {"RefundCheckTimer=soon\n", "\"soon\" is not a number"}};
+    const std::string text = worldtest::ReadWholeFile(Layouts() / "Saves" / "Dynamite.lay");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        std::string edited = text;
+        Replace(edited, line, c.edit);
+        std::ofstream(Layouts() / "Saves" / "Edited.lay", std::ios::binary) << edited;
+        mDebug.clear();
+        ASSERT_EQ(TearDownAndLoad("Saves/Edited"), 0) << mDebug;
+        ASSERT_NE(FindEntity(dynamiteID), nullptr);
+        if (*c.error) {
+            EXPECT_NE(mDebug.find(c.error), std::string::npos) << mDebug;
+            EXPECT_NE(mDebug.find("Edited.lay at line"), std::string::npos) << mDebug;
+        } else {
+            EXPECT_EQ(mDebug.find("Error in"), std::string::npos) << mDebug;
+        }
+        EXPECT_EQ(untilRefund(), 1) << "checked at its first frame, as a load had it";
+    }
+}
+
 // A room's delete order is cancelled by its room only (the deletion withdrawn,
 // the room gone). Read with no room (a standing order's record given the
 // delete order's type, or its room line dropped) or for a room whose record

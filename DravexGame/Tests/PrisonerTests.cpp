@@ -1028,4 +1028,65 @@ TEST_F(CollectSaveTest, ACaptivesWaitForItsNextSceneSurvivesASave) {
     EXPECT_FLOAT_EQ(imprisoned->GetTimer(), wait);
 }
 
+// A cell's countdown to the next clearing of its floor goes on over a save:
+// the loaded cell clears its floor in the frame the saved one does (a load
+// started a whole interval, and a character standing in a cell was sent off
+// it up to five seconds late). A record without it reads a whole interval;
+// a broken value is named by its file and line and not taken.
+TEST_F(CollectSaveTest, ACellClearsItsFloorInTheFrameTheSavedCellDoes) {
+    const uint32_t cellID = Cell(At(8, 8))->GetEntityID();
+    auto timer = [cellID] { return Find<TEntHoldingCell>(cellID)->GetClearTimer(); };
+    // Frames until the cell clears its floor, its countdown starting again.
+    auto untilCleared = [&] {
+        int frames = 0;
+        for (float last = timer(); frames < 600; ++frames) {
+            Frames(1, [] { return false; });
+            if (timer() > last) break;
+            last = timer();
+        }
+        return frames;
+    };
+    Frames(40, [] { return false; });
+    const float left = timer();
+    ASSERT_LT(left, TEntHoldingCell::kClearInterval - 1.0f) << "the countdown runs with the frames";
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Clear"), 0) << mFiles.Debug();
+    const int saved = untilCleared();
+    ASSERT_LT(saved, 600) << "the saved cell never cleared its floor";
+
+    ASSERT_EQ(worldtest::LoadLayout("Saves/Clear"), 0) << mFiles.Debug();
+    mSessionLocal = GetGameSession()->GetLocalPlayer();
+    ASSERT_NE(Find<TEntHoldingCell>(cellID), nullptr);
+    EXPECT_EQ(timer(), left);
+    EXPECT_EQ(untilCleared(), saved);
+
+    const struct {
+        const char* edit;  // the line the timer's becomes, "" left out
+        const char* error; // the debug line reported, "" none
+    } cases[] = {{"", ""}, // a save of before the timer was kept
+                 {"ClearTimer=9\n", "ClearTimer=9 is not within 0 and 5 s"},
+                 {"ClearTimer=-1\n", "ClearTimer=-1 is not within"},
+                 {"ClearTimer=soon\n", "\"soon\" is not a number"}};
+    const std::string text = mFiles.Saved("Clear");
+    const size_t at = text.find("ClearTimer=");
+    ASSERT_NE(at, std::string::npos);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        std::string edited = text;
+        edited.replace(at, edited.find('\n', at) + 1 - at, c.edit);
+        std::ofstream(mFiles.Layouts() / "Saves" / "Edited.lay", std::ios::binary) << edited;
+        const size_t before = mFiles.Debug().size();
+        ASSERT_EQ(worldtest::LoadLayout("Saves/Edited"), 0) << mFiles.Debug();
+        mSessionLocal = GetGameSession()->GetLocalPlayer();
+        ASSERT_NE(Find<TEntHoldingCell>(cellID), nullptr);
+        EXPECT_EQ(timer(), TEntHoldingCell::kClearInterval) << "a whole interval, as a load had it";
+        const std::string debug = mFiles.Debug().substr(before);
+        if (*c.error) {
+            EXPECT_NE(debug.find(c.error), std::string::npos) << debug;
+            EXPECT_NE(debug.find("Edited.lay at line"), std::string::npos) << debug;
+        } else {
+            EXPECT_EQ(debug.find("Error in"), std::string::npos) << debug;
+        }
+    }
+}
+
 } // namespace

@@ -2527,7 +2527,8 @@ TEST_F(SampleIslandTest, ACellSavedWithItsDoorOpenKnowsItOpenAfterTheLoad) {
     LetGoOfQueuedEvents();
     ASSERT_EQ(Save("Saves/CellOpen"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "CellOpen.lay");
-    EXPECT_NE(first.find("DoorState=5\n-----\n"), std::string::npos);
+    // The door's state, then the countdown to the next clearing of the floor.
+    EXPECT_NE(first.find("DoorState=5\nClearTimer="), std::string::npos);
     ExpectReloadSavesTheSame("Saves/CellOpen", first);
     cell = dynamic_cast<TEntHoldingCell*>(FindEntity(910));
     ASSERT_NE(cell, nullptr);
