@@ -61,6 +61,9 @@ fs::path MakeSampleCopy() {
     fs::copy(data / "dynamicresources" / "Layouts" / "Island.lay", root / "DynamicResources" / "Layouts");
     fs::copy(data / "dynamicresources" / "config", root / "config", fs::copy_options::recursive);
     fs::copy(data / "Resource", root / "Resource", fs::copy_options::recursive);
+    // This tree's game writes a save under the resource folder when its
+    // configuration names no layout folder for the player's saves.
+    fs::create_directories(root / "Resource" / "Saves");
     return root;
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -69,6 +70,9 @@ bool IsInteger(const std::string& text) {
     return at < text.size() && text.find_first_not_of("0123456789", at) == std::string::npos;
 }
 
+// An ID alone, or the first of a list of numbers ("AutoBuiltObject=14640,0,0,0").
+std::string LeadingField(const std::string& value) { return value.substr(0, value.find(',')); }
+
 bool IsNumber(const std::string& text) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -113,7 +117,7 @@ std::vector<size_t> LinesWhere(const TLines& lines, TTest test) {
 // The lines of what is under way when the game was saved: the blocks a bare
 // line opens and an "End" line closes (an action queue, an interaction slot),
 // the short blocks a bare line heads up to the end of its record (an effect
-// running: "AreaEffect" and its clock) and the minion orders. Half the
+// running: "AreaEffect" and its clock) and the minion orders. Three in four
 // mutations that pick a line pick among them when there are any: they are
 // few among a level's lines, and the state a load must check most.
 std::vector<bool> gUnderWay;
@@ -156,19 +160,30 @@ std::vector<size_t> Focused(std::vector<size_t> candidates) {
     return underWay.empty() ? candidates : underWay;
 }
 
+// A line's key, or the keyword of a bare line.
+std::string NameOf(const std::string& line) {
+    const std::string key = KeyOf(line);
+    return key.empty() ? Trimmed(line) : key;
+}
+
 // One of the candidates, its key first picked among theirs: the keys of one
-// record kind (a torture's phase, a queued action's state) come up as often
-// as those every entity writes.
+// record kind (a torture's phase, a queued action's state, a block an
+// ability holds) come up as often as those every entity writes.
 size_t PickByKey(const TLines& lines, const std::vector<size_t>& candidates, std::mt19937& rng) {
     std::vector<std::string> keys;
-    for (size_t i : candidates) keys.push_back(KeyOf(lines[i]));
+    for (size_t i : candidates) keys.push_back(NameOf(lines[i]));
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     const std::string key = PickOf(rng, keys);
     std::vector<size_t> ofKey;
     for (size_t i : candidates)
-        if (KeyOf(lines[i]) == key) ofKey.push_back(i);
+        if (NameOf(lines[i]) == key) ofKey.push_back(i);
     return PickOf(rng, ofKey);
+}
+
+// One of the candidates: three times in four by key (PickByKey), else any.
+size_t PickLine(const TLines& lines, const std::vector<size_t>& candidates, std::mt19937& rng) {
+    return rng() % 4 ? PickByKey(lines, candidates, rng) : PickOf(rng, candidates);
 }
 
 std::vector<size_t> AllLines(const TLines& lines) {
@@ -181,21 +196,49 @@ struct TIDs {
     std::vector<std::string> mAll;     // every ID a reference or an own ID holds
     std::vector<std::string> mDeleted; // orders written "Deleted"
     long long mHighest = 0;
+    // The kind of each record's own ID: the "...DescriptionID=" or
+    // "...Type=" line that starts its record ("EntityDescriptionID=700",
+    // "MinionOrderType=35"), so that a reference can be given the ID of a
+    // record of another kind (a cell's ID turned into a crate's).
+    std::map<std::string, std::string> mKindOf;
 };
+
+bool IsKindKey(const std::string& key) { return EndsWith(key, "DescriptionID") || EndsWith(key, "Type"); }
 
 TIDs CollectIDs(const TLines& lines, const std::vector<std::string>& extra) {
     TIDs ids;
     std::set<std::string> seen(extra.begin(), extra.end());
-    std::string lastOrderID;
+    std::string lastOrderID, kind;
+    bool ownIDRead = true;
     for (const std::string& line : lines) {
         const std::string key = KeyOf(line), value = ValueOf(line);
         if (key == "OrderID") lastOrderID = value;
         if (Trimmed(line) == "Deleted" && !lastOrderID.empty()) ids.mDeleted.push_back(lastOrderID);
-        if (!key.empty() && IsReferenceKey(key) && IsInteger(value)) seen.insert(value);
+        if (key.empty() || !IsInteger(LeadingField(value))) continue;
+        if (IsKindKey(key)) {
+            kind = key + "=" + value;
+            ownIDRead = false;
+        } else if (!ownIDRead && EndsWith(key, "ID")) {
+            // The first ID line after the kind is the record's own.
+            ids.mKindOf[value] = kind;
+            ownIDRead = true;
+            seen.insert(value);
+        }
+        if (IsReferenceKey(key)) seen.insert(LeadingField(value));
     }
     ids.mAll.assign(seen.begin(), seen.end());
     for (const std::string& id : ids.mAll) ids.mHighest = std::max(ids.mHighest, std::atoll(id.c_str()));
     return ids;
+}
+
+// An ID of a record of another kind than the one the value names now; any
+// ID when the kind of neither is known.
+std::string IDOfAnotherKind(const TIDs& ids, const std::string& value, std::mt19937& rng) {
+    const auto kind = ids.mKindOf.find(value);
+    std::vector<std::string> others;
+    for (const auto& [id, itsKind] : ids.mKindOf)
+        if (kind == ids.mKindOf.end() || itsKind != kind->second) others.push_back(id);
+    return others.empty() ? PickOf(rng, ids.mAll) : PickOf(rng, others);
 }
 
 // A key whose value is a handle another record holds too at most once: an
@@ -276,7 +319,7 @@ bool PickBlock(const TLines& lines, std::mt19937& rng, TRange& block) {
     const std::vector<size_t> bare = Focused(LinesWhere(lines, IsBare));
     for (int attempt = 0; attempt < 16 && !lines.empty(); ++attempt) {
         const size_t kind = Pick(rng, std::size(kFinders));
-        const size_t at = kind < 2 && !bare.empty() ? PickOf(rng, bare) : Pick(rng, lines.size());
+        const size_t at = kind < 2 && !bare.empty() ? PickLine(lines, bare, rng) : Pick(rng, lines.size());
         if (kFinders[kind](lines, at, block) && block.second > block.first) return true;
     }
     return false;
@@ -285,21 +328,21 @@ bool PickBlock(const TLines& lines, std::mt19937& rng, TRange& block) {
 // --- The mutations ---
 
 void DropLine(TLines& lines, std::mt19937& rng, const TIDs&) {
-    if (!lines.empty()) lines.erase(lines.begin() + long(PickOf(rng, Focused(AllLines(lines)))));
+    if (!lines.empty()) lines.erase(lines.begin() + long(PickLine(lines, Focused(AllLines(lines)), rng)));
 }
 
 // Half the time a bare line: a flag, or the head of a block read twice.
 void RepeatLine(TLines& lines, std::mt19937& rng, const TIDs&) {
     if (lines.empty()) return;
     const std::vector<size_t> bare = Focused(LinesWhere(lines, IsBare));
-    const size_t at = !bare.empty() && rng() % 2 ? PickOf(rng, bare) : PickOf(rng, Focused(AllLines(lines)));
+    const size_t at = PickLine(lines, !bare.empty() && rng() % 2 ? bare : Focused(AllLines(lines)), rng);
     const size_t to = rng() % 2 ? at + 1 : Pick(rng, lines.size() + 1);
     lines.insert(lines.begin() + long(to), std::string(lines[at]));
 }
 
 void MoveLine(TLines& lines, std::mt19937& rng, const TIDs&) {
     if (lines.size() < 2) return;
-    const size_t at = PickOf(rng, Focused(AllLines(lines)));
+    const size_t at = PickLine(lines, Focused(AllLines(lines)), rng);
     std::string line = lines[at];
     lines.erase(lines.begin() + long(at));
     lines.insert(lines.begin() + long(Pick(rng, lines.size() + 1)), line);
@@ -313,7 +356,7 @@ void CopyLineToSibling(TLines& lines, std::mt19937& rng, const TIDs& ids) {
     if (lines.size() < 2) return RepeatLine(lines, rng, ids);
     std::vector<size_t> handles = HandleLines(lines);
     handles.erase(std::remove(handles.begin(), handles.end(), size_t(0)), handles.end());
-    const size_t at = !handles.empty() && rng() % 2 ? PickOf(rng, handles) : 1 + Pick(rng, lines.size() - 1);
+    const size_t at = !handles.empty() && rng() % 2 ? PickLine(lines, handles, rng) : 1 + Pick(rng, lines.size() - 1);
     const std::string before = KeyOf(lines[at - 1]).empty() ? Trimmed(lines[at - 1]) : KeyOf(lines[at - 1]);
     std::vector<size_t> places = LinesWhere(
         lines, [&](const std::string& line) { return (KeyOf(line).empty() ? Trimmed(line) : KeyOf(line)) == before; });
@@ -336,6 +379,28 @@ void RepeatBlock(TLines& lines, std::mt19937& rng, const TIDs&) {
     lines.insert(lines.begin() + long(to), copy.begin(), copy.end());
 }
 
+// A block nested in a record read twice in it: a bare line and some of the
+// key lines under it ("AreaEffect" and its clock in an ability's or a
+// building block's record), repeated right after them. The block ends where
+// the record's own keys, those before its bare line, come back.
+void RepeatNestedBlock(TLines& lines, std::mt19937& rng, const TIDs& ids) {
+    const std::vector<size_t> bare = Focused(LinesWhere(lines, IsBare));
+    if (bare.empty()) return RepeatLine(lines, rng, ids);
+    const size_t head = PickLine(lines, bare, rng);
+    std::set<std::string> recordKeys;
+    for (size_t i = head; i > 0 && head - i < 40;) {
+        const std::string& line = lines[--i];
+        if (IsBare(line) || IsBlank(line) || IsSeparator(line)) break;
+        recordKeys.insert(KeyOf(line));
+    }
+    size_t end = head + 1;
+    while (end < lines.size() && end - head <= 8 && !KeyOf(lines[end]).empty() && !recordKeys.count(KeyOf(lines[end])))
+        ++end;
+    const size_t last = head + 1 + Pick(rng, end - head);
+    const TLines copy(lines.begin() + long(head), lines.begin() + long(last));
+    lines.insert(lines.begin() + long(last), copy.begin(), copy.end());
+}
+
 void MoveBlock(TLines& lines, std::mt19937& rng, const TIDs&) {
     TRange block;
     if (!PickBlock(lines, rng, block)) return;
@@ -347,8 +412,14 @@ void MoveBlock(TLines& lines, std::mt19937& rng, const TIDs&) {
 std::vector<size_t> ReferenceLines(const TLines& lines) {
     return LinesWhere(lines, [](const std::string& line) {
         const std::string key = KeyOf(line);
-        return !key.empty() && IsReferenceKey(key) && IsInteger(ValueOf(line));
+        return !key.empty() && IsReferenceKey(key) && IsInteger(LeadingField(ValueOf(line)));
     });
+}
+
+// The line naming id in place of the ID it names (the rest of a list kept).
+std::string WithReference(const std::string& line, const std::string& id) {
+    const std::string value = ValueOf(line);
+    return WithValue(line, id + value.substr(LeadingField(value).size()));
 }
 
 // A handle of the same family that another line holds: two holders of one
@@ -356,7 +427,7 @@ std::vector<size_t> ReferenceLines(const TLines& lines) {
 bool TakeOtherHandle(TLines& lines, std::mt19937& rng) {
     const std::vector<size_t> handles = HandleLines(lines);
     if (handles.size() < 2) return false;
-    const size_t at = PickOf(rng, handles);
+    const size_t at = PickLine(lines, handles, rng);
     const std::string family = HandleFamily(KeyOf(lines[at]));
     std::vector<std::string> values;
     for (size_t i : handles)
@@ -367,21 +438,23 @@ bool TakeOtherHandle(TLines& lines, std::mt19937& rng) {
     return true;
 }
 
-// A record names another record's ID; a third of the time a handle that
-// another record already holds.
+// A record names another record's ID, half the time one of a record of
+// another kind; a third of the time a handle that another record already
+// holds.
 void OtherID(TLines& lines, std::mt19937& rng, const TIDs& ids) {
     if (rng() % 3 == 0 && TakeOtherHandle(lines, rng)) return;
     const std::vector<size_t> references = ReferenceLines(lines);
     if (references.empty() || ids.mAll.empty()) return;
-    const size_t at = PickOf(rng, Focused(references));
-    lines[at] = WithValue(lines[at], PickOf(rng, ids.mAll));
+    const size_t at = PickLine(lines, Focused(references), rng);
+    const std::string now = LeadingField(ValueOf(lines[at]));
+    lines[at] = WithReference(lines[at], rng() % 2 ? IDOfAnotherKind(ids, now, rng) : PickOf(rng, ids.mAll));
 }
 
 // A record names a deleted order, or nothing.
 void DeletedOrMissingID(TLines& lines, std::mt19937& rng, const TIDs& ids) {
     const std::vector<size_t> references = ReferenceLines(lines);
     if (references.empty()) return;
-    const size_t at = PickOf(rng, Focused(references));
+    const size_t at = PickLine(lines, Focused(references), rng);
     std::string value;
     if (!ids.mDeleted.empty() && rng() % 2) {
         value = PickOf(rng, ids.mDeleted);
@@ -389,7 +462,7 @@ void DeletedOrMissingID(TLines& lines, std::mt19937& rng, const TIDs& ids) {
         static const char* const kMissing[] = {"0", "-1", "4294967295", "2147483647"};
         value = rng() % 2 ? std::to_string(ids.mHighest + 1 + long(Pick(rng, 100))) : kMissing[Pick(rng, 4)];
     }
-    lines[at] = WithValue(lines[at], value);
+    lines[at] = WithReference(lines[at], value);
 }
 
 // An order marked deleted, and a record that names it.
@@ -439,7 +512,7 @@ void OutOfRange(TLines& lines, std::mt19937& rng, const TIDs&) {
         return std::any_of(value.begin(), value.end(), [](char c) { return std::isdigit(uint8_t(c)); });
     });
     if (numeric.empty()) return;
-    const size_t at = rng() % 2 ? PickOf(rng, Focused(numeric)) : PickByKey(lines, Focused(numeric), rng);
+    const size_t at = PickLine(lines, Focused(numeric), rng);
     if (KeyOf(lines[at]).empty())
         lines[at] = OutOfRangeValue(Trimmed(lines[at]), rng); // a count on its own line
     else
@@ -456,7 +529,7 @@ void NegativeCount(TLines& lines, std::mt19937& rng, const TIDs&) {
     });
     if (counts.empty()) return;
     static const char* const kCounts[] = {"-1", "-2", "-100000", "100000", "2147483647"};
-    const size_t at = PickOf(rng, Focused(counts));
+    const size_t at = PickLine(lines, Focused(counts), rng);
     const std::string value = kCounts[Pick(rng, std::size(kCounts))];
     lines[at] = KeyOf(lines[at]).empty() ? value : WithValue(lines[at], value);
 }
@@ -464,7 +537,7 @@ void NegativeCount(TLines& lines, std::mt19937& rng, const TIDs&) {
 void EmptyValue(TLines& lines, std::mt19937& rng, const TIDs&) {
     const std::vector<size_t> keyed = LinesWhere(lines, [](const std::string& line) { return !KeyOf(line).empty(); });
     if (keyed.empty()) return;
-    const size_t at = PickOf(rng, Focused(keyed));
+    const size_t at = PickLine(lines, Focused(keyed), rng);
     lines[at] = WithValue(lines[at], "");
 }
 
@@ -477,27 +550,32 @@ void UnknownName(TLines& lines, std::mt19937& rng, const TIDs&) {
     };
     const std::vector<size_t> named = LinesWhere(lines, isName);
     if (named.empty()) return;
-    const size_t at = PickOf(rng, Focused(named));
+    const size_t at = PickLine(lines, Focused(named), rng);
     std::string value = ValueOf(lines[at]);
-    switch (rng() % 5) {
+    switch (rng() % 6) {
     case 0:
         for (char& c : value) c = char(std::tolower(uint8_t(c)));
+        break;
+    case 4:
+        value[0] =
+            char(std::islower(uint8_t(value[0])) ? std::toupper(uint8_t(value[0])) : std::tolower(uint8_t(value[0])));
         break;
     case 1:
         for (char& c : value) c = char(std::toupper(uint8_t(c)));
         break;
     case 2: value = value.substr(0, value.size() / 2); break;
     case 3: value += "Zq"; break;
-    default: value = ValueOf(lines[PickOf(rng, named)]); break;
+    case 5: value = ValueOf(lines[PickOf(rng, named)]); break;
     }
     lines[at] = WithValue(lines[at], value);
 }
 
 using TMutation = void (*)(TLines&, std::mt19937&, const TIDs&);
 
-const TMutation kMutations[] = {DropLine,   RepeatLine,    MoveLine,   CopyLineToSibling,  DropBlock,   RepeatBlock,
-                                MoveBlock,  OtherID,       OtherID,    DeletedOrMissingID, MarkDeleted, OutOfRange,
-                                OutOfRange, NegativeCount, EmptyValue, UnknownName,        UnknownName};
+const TMutation kMutations[] = {DropLine,      RepeatLine,         MoveLine,          CopyLineToSibling, DropBlock,
+                                RepeatBlock,   RepeatNestedBlock,  RepeatNestedBlock, MoveBlock,         OtherID,
+                                OtherID,       DeletedOrMissingID, MarkDeleted,       OutOfRange,        OutOfRange,
+                                NegativeCount, EmptyValue,         UnknownName,       UnknownName};
 
 } // namespace
 
@@ -507,7 +585,7 @@ std::string MutateRecordText(const std::string& text, std::mt19937& rng, const s
     for (int i = 0; i < count; ++i) {
         const TIDs ids = CollectIDs(lines, extraIDs);
         MarkUnderWay(lines);
-        gFocused = rng() % 2 == 0;
+        gFocused = rng() % 4 != 0;
         kMutations[Pick(rng, std::size(kMutations))](lines, rng, ids);
     }
     return JoinLines(lines);
