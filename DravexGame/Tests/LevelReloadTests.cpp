@@ -16,7 +16,9 @@
 #include "DravexGame/AI/Minion/Orders/MoneyOrders.h"
 #include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/AI/Minion/Orders/PatrolOrder.h"
+#include "DravexGame/AI/Minion/Orders/MoveToLocationOrder.h"
 #include "DravexGame/AI/Minion/Orders/ResearchConsiderationOrder.h"
+#include "DravexGame/AI/Minion/Orders/RetrieveFromRackOrder.h"
 #include "DravexGame/AI/Minion/Orders/TortureOrder.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AnimCallbacks.h"
@@ -37,6 +39,7 @@
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/FireSafetyLocker.h"
+#include "DravexGame/Entities/FreezerRack.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/Entities/LargeScenery.h"
@@ -1027,9 +1030,9 @@ TEST_F(LevelReloadTest, ARefusedSaveWithAMinionAtAnObjectsWorkIsTakenDownCleanly
     ASSERT_NE(minion, nullptr);
     ASSERT_NE(minion->GetOrder(), nullptr);
     EXPECT_EQ(minion->GetOrder()->GetOrderType(), 5);
-    unheld = GetMinionOrderManager()->FindOrderByType(kOrderMoveToLocation);
-    ASSERT_NE(unheld, nullptr);
-    unheld->Cancel();
+    // Loaded whole, the move with no minion to move goes at the load: it
+    // ends with its last minion, and would never end.
+    EXPECT_EQ(GetMinionOrderManager()->FindOrderByType(kOrderMoveToLocation), nullptr);
 }
 
 // A scientist who found nothing to consider is left alone for a while; a
@@ -1949,32 +1952,92 @@ TEST_F(LevelReloadTest, ACharacterNamingAnOrderNotAboutItDropsTheIDAtTheLoad) {
     }
 }
 
-// An item's refund order reads its item until the item cancels it as it
-// goes. Read with the item's record naming no order, the order goes at the
-// load (the item asks again): it would read the item freed once it went.
-TEST_F(LevelReloadTest, AnItemsRefundOrderItDoesNotNameGoesAtTheLoad) {
+// An item's refund and store orders read their item until the item cancels
+// them as it goes. Read with the item's record naming no order, the order
+// goes at the load (the item asks again): it would read the item freed once
+// it went, and a store order held by nobody would outlive the level.
+TEST_F(LevelReloadTest, AnItemsRefundOrStoreOrderItDoesNotNameGoesAtTheLoad) {
     constexpr uint32_t kCrate = 5201;
     worldtest::AddDescriptionText("ObjType=Item\nObjName=Crate\n---\n---\n---\nItemType=ObjectCrate\n---\n",
                                   "05201_Crate.desc");
+    for (const bool store : {false, true}) {
+        SCOPED_TRACE(store ? "store order" : "refund order");
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        auto* crate = dynamic_cast<TEntItem*>(
+            CreateEntity(kCrate, TVector3(4.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(crate, nullptr);
+        crate->AddToGame(GetGameSession()->GetLocalPlayer());
+        Frames(1);
+        ASSERT_NE(crate->GetRefundOrder(), nullptr) << "a crate earmarked for nothing";
+        if (store) crate->CreateMoveItemOrder(GetWorldGrid().GetTileByIndex(20));
+        TMinionOrder* order = store ? crate->GetStoreOrder() : crate->GetRefundOrder();
+        ASSERT_NE(order, nullptr);
+        const int32_t orderID = order->GetOrderID();
+        const uint32_t crateID = crate->GetEntityID();
+        const std::string key = store ? "StoreInStrongroomOrderID=" : "RefundItemOrderID=";
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      const std::string line = key + std::to_string(orderID) + "\n";
+                      ASSERT_NE(text.find(line), std::string::npos) << text;
+                      Replace(text, line, "");
+                  }),
+                  0)
+            << mDebug;
+
+        EXPECT_EQ(GetMinionOrderManager()->FindOrder(orderID), nullptr);
+        crate = dynamic_cast<TEntItem*>(FindEntity(crateID));
+        ASSERT_NE(crate, nullptr);
+        crate->Destroy();
+        Frames(3);
+        agenttest::DestroyAllEntitiesAndEvents();
+        EXPECT_EQ(GetMinionOrderManager()->GetOrderCount(), uint32_t(kStandingOrderCount));
+    }
+}
+
+// A save refused after its orders were read: an item's store order marks
+// its destination tile, and goes with the refused file's other orders while
+// that grid is still there.
+TEST_F(LevelReloadTest, ARefusedSavesStoreOrderLetsItsTileGoBeforeTheGridGoes) {
+    constexpr uint32_t kCrate = 5201;
+    worldtest::AddDescriptionText("ObjType=Item\nObjName=Crate\n---\n---\n---\nItemType=ObjectCrate\n---\n",
+                                  "05201_Crate.desc");
+    agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
     auto* crate =
         dynamic_cast<TEntItem*>(CreateEntity(kCrate, TVector3(4.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
     ASSERT_NE(crate, nullptr);
     crate->AddToGame(GetGameSession()->GetLocalPlayer());
-    Frames(1);
-    ASSERT_NE(crate->GetRefundOrder(), nullptr) << "a crate earmarked for nothing";
-    const int32_t refundID = crate->GetRefundOrder()->GetOrderID();
-    const uint32_t crateID = crate->GetEntityID();
+    crate->CreateMoveItemOrder(GetWorldGrid().GetTileByIndex(20));
+    ASSERT_NE(crate->GetStoreOrder(), nullptr);
+    agenttest::MakeGroup()->SetTileExplored(0);
+    EXPECT_NE(SaveEditAndLoad([&](std::string& text) { Replace(text, "AGVisiblity=1 ", "AGVisiblity=-1 "); }), 0);
+    EXPECT_NE(std::string(GetLayoutLoadFailure()).find("Edited.lay at line "), std::string::npos);
+    ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+    EXPECT_EQ(GetMinionOrderManager()->GetOrderCount(), uint32_t(kStandingOrderCount));
+}
+
+// A move-to-location order ends as its last minion leaves it. Read with its
+// minion naming another order, it is left with none and would never end: it
+// goes at the load.
+TEST_F(LevelReloadTest, AMoveToLocationOrderItsMinionDoesNotNameGoesAtTheLoad) {
+    worldtest::AddDescriptionText("ObjType=Minion\nObjName=Worker\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                  "Attention=100\nEndurance=100\nAdvancementSchemeType=Basic\n",
+                                  std::to_string(kWorker) + "_Worker.desc");
+    ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+    auto* minion = dynamic_cast<TEntMinion*>(
+        CreateEntity(kWorker, TVector3(4.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(minion, nullptr);
+    minion->AddToGame(nullptr);
+    auto* order = new TMoveToLocationOrder(TVector3(12.0f, 12.0f, 0.0f));
+    ASSERT_TRUE(GetMinionOrderManager()->AssignMinion(minion, order));
+    const int32_t orderID = order->GetOrderID();
     ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
-                  Replace(text, "RefundItemOrderID=" + std::to_string(refundID) + "\n", "");
+                  Replace(text, "MinionOrderID=" + std::to_string(orderID) + "\n", "MinionOrderID=999999\n");
               }),
               0)
         << mDebug;
-
-    EXPECT_EQ(GetMinionOrderManager()->FindOrder(refundID), nullptr);
-    crate = dynamic_cast<TEntItem*>(FindEntity(crateID));
-    ASSERT_NE(crate, nullptr);
-    crate->Destroy();
-    Frames(3);
+    EXPECT_EQ(GetMinionOrderManager()->FindOrder(orderID), nullptr);
+    Frames(5);
+    agenttest::DestroyAllEntitiesAndEvents();
+    EXPECT_EQ(GetMinionOrderManager()->GetOrderCount(), uint32_t(kStandingOrderCount));
 }
 
 // Dynamite lying about asks every three seconds whether its purpose still
@@ -2123,6 +2186,44 @@ TEST_F(LevelReloadTest, ADeleteOrderItsRoomDoesNotNameGoesAtTheLoad) {
         // held by nobody (the leak check at exit finds it).
         agenttest::DestroyAllEntitiesAndEvents();
         EXPECT_EQ(manager->GetOrderCount(), uint32_t(kStandingOrderCount));
+    }
+}
+
+// A freezer rack cancels its retrieve orders; one read from a save that its
+// rack does not list (the line dropped, or naming another order) would hold
+// the rack, and be held, past the level. It goes at the load.
+TEST_F(LevelReloadTest, ARetrieveOrderItsRackDoesNotListGoesAtTheLoad) {
+    worldtest::AddDescriptionText("ObjType=FreezerRack\nObjName=Rack\nHotspot\nHotspotName=Pos_Dummy_BodybagHook_01\n"
+                                  "HotspotPosition=0,0,1\n---\nHealth=100\n---\n---\nNumInteractionSlots=1\n"
+                                  "InteractionReason=UsingObject\nHotspotName=Pos_Dummy_BodybagHook_01\n",
+                                  "14210_Rack.desc");
+    for (const bool namesAnother : {false, true}) {
+        SCOPED_TRACE(namesAnother ? "the rack names a standing order" : "the rack's order line dropped");
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        auto* rack = dynamic_cast<TEntFreezerRack*>(
+            CreateEntity(14210, TVector3(8.0f, 8.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(rack, nullptr);
+        rack->AddToGame(nullptr);
+        rack->SetStatus(0);
+        rack->AddRetrieveOrder(GetWorldGrid().GetTileByIndex(3));
+        const int32_t orderID = rack->GetRetrieveOrders().front()->GetOrderID();
+        const int32_t standingID = GetMinionOrderManager()->FindOrderByType(kStandingOrderTypes[0])->GetOrderID();
+        const uint32_t rackID = rack->GetEntityID();
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      const std::string line = "RetrieveOrderID=" + std::to_string(orderID) + "\n";
+                      ASSERT_NE(text.find(line), std::string::npos) << text;
+                      Replace(text, line, namesAnother ? "RetrieveOrderID=" + std::to_string(standingID) + "\n" : "");
+                  }),
+                  0)
+            << mDebug;
+        rack = dynamic_cast<TEntFreezerRack*>(FindEntity(rackID));
+        ASSERT_NE(rack, nullptr);
+        EXPECT_TRUE(rack->GetRetrieveOrders().empty());
+        EXPECT_EQ(GetMinionOrderManager()->FindOrder(orderID), nullptr) << "the order no rack holds went";
+        Frames(5);
+        ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+        agenttest::DestroyAllEntitiesAndEvents();
+        EXPECT_EQ(GetMinionOrderManager()->GetOrderCount(), uint32_t(kStandingOrderCount));
     }
 }
 

@@ -2972,6 +2972,43 @@ TEST_F(SampleIslandTest, AConsoleRequestSendsTheMinionToARegionWhichHeatsUpAndTh
     DestroyMinionOrderManager();
 }
 
+// The world map's manager cancels the mission order it holds. A save whose
+// manager names no mission order (its line dropped) leaves the order read
+// from the save held by nobody: it goes at the load, and the request waits
+// for an order the manager makes afresh.
+TEST_F(SampleIslandTest, AMissionOrderTheWorldMapDoesNotNameGoesAtTheLoad) {
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    PauseTheRoomSite();
+    HoldTheCrateStack();
+    KeepTheDepotSurplus();
+    UntagTheAgents();
+    TakeAwayTheSpareCrate();
+    RemoveTheKnockedOutAgent();
+    const_cast<TCCmd*>(TCCmd::Get("WorldDomRequestMinion"))->Execute("106 50000");
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    ASSERT_NE(manager, nullptr);
+    PlayFramesWithOrders(30 * 10, [&] { return manager->GetMissionOrder() != nullptr; });
+    ASSERT_NE(manager->GetMissionOrder(), nullptr);
+    const int32_t orderID = manager->GetMissionOrder()->GetOrderID();
+    LetGoOfQueuedEvents();
+    ASSERT_EQ(Save("Saves/Mission"), 0);
+    std::string text = ReadWholeFile(Layouts() / "Saves" / "Mission.lay");
+    const std::string line = "MissionOrder=" + std::to_string(orderID) + "\n";
+    const size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos);
+    text.erase(at, line.size());
+    std::ofstream(Layouts() / "Saves" / "Edited.lay", std::ios::binary) << text;
+    ASSERT_EQ(Load("Saves/Edited"), 0);
+    manager = FindWorldDominationManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(GetMinionOrderManager()->FindOrder(orderID), nullptr) << "the order no one holds went";
+    PlayFramesWithOrders(30 * 5);
+    EXPECT_EQ(manager->GetCommittedCount(106), 1) << "the request still waits";
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
 // The depot the mission gathers at goes (burnt or sold) while the
 // requested minion walks to its point, or once he waits there out of the
 // game: the island has no other open spawn point, so the order lets him go

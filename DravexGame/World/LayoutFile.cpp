@@ -750,8 +750,13 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         ReleaseAll(loaded);
         TEntForest::SetTreeGenerationSuppressed(false);
         mLoading = mReading = false;
-        if (result.GetCode() != LayoutFileNotFound) Reset();
+        // The entities go first, each cancelling the orders it holds; then
+        // the orders no entity holds, while the grid is still there (one may
+        // mark a tile as its destination); then the rest of the level.
+        const bool read = result.GetCode() != LayoutFileNotFound;
+        if (read) DestroyLevelEntities();
         DiscardLoadedOrders();
+        if (read) Reset();
         // The entity IDs the refused file named as destroyed or out of the
         // world would otherwise meet the next level's entities of those IDs.
         ForgetEntityLoadSets();
@@ -1057,12 +1062,9 @@ void TWorldLayout::Reset() {
     ResetCutAwaySystem();
 }
 
-void TWorldLayout::Clear() {
-    // The coast's and the trees' emitters belong to the level: a level read
-    // again places its own.
-    GetGameAudio().ResetAmbientSounds();
-    // The level's entities go with it as while a level loads: they announce
-    // nothing, so no message log or script queue keeps one alive.
+// The level's entities go as while a level loads: they announce nothing, so
+// no message log or script queue keeps one alive.
+void TWorldLayout::DestroyLevelEntities() {
     bool loading = mLoading;
     mLoading = true;
     // The camera's views belong to the level, and hold its entities.
@@ -1073,6 +1075,13 @@ void TWorldLayout::Clear() {
     ClearSecurityCameraBlips();
     DestroyAllEntities();
     mLoading = loading;
+}
+
+void TWorldLayout::Clear() {
+    // The coast's and the trees' emitters belong to the level: a level read
+    // again places its own.
+    GetGameAudio().ResetAmbientSounds();
+    DestroyLevelEntities();
     // The purchases were paid for the level's entities: the next level
     // starts with none (its first depot would sweep their money).
     TEntDepot::ClearPurchases();

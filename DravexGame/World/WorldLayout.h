@@ -105,6 +105,9 @@ public:
     void Reset();
     // Tears the level down.
     void Clear();
+    // Destroys the level's entities (and the camera views and blips that
+    // hold them), the grid left as it is.
+    void DestroyLevelEntities();
     // Allocates width x height empty tiles, the time-slot bitmap and the
     // buckets, and sets the world bounds.
     void CreateGrid(int width, int height);

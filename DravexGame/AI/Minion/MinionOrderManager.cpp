@@ -5,9 +5,13 @@
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 #include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
 #include "DravexGame/AI/Minion/Orders/DeleteRoomOrder.h"
+#include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoneyOrders.h"
+#include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
+#include "DravexGame/AI/Minion/Orders/MoveToLocationOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/AI/Minion/Orders/PatrolOrder.h"
+#include "DravexGame/AI/Minion/Orders/RetrieveFromRackOrder.h"
 
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
@@ -470,7 +474,8 @@ namespace {
 // An order on a character, and most special abilities, end as their last
 // minion leaves.
 bool EndsWithItsLastMinion(const TMinionOrder* order) {
-    if (dynamic_cast<const TTargetCharacterOrder*>(order)) return true;
+    if (dynamic_cast<const TTargetCharacterOrder*>(order) || dynamic_cast<const TMoveToLocationOrder*>(order))
+        return true;
     auto* ability = dynamic_cast<const TSpecialAbilityOrder*>(order);
     return ability && ability->EndsWithLastMinion();
 }
@@ -481,8 +486,10 @@ bool EndsWithItsLastMinion(const TMinionOrder* order) {
 // last minion and is left with none would never end: it would keep its
 // target past the level, or outlive the level held by nobody. It goes now,
 // as does an order about an incapacitated character, a depot's surplus order,
-// an item's refund order, a room site's build order or a room's delete order
-// that its character, depot, item, site or room does not name: only that holder replaces or cancels it
+// an item's refund or store order, a rack's retrieve order, the world map's
+// mission order, a room site's build order or a room's delete order that its
+// character, depot, item, rack, world map, site or room does not name: only
+// that holder replaces or cancels it
 // (the item's refund order reads its item until the item goes).
 void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
     std::vector<TMinionOrder*> orders = manager.GetOrders();
@@ -499,6 +506,12 @@ void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
             if (!surplus->IsDeleted() && !surplus->IsHeldByItsDepot()) surplus->Cancel();
         if (auto* refund = dynamic_cast<TRefundItemOrder*>(order))
             if (!refund->IsDeleted() && !refund->IsHeldByItsItem()) refund->Cancel();
+        if (auto* store = dynamic_cast<TMoveItemOrder*>(order))
+            if (!store->IsDeleted() && !store->IsHeldByItsItem()) store->Cancel();
+        if (auto* retrieve = dynamic_cast<TRetrieveFromRackOrder*>(order))
+            if (!retrieve->IsDeleted() && !retrieve->IsHeldByItsRack()) retrieve->Cancel();
+        if (auto* mission = dynamic_cast<TMissionOrder*>(order))
+            if (!mission->IsDeleted() && !mission->IsHeldByTheWorldMap()) mission->Cancel();
         // The site the order names is not its holder: the order lets it go.
         if (auto* build = dynamic_cast<TBuildRoomOrder*>(order))
             if (!build->IsDeleted() && !build->IsHeldByItsSite()) {

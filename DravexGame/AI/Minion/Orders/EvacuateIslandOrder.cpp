@@ -1,6 +1,7 @@
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
 
 #include "DravexGame/WorldMap/IslandTransfer.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/Spawn.h"
@@ -194,6 +195,11 @@ bool TMissionOrder::IsReadyToDepart() const {
     for (TEntMinion* minion : GetAssignedMinions())
         if (minion->IsInGame()) return false;
     return true;
+}
+
+bool TMissionOrder::IsHeldByTheWorldMap() const {
+    TEntWorldDominationManager* manager = GetWorldDominationManager();
+    return manager && manager->GetMissionOrder() == this;
 }
 
 TError TMissionOrder::Load(TAsciiInFilter& filter) {

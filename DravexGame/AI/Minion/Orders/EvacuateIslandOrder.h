@@ -72,6 +72,8 @@ public:
     void AddRequiredMinion(uint32_t descriptionID);
     void RemoveRequiredMinion(uint32_t descriptionID);
     bool IsReadyToDepart() const;
+    // The world map's manager cancels its mission order; one it does not hold never would be.
+    bool IsHeldByTheWorldMap() const;
     // Gathers at another spawn point: minions already waiting at the old
     // one come back into the game and walk to the new one.
     void MoveToSpawnPoint(TEntSpawn* spawn);

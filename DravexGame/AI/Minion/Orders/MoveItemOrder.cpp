@@ -344,6 +344,8 @@ TError TMoveItemOrder::Load(TAsciiInFilter& filter) {
     return result;
 }
 
+bool TMoveItemOrder::IsHeldByItsItem() const { return mItem && mItem->GetStoreOrder() == this; }
+
 TError TMoveItemOrder::PostLoad() {
     TError result = TMinionOrder::PostLoad();
     if (mItemID) mItem = dynamic_cast<TEntItem*>(FindEntity(mItemID));

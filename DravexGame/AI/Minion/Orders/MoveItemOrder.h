@@ -74,6 +74,8 @@ public:
     TVector3 ItemPosition() const;
 
     TEntItem* GetItem() const { return mItem; }
+    // The item cancels its store order; one its item does not hold never would be.
+    bool IsHeldByItsItem() const;
     TGridTile* GetDestTile() const { return mDestTile; }
     TEntityElementClump* GetGhost() const { return mGhost; }
     TEntObject* GetDestObject() const { return mDestObject; }

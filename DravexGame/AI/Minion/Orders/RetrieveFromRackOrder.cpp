@@ -17,6 +17,7 @@
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -75,6 +76,12 @@ void TRetrieveFromRackOrder::SetDestObject(TEntObject* object) {
         mDestObject->Release();
     }
     mDestObject = object;
+}
+
+bool TRetrieveFromRackOrder::IsHeldByItsRack() const {
+    if (!mRack) return false;
+    const auto& held = mRack->GetRetrieveOrders();
+    return std::find(held.begin(), held.end(), this) != held.end();
 }
 
 bool TRetrieveFromRackOrder::IsRackUsable() const { return mRack && mRack->IsActive() && mRack->GetStatus() == 0; }

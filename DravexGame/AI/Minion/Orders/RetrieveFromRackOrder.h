@@ -41,6 +41,8 @@ public:
     bool IsFinished() const { return (mComplete && GetAssignedCount() == 0) || IsDeleted(); }
     bool IsComplete() const { return mComplete; }
     TEntFreezerRack* GetRack() const { return mRack; }
+    // The rack cancels its retrieve orders; one its rack does not list never would be.
+    bool IsHeldByItsRack() const;
     TEntObject* GetDestObject() const { return mDestObject; }
     TGridTile* GetDestTile() const { return mDestTile; }
     TEntItem* GetRetrievedBag() const { return mRetrievedBag; }
