@@ -178,30 +178,6 @@ bool IsFightingAction(int32_t type) {
     return std::find(std::begin(kFighting), std::end(kFighting), type) != std::end(kFighting);
 }
 
-// The presses that select the henchman: Tab selects the one before the
-// selected one in the game's cycle of the player's henchmen (the entity
-// table's order), Shift+Tab the one after; with none selected, Tab takes
-// the last and Shift+Tab the first. The fewer of the two, as (presses,
-// whether with Shift); -1 presses for one outside the cycle.
-std::pair<int, bool> PressesToSelect(const TEntity* henchman) {
-    std::vector<TEntity*> cycle;
-    TPlayer* local = LocalPlayer();
-    EntityHashTable.ForEach([&](TEntity* entity) {
-        if (entity->IsKindOf(ET_Henchman) && entity->IsActive() && entity->IsInGame() && entity->GetPlayer() == local)
-            cycle.push_back(entity);
-    });
-    const auto wanted = std::find(cycle.begin(), cycle.end(), henchman);
-    if (wanted == cycle.end()) return {-1, false};
-    TEntity* current = HasSelectionManager() ? GetFirstSelectedEntity() : nullptr;
-    const auto at = std::find(cycle.begin(), cycle.end(), current);
-    const int n = int(cycle.size()), to = int(wanted - cycle.begin());
-    const bool none = at == cycle.end();
-    const int from = int(at - cycle.begin());
-    const int back = none ? n - to : (from - to + n) % n;
-    const int ahead = none ? to + 1 : (to - from + n) % n;
-    return back <= ahead ? std::pair{back, false} : std::pair{ahead, true};
-}
-
 // The order's target is picked (or it asks for none): the targeting click
 // has been taken.
 bool IsTargetPicked(TMinionOrder* order) {
@@ -301,6 +277,25 @@ bool TRandomPlayer::UseTrainedAbility(int first, std::vector<TMoveLine>& out, bo
     out.push_back({aimed + 1, "button 1 down"});
     out.push_back({aimed + 2, "button 1 up"});
     return true;
+}
+
+std::pair<int, bool> PressesToSelect(const TEntity* henchman) {
+    std::vector<TEntity*> cycle;
+    TPlayer* local = LocalPlayer();
+    EntityHashTable.ForEach([&](TEntity* entity) {
+        if (entity->IsKindOf(ET_Henchman) && entity->IsActive() && entity->IsInGame() && entity->GetPlayer() == local)
+            cycle.push_back(entity);
+    });
+    const auto wanted = std::find(cycle.begin(), cycle.end(), henchman);
+    if (wanted == cycle.end()) return {-1, false};
+    TEntity* current = HasSelectionManager() ? GetFirstSelectedEntity() : nullptr;
+    const auto at = std::find(cycle.begin(), cycle.end(), current);
+    const int n = int(cycle.size()), to = int(wanted - cycle.begin());
+    const bool none = at == cycle.end();
+    const int from = int(at - cycle.begin());
+    const int back = none ? n - to : (from - to + n) % n;
+    const int ahead = none ? to + 1 : (to - from + n) % n;
+    return back <= ahead ? std::pair{back, false} : std::pair{ahead, true};
 }
 
 bool TRandomPlayer::IsWorldTargeted() {

@@ -3,6 +3,7 @@
 // the scripted-input lines that look at and point to a place.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TEntity;
@@ -28,5 +29,11 @@ constexpr int kViewSettles = 30;
 TPlayer* LocalPlayer();
 // The room at the point, when the player may delete it.
 TEntRoom* DeletableRoomAt(const TVector3& at);
+// The presses that select one of the player's henchmen: Tab selects the
+// one before the selected one in the game's cycle of his henchmen (the
+// entity table's order), Shift+Tab the one after; with none selected, Tab
+// takes the last and Shift+Tab the first. The fewer of the two, as
+// (presses, whether with Shift); -1 presses for one outside the cycle.
+std::pair<int, bool> PressesToSelect(const TEntity* henchman);
 
 } // namespace playcheck
