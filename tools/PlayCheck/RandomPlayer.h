@@ -115,8 +115,8 @@ private:
     // Prints "ability <frame> started <order id> henchman <id>: <name>" as a
     // henchman's ability order is first seen, "ability <frame> ended <order
     // id> after <n> frames" as it goes, and "ability <frame> under way <order
-    // id> after <n> frames: <name>; <state>" once when it is still there
-    // kAbilityLongUnderWay frames on; and, at the draw after an ability
+    // id> after <n> frames, <s> s: <name>; <state>" once when it is still
+    // there kAbilityLongUnderWay seconds of the game's time on; and, at the draw after an ability
     // move, "ability <frame> used <index> henchman <id>" when its slot was
     // spent or "ability <frame> unused <index> henchman <id>" when not (a
     // misfit target, one gone before the click, or input gone astray).
@@ -130,11 +130,14 @@ private:
     static constexpr int kOrdersNotedOfAKind = 4;
     // Order ID -> its kind and subject, while it lasts.
     std::map<int32_t, std::pair<int32_t, uint32_t>> mWatchedOrders;
-    std::map<int32_t, int> mOrderKindsTaken;         // orders of each kind noted
-    static constexpr int kAbilityLongUnderWay = 400; // frames
+    std::map<int32_t, int> mOrderKindsTaken; // orders of each kind noted
+    // A minute of the game's time: it stands still while the game is
+    // paused (a screen, the player's pause), which many frames of a run are.
+    static constexpr double kAbilityLongUnderWay = 60.0;
     struct TAbilitySeen {
-        int mFrame;     // first seen
-        bool mReported; // as long under way
+        int mFrame;      // first seen
+        double mSeconds; // the game's time then
+        bool mReported;  // as long under way
     };
     std::map<int32_t, TAbilitySeen> mAbilityOrders; // by order ID
     std::map<int32_t, int> mAbilityUses;            // ability index -> uses drawn

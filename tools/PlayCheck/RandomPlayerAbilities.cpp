@@ -198,6 +198,8 @@ std::string AbilityState(TMinionOrder* order) {
     std::snprintf(text, sizeof text, "henchman %u action %d combat %d phase %d", owner->GetEntityID(),
                   head ? int(head->GetType()) : -1, int(owner->GetCombatState()), int(owner->GetCombatPhase()));
     std::string state = text;
+    // He may have left it for another order (a move the player gave him).
+    if (owner->GetOrder() != order) state += ", on another order";
     if (const TEntCharacter* target = owner->GetTarget()) {
         const TVector3 &from = owner->GetPosition(), &to = target->GetPosition();
         std::snprintf(text, sizeof text, ", target %u at %.1f m", target->GetEntityID(),
@@ -396,14 +398,16 @@ void TRandomPlayer::NoteAbilities(int frame) {
         if (!order->IsSpecialAbility() || order->IsDeleted()) continue;
         const std::string name = order->GetName().GetData();
         auto known = mAbilityOrders.find(order->GetOrderID());
+        const double now = GetGameTimer().GetFrameTimeSeconds();
         if (known == mAbilityOrders.end()) {
-            mAbilityOrders[order->GetOrderID()] = {frame, false};
+            mAbilityOrders[order->GetOrderID()] = {frame, now, false};
             const TEntMinion* owner = static_cast<TSpecialAbilityOrder*>(order)->GetOwner();
             std::printf("ability %d started %d henchman %u: %s\n", frame, int(order->GetOrderID()),
                         owner ? owner->GetEntityID() : 0u, name.c_str());
-        } else if (!known->second.mReported && frame - known->second.mFrame >= kAbilityLongUnderWay) {
-            std::printf("ability %d under way %d after %d frames: %s; %s\n", frame, int(known->first),
-                        frame - known->second.mFrame, name.c_str(), AbilityState(order).c_str());
+        } else if (!known->second.mReported && now - known->second.mSeconds >= kAbilityLongUnderWay) {
+            std::printf("ability %d under way %d after %d frames, %.0f s: %s; %s\n", frame, int(known->first),
+                        frame - known->second.mFrame, now - known->second.mSeconds, name.c_str(),
+                        AbilityState(order).c_str());
             known->second.mReported = true;
         }
     }
