@@ -128,6 +128,12 @@ std::vector<TMoveLine> TRandomPlayer::DrawMove(int first) {
         LeaveTutorial(first, out);
         return out;
     }
+    // An ability of the player's henchmen none has used yet is drawn apart
+    // from the aimed moves' share too: a run is short beside the two dozen
+    // abilities of an island of every kind, and the screens the random
+    // clicks open hide the world from many aimed moves.
+    if (gAimedMoves && !mMenuOpened && IsWorldTargeted() && Below(8) == 0 && UseTrainedAbility(first, out, true))
+        return out;
     if (gAimedMoves && !mMenuOpened && Below(5) == 0) {
         AimedMove(first, out);
         if (!out.empty()) return out;
@@ -305,6 +311,8 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
         SendAbroad(first, out);
         return;
     }
+    // An ability no henchman has used yet is drawn first, three times in four.
+    if (IsWorldTargeted() && Below(4) != 0 && UseTrainedAbility(first, out, true)) return;
     const int kind = Below(66);
     // The moves below aim at the world: over a screen or a menu the world
     // is not shown to click. Each is drawn three times as often as one
@@ -319,7 +327,7 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     case 15: played = PlaceFromMenu(first, out); break;
     case 16: played = DestroyWhileBuilt(first, out); break;
     case 17: played = LinkDevices(first, out); break;
-    case 18: played = UseLastingAbility(first, out); break;
+    case 18: played = UseTrainedAbility(first, out); break;
     case 19: played = SendToTorture(first, out); break;
     case 20: played = AssaultArmed(first, out); break;
     case 21: played = AgentsOntoSensor(first, out); break;
@@ -498,6 +506,7 @@ void TRandomPlayer::MenuUnderCharacter(int first, std::vector<TMoveLine>& out) {
 
 void TRandomPlayer::NoteScenes(int frame) {
     NoteOrders(frame);
+    NoteAbilities(frame);
     // A paused game cannot be saved for a branch: a scene is noted in a
     // frame that plays time, which a branch taken there can continue.
     const TGameTimer& timer = GetGameTimer();

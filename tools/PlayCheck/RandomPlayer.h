@@ -86,9 +86,9 @@ private:
     void PlaceChosenItem(int first, std::vector<TMoveLine>& out);
     bool DestroyWhileBuilt(int first, std::vector<TMoveLine>& out);
     bool LinkDevices(int first, std::vector<TMoveLine>& out);
-    // Aimed at what runs on once started: a henchman's lasting ability (the
-    // poison cloud, one aimed at an agent), a prisoner sent to torture.
-    bool UseLastingAbility(int first, std::vector<TMoveLine>& out);
+    // Aimed at what runs on once started: a henchman's ability, on a target
+    // that fits it where it asks for one, a prisoner sent to torture.
+    bool UseTrainedAbility(int first, std::vector<TMoveLine>& out, bool unusedOnly = false);
     bool SendToTorture(int first, std::vector<TMoveLine>& out);
     bool AssaultArmed(int first, std::vector<TMoveLine>& out);
     // Agents landed on a sensor linked to a trap, which they set off.
@@ -103,6 +103,9 @@ private:
     static void PlacingScenes(std::vector<std::string>& scenes);
     // Nothing but the world shown: no screen, menu or mode over it.
     static bool IsWorldShown();
+    // The world shown, or a targeting mode over it (a minion's or an
+    // ability's): Tab ends that mode as it selects a henchman.
+    static bool IsWorldTargeted();
     bool OpenRoomMenu(int first, const TEntRoom* room, std::vector<TMoveLine>& out);
     bool DeleteRoom(int first, const TEntRoom* room, std::vector<TMoveLine>& out);
     static void Press(int frame, const std::string& at, int button, std::vector<TMoveLine>& out);
@@ -118,6 +121,15 @@ private:
     // goes (the subject dead or alive, an object's status, where an item
     // lies, or gone).
     void NoteOrders(int frame);
+    // Prints "ability <frame> started <order id> henchman <id>: <name>" as a
+    // henchman's ability order is first seen, "ability <frame> ended <order
+    // id> after <n> frames" as it goes, and "ability <frame> under way <order
+    // id> after <n> frames, <s> s: <name>; <state>" once when it is still
+    // there kAbilityLongUnderWay seconds of the game's time on; and, at the draw after an ability
+    // move, "ability <frame> used <index> henchman <id>" when its slot was
+    // spent or "ability <frame> unused <index> henchman <id>" when not (a
+    // misfit target, one gone before the click, or input gone astray).
+    void NoteAbilities(int frame);
     void MissionScenes(std::vector<std::string>& scenes);
     // Aimed at what a level's rules bring: a box and a message over the
     // open message history, the hotel or the cave falling in while in use.
@@ -135,6 +147,19 @@ private:
     // Order ID -> its kind and subject, while it lasts.
     std::map<int32_t, std::pair<int32_t, uint32_t>> mWatchedOrders;
     std::map<int32_t, int> mOrderKindsTaken; // orders of each kind noted
+    // A minute of the game's time: it stands still while the game is
+    // paused (a screen, the player's pause), which many frames of a run are.
+    static constexpr double kAbilityLongUnderWay = 60.0;
+    struct TAbilitySeen {
+        int mFrame;      // first seen
+        double mSeconds; // the game's time then
+        bool mReported;  // as long under way
+    };
+    std::map<int32_t, TAbilitySeen> mAbilityOrders; // by order ID
+    std::map<int32_t, int> mAbilityUses;            // ability index -> uses drawn
+    // The ability the last ability move used: henchman ID, slot, index.
+    uint32_t mDrawnHenchman = 0;
+    int32_t mDrawnSlot = 0, mDrawnAbility = -1;
     // Where the item of a furnishing menu opened by the last move goes.
     std::vector<std::pair<float, float>> mPlaceAt;
     int mPlaceWaits = 0;
@@ -163,7 +188,8 @@ private:
 // mission waits on it, the most crowded room deleted, a freezer rack
 // emptied or filled (a prisoner killed), an object placed from a room's
 // furnishing menu, an object destroyed while it is being built, a
-// henchman's lasting ability used (a poison cloud, one aimed at an agent),
+// henchman's ability used (on an agent, another henchman or the ground
+// where it asks for a target),
 // a prisoner sent from his cell to torture, an assault group landed beside
 // an armed character, agents landed on a sensor linked to a trap; the
 // message history opened and a rule started that brings a box and a

@@ -14,9 +14,15 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/TortureOrder.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/AreaEffectAbility.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/HenchmanTargetedAbilities.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/MineFieldAbility.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/SupportAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedAbility.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/WindWalkAbility.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/EntityAction.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Characters/SuperAgent.h"
@@ -27,32 +33,111 @@
 #include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/InteractionSlot.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
+#include "DravexGame/GUI/EntityDispatchState.h"
 #include "DravexGame/GUI/SelectionManager.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/System/GameTimer.h"
+#include "TarnGUI/Controls/Dialog.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace playcheck {
 
 namespace {
 
-// The abilities whose use lasts beyond the key press: the poison cloud and
-// those aimed at one agent.
-bool IsLastingAbility(int32_t ability) {
-    static const int32_t kLasting[] = {TAreaEffectAbility::kPoisonPourHomme, 11, 14, 15, 16, 17, 18};
-    for (int32_t lasting : kLasting)
-        if (ability == lasting) return true;
-    return false;
+// What the targeting click of an ability aims at: nothing (the key alone
+// starts it), an agent that is no freak, any agent, another henchman of
+// the player, or an open square of the ground.
+enum class TAim { kNone, kAgent, kAnyAgent, kHenchman, kGround };
+
+TAim AimOf(int32_t ability) {
+    if (TTargetedShotAbility::WeaponDescriptionFor(ability) != 0) return TAim::kAgent;
+    switch (ability) {
+    case TWillPowerDrainAbility::kAbility:
+    case TSmoothOperatorAbility::kAbility:
+    case TVoodooMindFogAbility::kAbility:
+    case TPsychicTerrorAbility::kAbility:
+    case TVoodooPuppetryAbility::kAbility: return TAim::kAgent;
+    case TMindControlAbility::kAbility: return TAim::kAnyAgent;
+    case TMotherlyLoveAbility::kAbility: return TAim::kHenchman;
+    case TWindWalkAbility::kAbility:
+    case TMineFieldAbility::kMineFieldAbility:
+    case TMineFieldAbility::kManTrapsAbility: return TAim::kGround;
+    default: return TAim::kNone;
+    }
 }
 
-// A ready slot of a lasting ability, -1 for none.
-int32_t ReadyLastingSlot(TEntHenchman* henchman, int32_t pick) {
-    std::vector<int32_t> ready;
-    for (int32_t slot = 0; slot < kHenchmanSlotCount; ++slot) {
-        const THenchmanAbilitySlot& held = henchman->GetSlot(slot);
-        if (held.mTrainingComplete && held.mTimeUntilNextUse <= 0.0f && IsLastingAbility(held.GetAbilityIndex()))
-            ready.push_back(slot);
+bool IsAble(const TEntity* entity) {
+    auto* character = dynamic_cast<const TEntCharacter*>(entity);
+    return character && character->IsActive() && character->IsInGame() && !character->IsIncapacitated();
+}
+
+// A trained, recharged ability of one of the player's henchmen who is not
+// using one already (a second use would call off the first).
+struct TReadyAbility {
+    TEntHenchman* mHenchman;
+    int32_t mSlot;
+    int32_t mAbility;
+};
+
+std::vector<TReadyAbility> ReadyAbilities() {
+    std::vector<TReadyAbility> ready;
+    for (TEntity* entity : EntitiesOfType(ET_Henchman)) {
+        auto* henchman = dynamic_cast<TEntHenchman*>(entity);
+        if (!henchman || henchman->GetPlayer() != LocalPlayer() || !IsAble(henchman) ||
+            (henchman->GetOrder() && henchman->GetOrder()->IsSpecialAbility()))
+            continue;
+        for (int32_t slot = 0; slot < kHenchmanSlotCount; ++slot) {
+            const THenchmanAbilitySlot& held = henchman->GetSlot(slot);
+            const int32_t ability = held.GetAbilityIndex();
+            if (held.mTrainingComplete && held.mTimeUntilNextUse <= 0.0f && ability >= 0 &&
+                ability < kHenchmanAbilityCount)
+                ready.push_back({henchman, slot, ability});
+        }
     }
-    return ready.empty() ? -1 : ready[size_t(pick) % ready.size()];
+    return ready;
+}
+
+// The characters an ability of the aim accepts; with `misfit`, those of a
+// kind it refuses (a minion, an object: the click is turned down and the
+// charge left unspent).
+std::vector<TEntity*> CharacterTargets(TAim aim, bool misfit, const TEntity* user) {
+    std::vector<TEntity*> targets;
+    if (misfit) {
+        for (TEntity* entity : EntitiesOfType(ET_Minion))
+            if (!entity->IsKindOf(ET_Henchman) && IsAble(entity)) targets.push_back(entity);
+        if (targets.empty()) targets = EntitiesOfType(ET_Object);
+        return targets;
+    }
+    for (TEntity* entity : EntitiesOfType(aim == TAim::kHenchman ? ET_Henchman : ET_Agent)) {
+        if (!IsAble(entity) || entity == user) continue;
+        if (aim == TAim::kAgent && entity->IsKindOf(ET_Freak)) continue;
+        // A captive in a holding cell is an agent the targeting takes, but
+        // no henchman reaches him there: the shot's order chases him on.
+        if (static_cast<TEntCharacter*>(entity)->IsImprisonedCaptive()) continue;
+        if (aim == TAim::kHenchman && entity->GetPlayer() != LocalPlayer()) continue;
+        targets.push_back(entity);
+    }
+    return targets;
+}
+
+// The open squares (walkable, nothing standing on them) within three of a
+// place; with `misfit`, the squares there that hold something.
+std::vector<TVector3> SquaresNear(const TVector3& at, bool misfit) {
+    std::vector<TVector3> squares;
+    TWorldLayout& grid = GetWorldGrid();
+    const int column = int(std::lround(at.x * 0.5f)), row = int(std::lround(at.y * 0.5f));
+    for (int y = row - 3; y <= row + 3; ++y)
+        for (int x = column - 3; x <= column + 3; ++x)
+            if (TGridTile* tile = grid.GetTile(x, y); tile && !tile->IsSolid())
+                if (misfit == (tile->mOccupant != nullptr) && (misfit || tile->IsWalkable()))
+                    squares.push_back(tile->mCentre);
+    return squares;
 }
 
 // The player's holding cells that hold a prisoner no order has claimed yet.
@@ -93,10 +178,110 @@ bool IsFightingAction(int32_t type) {
     return std::find(std::begin(kFighting), std::end(kFighting), type) != std::end(kFighting);
 }
 
-// The Tab presses that select the henchman: Tab selects the next of the
-// player's henchmen in the game's cycle (the entity table's order), from the
-// one selected or, with none, from the first.
-int TabsToSelect(const TEntity* henchman) {
+// The order's target is picked (or it asks for none): the targeting click
+// has been taken.
+bool IsTargetPicked(TMinionOrder* order) {
+    auto* aimed = dynamic_cast<TTargetedAbility*>(order);
+    if (!aimed) return true;
+    if (aimed->GetTargetKind() == TTargetedAbility::kTargetCharacter) return aimed->GetTargetedShotTarget() != nullptr;
+    const TVector3& at = aimed->GetTargetPos();
+    return at.x != 0.0f || at.y != 0.0f || at.z != 0.0f;
+}
+
+// Where a long ability stands: its henchman's head action and combat state,
+// and his target and its distance.
+std::string AbilityState(TMinionOrder* order) {
+    const TEntMinion* owner = static_cast<TSpecialAbilityOrder*>(order)->GetOwner();
+    if (!owner) return "no henchman";
+    const TCEntityAction* head = owner->GetCurrentAction();
+    char text[160];
+    std::snprintf(text, sizeof text, "henchman %u action %d combat %d phase %d", owner->GetEntityID(),
+                  head ? int(head->GetType()) : -1, int(owner->GetCombatState()), int(owner->GetCombatPhase()));
+    std::string state = text;
+    // He may have left it for another order (a move the player gave him).
+    if (owner->GetOrder() != order) state += ", on another order";
+    if (const TEntCharacter* target = owner->GetTarget()) {
+        const TVector3 &from = owner->GetPosition(), &to = target->GetPosition();
+        std::snprintf(text, sizeof text, ", target %u at %.1f m", target->GetEntityID(),
+                      double(std::hypot(to.x - from.x, to.y - from.y)));
+        state += text;
+    }
+    return state;
+}
+
+std::string Underscored(std::string name) {
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
+
+} // namespace
+
+// A ready ability of one of the player's henchmen, those used least by this
+// player first: the henchman selected by Tab (or Shift+Tab, whichever
+// takes fewer presses), the ability's key pressed (Z, X and C are the slots
+// in turn) and, for one that asks for a target, the view taken to one that
+// fits it (an agent, another henchman, an open square), left to come to
+// rest, and the target right-clicked: the targeting state takes it from
+// the right button. Now and then the click is on a kind the ability
+// refuses (a minion or an object for one aimed at a character, a square
+// something stands on for one aimed at the ground). With `unusedOnly`, only
+// an ability this player has not drawn yet.
+bool TRandomPlayer::UseTrainedAbility(int first, std::vector<TMoveLine>& out, bool unusedOnly) {
+    std::vector<TReadyAbility> ready = ReadyAbilities();
+    if (ready.empty()) return false;
+    int least = -1;
+    for (const TReadyAbility& each : ready)
+        if (least < 0 || mAbilityUses[each.mAbility] < least) least = mAbilityUses[each.mAbility];
+    if (unusedOnly && least > 0) return false;
+    std::erase_if(ready, [&](const TReadyAbility& each) { return mAbilityUses[each.mAbility] != least; });
+    const TReadyAbility chosen = ready[size_t(Below(int(ready.size())))];
+    const TAim aim = AimOf(chosen.mAbility);
+    const bool misfit = aim != TAim::kNone && Below(6) == 0;
+    std::string pointAt;
+    TVector3 lookAt(0.0f, 0.0f, 0.0f);
+    if (aim == TAim::kGround) {
+        // Where the agents are, else beside the henchman.
+        std::vector<TEntity*> near = CharacterTargets(TAim::kAnyAgent, false, nullptr);
+        const TVector3& around =
+            near.empty() ? chosen.mHenchman->GetPosition() : near[size_t(Below(int(near.size())))]->GetPosition();
+        const std::vector<TVector3> squares = SquaresNear(around, misfit);
+        if (squares.empty()) return false;
+        lookAt = squares[size_t(Below(int(squares.size())))];
+        pointAt = Point(lookAt.x, lookAt.y, lookAt.z);
+    } else if (aim != TAim::kNone) {
+        const std::vector<TEntity*> targets = CharacterTargets(aim, misfit, chosen.mHenchman);
+        if (targets.empty()) return false;
+        TEntity* target = targets[size_t(Below(int(targets.size())))];
+        lookAt = target->GetPosition();
+        pointAt = "point " + std::to_string(target->GetEntityID());
+    }
+    const auto [presses, shifted] = PressesToSelect(chosen.mHenchman);
+    if (presses < 0) return false;
+    ++mAbilityUses[chosen.mAbility];
+    mDrawnHenchman = chosen.mHenchman->GetEntityID();
+    mDrawnSlot = chosen.mSlot;
+    mDrawnAbility = chosen.mAbility;
+    int at = first;
+    if (shifted) out.push_back({at++, "key Shift down"});
+    for (int i = 0; i < presses; ++i, at += 2) {
+        out.push_back({at, "key Tab down"});
+        out.push_back({at + 1, "key Tab up"});
+    }
+    if (shifted) out.push_back({at++, "key Shift up"});
+    static const char* const kSlotKeys[] = {"Z", "X", "C"};
+    const std::string key = std::string("key ") + kSlotKeys[chosen.mSlot];
+    out.push_back({at, key + " down"});
+    out.push_back({at + 1, key + " up"});
+    if (aim == TAim::kNone) return true;
+    const int aimed = at + 2 + kViewSettles;
+    out.push_back({at + 2, LookAt(lookAt.x, lookAt.y)});
+    out.push_back({aimed, pointAt});
+    out.push_back({aimed + 1, "button 1 down"});
+    out.push_back({aimed + 2, "button 1 up"});
+    return true;
+}
+
+std::pair<int, bool> PressesToSelect(const TEntity* henchman) {
     std::vector<TEntity*> cycle;
     TPlayer* local = LocalPlayer();
     EntityHashTable.ForEach([&](TEntity* entity) {
@@ -104,61 +289,25 @@ int TabsToSelect(const TEntity* henchman) {
             cycle.push_back(entity);
     });
     const auto wanted = std::find(cycle.begin(), cycle.end(), henchman);
-    if (wanted == cycle.end()) return -1;
+    if (wanted == cycle.end()) return {-1, false};
     TEntity* current = HasSelectionManager() ? GetFirstSelectedEntity() : nullptr;
     const auto at = std::find(cycle.begin(), cycle.end(), current);
-    const int from = at == cycle.end() ? -1 : int(at - cycle.begin());
-    const int n = int(cycle.size());
-    return ((int(wanted - cycle.begin()) - from) % n + n) % n;
+    const int n = int(cycle.size()), to = int(wanted - cycle.begin());
+    const bool none = at == cycle.end();
+    const int from = int(at - cycle.begin());
+    const int back = none ? n - to : (from - to + n) % n;
+    const int ahead = none ? to + 1 : (to - from + n) % n;
+    return back <= ahead ? std::pair{back, false} : std::pair{ahead, true};
 }
 
-} // namespace
-
-// A henchman of the player with a lasting ability ready selected (Tab),
-// the ability's key pressed (Z, X and C are the slots in turn) and,
-// for one aimed at an agent, the agent right-clicked: the targeting state
-// takes its target from the right button.
-bool TRandomPlayer::UseLastingAbility(int first, std::vector<TMoveLine>& out) {
-    std::vector<std::pair<TEntHenchman*, int32_t>> ready;
-    const int32_t pick = Below(3);
-    for (TEntity* entity : EntitiesOfType(ET_Character))
-        if (auto* henchman = dynamic_cast<TEntHenchman*>(entity); henchman && henchman->GetPlayer() == LocalPlayer())
-            if (const int32_t slot = ReadyLastingSlot(henchman, pick); slot >= 0) ready.push_back({henchman, slot});
-    std::vector<TEntity*> agents;
-    for (TEntity* entity : EntitiesOfType(ET_Agent))
-        if (!static_cast<TEntCharacter*>(entity)->IsIncapacitated()) agents.push_back(entity);
-    if (ready.empty()) return false;
-    auto [henchman, slot] = ready[size_t(Below(int(ready.size())))];
-    const bool aimed = henchman->GetSlot(slot).GetAbilityIndex() != TAreaEffectAbility::kPoisonPourHomme;
-    if (aimed && agents.empty()) return false;
-    static const char* const kSlotKeys[] = {"Z", "X", "C"};
-    // A click on him selects him only where his model takes it; Tab, which
-    // the player cycles his henchmen with, always does (and shows him).
-    const int tabs = TabsToSelect(henchman);
-    if (tabs < 0 || tabs > 3) return false;
-    for (int i = 0; i < tabs; ++i) {
-        out.push_back({first + 2 * i, "key Tab down"});
-        out.push_back({first + 2 * i + 1, "key Tab up"});
-    }
-    const std::string key = std::string("key ") + kSlotKeys[slot];
-    if (!aimed) {
-        out.push_back({first + 6, key + " down"});
-        out.push_back({first + 7, key + " up"});
-        return true;
-    }
-    // The view is taken to the agent and left to come to rest before the key
-    // starts the targeting, whose right click then finds him under the
-    // mouse.
-    TEntity* agent = agents[size_t(Below(int(agents.size())))];
-    const TVector3& to = agent->GetPosition();
-    const int pressed = first + 8 + kViewSettles;
-    out.push_back({first + 8, LookAt(to.x, to.y)});
-    out.push_back({pressed, key + " down"});
-    out.push_back({pressed + 1, key + " up"});
-    out.push_back({pressed + 2, "point " + std::to_string(agent->GetEntityID())});
-    out.push_back({pressed + 3, "button 1 down"});
-    out.push_back({pressed + 4, "button 1 up"});
-    return true;
+bool TRandomPlayer::IsWorldTargeted() {
+    // Not while the main menu is up or going (its Return clicked, the game
+    // still held): the keys go to the menu, and the selection may change.
+    TFrontEndDialogs& frontEnd = GetFrontEndDialogs();
+    if ((frontEnd.MainMenu && !frontEnd.MainMenu->IsHidden()) || GetGameTimer().IsGamePaused()) return false;
+    TWorldGuiController* controller = GetGameGuiController();
+    if (!controller || controller->GetModalFocus()) return false;
+    return IsWorldShown() || controller->GetUIState(-1) == &GetEntityDispatchState();
 }
 
 // A prisoner in one of the player's holding cells sent to a torture device:
@@ -224,6 +373,46 @@ bool TRandomPlayer::AgentsOntoSensor(int first, std::vector<TMoveLine>& out) {
     return true;
 }
 
+// A henchman's ability order, for the scenes and the notes.
+void TRandomPlayer::NoteAbilities(int frame) {
+    if (mDrawnAbility >= 0) {
+        auto* henchman = dynamic_cast<TEntHenchman*>(FindEntity(mDrawnHenchman));
+        // Spent and recharging, or still at work.
+        const bool spent = henchman && (henchman->GetSlot(mDrawnSlot).mTimeUntilNextUse > 0.0f ||
+                                        (henchman->GetOrder() && henchman->GetOrder()->IsSpecialAbility()));
+        std::printf("ability %d %s %d henchman %u\n", frame, spent ? "used" : "unused", int(mDrawnAbility),
+                    mDrawnHenchman);
+        mDrawnAbility = -1;
+    }
+    TMinionOrderManager* manager = GetMinionOrderManager();
+    if (!manager) return;
+    for (auto it = mAbilityOrders.begin(); it != mAbilityOrders.end();) {
+        if (manager->FindOrder(it->first)) {
+            ++it;
+            continue;
+        }
+        std::printf("ability %d ended %d after %d frames\n", frame, int(it->first), frame - it->second.mFrame);
+        it = mAbilityOrders.erase(it);
+    }
+    for (TMinionOrder* order : manager->GetOrders()) {
+        if (!order->IsSpecialAbility() || order->IsDeleted()) continue;
+        const std::string name = order->GetName().GetData();
+        auto known = mAbilityOrders.find(order->GetOrderID());
+        const double now = GetGameTimer().GetFrameTimeSeconds();
+        if (known == mAbilityOrders.end()) {
+            mAbilityOrders[order->GetOrderID()] = {frame, now, false};
+            const TEntMinion* owner = static_cast<TSpecialAbilityOrder*>(order)->GetOwner();
+            std::printf("ability %d started %d henchman %u: %s\n", frame, int(order->GetOrderID()),
+                        owner ? owner->GetEntityID() : 0u, name.c_str());
+        } else if (!known->second.mReported && now - known->second.mSeconds >= kAbilityLongUnderWay) {
+            std::printf("ability %d under way %d after %d frames, %.0f s: %s; %s\n", frame, int(known->first),
+                        frame - known->second.mFrame, now - known->second.mSeconds, name.c_str(),
+                        AbilityState(order).c_str());
+            known->second.mReported = true;
+        }
+    }
+}
+
 // A torture in each of its phases, a poison cloud left by a henchman's
 // ability (the order keeps it going after he has gone), an ability aimed at
 // an agent while it works on him, and an armed character with a change of
@@ -237,6 +426,8 @@ void TRandomPlayer::AbilityScenes(std::vector<std::string>& scenes) {
                 scenes.push_back("area-effect-ability");
             if (auto* aimed = dynamic_cast<TTargetedAbility*>(order); aimed && !aimed->GetVictims().empty())
                 scenes.push_back("targeted-ability");
+            if (order->IsSpecialAbility() && !order->IsDeleted() && IsTargetPicked(order))
+                scenes.push_back("ability:" + Underscored(order->GetName().GetData()));
         }
     for (TEntity* entity : EntitiesOfType(ET_Character)) {
         auto* character = static_cast<TEntCharacter*>(entity);

@@ -3,6 +3,7 @@
 // the scripted-input lines that look at and point to a place.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TEntity;
@@ -34,5 +35,11 @@ TEntRoom* DeletableRoomAt(const TVector3& at);
 std::vector<TEntRoom*> FloorRooms();
 // The squares of the room no object stands on.
 std::vector<TGridTile*> FreeTiles(const TEntRoom* room);
+// The presses that select one of the player's henchmen: Tab selects the
+// one before the selected one in the game's cycle of his henchmen (the
+// entity table's order), Shift+Tab the one after; with none selected, Tab
+// takes the last and Shift+Tab the first. The fewer of the two, as
+// (presses, whether with Shift); -1 presses for one outside the cycle.
+std::pair<int, bool> PressesToSelect(const TEntity* henchman);
 
 } // namespace playcheck
