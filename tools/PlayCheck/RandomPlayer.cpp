@@ -290,6 +290,18 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
         SendAbroad(first, out);
         return;
     }
+    // The raiders free a lock-up cell's prisoner before long: the player's
+    // word to kill him comes early, most times it can.
+    if (IsWorldShown() && IsLockUpKillWanted() && Below(3) == 0) {
+        KillInLockUp(first, out);
+        return;
+    }
+    // Losses abroad wait in the world's event log: the world map is opened
+    // to replay them now and then.
+    if (IsWorldShown() && AreLossesWaiting() && Below(4) == 0) {
+        OpenWorldMap(first, out);
+        return;
+    }
     const int kind = Below(42);
     // The moves below aim at the world: over a screen or a menu the world
     // is not shown to click. Each is drawn three times as often as one
@@ -323,7 +335,10 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     case 3: SendToSensor(first, out); break;
     case 4: MenuUnderCharacter(first, out); break;
     case 5: OpenWorldMap(first, out); break;
-    default: SendAbroad(first, out); break;
+    default:
+        // Half the time to a region an agency hunts in, where it may be lost.
+        if (!(Below(2) && SendToHunt(first, out))) SendAbroad(first, out);
+        break;
     }
     // A move that found nothing to aim at left no lines: a random one follows.
     if (!played) out.clear();
@@ -493,6 +508,7 @@ void TRandomPlayer::NoteScenes(int frame) {
     MissionScenes(scenes);
     CaveScenes(scenes);
     AbilityScenes(scenes);
+    AbroadScenes(scenes);
     for (const std::string& scene : scenes) {
         if (std::find(mScenesSeen.begin(), mScenesSeen.end(), scene) != mScenesSeen.end()) continue;
         mScenesSeen.push_back(scene);

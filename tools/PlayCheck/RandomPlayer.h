@@ -68,6 +68,9 @@ private:
     void ContextOrder(int first, std::vector<TMoveLine>& out);
     void DeleteOccupiedRoom(int first, std::vector<TMoveLine>& out);
     bool DealWithPrisoner(int first, std::vector<TMoveLine>& out, bool kill = false);
+    // The menu of a cell or device holding a prisoner opened (its near
+    // corner clicked); its buttons are the next lines' at first + 9.
+    void PrisonerMenu(int first, const TEntity* holder, std::vector<TMoveLine>& out);
     bool SendBodyBag(int first, std::vector<TMoveLine>& out);
     bool MoveThing(int first, int32_t type, std::vector<TMoveLine>& out);
     TEntity* ThingToMove(int32_t type);
@@ -92,6 +95,14 @@ private:
     // Agents landed on a sensor linked to a trap, which they set off.
     bool AgentsOntoSensor(int first, std::vector<TMoveLine>& out);
     static void AbilityScenes(std::vector<std::string>& scenes);
+    // Aimed at what the game carries on by itself: a lock-up cell's prisoner
+    // shot by an armed guard, minions lost abroad to an agency's hunt, the
+    // world map opened to replay their losses.
+    static bool IsLockUpKillWanted();
+    bool KillInLockUp(int first, std::vector<TMoveLine>& out);
+    bool SendToHunt(int first, std::vector<TMoveLine>& out);
+    static bool AreLossesWaiting();
+    void AbroadScenes(std::vector<std::string>& scenes);
     // Nothing but the world shown: no screen, menu or mode over it.
     static bool IsWorldShown();
     bool OpenRoomMenu(int first, const TEntRoom* room, std::vector<TMoveLine>& out);
@@ -128,6 +139,9 @@ private:
     // The rocket cave's structures ordered at the last draw.
     size_t mCaveOrdered = 0;
     bool mBranchOpen = false;
+    // Each entity creator's timer at the last draw: it starts again from
+    // the interval as the creator makes an entity.
+    std::map<uint32_t, float> mCreatorTimers;
 };
 
 // With aimed moves on, about one move in five is drawn among those that
@@ -135,7 +149,8 @@ private:
 // super agents called in at the traps and rooms (the console's Add, landing
 // them there, and SuperAgentCall), a henchman's ability used on an agent, an object in use
 // sold, a minion sent onto a sensor, the menu of the ground under a
-// character, a minion sent abroad (the console's WorldDomRequestMinion),
+// character, a minion sent abroad (the console's WorldDomRequestMinion; half
+// the time one the world's rolls may lose, to a region an agency hunts in),
 // the world map's screen opened and its buttons clicked, and the orders of
 // the context menus: a room deleted with a character in it, a prisoner
 // killed or sent on, a body bag taken from its rack, an item or an object
@@ -146,11 +161,14 @@ private:
 // furnishing menu, an object destroyed while it is being built, a
 // henchman's lasting ability used (a poison cloud, one aimed at an agent),
 // a prisoner sent from his cell to torture, an assault group landed beside
-// an armed character, agents landed on a sensor linked to a trap.
+// an armed character, agents landed on a sensor linked to a trap, a lock-up
+// cell's prisoner killed, the world map opened while losses abroad wait to
+// be replayed.
 // Off by default: the short play checks play as they did. With them on, the
 // player also prints "scene <frame> <kind>" the first time a scene is under
 // way as it draws a move (a trap of a kind attacking, a torture, a prisoner
-// brought to a cell, an object of a kind in use), where playcheck.sh opens
+// brought to a cell, an object of a kind in use, an execution, a lost
+// minion's figure, an entity creator at work), where playcheck.sh opens
 // further continuation branches.
 void SetAimedMoves(bool on);
 
