@@ -124,6 +124,16 @@ TEST(GeneratedIsland, IslandOfEveryKindKeepsEachKind) {
          at = text.find("SuperAgentLocked=false", at + 1))
         ++unlocked;
     EXPECT_EQ(unlocked, 2u);
+    // Once in play the chute has dropped its first crate beside the level's
+    // own, and each of those agencies' hunts is on the world map.
+    auto count = [](const std::string& in, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = in.find(what); at != std::string::npos; at = in.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_NE(played.find("EntitiesLeft=2\n"), std::string::npos) << "the chute's first crate";
+    EXPECT_EQ(count(played, "EntityDescriptionID=10005\n"), count(text, "EntityDescriptionID=10005\n") + 1);
+    EXPECT_EQ(count(played, "EntityDescriptionID=66001\n"), 2u) << "the super agents' hunts";
     EXPECT_NE(played.find("MinionOrderType=18\n"), std::string::npos) << "the torture order";
     // Each ability of the henchman's table but the obsolete ones is some
     // henchman's, from his description, and trained: the perfumer's poison
