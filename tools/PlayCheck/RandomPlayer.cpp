@@ -287,7 +287,7 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
         return;
     }
     if (IsMissionWanted() && Below(3) == 0) {
-        SendAbroad(first, out);
+        SendSomeAbroad(first, out);
         return;
     }
     // The raiders free a lock-up cell's prisoner before long: the player's
@@ -335,10 +335,7 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     case 3: SendToSensor(first, out); break;
     case 4: MenuUnderCharacter(first, out); break;
     case 5: OpenWorldMap(first, out); break;
-    default:
-        // Half the time to a region an agency hunts in, where it may be lost.
-        if (!(Below(2) && SendToHunt(first, out))) SendAbroad(first, out);
-        break;
+    default: SendSomeAbroad(first, out); break;
     }
     // A move that found nothing to aim at left no lines: a random one follows.
     if (!played) out.clear();
@@ -514,6 +511,12 @@ void TRandomPlayer::NoteScenes(int frame) {
         mScenesSeen.push_back(scene);
         std::printf("scene %d %s\n", frame, scene.c_str());
     }
+}
+
+// Half the time a minion the world's rolls may lose, to a region an agency
+// hunts in; else any minion, anywhere.
+void TRandomPlayer::SendSomeAbroad(int first, std::vector<TMoveLine>& out) {
+    if (!(Below(2) && SendToHunt(first, out))) SendAbroad(first, out);
 }
 
 // A minion of the base asked for by a region of the world map.

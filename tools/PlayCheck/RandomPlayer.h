@@ -63,6 +63,7 @@ private:
     void SendToSensor(int first, std::vector<TMoveLine>& out);
     void MenuUnderCharacter(int first, std::vector<TMoveLine>& out);
     void SendAbroad(int first, std::vector<TMoveLine>& out);
+    void SendSomeAbroad(int first, std::vector<TMoveLine>& out);
     void OpenWorldMap(int first, std::vector<TMoveLine>& out);
     // The orders a player gives through a context menu and a mover.
     void ContextOrder(int first, std::vector<TMoveLine>& out);
