@@ -120,7 +120,7 @@ TEST(GeneratedIsland, IslandOfEveryKindKeepsEachKind) {
     const int kinds[] = {1013,  2101,  13005, 13031, 13045, 13091, 14252, 14680, 14700, 17102, 17110, 17111,
                          17112, 17113, 17114, 17115, 17116, 17117, 17118, 17119, 67100, 74001, 1500,  710,
                          1501,  1502,  720,   1550,  14110, 14634, 14635, 13132, 10005, 10032, 151,   14401,
-                         712,   152,   153,   154,   155,   156,   157,   158,   159,   160};
+                         712,   152,   153,   154,   155,   156,   157,   158,   159,   160,   13140, 13141};
     for (int kind : kinds) {
         const std::string line = "EntityDescriptionID=" + std::to_string(kind) + "\n";
         EXPECT_NE(text.find(line), std::string::npos) << line;
@@ -151,6 +151,25 @@ TEST(GeneratedIsland, IslandOfEveryKindKeepsEachKind) {
         ++rifles;
     EXPECT_EQ(rifles, 2u) << "the raiders' rifles";
     EXPECT_NE(text.find("OrderedCaveStructure\nRequiredResourceEntityDescriptionID=17610\n"), std::string::npos);
+    // The crate chute keeps its count and its first crate's time as the
+    // draft gave them; two agencies may send their super agents (whose
+    // hunts work abroad while they may).
+    EXPECT_NE(text.find("TimeUntilNextEntityCreated=4\nEntitiesLeft=3\n"), std::string::npos);
+    size_t unlocked = 0;
+    for (size_t at = text.find("SuperAgentLocked=false"); at != std::string::npos;
+         at = text.find("SuperAgentLocked=false", at + 1))
+        ++unlocked;
+    EXPECT_EQ(unlocked, 2u);
+    // Once in play the chute has dropped its first crate beside the level's
+    // own, and each of those agencies' hunts is on the world map.
+    auto count = [](const std::string& in, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = in.find(what); at != std::string::npos; at = in.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_NE(played.find("EntitiesLeft=2\n"), std::string::npos) << "the chute's first crate";
+    EXPECT_EQ(count(played, "EntityDescriptionID=10005\n"), count(text, "EntityDescriptionID=10005\n") + 1);
+    EXPECT_EQ(count(played, "EntityDescriptionID=66001\n"), 2u) << "the super agents' hunts";
     EXPECT_NE(played.find("MinionOrderType=18\n"), std::string::npos) << "the torture order";
     // Each ability of the henchman's table but the obsolete ones is some
     // henchman's, from his description, and trained: the perfumer's poison

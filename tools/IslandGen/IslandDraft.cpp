@@ -24,6 +24,8 @@
 // crate, and open ground with the hotel's lift and its tourists and
 // the rocket cave with its entrance, a gantry ordered and a crate of mined
 // resource for it; and a harbour of two boat landings, each with its depot.
+// After every other content come two entity creators in the storeroom and
+// a guard on duty beside the prison yard's weapon rack.
 // Its agent groups take turns among the search and
 // wandering kinds, half of them led by a super agent, and a group of
 // thieves owned by the harbour watch lands on the beach; raiders of the
@@ -79,7 +81,8 @@ const TObjectPattern kObjectPatterns[] = {
     {17110, "GasCage.pat"},          {17111, "PalmTreeTrap.pat"},     {17112, "DangerTiles.pat"},
     {17113, "PopUpTrap.pat"},        {17114, "DoNotPress.pat"},       {17115, "ChargeCannon.pat"},
     {17116, "PitPunisher.pat"},      {17117, "InsectRelease.pat"},    {17118, "FireJetMachine.pat"},
-    {17119, "MonkeyInnaBox.pat"},    {67100, "BeamSensor.pat"},       {74001, "GrenadeMine.pat"}};
+    {17119, "MonkeyInnaBox.pat"},    {67100, "BeamSensor.pat"},       {74001, "GrenadeMine.pat"},
+    {13140, "CrateChute.pat"},       {13141, "MonkeyHatch.pat"}};
 
 const char* PatternOf(int description) {
     for (const TObjectPattern& pattern : kObjectPatterns)
@@ -149,6 +152,10 @@ private:
     void RocketCave(int tileX, int tileY);
     void Harbour();
     void SpecialistHenchmen();
+    // The storeroom's entity creators and the prison yard's guard: drawn
+    // last, so that the rest keeps the IDs it had before they joined.
+    void Creators();
+    void PrisonGuard();
     void Landing(int tileX);
     void TrapYard(int x, int y, bool second);
     void Laboratory(int x, int y);
@@ -185,6 +192,7 @@ private:
     int mAvatarID = 0;
     int mPrisonX = -1, mPrisonY = -1; // the prison yard's plot, once built
     int mIsletX = -1, mIsletY = -1;   // the islet's plot, when there is one
+    int mStoreX = -1, mStoreY = -1;   // the storeroom's plot, once built
     std::string mText;
     TIslandCounts mCounts;
 };
@@ -562,6 +570,8 @@ void TDraft::Laboratory(int x, int y) {
 // placed, waiting for its crate.
 void TDraft::Storeroom(int x, int y) {
     Room(1013, x, y);
+    mStoreX = x;
+    mStoreY = y;
     for (int i = 0; i < 5; ++i) {
         Head(i < 3 ? 10003 : 10032, NextID(), Centre(x + 1 + 2 * (i % 3)), Centre(y + 2 + 3 * (i / 3)),
              i < 3 ? kPlayerID : 0);
@@ -606,7 +616,8 @@ void TDraft::Delivery(int description, const char* pattern, int tileX, int tileY
 // Thieves after the gold and the briefcases, landing on the beach. They
 // steal into the swag bag their agency gives them: the level brings the
 // five law agencies (the game makes them only for a level without one),
-// the harbour watch owning the thieves.
+// the harbour watch owning the thieves, two of them free to send their
+// super agents.
 void TDraft::ThievesAndAgencies() {
     int along = 3 + int(Below(kIslandTiles - 6));
     const int thieves = Group(along, kIslandTiles - 4, 1502, 700, 700, "Thief",
@@ -617,6 +628,10 @@ void TDraft::ThievesAndAgencies() {
         Line("Region=%d", region);
         if (region == 0) Line("AgentGroup=%d", thieves);
         if (region == 2 && raiders) Line("AgentGroup=%d", raiders);
+        // Two agencies may send their super agents: while one may, its hunt
+        // works in one of its regions of the world map, and a minion sent
+        // there may be lost.
+        if (region == 0 || region == 3) Line("SuperAgentLocked=false");
         Line("---");
         Blank();
     }
@@ -767,6 +782,36 @@ void TDraft::SpecialistHenchmen() {
     }
 }
 
+// Two entity creators in the storeroom, each making its entities at the
+// square before it: a chute that drops three crates of mined resource (the
+// rocket cave's) and then fades away, and a hatch that lets out a monkey
+// now and then without end.
+void TDraft::Creators() {
+    if (mStoreX < 0) return;
+    struct TCreator {
+        int mDescription, mTileX, mTileY, mLeft;
+        float mFirstIn;
+    };
+    const TCreator creators[] = {{13140, mStoreX + 2, mStoreY + 4, 3, 4.0f},
+                                 {13141, mStoreX + 5, mStoreY + 4, 0, 12.0f}};
+    for (const TCreator& creator : creators) {
+        Object(creator.mDescription, NextID(), creator.mTileX, creator.mTileY, kPlayerID, 0);
+        Line("TimeUntilNextEntityCreated=%f", double(creator.mFirstIn));
+        Line("EntitiesLeft=%d", creator.mLeft);
+        Blank();
+    }
+}
+
+// A guard on duty in the prison yard, across it from its weapon rack: on
+// amber alert he walks over and takes a rifle from it at once, and the
+// player's order to kill a prisoner in the lock-up cell finds him armed,
+// or arming, a walk away from the cell.
+void TDraft::PrisonGuard() {
+    if (mPrisonX < 0) return;
+    Character(104, "Warder", mPrisonX + 1, mPrisonY + 6, kPlayerID, 0);
+    ++mCounts.mMinions;
+}
+
 std::string TDraft::Write(TIslandCounts& counts) {
     mAvatarID = NextID();
     // About a fifth of the characters are agents, one in twenty a henchman;
@@ -844,6 +889,8 @@ std::string TDraft::Write(TIslandCounts& counts) {
         ThievesAndAgencies();
         Harbour();
         SpecialistHenchmen();
+        Creators();
+        PrisonGuard();
         IsletHatch();
     }
     Line("EndEntityList");

@@ -308,7 +308,19 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
         return;
     }
     if (IsMissionWanted() && Below(3) == 0) {
-        SendAbroad(first, out);
+        SendSomeAbroad(first, out);
+        return;
+    }
+    // The raiders free a lock-up cell's prisoner before long: the player's
+    // word to kill him comes early, most times it can.
+    if (IsWorldShown() && IsLockUpKillWanted() && Below(3) == 0) {
+        KillInLockUp(first, out);
+        return;
+    }
+    // Losses abroad wait in the world's event log: the world map is opened
+    // to replay them now and then.
+    if (IsWorldShown() && AreLossesWaiting() && Below(4) == 0) {
+        OpenWorldMap(first, out);
         return;
     }
     // An ability no henchman has used yet is drawn first, three times in four.
@@ -357,7 +369,7 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     case 3: SendToSensor(first, out); break;
     case 4: MenuUnderCharacter(first, out); break;
     case 5: OpenWorldMap(first, out); break;
-    default: SendAbroad(first, out); break;
+    default: SendSomeAbroad(first, out); break;
     }
     // A move that found nothing to aim at left no lines: a random one follows.
     if (!played) out.clear();
@@ -530,11 +542,18 @@ void TRandomPlayer::NoteScenes(int frame) {
     AbilityScenes(scenes);
     RuleScenes(scenes);
     PlacingScenes(scenes);
+    AbroadScenes(scenes);
     for (const std::string& scene : scenes) {
         if (std::find(mScenesSeen.begin(), mScenesSeen.end(), scene) != mScenesSeen.end()) continue;
         mScenesSeen.push_back(scene);
         std::printf("scene %d %s\n", frame, scene.c_str());
     }
+}
+
+// Half the time a minion the world's rolls may lose, to a region an agency
+// hunts in; else any minion, anywhere.
+void TRandomPlayer::SendSomeAbroad(int first, std::vector<TMoveLine>& out) {
+    if (!(Below(2) && SendToHunt(first, out))) SendAbroad(first, out);
 }
 
 // A minion of the base asked for by a region of the world map.

@@ -65,11 +65,15 @@ private:
     void SendToSensor(int first, std::vector<TMoveLine>& out);
     void MenuUnderCharacter(int first, std::vector<TMoveLine>& out);
     void SendAbroad(int first, std::vector<TMoveLine>& out);
+    void SendSomeAbroad(int first, std::vector<TMoveLine>& out);
     void OpenWorldMap(int first, std::vector<TMoveLine>& out);
     // The orders a player gives through a context menu and a mover.
     void ContextOrder(int first, std::vector<TMoveLine>& out);
     void DeleteOccupiedRoom(int first, std::vector<TMoveLine>& out);
     bool DealWithPrisoner(int first, std::vector<TMoveLine>& out, bool kill = false);
+    // The menu of a cell or device holding a prisoner opened (its near
+    // corner clicked); its buttons are the next lines' at first + 9.
+    void PrisonerMenu(int first, const TEntity* holder, std::vector<TMoveLine>& out);
     bool SendBodyBag(int first, std::vector<TMoveLine>& out);
     bool MoveThing(int first, int32_t type, std::vector<TMoveLine>& out);
     TEntity* ThingToMove(int32_t type);
@@ -101,6 +105,14 @@ private:
     bool MovePlacedObject(int first, std::vector<TMoveLine>& out);
     bool DeleteRoomWithOccupants(int first, std::vector<TMoveLine>& out);
     static void PlacingScenes(std::vector<std::string>& scenes);
+    // Aimed at what the game carries on by itself: a lock-up cell's prisoner
+    // shot by an armed guard, minions lost abroad to an agency's hunt, the
+    // world map opened to replay their losses.
+    static bool IsLockUpKillWanted();
+    bool KillInLockUp(int first, std::vector<TMoveLine>& out);
+    bool SendToHunt(int first, std::vector<TMoveLine>& out);
+    static bool AreLossesWaiting();
+    void AbroadScenes(std::vector<std::string>& scenes);
     // Nothing but the world shown: no screen, menu or mode over it.
     static bool IsWorldShown();
     // The world shown, or a targeting mode over it (a minion's or an
@@ -172,6 +184,9 @@ private:
     uint32_t mHotelWithGuests = 0;
     uint32_t mCaveWithSlaves = 0;
     bool mBranchOpen = false;
+    // Each entity creator's timer at the last draw: it starts again from
+    // the interval as the creator makes an entity.
+    std::map<uint32_t, float> mCreatorTimers;
 };
 
 // With aimed moves on, about one move in five is drawn among those that
@@ -179,7 +194,8 @@ private:
 // super agents called in at the traps and rooms (the console's Add, landing
 // them there, and SuperAgentCall), a henchman's ability used on an agent, an object in use
 // sold, a minion sent onto a sensor, the menu of the ground under a
-// character, a minion sent abroad (the console's WorldDomRequestMinion),
+// character, a minion sent abroad (the console's WorldDomRequestMinion; half
+// the time one the world's rolls may lose, to a region an agency hunts in),
 // the world map's screen opened and its buttons clicked, and the orders of
 // the context menus: a room deleted with a character in it, a prisoner
 // killed or sent on, a body bag taken from its rack, an item or an object
@@ -196,12 +212,15 @@ private:
 // message over it; a rule that destroys the hotel while guests stay
 // inside, or the rocket cave while slaves work down in it; a search
 // group landed beside a crawl-space hatch, one of the player's objects moved
-// through its menu, and a room deleted round a character and a crate. The
-// island transfer comes only past frame kTransferFrom.
+// through its menu, and a room deleted round a character and a crate; a
+// lock-up cell's prisoner killed, the world map opened while losses abroad
+// wait to be replayed. The island transfer comes only past frame
+// kTransferFrom.
 // Off by default: the short play checks play as they did. With them on, the
 // player also prints "scene <frame> <kind>" the first time a scene is under
 // way as it draws a move (a trap of a kind attacking, a torture, a prisoner
-// brought to a cell, an object of a kind in use), where playcheck.sh opens
+// brought to a cell, an object of a kind in use, an execution, a lost
+// minion's figure, an entity creator at work), where playcheck.sh opens
 // further continuation branches.
 void SetAimedMoves(bool on);
 

@@ -319,11 +319,7 @@ bool TRandomPlayer::SendToTorture(int first, std::vector<TMoveLine>& out) {
     if (cells.empty() || devices.empty()) return false;
     TEntity* cell = cells[size_t(Below(int(cells.size())))];
     TEntity* device = devices[size_t(Below(int(devices.size())))];
-    const TVector3& at = cell->GetPosition();
-    out.push_back({first, LookAt(at.x, at.y)});
-    const std::string corner = NearCorner(cell);
-    Press(first + 4, corner, 0, out);
-    Press(first + 6, corner, 1, out);
+    PrisonerMenu(first, cell, out);
     out.push_back({first + 9, "click m_prisonerSend"});
     out.push_back({first + 11, "point " + std::to_string(device->GetEntityID())});
     out.push_back({first + 12, "button 1 down"});

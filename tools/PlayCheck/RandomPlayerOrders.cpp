@@ -97,13 +97,7 @@ bool TRandomPlayer::DealWithPrisoner(int first, std::vector<TMoveLine>& out, boo
             holders.push_back(object);
     if (holders.empty()) return false;
     TEntity* holder = holders[size_t(Below(int(holders.size())))];
-    const TVector3& at = holder->GetPosition();
-    out.push_back({first, LookAt(at.x, at.y)});
-    // The prisoner stands in the middle of his cell or device and takes a
-    // click there: the player clicks the holder's near corner.
-    const std::string corner = NearCorner(holder);
-    Press(first + 4, corner, 0, out);
-    Press(first + 6, corner, 1, out);
+    PrisonerMenu(first, holder, out);
     const int choice = kill ? 0 : Below(4);
     if (choice < 2) {
         out.push_back({first + 9, "click m_prisonerKill"});
@@ -120,6 +114,16 @@ bool TRandomPlayer::DealWithPrisoner(int first, std::vector<TMoveLine>& out, boo
     out.push_back({first + 12, "button 1 down"});
     out.push_back({first + 13, "button 1 up"});
     return true;
+}
+
+void TRandomPlayer::PrisonerMenu(int first, const TEntity* holder, std::vector<TMoveLine>& out) {
+    const TVector3& at = holder->GetPosition();
+    out.push_back({first, LookAt(at.x, at.y)});
+    // The prisoner stands in the middle of his cell or device and takes a
+    // click there: the player clicks the holder's near corner.
+    const std::string corner = NearCorner(holder);
+    Press(first + 4, corner, 0, out);
+    Press(first + 6, corner, 1, out);
 }
 
 // A freezer rack with a body bag right-clicked, the bag sent to the ground

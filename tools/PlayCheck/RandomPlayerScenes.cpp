@@ -386,7 +386,8 @@ void TRandomPlayer::HolderScenes(std::vector<std::string>& scenes) {
 
 // The rocket cave at work: a crate of mined resource carried to its
 // entrance for a structure ordered, a structure's last crate taken in (the
-// cave builds it), slaves working down in the cave.
+// cave builds it), slaves working down in the cave, each kind of set piece
+// standing.
 void TRandomPlayer::CaveScenes(std::vector<std::string>& scenes) {
     TEntRocketCave* cave = GetCurrentRocketCave();
     if (!cave || cave->IsDestroyed()) return;
@@ -397,6 +398,10 @@ void TRandomPlayer::CaveScenes(std::vector<std::string>& scenes) {
     if (ordered < mCaveOrdered) scenes.push_back("cave-structure-built");
     mCaveOrdered = ordered;
     if (cave->GetSlaveCount() > 0) scenes.push_back("cave-slaves");
+    // A set piece of a kind standing: a structure the cave built, and those
+    // it builds with it.
+    for (TEntity* piece : EntitiesOfType(ET_SetPiece))
+        scenes.push_back("set-piece:" + std::to_string(piece->GetDescription()->GetDescriptionID()));
 }
 
 // The spawn point a mission held minions at when the last move was drawn
