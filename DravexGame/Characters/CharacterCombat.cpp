@@ -378,8 +378,13 @@ void TEntCharacter::AttackStaticTarget() {
         TGridTile* tile = GetAccessTileNear(mStaticTarget, mPosition, GetAccessLevel());
         if (!tile) return;
         if (tile != WorldToTile(mPosition)) {
-            ReserveQuadAt(tile->mCentre);
-            QueueAction(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);
+            // A free quad of that tile, not its centre: the centre counts as
+            // one quad, and every attacker of the target is sent to the same
+            // tile. With all four held it goes there holding none, and on
+            // arrival takes one that has freed.
+            TVector3 spot = tile->mCentre;
+            if (!ReserveQuadInTile(tile, spot)) ReleaseQuadReservation();
+            QueueAction(new TCEntityActionMoveTo(spot, 0.0f), 0);
             return;
         }
     }

@@ -17,8 +17,10 @@
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/Tests/AgentRoomTestSupport.h"
+#include "DravexGame/World/ObjectAccessTile.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -692,6 +694,71 @@ TEST_F(RunningAgentActionTest, AnInterruptedAssaultStopsRunningAndLetsTheTargetG
     EXPECT_EQ(other->GetMovementFlags() & kMoveHighPriorityCommand, 0u);
     leader->SetCurrentBehaviour(kBehaviourNone);
     crate->Destroy();
+}
+
+// Members shooting their leader's target with knives all walk to the one
+// tile it is approached from: each holds a quad of its own there, and one
+// past the four quads holds none, on every frame of the walk.
+TEST_F(RunningAgentActionTest, MembersApproachingTheLeadersTargetHoldOneQuadEach) {
+    worldtest::AddDescriptionText(
+        "ObjType=Weapon\nObjName=Rifle\n---\nHealth=10\n---\nItemType=Weapon\n---\nRange=30\n", "65047_Rifle.desc");
+    worldtest::AddDescriptionText(
+        "ObjType=Weapon\nObjName=Knife\n---\nHealth=10\n---\nItemType=Weapon\n---\nRange=1.5\n", "65048_Knife.desc");
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Crate\n---\nHealth=100\nDestructible=true\n",
+                                  "05049_Crate.desc");
+    MakeRoom(0, 11, 0, 11, kCatwalkRoom);
+    for (int members : {2, 5}) {
+        SCOPED_TRACE(members);
+        TEntAgent* leader = AgentInGroup(At(5, 2));
+        leader->GetGroup()->SetThresholds(0.0f, 0.0f, 0.0f, 0.0f);
+        Arm(leader, 65047);
+        auto* crate = dynamic_cast<TEntObject*>(CreateEntity(5049, At(5, 7), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(crate, nullptr);
+        crate->AddToGame(nullptr);
+        crate->GetCoveredTiles().push_back(Tile(5, 7));
+        ASSERT_NE(leader->GetGroupMemory()->AddObject(crate), nullptr);
+        leader->SetCurrentBehaviour(kBehaviourStandard);
+        leader->GetCurrentBehaviour()->AddAction(new TAgentActionRemoveBlockage, 0.0f, 1.0f);
+        Frames(leader, 1, 1.0);
+        ASSERT_EQ(leader->GetStaticTarget(), crate);
+        std::vector<TEntAgent*> agents{leader};
+        for (int i = 0; i < members; ++i) {
+            TEntAgent* member = MakeAgent(At(3 + i % 5, 3));
+            leader->GetGroup()->AddMember(member);
+            Arm(member, 65048);
+            member->SetCurrentBehaviour(kBehaviourStandard);
+            member->GetCurrentBehaviour()->AddAction(new TAgentActionDestroyStaticTarget, 0.0f, 1.0f);
+            agents.push_back(member);
+        }
+        TGridTile* approach = GetAccessTileNear(crate, At(5, 3), agents[1]->GetAccessLevel());
+        ASSERT_NE(approach, nullptr);
+        int holding = 0;
+        for (int frame = 0; frame < 60; ++frame) {
+            mClock.Step(0.2);
+            for (TEntAgent* agent : agents) agent->Process();
+            std::vector<std::pair<TGridTile*, int>> held;
+            holding = 0;
+            for (TEntAgent* agent : agents) {
+                if (!agent->HasQuadReservation()) continue;
+                const TVector3 at = agent->GetQuadReservationPosition();
+                TGridTile* tile = WorldToTile(at);
+                ASSERT_NE(tile, nullptr);
+                const std::pair<TGridTile*, int> quad{tile, tile->GetQuadAt(at)};
+                EXPECT_TRUE(tile->IsQuadReserved(quad.second)) << "frame " << frame;
+                EXPECT_EQ(std::count(held.begin(), held.end(), quad), 0)
+                    << "frame " << frame << " quad " << quad.second;
+                held.push_back(quad);
+                holding += tile == approach;
+            }
+        }
+        EXPECT_EQ(holding, std::min(members, 4)) << "the members hold the approach tile's quads";
+        for (TEntAgent* agent : agents) {
+            agent->SetCurrentBehaviour(kBehaviourNone);
+            agent->SetStaticTarget(nullptr);
+            agent->ReleaseQuadReservation();
+        }
+        crate->Destroy();
+    }
 }
 
 // A deserter reaching the depot is destroyed outright while an agent's

@@ -150,9 +150,11 @@ for seed in $(seq "$first" "$last"); do
     classify $? "$log"
     n=$(sed -n 's/^played \([0-9]*\) frames$/\1/p' "$log" | tail -1); played=$((played + ${n:-0}))
     echo "seed $seed $level: $outcome, ${n:-0} frames, $(grep -c "^invariant: " "$log") invariants broken ($log)"
+    # Its moves replay only with the same branch points: opening a branch
+    # seeds the game's generators again and restarts its unsaved rounds.
     count "$outcome" "seed $seed $level, random play: $(summary "$log")" \
-      "$replay  (or --replay $prefix.moves)"
-    breaches "$log" "$replay  (or --replay $prefix.moves)"
+      "$replay  (or $replay --replay $prefix.moves)"
+    breaches "$log" "$replay  (or $replay --replay $prefix.moves)"
     play_outcome=$outcome
     load_branches "$prefix" "$branches" "branch" ""
     # The scenes the player noted: a second play of the same moves opens a
