@@ -499,6 +499,24 @@ protected:
             agent->Process();
         }
     }
+    // A rifleman leading a group whose remove-blockage action has made the
+    // crate at (5, 7), which the group remembers, his static target.
+    TEntObject* LeaderTargetingACrate(TEntAgent* leader, uint32_t rifle, uint32_t crateDescription) {
+        leader->GetGroup()->SetThresholds(0.0f, 0.0f, 0.0f, 0.0f);
+        Arm(leader, rifle);
+        auto* crate =
+            dynamic_cast<TEntObject*>(CreateEntity(crateDescription, At(5, 7), kIdentityOrientation, NewEntityID()));
+        EXPECT_NE(crate, nullptr);
+        if (!crate) return nullptr;
+        crate->AddToGame(nullptr);
+        crate->GetCoveredTiles().push_back(Tile(5, 7));
+        EXPECT_NE(leader->GetGroupMemory()->AddObject(crate), nullptr);
+        leader->SetCurrentBehaviour(kBehaviourStandard);
+        leader->GetCurrentBehaviour()->AddAction(new TAgentActionRemoveBlockage, 0.0f, 1.0f);
+        Frames(leader, 1, 1.0);
+        EXPECT_EQ(leader->GetStaticTarget(), crate);
+        return crate;
+    }
     TEntDoor* GuardedDoor() {
         worldtest::AddDescriptionText("ObjType=Door\nObjName=Door\n---\nHealth=100\n---\n---\n---\n",
                                       "04000_Door.desc");
@@ -666,16 +684,8 @@ TEST_F(RunningAgentActionTest, AnInterruptedAssaultStopsRunningAndLetsTheTargetG
                                   "05046_Crate.desc");
     MakeRoom(0, 11, 0, 11, kCatwalkRoom);
     TEntAgent* leader = AgentInGroup(At(5, 3));
-    leader->GetGroup()->SetThresholds(0.0f, 0.0f, 0.0f, 0.0f);
-    Arm(leader, 65045);
-    auto* crate = dynamic_cast<TEntObject*>(CreateEntity(5046, At(5, 7), kIdentityOrientation, NewEntityID()));
+    TEntObject* crate = LeaderTargetingACrate(leader, 65045, 5046);
     ASSERT_NE(crate, nullptr);
-    crate->AddToGame(nullptr);
-    crate->GetCoveredTiles().push_back(Tile(5, 7));
-    ASSERT_NE(leader->GetGroupMemory()->AddObject(crate), nullptr);
-    leader->SetCurrentBehaviour(kBehaviourStandard);
-    leader->GetCurrentBehaviour()->AddAction(new TAgentActionRemoveBlockage, 0.0f, 1.0f);
-    Frames(leader, 1, 1.0);
     ASSERT_EQ(leader->GetStaticTarget(), crate);
     ASSERT_NE(leader->GetMovementFlags() & kMoveHighPriorityCommand, 0u);
     TAgentActionDestroyStaticTarget member;
@@ -710,16 +720,8 @@ TEST_F(RunningAgentActionTest, MembersApproachingTheLeadersTargetHoldOneQuadEach
     for (int members : {2, 5}) {
         SCOPED_TRACE(members);
         TEntAgent* leader = AgentInGroup(At(5, 2));
-        leader->GetGroup()->SetThresholds(0.0f, 0.0f, 0.0f, 0.0f);
-        Arm(leader, 65047);
-        auto* crate = dynamic_cast<TEntObject*>(CreateEntity(5049, At(5, 7), kIdentityOrientation, NewEntityID()));
+        TEntObject* crate = LeaderTargetingACrate(leader, 65047, 5049);
         ASSERT_NE(crate, nullptr);
-        crate->AddToGame(nullptr);
-        crate->GetCoveredTiles().push_back(Tile(5, 7));
-        ASSERT_NE(leader->GetGroupMemory()->AddObject(crate), nullptr);
-        leader->SetCurrentBehaviour(kBehaviourStandard);
-        leader->GetCurrentBehaviour()->AddAction(new TAgentActionRemoveBlockage, 0.0f, 1.0f);
-        Frames(leader, 1, 1.0);
         ASSERT_EQ(leader->GetStaticTarget(), crate);
         std::vector<TEntAgent*> agents{leader};
         for (int i = 0; i < members; ++i) {

@@ -350,6 +350,23 @@ protected:
         // orders keep times relative to the frame, so a save and its re-save
         // must see one frame time.
     }
+    // The sample island held still (its site, crates, surplus and agents)
+    // and a grunt asked for in the first region through the console.
+    TEntWorldDominationManager* StillIslandAskingForAGrunt() {
+        CreateMinionOrderManager();
+        EXPECT_EQ(Load("Island"), 0);
+        PauseTheRoomSite();
+        HoldTheCrateStack();
+        KeepTheDepotSurplus();
+        UntagTheAgents();
+        TakeAwayTheSpareCrate();
+        RemoveTheKnockedOutAgent();
+        const TCCmd* request = TCCmd::Get("WorldDomRequestMinion");
+        EXPECT_NE(request, nullptr);
+        if (!request) return nullptr;
+        const_cast<TCCmd*>(request)->Execute("106 50000");
+        return FindWorldDominationManager();
+    }
     // Queued events and the players' message logs hold the entities they
     // name until seen: they let them go before a save that is compared.
     static void LetGoOfQueuedEvents() {
@@ -2926,18 +2943,7 @@ TEST_F(SampleIslandTest, TheBeamSensorReachesTheRockAndPutsItsReceiverThere) {
 // heats up, and the save holds the manager and the regions and saves again
 // to the same bytes.
 TEST_F(SampleIslandTest, AConsoleRequestSendsTheMinionToARegionWhichHeatsUpAndTheSaveSavesAgain) {
-    CreateMinionOrderManager();
-    ASSERT_EQ(Load("Island"), 0);
-    PauseTheRoomSite();
-    HoldTheCrateStack();
-    KeepTheDepotSurplus();
-    UntagTheAgents();
-    TakeAwayTheSpareCrate();
-    RemoveTheKnockedOutAgent();
-    const TCCmd* request = TCCmd::Get("WorldDomRequestMinion");
-    ASSERT_NE(request, nullptr);
-    const_cast<TCCmd*>(request)->Execute("106 50000");
-    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    TEntWorldDominationManager* manager = StillIslandAskingForAGrunt();
     ASSERT_NE(manager, nullptr);
     TEntWorldRegion* region = manager->GetRegion(50000);
     ASSERT_NE(region, nullptr);
@@ -2977,16 +2983,7 @@ TEST_F(SampleIslandTest, AConsoleRequestSendsTheMinionToARegionWhichHeatsUpAndTh
 // from the save held by nobody: it goes at the load, and the request waits
 // for an order the manager makes afresh.
 TEST_F(SampleIslandTest, AMissionOrderTheWorldMapDoesNotNameGoesAtTheLoad) {
-    CreateMinionOrderManager();
-    ASSERT_EQ(Load("Island"), 0);
-    PauseTheRoomSite();
-    HoldTheCrateStack();
-    KeepTheDepotSurplus();
-    UntagTheAgents();
-    TakeAwayTheSpareCrate();
-    RemoveTheKnockedOutAgent();
-    const_cast<TCCmd*>(TCCmd::Get("WorldDomRequestMinion"))->Execute("106 50000");
-    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    TEntWorldDominationManager* manager = StillIslandAskingForAGrunt();
     ASSERT_NE(manager, nullptr);
     PlayFramesWithOrders(30 * 10, [&] { return manager->GetMissionOrder() != nullptr; });
     ASSERT_NE(manager->GetMissionOrder(), nullptr);
@@ -3016,16 +3013,7 @@ TEST_F(SampleIslandTest, AMissionOrderTheWorldMapDoesNotNameGoesAtTheLoad) {
 TEST_F(SampleIslandTest, AMissionWhoseDepotGoesLetsItsMinionGoBackToTheBase) {
     for (bool waiting : {false, true}) {
         SCOPED_TRACE(waiting ? "waiting at the point" : "walking to the point");
-        CreateMinionOrderManager();
-        ASSERT_EQ(Load("Island"), 0);
-        PauseTheRoomSite();
-        HoldTheCrateStack();
-        KeepTheDepotSurplus();
-        UntagTheAgents();
-        TakeAwayTheSpareCrate();
-        RemoveTheKnockedOutAgent();
-        const_cast<TCCmd*>(TCCmd::Get("WorldDomRequestMinion"))->Execute("106 50000");
-        TEntWorldDominationManager* manager = FindWorldDominationManager();
+        TEntWorldDominationManager* manager = StillIslandAskingForAGrunt();
         ASSERT_NE(manager, nullptr);
         TEntMinion* sent = nullptr;
         PlayFramesWithOrders(30 * 120, [&] {
