@@ -553,16 +553,6 @@ void FindEarmarkedItem(int32_t itemType, uint32_t entityID, const TMinionOrder* 
     });
 }
 
-TEntItem* FindAnyEarmarkedItem(int32_t itemType, uint32_t entityID) {
-    TEntItem* found = nullptr;
-    TEntItem::GetItemTable().ForEach([&](TEntItem* item) {
-        if (!found && item->IsActive() && item->GetItemType() == itemType &&
-            item->GetEarmarkedForEntityID() == entityID)
-            found = item;
-    });
-    return found;
-}
-
 int32_t CountEarmarkedItems(int32_t itemType, uint32_t entityID) {
     int32_t count = 0;
     TEntItem::GetItemTable().ForEach([&](TEntItem* item) {

@@ -240,9 +240,7 @@ protected:
 // carries. A matching item carried by someone who is not on the given order
 // (or any carried one, without an order) sets busy and ends the search.
 void FindEarmarkedItem(int32_t itemType, uint32_t entityID, const TMinionOrder* order, TEntItem*& item, bool& busy);
-// The first active item of the type earmarked for the entity, or null; and
-// their number.
-TEntItem* FindAnyEarmarkedItem(int32_t itemType, uint32_t entityID);
+// The number of active items of the type earmarked for the entity.
 int32_t CountEarmarkedItems(int32_t itemType, uint32_t entityID);
 // The description ID last met in the description set for an item type, or 0.
 uint32_t GetDefaultItemDescription(int32_t itemType);

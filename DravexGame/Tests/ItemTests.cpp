@@ -83,7 +83,11 @@ TEST_F(ItemTest, CratesAreAvailableUntilEarmarked) {
     EXPECT_TRUE(crate->IsAvailable());
     crate->SetEarmarkedForEntityID(77);
     EXPECT_FALSE(crate->IsAvailable());
-    EXPECT_EQ(FindAnyEarmarkedItem(ItemObjectCrate, 77), crate);
+    TEntItem* found = nullptr;
+    bool busy = false;
+    FindEarmarkedItem(ItemObjectCrate, 77, nullptr, found, busy);
+    EXPECT_EQ(found, crate);
+    EXPECT_FALSE(busy);
     EXPECT_EQ(CountEarmarkedItems(ItemObjectCrate, 77), 1);
     EXPECT_EQ(CountEarmarkedItems(ItemPackedCrate, 77), 0);
 }
