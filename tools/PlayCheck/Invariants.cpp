@@ -400,9 +400,13 @@ std::unordered_map<TEntity*, std::string> HeldCharacters(const std::unordered_se
         } else if (auto* cave = dynamic_cast<TEntRocketCave*>(entity)) {
             for (const TCaveSlave& slave : cave->GetSlaves()) hold(slave.mCharacter);
         } else if (auto* spawn = dynamic_cast<TEntSpawn*>(entity)) {
+            // Its transport lists those waiting to leave, its passengers and
+            // those getting off, whom it lets into the game once their walk
+            // off the vehicle is done (as the spawn point's next step finds).
             if (TArrivalTransport* transport = spawn->GetTransport()) {
                 for (TEntCharacter* character : transport->GetWaitingCharacters()) hold(character);
                 for (TEntCharacter* character : transport->GetPassengers()) hold(character);
+                for (TEntCharacter* character : transport->GetDisembarkers()) hold(character);
             }
         } else if (auto* helicopter = dynamic_cast<TEntWorldHelicopter*>(entity)) {
             for (const auto& [region, minions] : helicopter->GetStops())
@@ -457,15 +461,14 @@ std::string State(TEntCharacter* character) {
 }
 
 // An out-of-game character whose own action holds it: crawling through a
-// crawl space, inside a depot, a scripted change of its state or a
-// script's walk; an animal resting in its tree.
+// crawl space, inside a depot, a scripted change of its state; an animal
+// resting in its tree. A walk to a scripted waypoint brings nobody back:
+// whoever walks one out of the game is listed by what sent it (a transport
+// it gets off or boards) or has the change of state that ends it queued.
 std::string OwnHolder(TEntCharacter* character) {
     if (character->FindActionOfType(kActionCrawlTo)) return "crawl space";
     if (character->FindActionOfType(kActionDepot)) return "depot";
     if (character->FindActionOfType(kActionChangeMetaStatus)) return "scripted state change";
-    // A script that takes its group out of the game walks it along its
-    // waypoints and holds it in the group.
-    if (character->FindActionOfType(kActionMoveToScriptedWaypoint)) return "script";
     if (auto* animal = dynamic_cast<TEntAnimal*>(character); animal && animal->GetMode() == kAnimalResting)
         return "resting animal";
     return "";

@@ -9,6 +9,8 @@
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
 #include "DravexGame/Characters/InteractionActions.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/AI/Agent/ArrivalTransport.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/FreezerRack.h"
@@ -241,6 +243,48 @@ TEST_F(InvariantsTest, AMinionTheEvacuationTookOutOfTheGameIsHeldByIt) {
     evacuation->ReleaseMinions(1);
     EXPECT_TRUE(mWorker->IsInGame());
     ResetIslandTransfer();
+}
+
+// A transport holds those getting off until it lets them into the game:
+// one whose walk off the vehicle is done waits out of the game, listed, for
+// the spawn point's next step, which frames that play no time do not run.
+// A walk to a scripted waypoint holds nobody by itself.
+TEST_F(InvariantsTest, ACharacterGettingOffATransportIsHeldByItUntilItIsLetIn) {
+    OpenGrid();
+    AddDescription(81004, "Vehicle", "---\n---\nVehicleMovementSpeed=10\n---\n");
+    AddDescription(81003, "Spawn", "---\n---\nVehicleDescriptionID=81004\nSpawnType=0\n");
+    auto* spawn = dynamic_cast<TEntSpawn*>(Make(81003, TVector3(2.0f, 2.0f, 0.0f)));
+    spawn->AddToGame(GetGameSession()->GetNeutralPlayer());
+    spawn->AddPassenger(mWorker);
+    TArrivalTransport* transport = spawn->GetTransport();
+    auto outOfGame = [this] {
+        std::vector<std::string> found;
+        for (const std::string& breach : Check())
+            if (breach.rfind("out-of-game", 0) == 0) found.push_back(breach);
+        return found;
+    };
+    for (int frame = 0; frame < 600 && transport->GetDisembarkers().empty(); ++frame) {
+        mClock.Step(0.1);
+        spawn->Process();
+        EXPECT_EQ(outOfGame(), std::vector<std::string>{}) << "a passenger";
+    }
+    ASSERT_EQ(transport->GetDisembarkers(), std::vector<TEntCharacter*>{mWorker});
+    mWorker->ClearActions(2); // off the vehicle
+    ASSERT_FALSE(mWorker->IsInGame());
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(outOfGame(), std::vector<std::string>{}) << "paused";
+    mClock.Step(0.1);
+    spawn->Process();
+    ASSERT_TRUE(transport->GetDisembarkers().empty());
+    ASSERT_NE(mWorker->FindActionOfType(kActionChangeMetaStatus), nullptr) << "let in at the end of its walk";
+    EXPECT_EQ(outOfGame(), std::vector<std::string>{});
+
+    TEntMinion* walker = AddMinion(kWorker, mPlayer);
+    walker->MarkRemovedFromGame();
+    walker->QueueAction(new TCEntityActionMoveToScriptedWaypoint(TVector3(4.0f, 4.0f, 0.0f)), 1);
+    EXPECT_EQ(outOfGame(), std::vector<std::string>{}) << "a frame between two holders";
+    const std::vector<std::string> breaches = outOfGame();
+    ASSERT_EQ(breaches.size(), 1u);
+    EXPECT_NE(breaches[0].find("never seen held"), std::string::npos) << breaches[0];
 }
 
 // A freezer rack's hook kept for a delivery is held by an order that
