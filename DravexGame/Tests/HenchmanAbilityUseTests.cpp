@@ -500,6 +500,34 @@ TEST_F(HenchmanAbilityUseTest, AJigAndAFacadeKeepTheirEndOverALoad) {
     }
 }
 
+// A Ghetto Posse saved with 10 s of its tune left breaks up 10 s after the
+// load. The save is written within a frame and takes the timer's running
+// time with it (a third of a second here): the end is kept against the
+// frame's time, as it was set and is compared, not a frame early.
+TEST_F(HenchmanAbilityUseTest, AGhettoPosseBreaksUpOverALoadInTheFrameTheSavedOneWould) {
+    TEntHenchman* henchman = Henchman("Ghetto Posse", TVector3(6.0f, 6.0f, 0.0f));
+    const uint32_t henchmanID = henchman->GetEntityID();
+    ASSERT_TRUE(henchman->UseSpecialAbility(1));
+    auto state = [&] {
+        auto* posse = dynamic_cast<TGhettoPosseAbility*>(henchman->GetOrder());
+        return posse ? posse->GetState() : -1;
+    };
+    Frames(8, 0.25, [&] { return state() == 2; });
+    ASSERT_EQ(state(), 2) << "the tune plays for a minute from this frame";
+    Frames(200); // 10 s left
+    Win32AdvancePerformanceCounter(LONGLONG(0.3 * 1e9));
+    SaveAndLoad("Posse", true);
+    henchman = Find<TEntHenchman>(henchmanID);
+    ASSERT_NE(henchman, nullptr);
+    ASSERT_EQ(state(), 2);
+    Frames(39);
+    EXPECT_EQ(state(), 2) << "a frame before its end";
+    Frames(1);
+    EXPECT_GE(state(), 3) << "it breaks up when it would have without the load";
+    henchman->Destroy();
+    Frames(1);
+}
+
 // An ability that ends with its last minion, read with none (its minion's
 // record gone from the file, or naming no order), goes at the load: nobody
 // would ever end it, and it would outlive the level.

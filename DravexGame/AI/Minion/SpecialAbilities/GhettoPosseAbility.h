@@ -4,8 +4,9 @@
 // minute under the forced override "FollowHenchman".
 //
 // Record lines after the special-ability keys: "State=",
-// "TimeToFinishOrder=" (now minus the end in seconds: negative while the
-// end lies ahead), one "Victim" per following agent.
+// "TimeToFinishOrder=" (the frame time minus the end in seconds, to the
+// microsecond: negative while the end lies ahead), one "Victim" per
+// following agent.
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "TarnBase/General/Time.h"
 
