@@ -140,10 +140,9 @@ TError TGhettoPosseAbility::Load(TAsciiInFilter& filter) {
         int key = MatchKeyword(&filter, 3, "State", "TimeToFinishOrder", "Victim");
         if (key < 0) break;
         if (key == 0) ReadKeywordInteger(mState);
-        if (key == 1) {
-            float age = 0.0f;
-            if (ReadKeywordFloat(age)) mTimeToFinishOrder = GetGameTimer().GetTime() - TTime::MakeSecondsFromFloat(age);
-        }
+        // To the microsecond: an end a float's rounding moved would come a
+        // frame early or late when it lies within a hair of a frame's time.
+        if (key == 1) mTimeToFinishOrder = ReadExactGameTimeAge();
         if (key == 2) mLoadedVictimIDs.push_back(ReadRecordUnsigned());
     }
     return result;
@@ -151,8 +150,8 @@ TError TGhettoPosseAbility::Load(TAsciiInFilter& filter) {
 
 TError TGhettoPosseAbility::Save(TAsciiOutFilter& out) {
     TError result = TSpecialAbilityOrder::Save(out);
-    out.SPrintf("State=%d\nTimeToFinishOrder=%f\n", mState,
-                (GetGameTimer().GetTime() - mTimeToFinishOrder).GetDoubleSeconds());
+    out.SPrintf("State=%d\n", mState);
+    WriteExactGameTimeAge(&out, "TimeToFinishOrder", mTimeToFinishOrder);
     // Only those it still holds: one that broke free follows no more after
     // a load.
     for (TEntAgent* victim : mVictims)
