@@ -568,13 +568,20 @@ protected:
     bool NoticesSensorNow(TEntity* sensor);
     // The end of every dodge: the avoid flags cleared, behaviour back on.
     void QueueDodgeEnd();
-    // Puts the fire out once both fire effects are gone or finished.
+    // Puts the fire out once neither fire effect burns on.
     void UpdateFire();
+    // Whether the fire effect of the index (0 the flames, 1 the body) still
+    // burns: it was made, has not been ended (a stop effect, its model
+    // gone) and, for a fire that burns out of itself, has not reached its
+    // end. The burn is the game's: it lasts the fire's burning time from its
+    // start, not as long as the particles the drawing budget let its
+    // emitter make.
+    bool IsFireEffectBurning(int index) const;
     // The burning of the body, and the flames too when asked.
     void StartFireEffects(bool flames);
-    // One of them (0 the flames, 1 the body), started; null when the effect
-    // has no prototype.
-    TGameSFXInterface* StartFireEffect(int index);
+    // One of them (0 the flames, 1 the body), started as if at the time;
+    // null when the effect has no prototype.
+    TGameSFXInterface* StartFireEffect(int index, TTime start);
     // A loaded burning character's effects, from the record.
     void ResumeFireEffects();
     // The record's lines of a burning character's effects: for each one
@@ -697,18 +704,20 @@ protected:
     std::vector<TCharacterAttachment*> mItemAnimations;
     float mMaxScaleMod[kScaleCount] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     uint32_t mFeedbackSoundTag = 0;
-    // The burning effects (counted); the fire lasts while one runs.
+    // The burning effects (counted); the fire lasts while one burns.
     TGameSFXInterface* mFireEffects[2] = {nullptr, nullptr};
     // A record's fire: whether it gave the effects at all (an older record
     // did not), which of them still burned and when each started.
     bool mFireLoaded = false;
     bool mLoadedFireBurning[2] = {false, false};
-    float mLoadedFireStart[2] = {0.0f, 0.0f};
-    // When each effect started (game seconds), kept while it burns: also
-    // where its effect could not be made, whose fire the next update puts
-    // out, so that a save before then writes what the fire was.
+    TTime mLoadedFireStart[2] = {TTime(0), TTime(0)};
+    // When each effect started, kept while it burns: also where its effect
+    // could not be made, whose fire the next update puts out, so that a save
+    // before then writes what the fire was. With it, when its fire has
+    // burnt out (TTime::Max: a fire with no end of its own).
     bool mFireKept[2] = {false, false};
-    float mFireStart[2] = {0.0f, 0.0f};
+    TTime mFireStart[2] = {TTime(0), TTime(0)};
+    TTime mFireEnd[2] = {TTime::Max, TTime::Max};
 };
 
 // The character switches of the developer overlay and the trap and sensor

@@ -317,21 +317,28 @@ void TEntCharacter::SetOnFire(bool burning) {
 void TEntCharacter::StartFireEffects(bool flames) {
     ReleaseFireEffects();
     int started = 0;
-    for (int index = flames ? 0 : 1; index < 2; ++index) started += StartFireEffect(index) != nullptr;
+    for (int index = flames ? 0 : 1; index < 2; ++index) started += StartFireEffect(index, Now()) != nullptr;
     TracewellDebugPrintf("Character %u burns: %d fire effects started\n", GetEntityID(), started);
 }
 
-TGameSFXInterface* TEntCharacter::StartFireEffect(int index) {
+TGameSFXInterface* TEntCharacter::StartFireEffect(int index, TTime start) {
     const uint32_t types[2] = {SFX_FIRE, SFX_PERSON};
-    mFireKept[index & 1] = true;
-    mFireStart[index & 1] = float(GetGameTimer().GetFrameTimeSeconds());
-    TGameSFXInterface* effect = CreateSFXByType(types[index & 1]);
+    index &= 1;
+    mFireKept[index] = true;
+    mFireStart[index] = start;
+    mFireEnd[index] = TTime::Max;
+    TGameSFXInterface* effect = CreateSFXByType(types[index]);
     if (!effect) return nullptr;
     effect->AddRef();
     effect->m_vPosition = mPosition;
     effect->SetEntity(this);
     effect->Start();
-    mFireEffects[index & 1] = effect;
+    mFireEffects[index] = effect;
+    // The burn ends with the fire's course, counted from its start to the
+    // microsecond: a loaded fire ends in the frame the saved one would.
+    const auto* fire = dynamic_cast<const TFire*>(effect->m_pEmitter);
+    if (const float seconds = fire ? fire->GetBurnSeconds() : -1.0f; seconds >= 0.0f)
+        mFireEnd[index] = start + TTime::MakeSecondsFromFloat(double(seconds));
     return effect;
 }
 
@@ -343,11 +350,11 @@ void TEntCharacter::ResumeFireEffects() {
     int started = 0;
     for (int index = 0; index < 2; ++index) {
         if (!mLoadedFireBurning[index]) continue;
-        TGameSFXInterface* effect = StartFireEffect(index);
-        mFireStart[index] = mLoadedFireStart[index];
+        TGameSFXInterface* effect = StartFireEffect(index, mLoadedFireStart[index]);
         if (!effect) continue;
         ++started;
-        if (auto* fire = dynamic_cast<TFire*>(effect->m_pEmitter)) fire->ResumeFrom(mLoadedFireStart[index]);
+        if (auto* fire = dynamic_cast<TFire*>(effect->m_pEmitter))
+            fire->ResumeFrom(float(mLoadedFireStart[index].GetDoubleSeconds()));
     }
     mFireLoaded = false;
     TracewellDebugPrintf("Character %u burns on: %d fire effects resumed\n", GetEntityID(), started);
@@ -356,9 +363,8 @@ void TEntCharacter::ResumeFireEffects() {
 void TEntCharacter::SaveFireEffects(TAsciiOutFilter& out) const {
     bool any = false;
     for (int index = 0; index < 2; ++index) {
-        const TGameSFXInterface* effect = mFireEffects[index];
-        if (!mFireKept[index] || (effect && effect->IsFinished())) continue;
-        WriteGameTimeAge(&out, kFireEffectKeys[index], mFireStart[index]);
+        if (!mFireKept[index] || (mFireEffects[index] && !IsFireEffectBurning(index))) continue;
+        WriteExactGameTimeAge(&out, kFireEffectKeys[index], mFireStart[index]);
         any = true;
     }
     // Burning still, with both effects out: the fire goes at the next update.
@@ -369,7 +375,14 @@ void TEntCharacter::LoadFireEffect(int index) {
     mFireLoaded = true;
     if (index < 0 || index > 1) return;
     mLoadedFireBurning[index] = true;
-    mLoadedFireStart[index] = ReadGameTimeAge();
+    mLoadedFireStart[index] = ReadExactGameTimeAge();
+}
+
+bool TEntCharacter::IsFireEffectBurning(int index) const {
+    const TGameSFXInterface* effect = mFireEffects[index & 1];
+    // Put out (a stop effect, its model gone), or burnt out.
+    if (!effect || effect->IsFinished()) return false;
+    return Now() < mFireEnd[index & 1];
 }
 
 void TEntCharacter::UpdateFire() {
@@ -381,8 +394,7 @@ void TEntCharacter::UpdateFire() {
         SetOnFire(false);
         return;
     }
-    for (TGameSFXInterface* effect : mFireEffects)
-        if (effect && !effect->IsFinished()) return;
+    if (IsFireEffectBurning(0) || IsFireEffectBurning(1)) return;
     SetOnFire(false);
 }
 

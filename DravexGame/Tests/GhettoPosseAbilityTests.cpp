@@ -4,6 +4,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/AbilityTestSupport.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
+#include "Platform/Win32/windows.h"
 
 #include <algorithm>
 #include <string>
@@ -63,6 +64,33 @@ TEST_F(GhettoPosseAbilityTest, AGroupWithinEarshotFollowsForAMinuteOnce) {
     EXPECT_TRUE(order->Process(mHenchman));
     mHenchman->LeaveOrder();
     for (TEntAgent* member : group->GetMembers()) EXPECT_FALSE(member->IsOverrideForced());
+}
+
+// Saved and loaded, the tune ends in the frame the saved one would: the end
+// keeps its microsecond, which a float of the age (59.999999 s) would lose.
+TEST_F(GhettoPosseAbilityTest, ALoadedPosseEndsToTheMicrosecond) {
+    enttest::TGameTimeStepper clock;
+    auto step = [](LONGLONG microseconds) {
+        Win32AdvancePerformanceCounter(microseconds * 1000);
+        GetGameTimer().Update();
+    };
+    auto* order = new TGhettoPosseAbility;
+    Manager().AssignMinion(mHenchman, order);
+    EXPECT_FALSE(order->Process(mHenchman));
+    EXPECT_FALSE(order->Process(mHenchman));
+    step(1);
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    EXPECT_NE(sink.Text().find("TimeToFinishOrder=-59.999999\n"), std::string::npos) << sink.Text();
+    auto* loaded = LoadOrder<TGhettoPosseAbility>(49, sink.Text());
+    ASSERT_EQ(loaded->GetState(), 2);
+    step(59999998);
+    EXPECT_FALSE(loaded->Process(mHenchman));
+    EXPECT_EQ(loaded->GetState(), 2) << "a microsecond before its end";
+    step(1);
+    EXPECT_FALSE(loaded->Process(mHenchman));
+    EXPECT_EQ(loaded->GetState(), 3) << "at its end";
+    loaded->Cancel();
 }
 
 // Only a group that joins pays; and an agent whose hold broke is no longer

@@ -49,7 +49,10 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/RecordText.h"
+#include "DravexGame/Visuals/EmitterEffects/FirePhysics.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
+#include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
@@ -423,6 +426,107 @@ TEST_F(LevelReloadTest, ALoadedCharacterStandsAndFacesExactlyAsTheSavedOne) {
     const std::string saved = worldtest::ReadWholeFile(Layouts() / "Saves" / "Reload.lay");
     ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
     EXPECT_EQ(worldtest::ReadWholeFile(Layouts() / "Saves" / "Again.lay"), saved);
+}
+
+// The level's effect systems as a process makes them: the particle system's
+// cull draws seeded by the tick count, the fires a burning character runs and
+// a grenade whose blast sets on fire who stands in its first square.
+void StartLevelFireEffects(uint32_t ticks) {
+    CreateParticleSystemManager(nullptr, nullptr, nullptr);
+    ParticleCullRandom.SetSeed(ticks);
+    InitEffectInterface();
+    const std::string fire = "sSFXClass=TSFXFire,sEmitterClass=TFire,minmaxInitialEnergy=(2|3),fEnergyLoss=2,"
+                             "fSmokeInitialEnergy=3,fSmokeEnergyLoss=1,minmaxCreateRate=(0.05|0.1)";
+    for (const std::string& text :
+         {"TFireParameters:sEffectName=FIRE,fEffectDuration=4," + fire,
+          "TFireParameters:sEffectName=PERSON,fEffectDuration=3," + fire,
+          std::string("TExplosionParameters:sEffectName=GRENADE,sSFXClass=TSFXExplosion,sEmitterClass=TExplosion,"
+                      "iSquaresToFill=1,fDamage=5")})
+        AddEffectParameters(static_cast<TSharedParticleParameters*>(TParameters::CreateFromString(text.c_str())));
+}
+
+void EndLevelFireEffects() {
+    ShutdownEffectInterface();
+    DestroyParticleSystemManager();
+}
+
+// A character a grenade's blast sets on fire burns for its fires' burning
+// time (the flames' 4 s, then 1.5 s of the last flame and 3 s of its smoke),
+// to the frame, whatever flames the drawing budget let the fires make: the
+// cull's draws follow the tick count. Saved while it burns and loaded where
+// the tick count is another, it is put out in the frame the saved game puts
+// it out.
+TEST_F(LevelReloadTest, ABurnEndsInItsFrameWhateverTheCullAndOverALoad) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "walker.gr2") return false;
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nAnimation=idle,2\n";
+        return true;
+    });
+    chartest::AddCharacterDescription(
+        "Filename=walker.gr2\nHealth=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n", kVictim);
+    CreateSpecialEffectsGlobals(nullptr);
+    // A frame of the game and of its effects.
+    auto frame = [] {
+        Frames(1);
+        GetEffectInterfaceManager()->Process();
+        ParticleSystemManager->Process();
+    };
+    auto framesUntilOut = [&frame](TEntCharacter* victim) {
+        int frames = 0;
+        for (; victim->IsBurning() && frames < 1000; ++frames) frame();
+        return frames;
+    };
+    // The victim caught in the blast, in the frame it catches fire.
+    auto setAlight = [&frame]() -> TEntCharacter* {
+        auto* victim = dynamic_cast<TEntCharacter*>(
+            CreateEntity(kVictim, TVector3(7.0f, 7.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        if (!victim) return nullptr;
+        victim->AddToGame(nullptr);
+        TGameSFXInterface* grenade = CreateSFXByType(SFX_GRENADE);
+        if (!grenade) return nullptr;
+        grenade->m_vPosition = victim->GetPosition();
+        grenade->Start();
+        for (int frames = 0; frames < 10 && !victim->IsBurning(); ++frames) frame();
+        return victim;
+    };
+
+    std::vector<int> burnt;
+    for (uint32_t ticks : {1u, 4096u, 0x5eed5u}) {
+        SCOPED_TRACE(ticks);
+        StartLevelFireEffects(ticks);
+        TEntCharacter* victim = setAlight();
+        ASSERT_NE(victim, nullptr);
+        ASSERT_TRUE(victim->IsBurning());
+        ASSERT_NE(victim->GetFireEffect(0), nullptr);
+        ASSERT_NE(dynamic_cast<TFire*>(victim->GetFireEffect(0)->m_pEmitter), nullptr);
+        const TTime caught = GetGameTimer().GetFrameTime();
+        burnt.push_back(framesUntilOut(victim));
+        const double seconds = (GetGameTimer().GetFrameTime() - caught).GetDoubleSeconds();
+        EXPECT_GE(seconds, 8.5) << "out before its fire burnt out";
+        EXPECT_LT(seconds, 8.5 + 1.0 / 30.0) << "out later than the frame its fire burnt out in";
+        victim->Destroy();
+        EndLevelFireEffects();
+    }
+    EXPECT_EQ(burnt[1], burnt[0]);
+    EXPECT_EQ(burnt[2], burnt[0]);
+
+    StartLevelFireEffects(1);
+    TEntCharacter* victim = setAlight();
+    ASSERT_NE(victim, nullptr);
+    const uint32_t victimID = victim->GetEntityID();
+    for (int frames = 0; frames < 100; ++frames) frame();
+    ASSERT_TRUE(victim->IsBurning());
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Burning"), 0);
+    const int saved = framesUntilOut(victim);
+    EndLevelFireEffects();
+    StartLevelFireEffects(4096);
+    ASSERT_EQ(TearDownAndLoad("Saves/Burning"), 0) << mDebug;
+    victim = dynamic_cast<TEntCharacter*>(FindEntity(victimID));
+    ASSERT_NE(victim, nullptr);
+    ASSERT_TRUE(victim->IsBurning());
+    EXPECT_EQ(framesUntilOut(victim), saved);
+    EndLevelFireEffects();
+    DestroySpecialEffectsGlobals();
 }
 
 // The timers, headings and amounts a record keeps read back to the float's

@@ -242,6 +242,24 @@ void TFire::ResumeFrom(float startTime) {
     m_bLastFlames = true;
 }
 
+float TFire::GetBurnSeconds() const {
+    if (!m_pFireEmitterParameters || !(m_pFireEmitterParameters->fEffectDuration > 0.0f)) return -1.0f;
+    const TFireParameters& k = *m_pFireEmitterParameters;
+    // A particle lives while its energy lasts: a flame's from the most it
+    // is given, then its smoke's.
+    const float flameEnergy = std::max(std::max(k.minmaxInitialEnergy.x, k.minmaxInitialEnergy.y), 0.0f);
+    if (flameEnergy > 0.0f && !(k.fEnergyLoss > 0.0f)) return -1.0f;
+    if (k.fSmokeInitialEnergy > 0.0f && !(k.fSmokeEnergyLoss > 0.0f)) return -1.0f;
+    const float flame = flameEnergy > 0.0f ? flameEnergy / k.fEnergyLoss : 0.0f;
+    const float smoke = k.fSmokeInitialEnergy > 0.0f ? k.fSmokeInitialEnergy / k.fSmokeEnergyLoss : 0.0f;
+    return k.fEffectDuration + flame + smoke;
+}
+
+bool TFire::HasWorkLeft() const {
+    const float seconds = GetBurnSeconds();
+    return seconds >= 0.0f && Now() - m_fStartTime <= seconds;
+}
+
 void TFire::Process() {
     if (m_pFireEmitterParameters) {
         const TFireParameters& k = *m_pFireEmitterParameters;

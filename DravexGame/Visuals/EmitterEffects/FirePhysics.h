@@ -92,9 +92,16 @@ public:
     void CreateFlame(const TVector3& at);
     // After Setup: the fire goes on as one set up at the start time (game
     // seconds), which it keeps. One whose time to make flames was over makes
-    // its last ones again at its next step, and so burns out as it would
-    // have.
+    // its last ones again at its next step, so that it is seen to burn out.
     void ResumeFrom(float startTime);
+    // After Setup: the seconds from its start by which the fire has burnt
+    // out. It makes flames for its duration, and a flame made at the last
+    // moment at full energy has burnt down and its smoke cleared this much
+    // later. The particles the drawing budget refused (a culled or thinned
+    // emitter) do not shorten it, nor the random energy of those it made.
+    // Negative: a fire with no end of its own (no duration, no parameters,
+    // or particles that never fade).
+    float GetBurnSeconds() const;
 
     std::vector<TVector3> m_SpawnPoints;
     TFireParameters* m_pFireEmitterParameters = nullptr; // not owned
@@ -107,6 +114,10 @@ public:
 
 protected:
     ~TFire() override = default;
+    // A fire lives out its burning time (GetBurnSeconds) even when the
+    // drawing budget let it make no flame: what it burns keeps burning that
+    // long whatever was drawn, and its effect ends no earlier.
+    bool HasWorkLeft() const override;
     void SampleSpawnPoints();
     // Once per fire: the log line of its particles when its first flame
     // has turned to smoke.

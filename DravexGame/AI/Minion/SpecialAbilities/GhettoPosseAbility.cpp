@@ -140,6 +140,8 @@ TError TGhettoPosseAbility::Load(TAsciiInFilter& filter) {
         int key = MatchKeyword(&filter, 3, "State", "TimeToFinishOrder", "Victim");
         if (key < 0) break;
         if (key == 0) ReadKeywordInteger(mState);
+        // To the microsecond: an end a float's rounding moved would come a
+        // frame early or late when it lies within a hair of a frame's time.
         if (key == 1) mTimeToFinishOrder = ReadExactGameTimeAge();
         if (key == 2) mLoadedVictimIDs.push_back(ReadRecordUnsigned());
     }
