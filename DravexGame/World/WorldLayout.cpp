@@ -109,6 +109,10 @@ void TBucketGrid::Remove(void* item, float minX, float maxX, float minY, float m
         }
 }
 
+void TBucketGrid::SortCells(bool (*before)(const void*, const void*)) {
+    for (std::vector<void*>& cell : mCells) std::stable_sort(cell.begin(), cell.end(), before);
+}
+
 void TWorldLayout::AddSensorToBuckets(TEntity* sensor, float minX, float maxX, float minY, float maxY) {
     mSensorBuckets.Add(sensor, minX, maxX, minY, maxY);
 }

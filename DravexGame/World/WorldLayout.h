@@ -68,6 +68,9 @@ struct TBucketGrid {
     static int CellIndex(float coordinate, int count);
     void Add(void* item, float minX, float maxX, float minY, float maxY);
     void Remove(void* item, float minX, float maxX, float minY, float maxY);
+    // A cell keeps no order of its own (a removal moves its last item into
+    // the gap): puts every cell's items in the order before gives.
+    void SortCells(bool (*before)(const void*, const void*));
     const std::vector<void*>& Cell(int column, int row) const { return mCells[size_t(column + row * mColumns)]; }
 };
 
@@ -143,6 +146,8 @@ public:
     void RemoveSensorFromBuckets(TEntity* sensor, float minX, float maxX, float minY, float maxY);
     const TBucketGrid& GetEntityBuckets() const { return mEntityBuckets; }
     const TBucketGrid& GetSensorBuckets() const { return mSensorBuckets; }
+    TBucketGrid& GetEntityBuckets() { return mEntityBuckets; }
+    TBucketGrid& GetSensorBuckets() { return mSensorBuckets; }
 
     // --- Pattern sets ---
     // 0, or 0x10000 when no such resource exists.

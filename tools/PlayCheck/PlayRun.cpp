@@ -15,6 +15,7 @@
 #include "DravexGame/Characters/EntityAction.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/LargeScenery.h"
@@ -274,6 +275,10 @@ void AlignInterface() {
     }
     GetGameCamera().FocusOnAvatar();
     SetGameMousePosition(TVector2(0.5f, 0.5f));
+    // The quarter turn the next placement (or move) of an object takes is
+    // the controller's, which opens with none and is not saved: a loaded
+    // game places with none until the player turns it.
+    if (TWorldGuiController* controller = GetGameGuiController()) controller->SetPlacementRotation(0);
 }
 
 // Saves through the game's save request as its frame would: the request,
@@ -537,6 +542,7 @@ private:
         HoldRandomGenerators(mOptions.mSeed);
         mEffectsHold.Place(mOptions.mSeed, 0);
         RestartUnsavedRounds();
+        HoldBucketOrder();
         mBranch->mFirstNewID = GetNextEntityID();
         mBranch->mKept = KeptEntityIDs();
         WriteFrameDigest(mBranch->mDigest, 0, mBranch->mFirstNewID, mBranch->mKept);
@@ -706,6 +712,34 @@ static void RestartEntityNumbering() {
     if (next > 0xFFFFFFFFu - kBlock) return; // near the wrap: left as it is
     const uint32_t round = (next + kBlock - 1) / kBlock * kBlock;
     if (round > next) ReserveEntityID(round - 1);
+}
+
+// The grid's bucket cells keep no order of their own: a removal moves the
+// cell's last entity into the gap, so the order follows every move and
+// removal of the game's history, and a load fills the cells afresh in the
+// order it makes and places the entities. A radius search walks the cells
+// in that order (a resting animal faces the first character it finds), so
+// both branches put every cell in one order: by description, place and ID,
+// which a saved entity keeps across the load and a wall the load makes
+// again (a new ID) has in either branch.
+static bool BucketBefore(const void* left, const void* right) {
+    const auto* a = static_cast<const TEntity*>(left);
+    const auto* b = static_cast<const TEntity*>(right);
+    const uint32_t descriptionA = a->GetDescription() ? a->GetDescription()->GetDescriptionID() : 0;
+    const uint32_t descriptionB = b->GetDescription() ? b->GetDescription()->GetDescriptionID() : 0;
+    if (descriptionA != descriptionB) return descriptionA < descriptionB;
+    const TVector3& placeA = a->GetPosition();
+    const TVector3& placeB = b->GetPosition();
+    if (placeA.x != placeB.x) return placeA.x < placeB.x;
+    if (placeA.y != placeB.y) return placeA.y < placeB.y;
+    if (placeA.z != placeB.z) return placeA.z < placeB.z;
+    return a->GetEntityID() < b->GetEntityID();
+}
+
+void HoldBucketOrder() {
+    if (!HasWorldGrid()) return;
+    GetWorldGrid().GetEntityBuckets().SortCells(BucketBefore);
+    GetWorldGrid().GetSensorBuckets().SortCells(BucketBefore);
 }
 
 void RestartUnsavedRounds() {

@@ -68,6 +68,8 @@ void HoldEffectsRandom(uint32_t seed, int frame);
 // next entity ID (at a round number), the default rooms, the tag icons and the characters' idle and greeting
 // timers among them.
 void RestartUnsavedRounds();
+// Both branches put the grid's bucket cells in one order (see PlayRun.cpp).
+void HoldBucketOrder();
 // The list of all characters in the order a load of the saved branch makes
 // them (the order its save writes them), those the save leaves out last.
 void RelistCharactersAsLoaded();

@@ -8,6 +8,7 @@
 #include "DravexGame/Tests/LevelSaveTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "tools/PlayCheck/PlayDigest.h"
 #include "tools/PlayCheck/PlayRun.h"
 
@@ -146,6 +147,55 @@ TEST_F(ContinuationTest, TheSavedBranchListsTheCharactersAsItsLoadMakesThem) {
     ASSERT_NE(listed(), loaded) << "the made order is not the load's";
     playcheck::RelistCharactersAsLoaded();
     EXPECT_EQ(listed(), loaded);
+}
+
+// A bucket cell of the grid keeps no order: a removal moves its last entity
+// into the gap, so the cell's order follows the game's history of moves, and
+// a load fills it afresh as it makes the entities. A radius search takes the
+// cell's order (a resting animal faces the first character it finds): after
+// the branch point's hold the saved game and its load find them alike.
+TEST_F(ContinuationTest, BothBranchesSearchTheBucketCellsInOneOrder) {
+    levelsave::TLevelFiles files;
+    const std::pair<uint32_t, TVector3> made[] = {{601u, TVector3(4.5f, 4.0f, 0.0f)},
+                                                  {650u, TVector3(4.0f, 4.5f, 0.0f)},
+                                                  {700u, TVector3(4.0f, 4.0f, 0.0f)},
+                                                  {82319u, TVector3(4.5f, 4.5f, 0.0f)}};
+    auto load = [&](const std::function<int()>& how) {
+        const int failed = how();
+        mSessionLocal = GetGameSession()->GetLocalPlayer();
+        return failed;
+    };
+    auto makeAll = [&] {
+        std::vector<TEntity*> minions;
+        for (const auto& [id, at] : made) {
+            minions.push_back(MakeMinion(id));
+            minions.back()->SetPosition(at);
+        }
+        return minions;
+    };
+    auto found = [] {
+        std::vector<TEntity*> near;
+        GetWorldGrid().FindEntitiesInRadius(TVector3(4.0f, 4.0f, 0.0f), 3.0f, ET_Character, near);
+        std::vector<uint32_t> ids;
+        for (TEntity* entity : near) ids.push_back(entity->GetEntityID());
+        return ids;
+    };
+    ASSERT_EQ(load([&] { return files.LoadFloor(8, 8); }), 0) << files.Debug();
+    makeAll();
+    ASSERT_EQ(load([&] { return files.SaveAndLoad("Buckets"); }), 0) << files.Debug();
+    playcheck::HoldBucketOrder();
+    const std::vector<uint32_t> loaded = found();
+    ASSERT_EQ(loaded.size(), std::size(made));
+
+    ASSERT_EQ(load([&] { return files.LoadFloor(8, 8); }), 0) << files.Debug();
+    // The first minion steps off and back: it leaves its cell's gap to the
+    // last one and joins at the end.
+    TEntity* first = makeAll().front();
+    first->SetPosition(TVector3(12.0f, 12.0f, 0.0f));
+    first->SetPosition(made[0].second);
+    ASSERT_NE(found(), loaded) << "the history's order is not the held one";
+    playcheck::HoldBucketOrder();
+    EXPECT_EQ(found(), loaded);
 }
 
 // A quick save written in the branch is what a quick load takes, in
