@@ -61,6 +61,7 @@ const char* const kKeys[] = {"---",
                              "LastSensorID",
                              "LastSensorNoticed",
                              "SensorForgetTime",
+                             "Velocity",
                              TEntCharacter::kFireEffectKeys[0],
                              TEntCharacter::kFireEffectKeys[1],
                              TEntCharacter::kFireOutKey};
@@ -108,6 +109,7 @@ enum {
     kKeyLastSensorID,
     kKeyLastSensorNoticed,
     kKeySensorForgetTime,
+    kKeyVelocity,
     kKeyFlamesStarted,
     kKeyBodyFireStarted,
     kKeyFireBurntOut
@@ -216,6 +218,11 @@ TError TEntCharacter::Save(TAsciiOutFilter& out) {
         if (mLastSensorNoticed) text << "LastSensorNoticed\n";
         WriteExactGameTimeAge(&out, "SensorForgetTime", mSensorForgetTime);
     }
+    // The last step's velocity is what the look a second ahead for sensors
+    // follows until the next step (a frame of no time keeps it): a record
+    // without it (an older save, or a character standing still) has none.
+    if (!(mVelocity == TVector3(0.0f, 0.0f, 0.0f)))
+        out.SPrintf("Velocity=%.9g,%.9g,%.9g\n", double(mVelocity.x), double(mVelocity.y), double(mVelocity.z));
     if (IsBurning()) SaveFireEffects(out);
     text << "-----\n";
     return result;
@@ -306,6 +313,12 @@ TError TEntCharacter::Load(TAsciiInFilter& filter) {
         case kKeyLastSensorID: mLastSensorID = ReadRecordUnsigned(); break;
         case kKeyLastSensorNoticed: mLastSensorNoticed = true; break;
         case kKeySensorForgetTime: mSensorForgetTime = ReadExactGameTimeAge(); break;
+        case kKeyVelocity: {
+            // A damaged line leaves the character at rest.
+            float velocity[3] = {0.0f, 0.0f, 0.0f};
+            if (ReadFloats(velocity)) mVelocity = TVector3(velocity[0], velocity[1], velocity[2]);
+            break;
+        }
         case kKeyFlamesStarted: LoadFireEffect(0); break;
         case kKeyBodyFireStarted: LoadFireEffect(1); break;
         case kKeyFireBurntOut: LoadFireEffect(-1); break;

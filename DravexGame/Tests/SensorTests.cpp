@@ -110,6 +110,33 @@ TEST_F(SensorTest, AWalkerKeepsThePadItNoticedOverALoad) {
     EXPECT_EQ(Played("click"), 0) << "noticed before the save: not set off";
 }
 
+// The look a second ahead follows the last step's velocity, which a frame
+// of no time (the game paused) keeps: a walker saved on his way and loaded
+// by a later run looks ahead as far as he would have, not from a standstill.
+TEST_F(SensorTest, AWalkersLookAheadOverAFrameOfNoTimeIsTheSameAfterALoad) {
+    levelsave::TLevelFiles files;
+    ASSERT_EQ(files.LoadFloor(16, 16), 0) << files.Debug();
+    TEntCharacter* walker = Walker(TVector3(2.0f, 8.0f, 0.0f));
+    walker->MoveDirectlyTo(TVector3(9.0f, 8.0f, 0.0f));
+    for (int frame = 0; frame < 30 && walker->GetPosition().x < 5.2f; ++frame) Frame({walker}, 0.1);
+    const TVector3 velocity = walker->GetVelocity();
+    ASSERT_GT(velocity.x, 1.0f) << "still on his way, at " << walker->GetPosition().x << " going " << velocity.x;
+    const uint32_t walkerID = walker->GetEntityID();
+    ASSERT_EQ(worldtest::SaveLayout("Saves/OnHisWay"), 0) << files.Debug();
+    ASSERT_EQ(worldtest::LoadLayout("Saves/OnHisWay"), 0) << files.Debug();
+    walker = dynamic_cast<TEntCharacter*>(FindEntity(walkerID));
+    ASSERT_TRUE(walker);
+    EXPECT_EQ(walker->GetVelocity().x, velocity.x);
+    EXPECT_EQ(walker->GetVelocity().y, velocity.y);
+    // His move starts again while the game is paused; a pad lies within the
+    // second ahead on the next tile.
+    TEntSensor* pad = Pad("TriggeredSound=click\n");
+    walker->MoveDirectlyTo(TVector3(30.0f, 8.0f, 0.0f));
+    Frame({walker}, 0.0);
+    EXPECT_EQ(walker->GetLastSensor(), pad);
+    EXPECT_FLOAT_EQ(pad->GetCooldown(), 5.0f) << "noticed and suspended";
+}
+
 // A pad destroyed while remembered is gone for the walker too: a new pad
 // in its place is dealt with as a pad of its own.
 TEST_F(SensorTest, APadDestroyedWhileRememberedIsForgottenAndANewOneIsDealtWith) {
