@@ -283,6 +283,21 @@ void TRandomPlayer::TurnCamera(int first, std::vector<TMoveLine>& out) {
 
 namespace playcheck {
 
+// A screen, a menu or a mode the random clicks opened hides the world from
+// the aimed moves that click in it: Escape goes back one step (a screen
+// closed, a menu or a targeting mode left), as a player does. Not over a
+// box that holds the input (its buttons answer it), nor in a tutorial,
+// where Escape asks to leave it.
+void TRandomPlayer::BackToWorld(int first, std::vector<TMoveLine>& out) {
+    TWorldGuiController* controller = GetGameGuiController();
+    TFrontEndDialogs& frontEnd = GetFrontEndDialogs();
+    if (!controller || controller->GetModalFocus() || InTutorial() ||
+        (frontEnd.MainMenu && !frontEnd.MainMenu->IsHidden()))
+        return;
+    out.push_back({first, "key Escape down"});
+    out.push_back({first + 2, "key Escape up"});
+}
+
 void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     bool played = true;
     // The view a Goto sends flies only while the game plays: in a game the
@@ -331,7 +346,10 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     // above: each waits for its own moment; the crawl, the object moved and
     // the occupied room deleted six times as often, as few other moves
     // start what they do.
-    if (kind >= 12 && !IsWorldShown()) return;
+    if (kind >= 12 && !IsWorldShown()) {
+        BackToWorld(first, out);
+        return;
+    }
     switch (kind < 12 ? kind : kind < 57 ? 12 + (kind - 12) / 3 : 24 + (kind - 57) / 3) {
     case 12: played = SellDepot(first, out); break;
     case 13: played = DeleteCrowdedRoom(first, out); break;
@@ -353,7 +371,10 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     case 9:
     case 10:
         // The menus open over the world alone.
-        if (IsWorldShown()) ContextOrder(first, out);
+        if (IsWorldShown())
+            ContextOrder(first, out);
+        else
+            BackToWorld(first, out);
         break;
     case 11:
         // The transfer carries the base away, and what the rest of a run
@@ -364,7 +385,10 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     case 1: AimAbility(first, out); break;
     case 2:
         // The object is clicked in the world, which a screen hides.
-        if (IsWorldShown()) SellInUse(first, out);
+        if (IsWorldShown())
+            SellInUse(first, out);
+        else
+            BackToWorld(first, out);
         break;
     case 3: SendToSensor(first, out); break;
     case 4: MenuUnderCharacter(first, out); break;

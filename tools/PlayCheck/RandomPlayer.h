@@ -58,6 +58,8 @@ private:
     void TurnCamera(int first, std::vector<TMoveLine>& out);
     // Aimed moves: what random clicks rarely start.
     void AimedMove(int first, std::vector<TMoveLine>& out);
+    // Escape pressed while a screen, a menu or a mode hides the world.
+    void BackToWorld(int first, std::vector<TMoveLine>& out);
     void CallAgents(int first, std::vector<TMoveLine>& out);
     void AimAbility(int first, std::vector<TMoveLine>& out);
     void SellInUse(int first, std::vector<TMoveLine>& out);
@@ -215,7 +217,8 @@ private:
 // through its menu, and a room deleted round a character and a crate; a
 // lock-up cell's prisoner killed, the world map opened while losses abroad
 // wait to be replayed. The island transfer comes only past frame
-// kTransferFrom.
+// kTransferFrom. One of the moves over the world drawn while a screen, a
+// menu or a mode hides it presses Escape instead (BackToWorld).
 // Off by default: the short play checks play as they did. With them on, the
 // player also prints "scene <frame> <kind>" the first time a scene is under
 // way as it draws a move (a trap of a kind attacking, a torture, a prisoner

@@ -105,8 +105,9 @@ std::vector<TReadyAbility> ReadyAbilities() {
 
 // The characters an ability of the aim accepts; with `misfit`, those of a
 // kind it refuses (a minion, an object: the click is turned down and the
-// charge left unspent).
-std::vector<TEntity*> CharacterTargets(TAim aim, bool misfit, const TEntity* user) {
+// charge left unspent); with `captive`, the agents held in a holding cell
+// alone (none when no cell holds one).
+std::vector<TEntity*> CharacterTargets(TAim aim, bool misfit, const TEntity* user, bool captive = false) {
     std::vector<TEntity*> targets;
     if (misfit) {
         for (TEntity* entity : EntitiesOfType(ET_Minion))
@@ -118,8 +119,9 @@ std::vector<TEntity*> CharacterTargets(TAim aim, bool misfit, const TEntity* use
         if (!IsAble(entity) || entity == user) continue;
         if (aim == TAim::kAgent && entity->IsKindOf(ET_Freak)) continue;
         // A captive in a holding cell is an agent the targeting takes, but
-        // no henchman reaches him there: the shot's order chases him on.
-        if (static_cast<TEntCharacter*>(entity)->IsImprisonedCaptive()) continue;
+        // no henchman reaches him there: the shot's order chases him on
+        // while the cell holds him. He is aimed at apart.
+        if (static_cast<TEntCharacter*>(entity)->IsImprisonedCaptive() != captive) continue;
         if (aim == TAim::kHenchman && entity->GetPlayer() != LocalPlayer()) continue;
         targets.push_back(entity);
     }
@@ -249,7 +251,13 @@ bool TRandomPlayer::UseTrainedAbility(int first, std::vector<TMoveLine>& out, bo
         lookAt = squares[size_t(Below(int(squares.size())))];
         pointAt = Point(lookAt.x, lookAt.y, lookAt.z);
     } else if (aim != TAim::kNone) {
-        const std::vector<TEntity*> targets = CharacterTargets(aim, misfit, chosen.mHenchman);
+        // A targeted shot is aimed one time in four at a captive in a
+        // holding cell, while one holds him: the henchman runs at the cell
+        // while the captive is tortured, sent on, freed or killed.
+        std::vector<TEntity*> targets;
+        if (!misfit && TTargetedShotAbility::WeaponDescriptionFor(chosen.mAbility) != 0 && Below(4) == 0)
+            targets = CharacterTargets(aim, false, chosen.mHenchman, true);
+        if (targets.empty()) targets = CharacterTargets(aim, misfit, chosen.mHenchman);
         if (targets.empty()) return false;
         TEntity* target = targets[size_t(Below(int(targets.size())))];
         lookAt = target->GetPosition();
