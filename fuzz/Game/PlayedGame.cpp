@@ -142,7 +142,12 @@ bool SaveAndReload(TPlayedGame& game, const char* name) {
 
 void PlayAndReload(const char* name, int framesEachRound, bool startupOnce) {
     TPlayedGame game(startupOnce);
-    if (game.Load(name) != 0) return;
+    if (game.Load(name) != 0) {
+        // A replay by hand (DRAVEX_FUZZ_VERBOSE set) says why the input was
+        // refused: a finding is met only past the load.
+        if (std::getenv("DRAVEX_FUZZ_VERBOSE")) std::fprintf(stderr, "refused: %s\n", GetLayoutLoadFailure());
+        return;
+    }
     game.Play(framesEachRound);
     if (!SaveAndReload(game, "Saves/Fuzz1")) return;
     game.Play(framesEachRound);
