@@ -34,7 +34,7 @@ constexpr int64_t kStartMicroseconds = 1000000;
 constexpr uint32_t kRandomSeed = 5489u;
 } // namespace
 
-TPlayedGame::TPlayedGame(bool startupOnce) : mScope(true, startupOnce) {
+TPlayedGame::TPlayedGame(TStartup startup) : mScope(true, startup) {
     // The game's settings as a run without a configuration file has them;
     // the layouts folder stays the copy's.
     auto* config = new TGameConfig(TString("absent.cfg"), TString(""));
@@ -140,8 +140,8 @@ bool SaveAndReload(TPlayedGame& game, const char* name) {
 
 } // namespace
 
-void PlayAndReload(const char* name, int framesEachRound, bool startupOnce) {
-    TPlayedGame game(startupOnce);
+void PlayAndReload(const char* name, int framesEachRound, TStartup startup) {
+    TPlayedGame game(startup);
     if (game.Load(name) != 0) {
         // A replay by hand (DRAVEX_FUZZ_VERBOSE set) says why the input was
         // refused: a finding is met only past the load.
