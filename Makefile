@@ -21,6 +21,14 @@ FUZZ_SECONDS ?= 60
 # the largest input of the corpus).
 FUZZ_TIMEOUT ?= 10
 FUZZ_PLAY_TIMEOUT ?= 30
+# The played targets on FUZZ_PLAY_WORKERS cores: that many libFuzzer
+# processes, each fuzzing for FUZZ_SECONDS over the one corpus folder they
+# share (each takes up what the others add), their logs in fuzz/logs/. Not
+# -fork: a fork job is given min(300, its number) seconds and first replays
+# about the square root of the corpus, which at seconds an input outlasts
+# the job, so the early jobs end before their first mutation and the corpus
+# does not grow.
+FUZZ_PLAY_WORKERS ?= 1
 GAME_ARGS ?=
 
 .PHONY: run test bench fuzz soak playcheck playcheck-coverage setup fuzz-setup coverage-setup configure-run \
@@ -113,11 +121,14 @@ fuzz: fuzz-setup $(FUZZ_DIR)/build.ninja
 	@for t in $$(ls $(FUZZ_DIR)/fuzz/*Fuzz 2>/dev/null); do \
 	  name=$$(basename $$t); mkdir -p fuzz/corpus/$$name; \
 	  dict=""; [ -f fuzz/dict/$$name.dict ] && dict="-dict=fuzz/dict/$$name.dict"; \
-	  timeout=$(FUZZ_TIMEOUT); len=""; \
-	  case $$name in SavedGameFuzz|PlayedDescriptionsFuzz) timeout=$(FUZZ_PLAY_TIMEOUT); len="-max_len=524288" ;; esac; \
+	  timeout=$(FUZZ_TIMEOUT); len=""; workers=""; \
+	  case $$name in SavedGameFuzz|PlayedDescriptionsFuzz) timeout=$(FUZZ_PLAY_TIMEOUT); len="-max_len=524288"; \
+	    [ $(FUZZ_PLAY_WORKERS) -gt 1 ] && workers="-jobs=$(FUZZ_PLAY_WORKERS) -workers=$(FUZZ_PLAY_WORKERS)" ;; esac; \
 	  echo "== $$name"; \
-	  mkdir -p fuzz/crashes; $$t -max_total_time=$(FUZZ_SECONDS) -timeout=$$timeout -artifact_prefix=fuzz/crashes/ -rss_limit_mb=2048 -print_final_stats=1 $$len $$dict \
-	      fuzz/corpus/$$name 2>&1 | grep -E "stat::number_of_executed_units|ERROR|SUMMARY|Done" || true; \
+	  mkdir -p fuzz/crashes fuzz/logs; (cd fuzz/logs && rm -f fuzz-*.log && $(CURDIR)/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=$$timeout \
+	      -artifact_prefix=$(CURDIR)/fuzz/crashes/ -rss_limit_mb=2048 -print_final_stats=1 $$len $$workers \
+	      $$(echo $$dict | sed "s|-dict=|-dict=$(CURDIR)/|") $(CURDIR)/fuzz/corpus/$$name 2>&1; \
+	    [ -z "$$workers" ] || cat fuzz-*.log) | grep -E "stat::number_of_executed_units|ERROR|SUMMARY|Done" || true; \
 	done
 
 # make soak: the sample island played headless for SOAK_FRAMES frames as

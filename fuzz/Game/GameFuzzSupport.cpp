@@ -85,11 +85,16 @@ void DestroySessionSystems() {
     GetGameSession()->DestroyPlayers();
 }
 
-// Set while a scope made with startupOnce left its start-up data for the
-// next scope.
-bool gStartupKept = false;
+// What the scopes so far left read for the next: nothing, the folders, or
+// the folders and the descriptions.
+enum class TKept { kNothing, kFolders, kAll };
+TKept gKept = TKept::kNothing;
+// Files of the copy's resource folder added, removed or (models) replaced so
+// far, and their count when the folders kept were scanned.
+int gResourceChanges = 0;
+int gFoldersScannedAt = 0;
 
-void ReadStartupData() {
+void MountFolders() {
     typedef TResourceManager_I::TName TName;
     const fs::path& root = SampleRoot();
     TResourceManager& manager = Manager();
@@ -100,34 +105,61 @@ void ReadStartupData() {
     TName rules((root / "config" / "resource.rre").c_str());
     manager.AddBank(0, TName((root / "DynamicResources").c_str()), rules, true, TName());
     manager.AddBank(0, TName((root / "Resource").c_str()), rules, true, TName());
+    gFoldersScannedAt = gResourceChanges;
+}
+
+void UnmountFolders() {
+    TResourceManager& manager = Manager();
+    manager.Shutdown();
+    manager.UnregisterFactory(TPatternSet::mFactory);
+    manager.UnregisterFactory(&TIniFile::mFactory);
+}
+
+void ReadDescriptions() {
     ReleaseEntityDescriptions();
     ResetKeywordLine();
     GetEntityDescriptions();
 }
 
-void ReleaseStartupData() {
+void ReleaseDescriptions() {
     TElementClump::SetModelSource(nullptr);
-    TResourceManager& manager = Manager();
-    manager.Shutdown();
-    manager.UnregisterFactory(TPatternSet::mFactory);
-    manager.UnregisterFactory(&TIniFile::mFactory);
     ReleaseEntityDescriptions();
 }
 
-// What a scope made with startupOnce read stays to the end of the process;
-// it is released at its exit, before the objects that hold it are destroyed,
-// so that the leak check at exit finds nothing of it.
-void ReleaseKeptStartupData() {
-    if (!gStartupKept) return;
-    gStartupKept = false;
-    ReleaseStartupData();
+void ReleaseStartupData() {
+    TElementClump::SetModelSource(nullptr);
+    UnmountFolders();
+    ReleaseEntityDescriptions();
 }
 
-void KeepStartupDataToExit() {
+// What a scope kept stays to the end of the process; it is released at its
+// exit, before the objects that hold it are destroyed, so that the leak check
+// at exit finds nothing of it.
+void ReleaseKeptStartupData() {
+    if (gKept == TKept::kAll) ReleaseStartupData();
+    if (gKept == TKept::kFolders) UnmountFolders();
+    gKept = TKept::kNothing;
+}
+
+void ReadStartupData(TStartup startup) {
+    const bool stale = startup == TStartup::kFoldersOnce && gFoldersScannedAt != gResourceChanges;
+    if (gKept != TKept::kNothing && (startup == TStartup::kEachScope || stale)) ReleaseKeptStartupData();
+    if (gKept == TKept::kNothing) MountFolders();
+    if (gKept != TKept::kAll) ReadDescriptions();
+    gKept = startup == TStartup::kOnce          ? TKept::kAll
+            : startup == TStartup::kFoldersOnce ? TKept::kFolders
+                                                : TKept::kNothing;
     static bool registered = false;
-    if (!registered) std::atexit(ReleaseKeptStartupData);
-    registered = true;
-    gStartupKept = true;
+    if (gKept != TKept::kNothing && !registered) std::atexit(ReleaseKeptStartupData);
+    registered |= gKept != TKept::kNothing;
+}
+
+// True for a file of the copy's resource folder whose change the folders'
+// scan must see: one added or removed, or a model (read through the scan's
+// entries, where a description is read from its file).
+bool ChangesScan(const fs::path& path, bool existed) {
+    const std::string text = path.string(), resource = (SampleRoot() / "Resource").string() + "/";
+    return text.rfind(resource, 0) == 0 && (!existed || path.extension() == ".gr2");
 }
 
 } // namespace
@@ -142,6 +174,7 @@ const fs::path& SampleRoot() {
 
 TReplacedFile::TReplacedFile(const char* relative, const uint8_t* data, size_t size)
     : mPath(SampleRoot() / relative), mSample(ReadWholeFile(mPath)), mExisted(fs::exists(mPath)) {
+    if (ChangesScan(mPath, mExisted)) ++gResourceChanges;
     std::ofstream out(mPath, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
@@ -153,17 +186,14 @@ TReplacedFile::~TReplacedFile() {
         std::error_code ignored;
         fs::remove(mPath, ignored);
     }
+    if (ChangesScan(mPath, mExisted)) ++gResourceChanges;
 }
 
-TGameScope::TGameScope(bool frozenClock, bool startupOnce) : mFrozenClock(frozenClock), mStartupOnce(startupOnce) {
+TGameScope::TGameScope(bool frozenClock, TStartup startup) : mFrozenClock(frozenClock), mStartup(startup) {
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd)) mOldCwd = cwd;
     if (chdir((SampleRoot() / "bin").c_str()) != 0) std::abort();
-    if (!mStartupOnce || !gStartupKept) ReadStartupData();
-    if (mStartupOnce)
-        KeepStartupDataToExit();
-    else
-        gStartupKept = false;
+    ReadStartupData(mStartup);
     ForgetReadAIData();
     ResetKeywordLine();
     CreateGameTaskManager();
@@ -183,7 +213,8 @@ TGameScope::~TGameScope() {
     GetGameTaskManager()->DestroyAll();
     DestroyGameTaskManager();
     ReleaseAllPatternSets();
-    if (!mStartupOnce) ReleaseStartupData();
+    if (mStartup == TStartup::kEachScope) ReleaseStartupData();
+    if (mStartup == TStartup::kFoldersOnce) ReleaseDescriptions();
     ResetKeywordLine();
     // The headless renderer's record of the input's calls.
     TGraphicsLog::Get().Clear();

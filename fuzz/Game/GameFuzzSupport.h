@@ -30,6 +30,19 @@ private:
     bool mExisted; // a file the copy did not have goes again
 };
 
+// What the game reads once at its start, the resource folders mounted and
+// scanned and the entity descriptions, read again for each scope or kept from
+// one scope to the next, as the game keeps it from one level to the next.
+enum class TStartup {
+    kEachScope, // all of it read for each scope
+    // The folders mounted and scanned once, scanned again only after a file
+    // of the copy's resource folders was added or removed or a model
+    // replaced; the descriptions read for each scope (they are read from the
+    // files, so a replaced description is read as it now is).
+    kFoldersOnce,
+    kOnce, // all of it read once; for inputs that replace none of those files
+};
+
 // The game as a level load needs it, on the copy: the resource manager
 // mounted on its folders, the entity descriptions, the task manager and the
 // session's players and power supply, with the copy's bin/ the working
@@ -37,12 +50,8 @@ private:
 class TGameScope {
 public:
     // frozenClock: the performance counter stands still, so a level saves the
-    // same relative times twice. startupOnce: what the game reads once at its
-    // start (the resource folders mounted and scanned, the entity
-    // descriptions) is read by the first such scope of the process and kept
-    // for the next, as the game keeps it from one level to the next; only for
-    // targets whose inputs replace none of those files.
-    explicit TGameScope(bool frozenClock = false, bool startupOnce = false);
+    // same relative times twice.
+    explicit TGameScope(bool frozenClock = false, TStartup startup = TStartup::kEachScope);
     ~TGameScope();
     TGameScope(const TGameScope&) = delete;
     TGameScope& operator=(const TGameScope&) = delete;
@@ -55,7 +64,7 @@ public:
 private:
     std::string mOldCwd;
     bool mFrozenClock;
-    bool mStartupOnce;
+    TStartup mStartup;
 };
 
 // The bytes as a file's text; everything after its first line (a save's

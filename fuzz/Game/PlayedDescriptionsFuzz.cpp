@@ -115,8 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         files.push_back(std::make_unique<TReplacedFile>(
             path.c_str(), reinterpret_cast<const uint8_t*>(part.mText.data()), part.mText.size()));
     }
-    // The descriptions and models are read again for every input: the input
-    // replaces them.
-    PlayAndReload(hasLevel ? "Fuzz" : "Island", kFramesEachRound, false);
+    // The descriptions are read again for every input: the input replaces
+    // them. The resource folders are scanned again only when it adds a file
+    // or replaces a model; the scan was half the work of an input.
+    PlayAndReload(hasLevel ? "Fuzz" : "Island", kFramesEachRound, TStartup::kFoldersOnce);
     return 0;
 }

@@ -34,7 +34,7 @@ constexpr int64_t kStartMicroseconds = 1000000;
 constexpr uint32_t kRandomSeed = 5489u;
 } // namespace
 
-TPlayedGame::TPlayedGame(bool startupOnce) : mScope(true, startupOnce) {
+TPlayedGame::TPlayedGame(TStartup startup) : mScope(true, startup) {
     // The game's settings as a run without a configuration file has them;
     // the layouts folder stays the copy's.
     auto* config = new TGameConfig(TString("absent.cfg"), TString(""));
@@ -140,9 +140,14 @@ bool SaveAndReload(TPlayedGame& game, const char* name) {
 
 } // namespace
 
-void PlayAndReload(const char* name, int framesEachRound, bool startupOnce) {
-    TPlayedGame game(startupOnce);
-    if (game.Load(name) != 0) return;
+void PlayAndReload(const char* name, int framesEachRound, TStartup startup) {
+    TPlayedGame game(startup);
+    if (game.Load(name) != 0) {
+        // A replay by hand (DRAVEX_FUZZ_VERBOSE set) says why the input was
+        // refused: a finding is met only past the load.
+        if (std::getenv("DRAVEX_FUZZ_VERBOSE")) std::fprintf(stderr, "refused: %s\n", GetLayoutLoadFailure());
+        return;
+    }
     game.Play(framesEachRound);
     if (!SaveAndReload(game, "Saves/Fuzz1")) return;
     game.Play(framesEachRound);

@@ -14,8 +14,7 @@ namespace fuzz::game {
 
 class TPlayedGame {
 public:
-    // startupOnce: as TGameScope's.
-    explicit TPlayedGame(bool startupOnce);
+    explicit TPlayedGame(TStartup startup);
     ~TPlayedGame();
     TPlayedGame(const TPlayedGame&) = delete;
     TPlayedGame& operator=(const TPlayedGame&) = delete;
@@ -41,7 +40,7 @@ private:
 // the save loaded and played again, and saved and loaded once more. A layout
 // the game refuses is fine; a save the game wrote and then refuses aborts
 // (with the reason on standard error), as a sanitizer report, a crash or a
-// hang (the fuzzer's time-out) ends the run. startupOnce: as TGameScope's.
-void PlayAndReload(const char* name, int framesEachRound, bool startupOnce);
+// hang (the fuzzer's time-out) ends the run.
+void PlayAndReload(const char* name, int framesEachRound, TStartup startup);
 
 } // namespace fuzz::game

@@ -15,7 +15,7 @@ namespace {
 constexpr int kFramesEachRound = 30;
 // The inputs replace no description or model: the game's start-up data is
 // read once per process, which halves the work of an input.
-constexpr bool kStartupOnce = true;
+constexpr TStartup kStartup = TStartup::kOnce;
 } // namespace
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
@@ -25,6 +25,6 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (DeclaresMoreCellsThanItHolds(Text(data, size))) return 0;
     TReplacedFile level("DynamicResources/Layouts/Fuzz.lay", data, size);
-    PlayAndReload("Fuzz", kFramesEachRound, kStartupOnce);
+    PlayAndReload("Fuzz", kFramesEachRound, kStartup);
     return 0;
 }
