@@ -48,6 +48,38 @@ TEST_F(DeleteRoomOrderTest, AnUnsafeRoomIsReportedAndLeftForThirtySeconds) {
     order->Cancel();
 }
 
+// The room the game asked to delete is unsafe: its worker is sent away for
+// the fail delay. The start delay ran out below zero at a long frame; the
+// order used to count it against the last of the fail delay and take the
+// worker at every pass, each time to lose it at the next frame.
+TEST_F(DeleteRoomOrderTest, AWorkerSentAwayFromAnUnsafeRoomIsNotTakenAgainDuringTheFailDelay) {
+    TEntRoom* catwalk = MakeRoom(6, 8, 6, 8, kCatwalkRoom);
+    catwalk->SetDeletionPending(true);
+    TMinionOrder* order = GetMinionOrderManager()->FindOrder(int32_t(catwalk->GetDeletionOrderID()));
+    ASSERT_NE(order, nullptr);
+    TEntMinion* worker = Minion(7, 7);
+    enttest::TGameTimeStepper clock;
+    auto frame = [&](double seconds) {
+        clock.Step(seconds);
+        ProcessEntities();
+        GetMinionOrderManager()->Process();
+    };
+    for (int i = 0; i < 40 && order->GetFailDelay() <= TTime::Zero; ++i) frame(0.3);
+    ASSERT_GT(order->GetFailDelay(), TTime::Zero) << "the unsafe room sends the worker away";
+    ASSERT_LT(order->GetStartDelay(), TTime::Zero) << "the start delay ended below zero";
+    EXPECT_EQ(worker->GetOrder(), nullptr);
+    // The last hundredth of a second of the fail delay, then the game paused.
+    frame(order->GetFailDelay().GetDoubleSeconds() - 0.01);
+    int taken = 0;
+    for (int i = 0; i < 12; ++i) {
+        frame(0.0);
+        if (worker->GetOrder() == order) ++taken;
+    }
+    EXPECT_EQ(taken, 0) << "the order takes no worker while its fail delay runs";
+    EXPECT_GT(order->GetFailDelay(), TTime::Zero);
+    catwalk->SetDeletionPending(false);
+}
+
 TEST_F(DeleteRoomOrderTest, AClearRoomStartsTheDeletionAndALoadedOrderMakesItsEffectAgain) {
     TEntRoom* room = ApartRoom(2, 3, 2, 3);
     // The room's own order: a loaded order makes the look only for the room

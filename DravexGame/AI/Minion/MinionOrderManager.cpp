@@ -172,8 +172,11 @@ void TMinionOrderManager::BoostOrder(TMinionOrder* order) {
 
 bool TMinionOrderManager::IsOpen(const TTickEntry& entry) const {
     TMinionOrder* order = entry.mOrder;
-    return entry.mRequired > order->GetAssignedCount() && !order->IsDeleted() &&
-           (order->GetFailDelay() + order->GetStartDelay()) <= TTime::Zero;
+    // Each delay counts down by whole frames and may end below zero: one
+    // that overshot must not hide the other still running, or the order
+    // takes minions that the fail delay takes away again at the next frame.
+    return entry.mRequired > order->GetAssignedCount() && !order->IsDeleted() && order->GetFailDelay() <= TTime::Zero &&
+           order->GetStartDelay() <= TTime::Zero;
 }
 
 void TMinionOrderManager::Rank(float dt) {
