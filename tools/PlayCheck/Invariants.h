@@ -49,6 +49,8 @@ private:
     void CheckRacks(std::vector<TInvariantBreach>& out);
     void CheckConditionMarkers(std::vector<TInvariantBreach>& out);
     void CheckMoney(std::vector<TInvariantBreach>& out);
+    struct TMoneyTrack;
+    int64_t PaidOutOfRooms(const TMoneyTrack& before, const TMoneyTrack& now) const;
     void CheckMoneyAway(std::vector<TInvariantBreach>& out);
     struct TMoneyAway;
     void CompareMoneyAway(const TMoneyAway& now, std::vector<TInvariantBreach>& out);
@@ -72,12 +74,14 @@ private:
     std::map<uint32_t, int> mUnheld;
     // What held each character out of the game last, for the report.
     std::map<uint32_t, std::string> mLastHolder;
-    // Each player's money in strong rooms and booked on its accounts at the
-    // last frame, and each strong room's player and money.
+    // Each player's money in strong rooms and booked on its accounts (in
+    // all and on each) at the last frame, and each strong room's player and
+    // money.
     struct TMoneyTrack {
         bool mSeen = false;
         int64_t mRooms = 0;
         int64_t mBooked = 0;
+        std::vector<int64_t> mAccounts;
     };
     std::map<int32_t, TMoneyTrack> mMoney;
     std::map<uint32_t, std::pair<int32_t, int64_t>> mRoomMoney;

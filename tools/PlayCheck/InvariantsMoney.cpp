@@ -32,7 +32,11 @@ TInvariantBreach MoneyBreach(std::string key, std::string detail) {
 // the player's accounts: every deposit and withdrawal books its amount.
 // Allowed: a strong room destroyed or demolished hands its money to the
 // player, booked only as the other rooms take it in, so the money it held
-// at the last frame leaves unbooked.
+// when it went leaves unbooked: what it held at the last frame, less what
+// it paid out in this frame before it went (the player's withdrawals take
+// from the first room with money, one whose demolition is pending too).
+// That payment is booked, and bounded by what the withdrawals of the frame
+// evidently took (PaidOutOfRooms).
 void TInvariants::CheckMoney(std::vector<TInvariantBreach>& out) {
     TGameSession* session = GetGameSession();
     if (!session) return;
@@ -54,13 +58,18 @@ void TInvariants::CheckMoney(std::vector<TInvariantBreach>& out) {
         TMoneyTrack& now = money[id];
         now.mSeen = true;
         now.mRooms = rooms[id];
-        for (int32_t account = 0; account < TEmpireStats::kAccounts; ++account)
+        for (int32_t account = 0; account < TEmpireStats::kAccounts; ++account) {
+            now.mAccounts.push_back(stats->GetAccount(account));
             now.mBooked += stats->GetAccount(account);
+        }
         auto before = mMoney.find(id);
         if (before == mMoney.end() || !before->second.mSeen) continue;
         const int64_t moved = now.mRooms - before->second.mRooms;
         const int64_t booked = now.mBooked - before->second.mBooked;
-        if (moved == booked || moved == booked - handed[id]) continue;
+        const int64_t unbooked = booked - moved; // what left the rooms without a booking
+        if (moved == booked || unbooked == handed[id]) continue;
+        const int64_t paid = handed[id] - unbooked;
+        if (paid > 0 && unbooked >= 0 && paid <= PaidOutOfRooms(before->second, now)) continue;
         TInvariantBreach breach;
         breach.mName = "money";
         breach.mKey = "player " + std::to_string(id);
@@ -71,6 +80,34 @@ void TInvariants::CheckMoney(std::vector<TInvariantBreach>& out) {
     }
     mMoney = std::move(money);
     mRoomMoney = std::move(roomMoney);
+}
+
+// At most what the withdrawals of the frame took out of a player's strong
+// rooms, as far as it shows: the falls of the accounts that fell, where a
+// fetch (booked on account 0) is also the money of the briefcases new in
+// the frame and a theft (booked on account 2) the swag bags' growth, since
+// a deposit booked on the same account may hide the fall. Runs before
+// CheckMoneyAway, which keeps the briefcases and bags of the last frame.
+int64_t TInvariants::PaidOutOfRooms(const TMoneyTrack& before, const TMoneyTrack& now) const {
+    constexpr int32_t kFetchAccount = 0, kStolenAccount = 2;
+    std::vector<int64_t> fell(now.mAccounts.size(), 0);
+    for (size_t account = 0; account < now.mAccounts.size() && account < before.mAccounts.size(); ++account)
+        fell[account] = std::max<int64_t>(before.mAccounts[account] - now.mAccounts[account], 0);
+    if (!mAway.mSeen) return 0;
+    int64_t fresh = 0, bags = 0;
+    TEntBriefcase::GetBriefcaseTable().ForEach([&](TEntBriefcase* briefcase) {
+        if (!briefcase->IsDestroyed() && !mAway.mBriefcases.count(briefcase->GetEntityID()))
+            fresh += briefcase->GetMoney();
+    });
+    for (TEntity* entity : mLive)
+        if (auto* bag = dynamic_cast<TEntSwagBag*>(entity); bag && !bag->IsDestroyed()) bags += bag->GetCash();
+    if (fell.size() > size_t(kStolenAccount)) {
+        fell[kFetchAccount] = std::max(fell[kFetchAccount], fresh);
+        fell[kStolenAccount] = std::max(fell[kStolenAccount], bags - mAway.mBags);
+    }
+    int64_t paid = 0;
+    for (int64_t amount : fell) paid += amount;
+    return paid;
 }
 
 // Money away from the strong rooms moves only along its ways: a briefcase

@@ -9,11 +9,14 @@
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
 #include "DravexGame/Characters/InteractionActions.h"
+#include "DravexGame/Characters/MoneyActions.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/AI/Agent/ArrivalTransport.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/FreezerRack.h"
+#include "DravexGame/Entities/StrongRoom.h"
+#include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/Tests/WorldMapTestSupport.h"
@@ -38,6 +41,7 @@ constexpr uint32_t kDepot = 60;
 constexpr uint32_t kObject = 20001;
 constexpr uint32_t kBench = 20002;
 constexpr uint32_t kWorker = 100;
+constexpr uint32_t kVault = 50;
 
 class InvariantsTest : public TMinionFixture {
 protected:
@@ -76,6 +80,7 @@ protected:
             names.push_back(breach.mName + ": " + breach.mDetail);
         return names;
     }
+    std::vector<std::string> PayOutAndDemolish(TPlayer* owner, bool bookHandover);
     playcheck::TInvariants mInvariants;
     int mFrame = 0;
     TPlayer* mPlayer = nullptr;
@@ -170,6 +175,47 @@ TEST_F(InvariantsTest, MoneyThatVanishesOrAppearsAwayFromTheRoomsBreaksTheMoneyI
         briefcase->Release();
         TEntDepot::GetPurchases().clear();
     }
+}
+
+// A frame in which a minion fetches 200 from a vault of 15400 at its shelf
+// (the player's first room with money pays) and the vault's demolition
+// then completes: the other room, holding 200, takes in the 299 it has
+// room for and the rest is lost. With the handover left unbooked (the
+// fault), the other room's money appears from nowhere. The breaches of
+// that frame.
+std::vector<std::string> InvariantsTest::PayOutAndDemolish(TPlayer* owner, bool bookHandover) {
+    std::vector<std::string> names;
+    EXPECT_TRUE(owner && owner->GetEmpireStats());
+    if (!owner || !owner->GetEmpireStats()) return names;
+    AddDescription(kVault, "StrongRoom");
+    TEntStrongRoom* vault = MakeStrongRoom(kVault, owner, 4, 15400);
+    TEntStrongRoom* other = MakeStrongRoom(kVault, owner, 0, 200);
+    vault->SetDeletionPending(true);
+    TEntObject* shelf = vault->ChoosePickupObject(nullptr);
+    EXPECT_NE(shelf, nullptr);
+    if (!shelf) return names;
+    TEntMinion* valet = AddMinion(kWorker, owner, shelf->GetPosition());
+    playcheck::TInvariants invariants;
+    invariants.Check(1);
+    valet->QueueAction(new TCEntityActionGetMoneyFromStrongRoom(vault, 200, 42), 0);
+    EXPECT_EQ(vault->GetMoney(), 15200) << "the vault pays";
+    vault->Demolish();
+    EXPECT_EQ(other->GetMoney(), 499);
+    if (!bookHandover) owner->GetEmpireStats()->AddToAccount(2, -299);
+    for (const playcheck::TInvariantBreach& breach : invariants.Check(2))
+        names.push_back(breach.mName + ": " + breach.mDetail);
+    return names;
+}
+
+TEST_F(InvariantsTest, AStrongRoomThatPaysOutInTheFrameItIsDemolishedKeepsTheMoneyInvariant) {
+    EXPECT_EQ(PayOutAndDemolish(mSessionLocal, true), std::vector<std::string>{});
+}
+
+TEST_F(InvariantsTest, MoneyTakenInUnbookedAsAStrongRoomGoesBreaksTheMoneyInvariant) {
+    const std::vector<std::string> breaches = PayOutAndDemolish(mSessionLocal, false);
+    ASSERT_EQ(breaches.size(), 1u);
+    EXPECT_EQ(breaches[0], "money: player " + std::to_string(mSessionLocal->GetPlayerID()) +
+                               "'s strong rooms changed by -15101 and the accounts by -200 (rooms gone with 15400)");
 }
 
 // A slot and the character using it name each other; one that forgets the
