@@ -93,15 +93,14 @@ int64_t TInvariants::PaidOutOfRooms(const TMoneyTrack& before, const TMoneyTrack
     std::vector<int64_t> fell(now.mAccounts.size(), 0);
     for (size_t account = 0; account < now.mAccounts.size() && account < before.mAccounts.size(); ++account)
         fell[account] = std::max<int64_t>(before.mAccounts[account] - now.mAccounts[account], 0);
-    if (!mAway.mSeen) return 0;
-    int64_t fresh = 0, bags = 0;
-    TEntBriefcase::GetBriefcaseTable().ForEach([&](TEntBriefcase* briefcase) {
-        if (!briefcase->IsDestroyed() && !mAway.mBriefcases.count(briefcase->GetEntityID()))
-            fresh += briefcase->GetMoney();
-    });
-    for (TEntity* entity : mLive)
-        if (auto* bag = dynamic_cast<TEntSwagBag*>(entity); bag && !bag->IsDestroyed()) bags += bag->GetCash();
-    if (fell.size() > size_t(kStolenAccount)) {
+    if (mAway.mSeen && fell.size() > size_t(kStolenAccount)) {
+        int64_t fresh = 0, bags = 0;
+        TEntBriefcase::GetBriefcaseTable().ForEach([&](TEntBriefcase* briefcase) {
+            if (!briefcase->IsDestroyed() && !mAway.mBriefcases.count(briefcase->GetEntityID()))
+                fresh += briefcase->GetMoney();
+        });
+        for (TEntity* entity : mLive)
+            if (auto* bag = dynamic_cast<TEntSwagBag*>(entity); bag && !bag->IsDestroyed()) bags += bag->GetCash();
         fell[kFetchAccount] = std::max(fell[kFetchAccount], fresh);
         fell[kStolenAccount] = std::max(fell[kStolenAccount], bags - mAway.mBags);
     }

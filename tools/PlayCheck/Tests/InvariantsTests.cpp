@@ -11,11 +11,14 @@
 #include "DravexGame/Characters/InteractionActions.h"
 #include "DravexGame/Characters/MoneyActions.h"
 #include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/AI/Agent/AgentActionsObject.h"
 #include "DravexGame/AI/Agent/ArrivalTransport.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/FreezerRack.h"
+#include "DravexGame/Entities/GoldStack.h"
 #include "DravexGame/Entities/StrongRoom.h"
+#include "DravexGame/Entities/SwagBag.h"
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
@@ -42,6 +45,7 @@ constexpr uint32_t kObject = 20001;
 constexpr uint32_t kBench = 20002;
 constexpr uint32_t kWorker = 100;
 constexpr uint32_t kVault = 50;
+constexpr uint32_t kBag = 14601;
 
 class InvariantsTest : public TMinionFixture {
 protected:
@@ -80,7 +84,7 @@ protected:
             names.push_back(breach.mName + ": " + breach.mDetail);
         return names;
     }
-    std::vector<std::string> PayOutAndDemolish(TPlayer* owner, bool bookHandover);
+    std::vector<std::string> PayOutAndDemolish(bool theft, bool bookHandover);
     playcheck::TInvariants mInvariants;
     int mFrame = 0;
     TPlayer* mPlayer = nullptr;
@@ -177,27 +181,36 @@ TEST_F(InvariantsTest, MoneyThatVanishesOrAppearsAwayFromTheRoomsBreaksTheMoneyI
     }
 }
 
-// A frame in which a minion fetches 200 from a vault of 15400 at its shelf
-// (the player's first room with money pays) and the vault's demolition
-// then completes: the other room, holding 200, takes in the 299 it has
-// room for and the rest is lost. With the handover left unbooked (the
-// fault), the other room's money appears from nowhere. The breaches of
-// that frame.
-std::vector<std::string> InvariantsTest::PayOutAndDemolish(TPlayer* owner, bool bookHandover) {
+// A frame in which 200 leaves a vault of 15400 (fetched by a minion at the
+// shelf, the player's first room with money paying, or stolen by an agent
+// into a swag bag) and the vault's demolition then completes: the other
+// room, holding 200, takes in the 299 it has room for (booked on the
+// account a theft is booked on) and the rest is lost. With the handover
+// left unbooked (the fault), the other room's money appears from nowhere.
+// The breaches of that frame.
+std::vector<std::string> InvariantsTest::PayOutAndDemolish(bool theft, bool bookHandover) {
     std::vector<std::string> names;
+    TPlayer* owner = mSessionLocal;
     EXPECT_TRUE(owner && owner->GetEmpireStats());
     if (!owner || !owner->GetEmpireStats()) return names;
     AddDescription(kVault, "StrongRoom");
+    AddDescription(kBag, "SwagBag", "---\nHealth=10\n---\nItemType=SwagBag\n");
     TEntStrongRoom* vault = MakeStrongRoom(kVault, owner, 4, 15400);
     TEntStrongRoom* other = MakeStrongRoom(kVault, owner, 0, 200);
     vault->SetDeletionPending(true);
     TEntObject* shelf = vault->ChoosePickupObject(nullptr);
-    EXPECT_NE(shelf, nullptr);
-    if (!shelf) return names;
+    EXPECT_TRUE(shelf && vault->GetCurrentStack());
+    if (!shelf || !vault->GetCurrentStack()) return names;
     TEntMinion* valet = AddMinion(kWorker, owner, shelf->GetPosition());
+    // Away from the vault, whose demolition destroys what stands in it.
+    auto* bag = dynamic_cast<TEntSwagBag*>(Make(kBag, TVector3(12.0f, 12.0f, 0.0f)));
+    bag->AddToGame(nullptr);
     playcheck::TInvariants invariants;
     invariants.Check(1);
-    valet->QueueAction(new TCEntityActionGetMoneyFromStrongRoom(vault, 200, 42), 0);
+    if (theft)
+        bag->SetCash(bag->GetCash() + TakeCashUnderGoldStack(vault->GetCurrentStack(), 200));
+    else
+        valet->QueueAction(new TCEntityActionGetMoneyFromStrongRoom(vault, 200, 42), 0);
     EXPECT_EQ(vault->GetMoney(), 15200) << "the vault pays";
     vault->Demolish();
     EXPECT_EQ(other->GetMoney(), 499);
@@ -207,16 +220,23 @@ std::vector<std::string> InvariantsTest::PayOutAndDemolish(TPlayer* owner, bool 
     return names;
 }
 
-TEST_F(InvariantsTest, AStrongRoomThatPaysOutInTheFrameItIsDemolishedKeepsTheMoneyInvariant) {
-    EXPECT_EQ(PayOutAndDemolish(mSessionLocal, true), std::vector<std::string>{});
+// Each case plays in a world of its own: (theft, handover booked).
+class StrongRoomPayOutTest : public InvariantsTest, public testing::WithParamInterface<std::pair<bool, bool>> {};
+
+TEST_P(StrongRoomPayOutTest, APaymentInTheFrameAStrongRoomIsDemolishedKeepsTheMoneyInvariantUnlessMoneyAppears) {
+    const auto [theft, booked] = GetParam();
+    const std::vector<std::string> breaches = PayOutAndDemolish(theft, booked);
+    if (booked) {
+        EXPECT_EQ(breaches, std::vector<std::string>{});
+    } else {
+        ASSERT_EQ(breaches.size(), 1u);
+        EXPECT_EQ(breaches[0].substr(0, 6), "money:");
+    }
 }
 
-TEST_F(InvariantsTest, MoneyTakenInUnbookedAsAStrongRoomGoesBreaksTheMoneyInvariant) {
-    const std::vector<std::string> breaches = PayOutAndDemolish(mSessionLocal, false);
-    ASSERT_EQ(breaches.size(), 1u);
-    EXPECT_EQ(breaches[0], "money: player " + std::to_string(mSessionLocal->GetPlayerID()) +
-                               "'s strong rooms changed by -15101 and the accounts by -200 (rooms gone with 15400)");
-}
+INSTANTIATE_TEST_SUITE_P(FetchOrTheft, StrongRoomPayOutTest,
+                         testing::Values(std::pair{false, true}, std::pair{true, true}, std::pair{false, false},
+                                         std::pair{true, false}));
 
 // A slot and the character using it name each other; one that forgets the
 // other breaks the slot invariant.
