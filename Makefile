@@ -158,10 +158,12 @@ PLAYCHECK_LEVELS ?= Island Island25 Island100 IslandKinds40 Tutorial
 PLAYCHECK_AIMED ?= 1
 PLAYCHECK_SCENES ?= 4
 PLAYCHECK_ARGS ?=
+# Seeds played at once, each in a folder of its own.
+PLAYCHECK_JOBS ?= $(JOBS)
 playcheck: setup $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS) --target PlayCheck IslandGen
 	bash tools/PlayCheck/playcheck.sh --build $(TEST_DIR) --source . --seeds $(SEEDS) --frames $(FRAMES) \
-	  --levels "$(PLAYCHECK_LEVELS)" --aimed $(PLAYCHECK_AIMED) --scene-branches $(PLAYCHECK_SCENES) $(PLAYCHECK_ARGS)
+	  --levels "$(PLAYCHECK_LEVELS)" --aimed $(PLAYCHECK_AIMED) --scene-branches $(PLAYCHECK_SCENES) --jobs $(PLAYCHECK_JOBS) $(PLAYCHECK_ARGS)
 
 # make playcheck-coverage: the same runs in the coverage build (build/coverage),
 # its counters cleared first, then the share of the game's lines they ran,
@@ -186,7 +188,7 @@ playcheck-coverage: coverage-setup $(COVER_DIR)/build.ninja
 	-$(if $(filter-out $(COVER_ABS),$(COVER_COUNTERS_ABS)),GCOV_PREFIX=$(COVER_COUNTERS_ABS) \
 	  GCOV_PREFIX_STRIP=$(words $(subst /, ,$(COVER_ABS)))) \
 	  bash tools/PlayCheck/playcheck.sh --build $(COVER_DIR) --source . --seeds $(COVER_SEEDS) \
-	  --frames $(COVER_FRAMES) --levels "$(PLAYCHECK_LEVELS)" --aimed $(PLAYCHECK_AIMED) --scene-branches $(PLAYCHECK_SCENES) --timeout 1800 \
+	  --frames $(COVER_FRAMES) --levels "$(PLAYCHECK_LEVELS)" --aimed $(PLAYCHECK_AIMED) --scene-branches $(PLAYCHECK_SCENES) --jobs $(PLAYCHECK_JOBS) --timeout 1800 \
 	  $(PLAYCHECK_ARGS)
 	$(if $(filter-out $(COVER_ABS),$(COVER_COUNTERS_ABS)),cd $(COVER_ABS) && find . -name '*.gcno' \
 	  -exec cp --parents {} $(COVER_COUNTERS_ABS) \;)

@@ -12,6 +12,7 @@
 #   playcheck.sh --build DIR --source DIR [--seeds A-B] [--frames N]
 #                [--branches F1,F2] [--branch-frames K] [--levels "Island Island25 Island100"]
 #                [--timeout SECONDS] [--work DIR] [--aimed 0|1] [--scene-branches N]
+#                [--jobs N]
 #
 # Branch points default to a third and two thirds of the frames; K to a
 # quarter of them (at most 400). --aimed 1 lets the random player draw its
@@ -19,16 +20,18 @@
 # up to N more branches, each at the first frame of a scene the player noted
 # under way (a trap attacking, a torture, a prisoner brought in, an object
 # in use), in a second play of the same moves. Every finding is printed with the command
-# that replays it.
+# that replays it. --jobs N plays N seeds at once, each in a folder of its own
+# under the work folder (seed<N>, with its own copy of the data: a run writes
+# its saves and settings there), and sums their tables.
 set -u
 build=""; source=""; seeds="1-2"; frames=1000; branches=""; branch_frames=""
-levels="Island Island25 Island100"; limit=600; work=""; aimed=0; scene_branches=0
+levels="Island Island25 Island100"; limit=600; work=""; aimed=0; scene_branches=0; jobs=1
 while [ $# -gt 1 ]; do
   case "$1" in
     --build) build=$2 ;; --source) source=$2 ;; --seeds) seeds=$2 ;; --frames) frames=$2 ;;
     --branches) branches=$2 ;; --branch-frames) branch_frames=$2 ;; --levels) levels=$2 ;;
     --timeout) limit=$2 ;; --work) work=$2 ;; --aimed) aimed=$2 ;;
-    --scene-branches) scene_branches=$2 ;;
+    --scene-branches) scene_branches=$2 ;; --jobs) jobs=$2 ;;
     *) echo "playcheck: unknown option $1" >&2; exit 2 ;;
   esac
   shift 2
@@ -70,6 +73,42 @@ for level in $levels; do
       fi ;;
   esac
 done
+
+# Seeds at once: this script again for each seed, in parallel, on a copy of
+# the data made above (the islands generated once), then the sum of their
+# tables and their findings in seed order.
+if [ "$jobs" -gt 1 ] && [ "$first" -lt "$last" ]; then
+  for seed in $(seq "$first" "$last"); do
+    rm -rf "$work/seed$seed"; mkdir -p "$work/seed$seed"; cp -r "$data" "$work/seed$seed/data"
+  done
+  export build source frames branches branch_frames levels limit work aimed scene_branches
+  seq "$first" "$last" | xargs -P "$jobs" -I{} sh -c 'bash "$0" --build "$build" --source "$source" --seeds {}-{} \
+    --frames "$frames" --branches "${branches:-none}" --branch-frames "$branch_frames" --levels "$levels" \
+    --timeout "$limit" --work "$work/seed{}" --aimed "$aimed" --scene-branches "$scene_branches" \
+    > "$work/seed{}.out" 2>&1; echo "seed {} done"' "$0" >&2
+  totals=(0 0 0 0 0 0 0 0 0)
+  for seed in $(seq "$first" "$last"); do
+    out=$work/seed$seed.out
+    grep '^seed ' "$out"
+    row=$(awk 'found { print; exit } $1 == "seeds" && $2 == "runs" { found = 1 }' "$out")
+    [ -n "$row" ] || { echo "seed $seed: no table (see $out)"; row="x 0 0 0 0 0 0 0 1 0"; }
+    read -r -a fields <<< "$row"
+    for i in 0 1 2 3 4 5 6 7 8; do totals[i]=$((totals[i] + fields[i + 1])); done
+  done
+  echo
+  printf '%-10s %-12s %-10s %-10s %-8s %-6s %-7s %-12s %-7s %-10s\n' seeds runs frames sanitizer crashes hangs faults \
+    divergences errors invariants
+  printf '%-10s %-12s %-10s %-10s %-8s %-6s %-7s %-12s %-7s %-10s\n' "$seeds" "${totals[@]}"
+  found=0
+  for seed in $(seq "$first" "$last"); do
+    if grep -q '^Findings (files in' "$work/seed$seed.out"; then
+      found=1; echo; sed -n '/^Findings (files in/,$p' "$work/seed$seed.out"
+    fi
+  done
+  [ $((totals[2] + totals[3] + totals[4] + totals[5] + totals[6] + totals[7] + totals[8])) -eq 0 ] && [ "$found" = 0 ] || exit 1
+  [ "$keep" = 1 ] || rm -rf "$work"
+  exit 0
+fi
 
 runs=0; played=0; sanitizer=0; crashes=0; hangs=0; faults=0; divergences=0; errors=0; invariants=0
 findings=""
