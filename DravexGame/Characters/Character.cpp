@@ -488,7 +488,11 @@ void TEntCharacter::StepDirectMoveOnce(float dt) {
         if (seek.ComputeVectors(*this, out)) velocity = out.front().mVector;
     }
     TVector3 d = velocity * dt;
-    float dist = std::sqrt(d.x * d.x + d.y * d.y);
+    // The step is the whole length of the seek's vector, its height part
+    // included: the seek points at the target in 3D, so over ground alone a
+    // target on another floor height would be closed in on ever more slowly
+    // and never reached.
+    float dist = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     float desired = std::atan2(d.x, d.y);
     float current = GetHeading();
     float error = WrapAngle(desired - current);

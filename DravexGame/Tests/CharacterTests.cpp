@@ -220,6 +220,30 @@ TEST_F(CharacterTest, AQueuedWalkTakesTheCharacterThere) {
     EXPECT_EQ(character->GetMoveMode(), kMoveModeRunning);
 }
 
+// A walk to a point on another floor height (an animal down from its tree
+// still at the branch's height, a target on a raised tile) arrives as a
+// level one does: the height gap slows no step over the ground, and the
+// character keeps its own height.
+TEST_F(CharacterTest, AWalkToATargetAboveOrBelowArrivesInTime) {
+    ReleaseWorldGrid();
+    GetWorldGrid().CreateGrid(8, 8);
+    for (const float from : {2.5f, -2.5f, 0.0f}) {
+        SCOPED_TRACE(from);
+        TEntCharacter* character = Added(TVector3(2.0f, 2.0f, from));
+        character->QueueAction(new TCEntityActionMoveNoChecks(TVector3(2.0f, 6.0f, 0.0f), 0.0f), 0);
+        int frames = 0;
+        for (; frames < 100 && character->HasActions(); ++frames) {
+            Frame(0.1);
+            character->Process();
+        }
+        EXPECT_FALSE(character->HasActions());
+        EXPECT_LE(frames, 25) << "4.0 at 2.0 a second, with the turn";
+        EXPECT_NEAR(character->GetPosition().y, 6.0f, 1e-4f);
+        EXPECT_EQ(character->GetPosition().z, from);
+        character->Destroy();
+    }
+}
+
 // A feedback sound goes along with the character while it plays; once it
 // has ended the character lets go of it.
 TEST_F(CharacterTest, AFeedbackSoundFollowsTheCharacterUntilItEnds) {

@@ -185,6 +185,17 @@ const std::vector<TElementClump*>& T3DWorld::GetClumps() const {
     return mClumps;
 }
 
+void T3DWorld::SortClumps(bool (*before)(const TElementClump*, const TElementClump*)) {
+    if (mDrawing) return;
+    CloseGaps();
+    std::stable_sort(mClumps.begin(), mClumps.end(), before);
+    for (size_t place = 0; place < mClumps.size(); ++place) {
+        if (mClumps[place]->GetRayPlace() == place) continue;
+        mClumps[place]->SetRayPlace(place);
+        MarkRunChanged(place);
+    }
+}
+
 // Closing the gaps only once they are a fair part of the list keeps the
 // cost of a removal constant on average, and the places, and so the runs'
 // boxes, mostly unchanged between frames.

@@ -80,6 +80,10 @@ public:
     void AddClump(TElementClump* clump);
     void RemoveClump(TElementClump* clump);
     const std::vector<TElementClump*>& GetClumps() const;
+    // Puts the clumps in the order the comparison gives; those it does not
+    // tell apart keep their order. Ray tests and the drawing pass follow the
+    // new order. Nothing changes while Render walks the clumps.
+    void SortClumps(bool (*before)(const TElementClump*, const TElementClump*));
     // Whether Render draws the model clumps, each at its world transform
     // in the order added (the level's scene does; a world that draws its
     // clumps itself does not). Each such pass is recorded once, with the

@@ -50,6 +50,7 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/World3D.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/MemoryFile.h"
@@ -543,6 +544,7 @@ private:
         mEffectsHold.Place(mOptions.mSeed, 0);
         RestartUnsavedRounds();
         HoldBucketOrder();
+        HoldSceneOrder();
         mBranch->mFirstNewID = GetNextEntityID();
         mBranch->mKept = KeptEntityIDs();
         WriteFrameDigest(mBranch->mDigest, 0, mBranch->mFirstNewID, mBranch->mKept);
@@ -740,6 +742,36 @@ void HoldBucketOrder() {
     if (!HasWorldGrid()) return;
     GetWorldGrid().GetEntityBuckets().SortCells(BucketBefore);
     GetWorldGrid().GetSensorBuckets().SortCells(BucketBefore);
+}
+
+// The entity a model of the level's scene stands for: its owner, or, for a
+// tag icon's model (the tag manager owns them all), the entity it marks.
+static const TEntity* SceneEntityOf(const TElementClump* clump) {
+    const auto* entity = static_cast<const TEntity*>(clump->GetUserPointer());
+    if (dynamic_cast<const TEntTagManager*>(entity))
+        if (const TTagIcon* tag = TEntTagManager::FindTag(clump)) return tag->GetEntity();
+    return entity;
+}
+
+// The scene's models in the order of their entities (as the bucket cells),
+// an entity's own model ahead of its others, models of no entity last.
+static bool SceneBefore(const TElementClump* left, const TElementClump* right) {
+    const TEntity* a = SceneEntityOf(left);
+    const TEntity* b = SceneEntityOf(right);
+    if (!a || !b) return a && !b;
+    if (a == b) return a->GetClump() == left && b->GetClump() != right;
+    return BucketBefore(a, b);
+}
+
+// The level's scene keeps its models in the order they came into it (an
+// entity taken out of the world and put back comes again at the end), and a
+// load adds them afresh as it makes the entities. The cursor pick walks the
+// models the ray meets in that order and gives a tie of distance (two
+// objects at one place) to the later one, so both branches put the scene in
+// one order.
+void HoldSceneOrder() {
+    if (!HasWorldGrid()) return;
+    GetWorldGrid().GetScene().SortClumps(SceneBefore);
 }
 
 void RestartUnsavedRounds() {

@@ -70,6 +70,9 @@ void HoldEffectsRandom(uint32_t seed, int frame);
 void RestartUnsavedRounds();
 // Both branches put the grid's bucket cells in one order (see PlayRun.cpp).
 void HoldBucketOrder();
+// Both branches put the models of the level's scene, which the cursor pick
+// walks, in one order (see PlayRun.cpp).
+void HoldSceneOrder();
 // The list of all characters in the order a load of the saved branch makes
 // them (the order its save writes them), those the save leaves out last.
 void RelistCharactersAsLoaded();

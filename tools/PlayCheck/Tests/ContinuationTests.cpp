@@ -7,8 +7,12 @@
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/Tests/LevelSaveTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
+#include "DravexGame/Tests/MouseFrameTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/Camera.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/World3D.h"
 #include "tools/PlayCheck/PlayDigest.h"
 #include "tools/PlayCheck/PlayRun.h"
 
@@ -19,6 +23,7 @@
 #include <functional>
 #include <iterator>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -196,6 +201,62 @@ TEST_F(ContinuationTest, BothBranchesSearchTheBucketCellsInOneOrder) {
     ASSERT_NE(found(), loaded) << "the history's order is not the held one";
     playcheck::HoldBucketOrder();
     EXPECT_EQ(found(), loaded);
+}
+
+// The level's scene lists its models in the order they came into it, and
+// the cursor pick gives a tie of distance (two objects at one place) to the
+// later one the ray meets. The saved game's history and its load add them in
+// other orders: after the branch point's hold both meet them alike, and the
+// scene still takes out the model it is asked to.
+TEST_F(ContinuationTest, BothBranchesMeetTheScenesModelsInOneOrder) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "box.gr2") return false;
+        text = "Bounds=-0.5,-0.5,0,0.5,0.5,1\n";
+        return true;
+    });
+    const TVector3 at(4.0f, 4.0f, 0.0f);
+    auto met = [&at] {
+        std::vector<TElementClump*> hits;
+        GetWorldGrid().GetScene().IntersectRay(TLine{TVector3(at.x, at.y, 20.0f), at}, hits);
+        std::vector<uint32_t> ids;
+        for (TElementClump* clump : hits) ids.push_back(static_cast<TEntity*>(clump->GetUserPointer())->GetEntityID());
+        return ids;
+    };
+    struct THistory {
+        std::vector<uint32_t> mOrder;
+        bool mPutBack;
+    };
+    // Made in one order or the other, or the first taken out of the world
+    // and put back, as a move does.
+    const THistory histories[] = {{{13u, 622u}, false}, {{622u, 13u}, false}, {{13u, 622u}, true}};
+    std::vector<std::vector<uint32_t>> unheld, held;
+    for (const THistory& history : histories) {
+        DestroyAllEntities();
+        std::vector<TEntity*> made;
+        for (uint32_t id : history.mOrder) {
+            made.push_back(MakeMinion(id));
+            made.back()->SetPosition(at);
+            mouseframetest::PutInScene(made.back(), "box.gr2");
+        }
+        if (history.mPutBack) {
+            made.front()->RemoveFromWorld();
+            made.front()->AddToWorld();
+        }
+        unheld.push_back(met());
+        playcheck::HoldSceneOrder();
+        held.push_back(met());
+    }
+    ASSERT_EQ(held[0].size(), 2u);
+    ASSERT_NE(unheld[1], unheld[0]) << "the histories' orders are not the held one";
+    ASSERT_EQ(unheld[2], unheld[1]);
+    EXPECT_EQ(held[1], held[0]);
+    EXPECT_EQ(held[2], held[0]);
+
+    TEntity* first = FindEntity(held[2].front());
+    first->RemoveFromWorld();
+    EXPECT_EQ(met(), std::vector<uint32_t>{held[2].back()});
+    DestroyAllEntities();
+    TElementClump::SetModelSource(nullptr);
 }
 
 // A quick save written in the branch is what a quick load takes, in
