@@ -202,6 +202,9 @@ const std::vector<TExclusion>& GetExclusions() {
          "the world-map table makes one entity of each act-of-infamy description it lacks when it is built "
          "(Populate): a game loaded from the front end builds it as it loads, a game that never "
          "showed the world map has not"},
+        {"45/", "present", "",
+         "the tag manager is never saved: the first tag icon makes it and it stays after the last one goes, "
+         "so a game loaded with no tag icon has none until one comes"},
     };
     return exclusions;
 }
