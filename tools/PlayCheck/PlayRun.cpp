@@ -15,6 +15,7 @@
 #include "DravexGame/Characters/EntityAction.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -24,6 +25,8 @@
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
+#include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
+#include "DravexGame/GUI/Dialogs/MessageBar.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GameInput.h"
@@ -516,6 +519,7 @@ private:
         GetWorldGrid().ClearTimeSlotReservations();
         RebookDangerousTraps();
         RestartHeadMoves();
+        BuildMessageBarAsLoaded();
         OpenBranch(BranchFile(mOptions.mOut, index, "digestA"), BranchFile(mOptions.mOut, index, "moves"));
         // A loaded game comes into play with one frame that plays no time:
         // its clock starts with game mode, after that frame's step was
@@ -772,6 +776,32 @@ static bool SceneBefore(const TElementClump* left, const TElementClump* right) {
 void HoldSceneOrder() {
     if (!HasWorldGrid()) return;
     GetWorldGrid().GetScene().SortClumps(SceneBefore);
+}
+
+// A load builds the in-game interface afresh, and the build posts the
+// welcome: the new message bar starts live with its timer run out over the
+// rows of the loaded history, the welcome waits after the messages the save
+// kept waiting, and the loading screen's frames, with the game clock
+// stopped, show the first of them and scroll the bar to rest (trimming the
+// history to its size as the rows go out of view). The history and the
+// waiting messages are the saved ones in both branches: only the bar's
+// state, timer and scroll, which no save keeps, are its build's.
+void BuildMessageBarAsLoaded() {
+    auto* controller = dynamic_cast<TGameGuiController*>(GetGameGuiController());
+    MainInterfaceBarDialog* interfaceBar = controller ? controller->GetMainInterfaceBar() : nullptr;
+    if (!interfaceBar) return;
+    TMessageBar& bar = interfaceBar->GetMessageBar();
+    bar.RestartAsBuilt();
+    PostGameEvent(WelcomeEvent());
+    // Each frame of the bar shows a message, trims a row or steps a scroll
+    // until it rests.
+    constexpr int kMostFrames = 1000;
+    for (int frame = 0; frame < kMostFrames; ++frame) {
+        const int rows = bar.GetNumRows();
+        const bool scrolling = bar.GetAnimation() != nullptr;
+        bar.Advance(0.0f);
+        if (frame > 0 && !scrolling && !bar.GetAnimation() && bar.GetNumRows() == rows) break;
+    }
 }
 
 void RestartUnsavedRounds() {

@@ -68,6 +68,10 @@ void HoldEffectsRandom(uint32_t seed, int frame);
 // next entity ID (at a round number), the default rooms, the tag icons and the characters' idle and greeting
 // timers among them.
 void RestartUnsavedRounds();
+// The saved branch's message bar as its load builds it: the welcome posted
+// as the load's in-game interface posts it, and the bar live over the same
+// history, brought to rest by the frames of the loading screen.
+void BuildMessageBarAsLoaded();
 // Both branches put the grid's bucket cells in one order (see PlayRun.cpp).
 void HoldBucketOrder();
 // Both branches put the models of the level's scene, which the cursor pick
