@@ -15,6 +15,7 @@
 #include "DravexGame/Characters/EntityAction.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntTrap.h"
@@ -520,6 +521,7 @@ private:
         RebookDangerousTraps();
         RestartHeadMoves();
         BuildMessageBarAsLoaded();
+        PlaceSensorShapesAsLoaded();
         OpenBranch(BranchFile(mOptions.mOut, index, "digestA"), BranchFile(mOptions.mOut, index, "moves"));
         // A loaded game comes into play with one frame that plays no time:
         // its clock starts with game mode, after that frame's step was
@@ -802,6 +804,21 @@ void BuildMessageBarAsLoaded() {
         bar.Advance(0.0f);
         if (frame > 0 && !scrolling && !bar.GetAnimation() && bar.GetNumRows() == rows) break;
     }
+}
+
+// A sensor's shape is not saved: a load places each one again once the
+// entities are in (its PostLoad), and a beam traced afresh runs on to the
+// wall. The saved game's beam was traced when it was last placed, and its
+// frames trace it again only when its end tile turns solid or open or
+// gains or loses a site plan, so an object that stood in its way and has
+// gone still ended it there.
+void PlaceSensorShapesAsLoaded() {
+    TEntSensor::GetSensorTable().ForEach([](TEntSensor* sensor) {
+        if (TSensorShape* shape = sensor->IsDestroyed() ? nullptr : sensor->GetShape()) {
+            shape->Place();
+            shape->Refresh();
+        }
+    });
 }
 
 void RestartUnsavedRounds() {

@@ -72,6 +72,9 @@ void RestartUnsavedRounds();
 // as the load's in-game interface posts it, and the bar live over the same
 // history, brought to rest by the frames of the loading screen.
 void BuildMessageBarAsLoaded();
+// The saved branch's sensors with their shapes placed again, as a load
+// places them once its entities are in.
+void PlaceSensorShapesAsLoaded();
 // Both branches put the grid's bucket cells in one order (see PlayRun.cpp).
 void HoldBucketOrder();
 // Both branches put the models of the level's scene, which the cursor pick

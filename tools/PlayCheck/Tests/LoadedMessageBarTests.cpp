@@ -71,8 +71,8 @@ protected:
     std::string Seen() {
         TMessageBar& bar = Bar();
         std::ostringstream out;
-        out << "state " << bar.GetState() << ", timer " << bar.GetTimer() << ", height " << bar.GetSize().y
-            << ", top " << bar.GetControlTrans().y << ", scrolled " << bar.GetScrollPosition()->y
+        out << "state " << bar.GetState() << ", timer " << bar.GetTimer() << ", height " << bar.GetSize().y << ", top "
+            << bar.GetControlTrans().y << ", scrolled " << bar.GetScrollPosition()->y
             << (bar.GetRowsContainer().IsHidden() ? ", rows hidden" : ", rows shown")
             << (bar.GetSummaryParent().IsHidden() ? ", summary hidden" : ", summary shown") << " \""
             << bar.GetSummaryRow().GetText().GetString().GetData() << "\", animated " << (bar.GetAnimation() != nullptr)
