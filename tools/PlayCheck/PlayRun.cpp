@@ -90,10 +90,11 @@ bool IsFaultLine(const std::string& line) { return line.rfind("Loading the level
 // the world.
 bool IsLevelLoaded() { return IsLevelInPlay() && !GetLoadingScreen().IsBusy() && !GetATNManager()->IsPassOpen(); }
 
-// A move as the loaded branch can play it: a point at an entity whose ID
-// the load does not keep (a wall or room the load makes afresh, an entity
-// made since the branch point) becomes a point at the place the scripted
-// input aims at for it, the middle of its model's bounds.
+} // namespace
+
+// The place the scripted input aims at is the middle of the entity's model's
+// bounds in the level's world.
+
 std::string PortableMove(const std::string& move, uint32_t firstNewID) {
     std::istringstream words(move);
     std::string action, more;
@@ -101,10 +102,14 @@ std::string PortableMove(const std::string& move, uint32_t firstNewID) {
     if (!(words >> action >> id) || action != "point" || (words >> more) || id <= 0) return move;
     TEntity* entity = FindEntity(uint32_t(id));
     if (!entity || (entity->ShouldSave() && entity->GetEntityID() < firstNewID)) return move;
-    // The world-map table's points are its own.
-    if (TWorldMapTableScene* table = GetWorldMapTableScene(); table && table->IsActive()) return move;
+    // Over the world-map table the scripted input aims through the table's
+    // camera, at a region's overlay and at any other entity's place, and a
+    // place given for it is aimed at through that camera too.
+    const TWorldMapTableScene* table = GetWorldMapTableScene();
+    const bool onTable = table && table->IsActive();
     TVector3 point = entity->GetPosition();
-    if (const TElementClump* clump = entity->GetClump()) {
+    if (const TElementClump* clump = entity->GetClump();
+        clump && (!onTable || entity->GetEntityType() == ET_WorldRegion)) {
         const TVector3 &low = clump->GetBoundsMin(), &high = clump->GetBoundsMax();
         point = TVector3((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, (low.z + high.z) * 0.5f);
         point.Mul(clump->GetWorldTrans());
@@ -113,6 +118,8 @@ std::string PortableMove(const std::string& move, uint32_t firstNewID) {
     std::snprintf(text, sizeof text, "point %.4f %.4f %.4f", double(point.x), double(point.y), double(point.z));
     return text;
 }
+
+namespace {
 
 // A loaded character has no direct move and no route (neither is saved);
 // its head action starts again when it says so (the moves), and its route

@@ -51,6 +51,13 @@ TRunResult RunGame(const TRunOptions& options);
 std::string BranchSaveName(const std::string& level, uint32_t seed, size_t branch, bool scene = false);
 std::string BranchFile(const std::string& prefix, size_t branch, const char* kind);
 
+// A move of the saved branch as its load can play it: a point at an entity
+// the load does not keep under its ID (a wall or room it makes afresh, an
+// entity made since the branch point, firstNewID on) becomes a point at the
+// place the scripted input aims at for it, through the world-map table's
+// camera while the table is shown. Other moves are kept.
+std::string PortableMove(const std::string& move, uint32_t firstNewID);
+
 // Makes the save folder as a player finds it who has just started or
 // loaded the layout: no quick or auto saves, the layout the newest file,
 // dated a little in the past so that any save written after it is newer.
