@@ -131,6 +131,7 @@ void TraceDialog(const TControl* dialog, bool created) {
     const char* name = static_cast<const char*>(dialog->GetControlName());
     TracewellDebugPrintf("Game GUI: %s %s\n", created ? "made" : "deleted", name);
 }
+} // namespace
 
 // The game's first message names the local player's avatar, the character
 // its text greets; a glossary entry of its own keeps the message its link.
@@ -143,7 +144,6 @@ TGameEvent WelcomeEvent() {
         return TGameEvent(EVENT_BEGINGAME, avatar, nullptr);
     return event;
 }
-} // namespace
 
 template <class T>
 void TGameGuiController::MakePart(T*& part, const char* controlName) {

@@ -32,6 +32,7 @@ class THintVideoAlertContainer;
 class TCNumberATNResource;
 class TCTimerATNResource;
 class TSprite;
+class TGameEvent;
 
 class TGameGuiController : public TWorldGuiController {
 public:
@@ -193,6 +194,10 @@ private:
     float mOrderConfirmationTime = 0.0f;
     TSprite* mOrderConfirmationSprite = nullptr;
 };
+
+// "EVENT_BEGINGAME", the message the in-game interface posts as it is
+// built: about the local player's avatar when there is one.
+TGameEvent WelcomeEvent();
 
 // The game controller's final-countdown objects (null without a game
 // controller or a countdown).

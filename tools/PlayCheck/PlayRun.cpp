@@ -15,6 +15,8 @@
 #include "DravexGame/Characters/EntityAction.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntSensor.h"
+#include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -24,6 +26,8 @@
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
+#include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
+#include "DravexGame/GUI/Dialogs/MessageBar.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GameInput.h"
@@ -86,10 +90,11 @@ bool IsFaultLine(const std::string& line) { return line.rfind("Loading the level
 // the world.
 bool IsLevelLoaded() { return IsLevelInPlay() && !GetLoadingScreen().IsBusy() && !GetATNManager()->IsPassOpen(); }
 
-// A move as the loaded branch can play it: a point at an entity whose ID
-// the load does not keep (a wall or room the load makes afresh, an entity
-// made since the branch point) becomes a point at the place the scripted
-// input aims at for it, the middle of its model's bounds.
+} // namespace
+
+// The place the scripted input aims at is the middle of the entity's model's
+// bounds in the level's world.
+
 std::string PortableMove(const std::string& move, uint32_t firstNewID) {
     std::istringstream words(move);
     std::string action, more;
@@ -97,10 +102,14 @@ std::string PortableMove(const std::string& move, uint32_t firstNewID) {
     if (!(words >> action >> id) || action != "point" || (words >> more) || id <= 0) return move;
     TEntity* entity = FindEntity(uint32_t(id));
     if (!entity || (entity->ShouldSave() && entity->GetEntityID() < firstNewID)) return move;
-    // The world-map table's points are its own.
-    if (TWorldMapTableScene* table = GetWorldMapTableScene(); table && table->IsActive()) return move;
+    // Over the world-map table the scripted input aims through the table's
+    // camera, at a region's overlay and at any other entity's place, and a
+    // place given for it is aimed at through that camera too.
+    const TWorldMapTableScene* table = GetWorldMapTableScene();
+    const bool onTable = table && table->IsActive();
     TVector3 point = entity->GetPosition();
-    if (const TElementClump* clump = entity->GetClump()) {
+    if (const TElementClump* clump = entity->GetClump();
+        clump && (!onTable || entity->GetEntityType() == ET_WorldRegion)) {
         const TVector3 &low = clump->GetBoundsMin(), &high = clump->GetBoundsMax();
         point = TVector3((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, (low.z + high.z) * 0.5f);
         point.Mul(clump->GetWorldTrans());
@@ -109,6 +118,8 @@ std::string PortableMove(const std::string& move, uint32_t firstNewID) {
     std::snprintf(text, sizeof text, "point %.4f %.4f %.4f", double(point.x), double(point.y), double(point.z));
     return text;
 }
+
+namespace {
 
 // A loaded character has no direct move and no route (neither is saved);
 // its head action starts again when it says so (the moves), and its route
@@ -516,6 +527,8 @@ private:
         GetWorldGrid().ClearTimeSlotReservations();
         RebookDangerousTraps();
         RestartHeadMoves();
+        BuildMessageBarAsLoaded();
+        PlaceSensorShapesAsLoaded();
         OpenBranch(BranchFile(mOptions.mOut, index, "digestA"), BranchFile(mOptions.mOut, index, "moves"));
         // A loaded game comes into play with one frame that plays no time:
         // its clock starts with game mode, after that frame's step was
@@ -772,6 +785,47 @@ static bool SceneBefore(const TElementClump* left, const TElementClump* right) {
 void HoldSceneOrder() {
     if (!HasWorldGrid()) return;
     GetWorldGrid().GetScene().SortClumps(SceneBefore);
+}
+
+// A load builds the in-game interface afresh, and the build posts the
+// welcome: the new message bar starts live with its timer run out over the
+// rows of the loaded history, the welcome waits after the messages the save
+// kept waiting, and the loading screen's frames, with the game clock
+// stopped, show the first of them and scroll the bar to rest (trimming the
+// history to its size as the rows go out of view). The history and the
+// waiting messages are the saved ones in both branches: only the bar's
+// state, timer and scroll, which no save keeps, are its build's.
+void BuildMessageBarAsLoaded() {
+    auto* controller = dynamic_cast<TGameGuiController*>(GetGameGuiController());
+    MainInterfaceBarDialog* interfaceBar = controller ? controller->GetMainInterfaceBar() : nullptr;
+    if (!interfaceBar) return;
+    TMessageBar& bar = interfaceBar->GetMessageBar();
+    bar.RestartAsBuilt();
+    PostGameEvent(WelcomeEvent());
+    // Each frame of the bar shows a message, trims a row or steps a scroll
+    // until it rests.
+    constexpr int kMostFrames = 1000;
+    for (int frame = 0; frame < kMostFrames; ++frame) {
+        const int rows = bar.GetNumRows();
+        const bool scrolling = bar.GetAnimation() != nullptr;
+        bar.Advance(0.0f);
+        if (frame > 0 && !scrolling && !bar.GetAnimation() && bar.GetNumRows() == rows) break;
+    }
+}
+
+// A sensor's shape is not saved: a load places each one again once the
+// entities are in (its PostLoad), and a beam traced afresh runs on to the
+// wall. The saved game's beam was traced when it was last placed, and its
+// frames trace it again only when its end tile turns solid or open or
+// gains or loses a site plan, so an object that stood in its way and has
+// gone still ended it there.
+void PlaceSensorShapesAsLoaded() {
+    TEntSensor::GetSensorTable().ForEach([](TEntSensor* sensor) {
+        if (TSensorShape* shape = sensor->IsDestroyed() ? nullptr : sensor->GetShape()) {
+            shape->Place();
+            shape->Refresh();
+        }
+    });
 }
 
 void RestartUnsavedRounds() {

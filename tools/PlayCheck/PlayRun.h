@@ -51,6 +51,13 @@ TRunResult RunGame(const TRunOptions& options);
 std::string BranchSaveName(const std::string& level, uint32_t seed, size_t branch, bool scene = false);
 std::string BranchFile(const std::string& prefix, size_t branch, const char* kind);
 
+// A move of the saved branch as its load can play it: a point at an entity
+// the load does not keep under its ID (a wall or room it makes afresh, an
+// entity made since the branch point, firstNewID on) becomes a point at the
+// place the scripted input aims at for it, through the world-map table's
+// camera while the table is shown. Other moves are kept.
+std::string PortableMove(const std::string& move, uint32_t firstNewID);
+
 // Makes the save folder as a player finds it who has just started or
 // loaded the layout: no quick or auto saves, the layout the newest file,
 // dated a little in the past so that any save written after it is newer.
@@ -68,6 +75,13 @@ void HoldEffectsRandom(uint32_t seed, int frame);
 // next entity ID (at a round number), the default rooms, the tag icons and the characters' idle and greeting
 // timers among them.
 void RestartUnsavedRounds();
+// The saved branch's message bar as its load builds it: the welcome posted
+// as the load's in-game interface posts it, and the bar live over the same
+// history, brought to rest by the frames of the loading screen.
+void BuildMessageBarAsLoaded();
+// The saved branch's sensors with their shapes placed again, as a load
+// places them once its entities are in.
+void PlaceSensorShapesAsLoaded();
 // Both branches put the grid's bucket cells in one order (see PlayRun.cpp).
 void HoldBucketOrder();
 // Both branches put the models of the level's scene, which the cursor pick

@@ -350,8 +350,18 @@ void TMessageBar::StepHistoryScroll() {
     }
 }
 
-void TMessageBar::Update() {
-    mTimer -= GetGameTimer().GetFrameStepSeconds();
+void TMessageBar::RestartAsBuilt() {
+    LeaveHistory();
+    mState = StateLive;
+    mTimer = 0.0f;
+    mHistoryOffset = 0;
+    SetAnimation(nullptr);
+}
+
+void TMessageBar::Update() { Advance(GetGameTimer().GetFrameStepSeconds()); }
+
+void TMessageBar::Advance(float gameSeconds) {
+    mTimer -= gameSeconds;
     TrimOldestRow();
     StepHistoryScroll();
     if (mTimer <= 0.0f) {

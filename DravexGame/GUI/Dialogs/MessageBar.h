@@ -62,6 +62,10 @@ public:
     ~TMessageBar() override;
 
     void Update() override;
+    // One frame of the bar with the given game time gone by: the game
+    // timer's frame time in Update; none while a loading screen holds the
+    // game clock, whose frames still show a waiting message and scroll.
+    void Advance(float gameSeconds);
     bool EventHandler(TGuiMessage* message) override;
     void ApplySettings(TControlSettings* settings) override;
     using TListBox::SetSize;
@@ -77,6 +81,11 @@ public:
     void ShowLive();
     void ShowSummary();
     void ShowHistory(bool reset);
+    // Back to the bar a build leaves over the same history: live, its
+    // timer run out, not scrolled back, no scroll under way. The rows stay,
+    // as they mirror the history already. (The continuation check gives a
+    // saved game the bar its load builds.)
+    void RestartAsBuilt();
 
     int GetState() const { return mState; }
     float GetTimer() const { return mTimer; }
