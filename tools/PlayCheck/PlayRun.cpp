@@ -362,7 +362,7 @@ struct TBranch {
 
 class TRun {
 public:
-    explicit TRun(const TRunOptions& options) : mOptions(options), mPlayer(options.mSeed) {
+    explicit TRun(const TRunOptions& options) : mOptions(options), mPlayer(options.mSeed, options.mFrames) {
         if (!options.mMovesIn.empty()) {
             mMoves = ReadMoves(options.mMovesIn, mMoveSpans);
             mReplaying = true;

@@ -305,6 +305,7 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     // the pause off first; while the game holds itself paused (a screen
     // closing), he waits.
     const TGameTimer& timer = GetGameTimer();
+    HasTransferBegun();
     if (timer.IsGamePaused()) return;
     if (timer.IsPlayerPaused() && IsWorldShown() && !InTutorial()) {
         out.push_back({first, "key P down"});
@@ -338,19 +339,26 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
         OpenWorldMap(first, out);
         return;
     }
+    // Agents on the island with no tag yet: one of the agents there is
+    // tagged, one time in three (a captive, a body bag and a super agent's
+    // fight come of it).
+    if (IsWorldShown() && IsTagWanted() && Below(3) == 0 && TagAgent(first, out)) return;
     // An ability no henchman has used yet is drawn first, three times in four.
     if (IsWorldTargeted() && Below(4) != 0 && UseTrainedAbility(first, out, true)) return;
-    const int kind = Below(66);
+    // In the run's last quarter (not before kTransferFrom) the island
+    // transfer is drawn early, once a run: a run otherwise seldom comes to it.
+    if (first >= mTransferFrom && Below(8) == 0 && TransferIsland(first, out)) return;
+    const int kind = Below(72);
     // The moves below aim at the world: over a screen or a menu the world
     // is not shown to click. Each is drawn three times as often as one
-    // above: each waits for its own moment; the crawl, the object moved and
-    // the occupied room deleted six times as often, as few other moves
-    // start what they do.
+    // above: each waits for its own moment; the crawl, the object moved,
+    // the occupied room deleted and the agent tagged six times as often, as
+    // few other moves start what they do.
     if (kind >= 12 && !IsWorldShown()) {
         BackToWorld(first, out);
         return;
     }
-    switch (kind < 12 ? kind : kind < 57 ? 12 + (kind - 12) / 3 : 24 + (kind - 57) / 3) {
+    switch (kind < 12 ? kind : kind < 57 ? 12 + (kind - 12) / 3 : kind < 66 ? 24 + (kind - 57) / 3 : 27) {
     case 12: played = SellDepot(first, out); break;
     case 13: played = DeleteCrowdedRoom(first, out); break;
     case 14: played = EmptyOrFillRack(first, out); break;
@@ -366,6 +374,7 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     case 24: played = CrawlAtHatch(first, out); break;
     case 25: played = MovePlacedObject(first, out); break;
     case 26: played = DeleteRoomWithOccupants(first, out); break;
+    case 27: played = TagAgent(first, out); break;
     case 7:
     case 8:
     case 9:
@@ -379,7 +388,7 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     case 11:
         // The transfer carries the base away, and what the rest of a run
         // would play with: late in a run, once.
-        if (first >= kTransferFrom) TransferIsland(first, out);
+        if (first >= mTransferFrom) played = TransferIsland(first, out);
         break;
     case 0: CallAgents(first, out); break;
     case 1: AimAbility(first, out); break;
@@ -567,6 +576,7 @@ void TRandomPlayer::NoteScenes(int frame) {
     RuleScenes(scenes);
     PlacingScenes(scenes);
     AbroadScenes(scenes);
+    TagScenes(scenes);
     for (const std::string& scene : scenes) {
         if (std::find(mScenesSeen.begin(), mScenesSeen.end(), scene) != mScenesSeen.end()) continue;
         mScenesSeen.push_back(scene);

@@ -32,7 +32,10 @@ struct TMoveLine {
 
 class TRandomPlayer {
 public:
-    explicit TRandomPlayer(uint32_t seed) : mRandom(seed) {}
+    // `frames`: the run's length, which puts off the island transfer to its
+    // last quarter.
+    explicit TRandomPlayer(uint32_t seed, int frames = 0)
+        : mRandom(seed), mTransferFrom(frames * 3 / 4 > kTransferFrom ? frames * 3 / 4 : kTransferFrom) {}
 
     // The lines of the next move, starting at frame `first`; it lasts at
     // most kLongestMove frames.
@@ -45,7 +48,7 @@ public:
     static bool InTutorial();
 
     static constexpr int kLongestMove = 14;
-    // The frame from which the island transfer may be drawn.
+    // The earliest frame from which the island transfer may be drawn.
     static constexpr int kTransferFrom = 1500;
 
 private:
@@ -77,10 +80,15 @@ private:
     // corner clicked); its buttons are the next lines' at first + 9.
     void PrisonerMenu(int first, const TEntity* holder, std::vector<TMoveLine>& out);
     bool SendBodyBag(int first, std::vector<TMoveLine>& out);
+    // Another side's agent tagged from his menu (capture, kill, weaken).
+    bool TagAgent(int first, std::vector<TMoveLine>& out);
+    static bool IsTagWanted();
+    static void TagScenes(std::vector<std::string>& scenes);
     bool MoveThing(int first, int32_t type, std::vector<TMoveLine>& out);
     TEntity* ThingToMove(int32_t type);
     static std::string NearCorner(const TEntity* entity);
-    void TransferIsland(int first, std::vector<TMoveLine>& out);
+    bool TransferIsland(int first, std::vector<TMoveLine>& out);
+    bool HasTransferBegun();
     void LeaveTutorial(int first, std::vector<TMoveLine>& out);
     // Aimed at the moments a holder changes under what it holds.
     bool SellDepot(int first, std::vector<TMoveLine>& out);
@@ -178,6 +186,10 @@ private:
     std::vector<std::pair<float, float>> mPlaceAt;
     int mPlaceWaits = 0;
     bool mGaveAll = false;
+    // The frame from which the island transfer is drawn: it carries the
+    // base away from what the rest of the run would play with.
+    int mTransferFrom;
+    bool mTransferBegun = false;
     // The spawn point a world-map mission held minions at at the last draw.
     uint32_t mMissionSpawn = 0;
     // The rocket cave's structures ordered at the last draw.
@@ -214,10 +226,11 @@ private:
 // message over it; a rule that destroys the hotel while guests stay
 // inside, or the rocket cave while slaves work down in it; a search
 // group landed beside a crawl-space hatch, one of the player's objects moved
-// through its menu, and a room deleted round a character and a crate; a
+// through its menu, a room deleted round a character and a crate, and
+// another side's agent tagged (to be captured, killed or weakened); a
 // lock-up cell's prisoner killed, the world map opened while losses abroad
-// wait to be replayed. The island transfer comes only past frame
-// kTransferFrom. One of the moves over the world drawn while a screen, a
+// wait to be replayed. The island transfer comes only in a run's last
+// quarter, and not before frame kTransferFrom. One of the moves over the world drawn while a screen, a
 // menu or a mode hides it presses Escape instead (BackToWorld).
 // Off by default: the short play checks play as they did. With them on, the
 // player also prints "scene <frame> <kind>" the first time a scene is under

@@ -4,6 +4,7 @@
 #include "tools/PlayCheck/RandomPlayer.h"
 #include "tools/PlayCheck/RandomPlayerDetail.h"
 
+#include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityClump.h"
@@ -201,14 +202,99 @@ bool TRandomPlayer::MoveThing(int first, int32_t type, std::vector<TMoveLine>& o
 // it), confirmed: the base is
 // evacuated and its objects are carried to the depot. The game offers it
 // once the story opens it; the console opens it sooner.
-void TRandomPlayer::TransferIsland(int first, std::vector<TMoveLine>& out) {
-    TIslandTransfer& transfer = GetIslandTransfer();
+bool TRandomPlayer::TransferIsland(int first, std::vector<TMoveLine>& out) {
     // One transfer a run: a second would begin the evacuation anew.
-    if (transfer.GetEvacuationOrder() || transfer.IsPending() || transfer.IsTransferring()) return;
+    if (HasTransferBegun() || !IsWorldShown()) return false;
+    const TIslandTransfer& transfer = GetIslandTransfer();
     if (!transfer.IsAvailable()) out.push_back({first, "type TransferIslandAvailable"});
     out.push_back({first + 2, "click World"});
     out.push_back({first + 5, "click m_IslandTransfer"});
     out.push_back({first + 7, "click YesButton"});
+    return true;
+}
+
+// Whether the island transfer began in this run (its evacuation under way
+// or the move to the new island pending): noted at each aimed move's draw,
+// as the evacuation lasts many of them.
+bool TRandomPlayer::HasTransferBegun() {
+    const TIslandTransfer& transfer = GetIslandTransfer();
+    if (transfer.GetEvacuationOrder() || transfer.IsPending() || transfer.IsTransferring()) mTransferBegun = true;
+    return mTransferBegun;
+}
+
+namespace {
+
+// Another side's agents on the island the player may tag.
+std::vector<TEntity*> TaggableAgents() {
+    std::vector<TEntity*> agents;
+    for (TEntity* entity : EntitiesOfType(ET_Agent)) {
+        auto* agent = static_cast<TEntAgent*>(entity);
+        if (entity->GetPlayer() != LocalPlayer() && agent->CanBeTagged() && !agent->IsCaptured() &&
+            !agent->IsIncapacitated())
+            agents.push_back(entity);
+    }
+    return agents;
+}
+
+} // namespace
+
+// Whether an agent the player may tag has no tag yet.
+bool TRandomPlayer::IsTagWanted() {
+    for (TEntity* entity : TaggableAgents())
+        if (static_cast<TEntAgent*>(entity)->GetCharacterTag() == kTagIgnore) return true;
+    return false;
+}
+
+// An agent on the island tagged to be killed, captured or weakened, and one
+// carrying his swag bag while tagged.
+void TRandomPlayer::TagScenes(std::vector<std::string>& scenes) {
+    for (TEntity* entity : TaggableAgents()) {
+        auto* agent = static_cast<TEntAgent*>(entity);
+        const int32_t tag = agent->GetCharacterTag();
+        if (tag == kTagIgnore) continue;
+        scenes.push_back("agent-tagged:" + std::to_string(tag));
+        if (agent->FindInventoryItem(ItemSwagBag)) scenes.push_back("thief-tagged");
+    }
+}
+
+// One of another side's agents on the island right-clicked and tagged from
+// his menu: to be captured (half the time), killed or weakened; one time in
+// four with Ctrl held, which tags his whole group. A super agent or a thief
+// carrying his swag bag as often as not while there is one: the minions'
+// fight sets off the super agent's abilities, and an overpowered thief's
+// bag spills what he stole back into its places. A captive is brought to a
+// holding cell, a dead agent's body bag to a freezer rack. With no agent on
+// the island, a group is called in (CallAgents).
+bool TRandomPlayer::TagAgent(int first, std::vector<TMoveLine>& out) {
+    std::vector<TEntity*> agents, marked;
+    for (TEntity* entity : TaggableAgents()) {
+        auto* agent = static_cast<TEntAgent*>(entity);
+        agents.push_back(entity);
+        if (entity->IsKindOf(ET_SuperAgent) || agent->FindInventoryItem(ItemSwagBag)) marked.push_back(entity);
+    }
+    if (!marked.empty() && Below(2)) agents.swap(marked);
+    // With none on the island, a group is called in for a later tag.
+    if (agents.empty()) {
+        CallAgents(first, out);
+        return !out.empty();
+    }
+    TEntity* agent = agents[size_t(Below(int(agents.size())))];
+    const TVector3& at = agent->GetPosition();
+    out.push_back({first, LookAt(at.x, at.y)});
+    // Clicked once the view has come to him (the clicks begin four frames
+    // after the frame given).
+    const int shown = first + kViewSettles;
+    RightClickEntity(shown - 4, agent->GetEntityID(), out);
+    const int roll = Below(8), tag = roll < 4 ? kTagCapture : roll < 7 ? kTagKill : kTagWeaken;
+    const std::string button = "click m_tag[" + std::to_string(tag) + "]";
+    if (Below(4) != 0) {
+        out.push_back({shown + 5, button});
+        return true;
+    }
+    out.push_back({shown + 4, "key Ctrl down"});
+    out.push_back({shown + 5, button});
+    out.push_back({shown + 6, "key Ctrl up"});
+    return true;
 }
 
 } // namespace playcheck
