@@ -482,11 +482,17 @@ bool TakeOtherHandle(TLines& lines, std::mt19937& rng) {
     const std::vector<size_t> handles = HandleLines(lines);
     if (handles.size() < 2) return false;
     const size_t at = PickLine(lines, handles, rng);
-    const std::string family = HandleFamily(KeyOf(lines[at]));
-    std::vector<std::string> values;
-    for (size_t i : handles)
-        if (HandleFamily(KeyOf(lines[i])) == family && ValueOf(lines[i]) != ValueOf(lines[at]))
-            values.push_back(ValueOf(lines[i]));
+    const std::string key = KeyOf(lines[at]), family = HandleFamily(key);
+    // Half the time a value a line of the same key holds (two slots, two
+    // objects naming one order), else one of the family.
+    const bool sameKey = rng() % 2;
+    std::vector<std::string> values, ofKey;
+    for (size_t i : handles) {
+        if (HandleFamily(KeyOf(lines[i])) != family || ValueOf(lines[i]) == ValueOf(lines[at])) continue;
+        values.push_back(ValueOf(lines[i]));
+        if (KeyOf(lines[i]) == key) ofKey.push_back(ValueOf(lines[i]));
+    }
+    if (sameKey && !ofKey.empty()) values = ofKey;
     if (values.empty()) return false;
     lines[at] = WithValue(lines[at], PickOf(rng, values));
     return true;
@@ -502,6 +508,11 @@ void OtherID(TLines& lines, std::mt19937& rng, const TIDs& ids) {
     const size_t at = PickLine(lines, Focused(references), rng);
     const std::string now = LeadingField(ValueOf(lines[at]));
     lines[at] = WithReference(lines[at], rng() % 2 ? IDOfAnotherKind(ids, now, rng) : PickOf(rng, ids.mAll));
+}
+
+// A handle another record holds (TakeOtherHandle), else another ID.
+void SharedHandle(TLines& lines, std::mt19937& rng, const TIDs& ids) {
+    if (!TakeOtherHandle(lines, rng)) OtherID(lines, rng, ids);
 }
 
 // A record names a deleted order, or nothing.
@@ -638,7 +649,7 @@ const TMutation kMutations[] = {
     DropLine,          RepeatLine,        MoveLine,    CopyLineToSibling, DropBlock,       RepeatBlock,
     RepeatNestedBlock, RepeatNestedBlock, MoveBlock,   OtherID,           OtherID,         DeletedOrMissingID,
     MarkDeleted,       OutOfRange,        OutOfRange,  StateOutOfRange,   StateOutOfRange, NegativeCount,
-    EmptyValue,        UnknownName,       UnknownName, RepeatListEntry,
+    EmptyValue,        UnknownName,       UnknownName, RepeatListEntry,   SharedHandle,
 };
 
 } // namespace
