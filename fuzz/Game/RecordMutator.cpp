@@ -401,6 +401,60 @@ void RepeatNestedBlock(TLines& lines, std::mt19937& rng, const TIDs& ids) {
     lines.insert(lines.begin() + long(last), copy.begin(), copy.end());
 }
 
+// A key whose value is one of a few: a state, a phase, a kind, a stance, an
+// index into a short list ("CombatState=", "Phase=", "SlotIndex=").
+bool IsStateKey(const std::string& key) {
+    static const char* const kTails[] = {"State", "Phase", "Type", "Mode", "Stage", "Kind", "Index"};
+    for (const char* tail : kTails)
+        if (EndsWith(key, tail)) return true;
+    return false;
+}
+
+bool IsStateLine(const std::string& line) {
+    const std::string key = KeyOf(line), value = ValueOf(line);
+    return !key.empty() && IsStateKey(key) && IsInteger(value) && std::llabs(std::atoll(value.c_str())) < 64;
+}
+
+// The state one or two past where it was, or at a value outside the usual
+// ones (a stance change to no stance, a torture back in a phase it left).
+void MoveStateOutOfRange(std::string& line, std::mt19937& rng) {
+    static const int kSteps[] = {-2, -1, 1, 2};
+    static const char* const kOutside[] = {"-1", "3", "4", "9", "255"};
+    const long long old = std::atoll(ValueOf(line).c_str());
+    line = WithValue(line, rng() % 2 ? std::to_string(old + kSteps[Pick(rng, 4)])
+                                     : std::string(kOutside[Pick(rng, std::size(kOutside))]));
+}
+
+// An entry of a list block read twice: the lines from a key line to the
+// next line of that key (or the block's end) repeated after themselves, the
+// key being the one the block's first entry starts with (an action queued
+// twice, the copy waiting behind the first; an item held twice).
+void RepeatListEntry(TLines& lines, std::mt19937& rng, const TIDs& ids) {
+    const std::vector<size_t> heads = Focused(LinesWhere(lines, IsBare));
+    TRange block;
+    for (int attempt = 0; attempt < 8 && !heads.empty(); ++attempt) {
+        if (!PairedBlock(lines, PickLine(lines, heads, rng), block) || block.second - block.first < 3) continue;
+        const size_t last = block.second - 1; // the end line
+        const std::string key = KeyOf(lines[block.first + 1]);
+        if (key.empty()) continue;
+        std::vector<size_t> starts;
+        for (size_t i = block.first + 1; i < last; ++i)
+            if (KeyOf(lines[i]) == key) starts.push_back(i);
+        const size_t start = PickOf(rng, starts);
+        size_t end = start + 1;
+        while (end < last && KeyOf(lines[end]) != key) ++end;
+        const TLines copy(lines.begin() + long(start), lines.begin() + long(end));
+        lines.insert(lines.begin() + long(end), copy.begin(), copy.end());
+        // Half the time the copy is in another state than the first.
+        std::vector<size_t> states;
+        for (size_t i = end; i < end + copy.size(); ++i)
+            if (IsStateLine(lines[i])) states.push_back(i);
+        if (!states.empty() && rng() % 2) MoveStateOutOfRange(lines[PickOf(rng, states)], rng);
+        return;
+    }
+    RepeatBlock(lines, rng, ids);
+}
+
 void MoveBlock(TLines& lines, std::mt19937& rng, const TIDs&) {
     TRange block;
     if (!PickBlock(lines, rng, block)) return;
@@ -428,11 +482,17 @@ bool TakeOtherHandle(TLines& lines, std::mt19937& rng) {
     const std::vector<size_t> handles = HandleLines(lines);
     if (handles.size() < 2) return false;
     const size_t at = PickLine(lines, handles, rng);
-    const std::string family = HandleFamily(KeyOf(lines[at]));
-    std::vector<std::string> values;
-    for (size_t i : handles)
-        if (HandleFamily(KeyOf(lines[i])) == family && ValueOf(lines[i]) != ValueOf(lines[at]))
-            values.push_back(ValueOf(lines[i]));
+    const std::string key = KeyOf(lines[at]), family = HandleFamily(key);
+    // Half the time a value a line of the same key holds (two slots, two
+    // objects naming one order), else one of the family.
+    const bool sameKey = rng() % 2;
+    std::vector<std::string> values, ofKey;
+    for (size_t i : handles) {
+        if (HandleFamily(KeyOf(lines[i])) != family || ValueOf(lines[i]) == ValueOf(lines[at])) continue;
+        values.push_back(ValueOf(lines[i]));
+        if (KeyOf(lines[i]) == key) ofKey.push_back(ValueOf(lines[i]));
+    }
+    if (sameKey && !ofKey.empty()) values = ofKey;
     if (values.empty()) return false;
     lines[at] = WithValue(lines[at], PickOf(rng, values));
     return true;
@@ -448,6 +508,11 @@ void OtherID(TLines& lines, std::mt19937& rng, const TIDs& ids) {
     const size_t at = PickLine(lines, Focused(references), rng);
     const std::string now = LeadingField(ValueOf(lines[at]));
     lines[at] = WithReference(lines[at], rng() % 2 ? IDOfAnotherKind(ids, now, rng) : PickOf(rng, ids.mAll));
+}
+
+// A handle another record holds (TakeOtherHandle), else another ID.
+void SharedHandle(TLines& lines, std::mt19937& rng, const TIDs& ids) {
+    if (!TakeOtherHandle(lines, rng)) OtherID(lines, rng, ids);
 }
 
 // A record names a deleted order, or nothing.
@@ -519,6 +584,14 @@ void OutOfRange(TLines& lines, std::mt19937& rng, const TIDs&) {
         lines[at] = WithValue(lines[at], OutOfRangeValue(ValueOf(lines[at]), rng));
 }
 
+// A state of a record under way out of its range (MoveStateOutOfRange).
+// Among all the numbers (OutOfRange) these few keys are seldom picked.
+void StateOutOfRange(TLines& lines, std::mt19937& rng, const TIDs& ids) {
+    const std::vector<size_t> states = LinesWhere(lines, IsStateLine);
+    if (states.empty()) return OutOfRange(lines, rng, ids);
+    MoveStateOutOfRange(lines[PickLine(lines, Focused(states), rng)], rng);
+}
+
 // A count made negative (or huge): "NumInteractionSlots=", a block's count line.
 void NegativeCount(TLines& lines, std::mt19937& rng, const TIDs&) {
     const std::vector<size_t> counts = LinesWhere(lines, [](const std::string& line) {
@@ -572,10 +645,12 @@ void UnknownName(TLines& lines, std::mt19937& rng, const TIDs&) {
 
 using TMutation = void (*)(TLines&, std::mt19937&, const TIDs&);
 
-const TMutation kMutations[] = {DropLine,      RepeatLine,         MoveLine,          CopyLineToSibling, DropBlock,
-                                RepeatBlock,   RepeatNestedBlock,  RepeatNestedBlock, MoveBlock,         OtherID,
-                                OtherID,       DeletedOrMissingID, MarkDeleted,       OutOfRange,        OutOfRange,
-                                NegativeCount, EmptyValue,         UnknownName,       UnknownName};
+const TMutation kMutations[] = {
+    DropLine,          RepeatLine,        MoveLine,    CopyLineToSibling, DropBlock,       RepeatBlock,
+    RepeatNestedBlock, RepeatNestedBlock, MoveBlock,   OtherID,           OtherID,         DeletedOrMissingID,
+    MarkDeleted,       OutOfRange,        OutOfRange,  StateOutOfRange,   StateOutOfRange, NegativeCount,
+    EmptyValue,        UnknownName,       UnknownName, RepeatListEntry,   SharedHandle,
+};
 
 } // namespace
 

@@ -5,9 +5,11 @@
 // the lines under it), "---" and "-----" ends, records apart by blank lines
 // or by the key that starts each ("MinionOrderType=..."). A mutation is what
 // a damaged or hand-edited file holds: a line or a whole block dropped,
-// repeated or moved; a record given another record's ID, or an ID that
-// names a deleted order or nothing at all; a number out of range, a negative
-// count, an empty value, a name the readers do not know.
+// repeated or moved; an entry of a list (a queued action) read twice, the
+// copy at times in another state; a record given another record's ID, or an
+// ID that names a deleted order or nothing at all; a number out of range, a
+// state, phase or kind past the few its reader takes, a negative count, an
+// empty value, a name the readers do not know.
 //
 // The fuzz targets of the played game hand it to libFuzzer's custom mutator
 // hook; the replay driver of the test build calls the same hook.
