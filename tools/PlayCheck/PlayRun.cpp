@@ -8,6 +8,7 @@
 #include "tools/PlayCheck/RandomPlayer.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/CharacterAnimLayers.h"
@@ -828,6 +829,25 @@ void PlaceSensorShapesAsLoaded() {
     });
 }
 
+// An agent's save keeps its running behaviour's running action and the
+// types and priorities of its actions; a load makes the others afresh, and
+// the behaviours not running not at all. Each of them holds what its last
+// evaluation chose (the minion an agent would kill), a counted reference
+// that keeps a dead minion, destroyed since, in the minion table, whose
+// order gives the minion orders' four gathering groups: in the load the
+// minion has gone after its first pass. Both branches go on with the idle
+// actions made afresh.
+void RenewIdleAgentActions() {
+    std::vector<TEntAgent*> agents;
+    EntityHashTable.ForEach([&agents](TEntity* entity) {
+        if (auto* agent = dynamic_cast<TEntAgent*>(entity)) agents.push_back(agent);
+    });
+    for (TEntAgent* agent : agents)
+        for (int32_t kind = 0; kind < kBehaviourKindCount; ++kind)
+            for (int32_t variant = 0; variant < 2; ++variant)
+                if (TAgentBehaviour* behaviour = agent->GetBehaviourSlot(kind, variant)) behaviour->RenewIdleActions();
+}
+
 void RestartUnsavedRounds() {
     SetMinionOrderGroupCounter(0);
     if (TMinionOrderManager* manager = GetMinionOrderManager())
@@ -839,6 +859,7 @@ void RestartUnsavedRounds() {
         // A structure's tarpaulin fades from alpha 0 again after a load.
         if (auto* structure = dynamic_cast<TEntLargeScenery*>(entity)) structure->RestartTarpaulinFade();
     });
+    RenewIdleAgentActions();
     // A load retiles the whole grid, which asks every active object to
     // renew its orders on its next update: a waiting delete, move or build
     // order is cancelled and made afresh under a new ID.

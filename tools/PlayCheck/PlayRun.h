@@ -72,8 +72,11 @@ void HoldEffectsRandom(uint32_t seed, int frame);
 // What a loaded game starts afresh by the design of a load, and what holds
 // no state of play (the README's play-check section lists each): the minion
 // orders' round robin (the group counter at 0, no gathering open), the
-// next entity ID (at a round number), the default rooms, the tag icons and the characters' idle and greeting
-// timers among them.
+// next entity ID (at a round number), the default rooms, the tag icons, the
+// agents' idle actions and the characters' idle and greeting timers among them.
+// Every agent's actions but its running one made afresh, as a load makes
+// them (part of RestartUnsavedRounds).
+void RenewIdleAgentActions();
 void RestartUnsavedRounds();
 // The saved branch's message bar as its load builds it: the welcome posted
 // as the load's in-game interface posts it, and the bar live over the same

@@ -75,6 +75,18 @@ void TAgentBehaviour::MoveActionToBack(TAgentAction* action) {
     if (it != mActions.end()) std::rotate(it, it + 1, mActions.end());
 }
 
+void TAgentBehaviour::RenewIdleActions() {
+    for (TAgentAction*& action : mActions) {
+        if (action == mCurrent) continue;
+        TAgentAction* fresh = CreateAgentAction(action->GetType());
+        if (!fresh) continue;
+        fresh->SetPriorities(action->GetMinPriority(), action->GetMaxPriority());
+        if (action == mLoadedAction) mLoadedAction = nullptr;
+        delete action;
+        action = fresh;
+    }
+}
+
 TAgentAction* TAgentBehaviour::TakeLoadedAction() { return std::exchange(mLoadedAction, nullptr); }
 
 int32_t TAgentBehaviour::StopCurrent(TEntAgent* agent) {

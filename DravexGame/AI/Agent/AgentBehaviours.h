@@ -40,6 +40,11 @@ public:
     void RemoveAction(int32_t type);
     // Moves a held action behind the others.
     void MoveActionToBack(TAgentAction* action);
+    // Every action but the running one made afresh with its type and
+    // priorities, as a load makes the actions of its list: what each held
+    // from its last evaluation (the entity it chose, a counted reference)
+    // goes with it.
+    void RenewIdleActions();
     // Once, for a loaded instance whose other actions are still to be added
     // around the action it read: that action; otherwise null.
     TAgentAction* TakeLoadedAction();

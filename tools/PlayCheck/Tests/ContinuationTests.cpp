@@ -1,10 +1,15 @@
 // The continuation check's branches: a saved game playing on and its load
 // must meet the same game, whatever state a load cannot keep.
+#include "DravexGame/AI/Agent/AgentBehaviours.h"
+#include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
+#include "DravexGame/Scripts/ATNManager.h"
+#include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/CharacterTestSupport.h"
 #include "DravexGame/Tests/LevelSaveTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/Tests/MouseFrameTestSupport.h"
@@ -65,6 +70,60 @@ protected:
 // both give a new minion the same ID and the same place in the table.
 TEST_F(ContinuationTest, BothBranchesNumberANewMinionAlike) {
     EXPECT_EQ(NewMinionAfterBranch(82612), NewMinionAfterBranch(82897));
+}
+
+// An agent's action keeps the minion its last evaluation chose (counted)
+// while it idles; the save keeps only the running action's, and its load
+// makes the others afresh. A dead minion destroyed since is gone from the
+// load, but the saved game's minion table, whose order gives the minion
+// orders' gathering groups, would keep it: from the branch point both let
+// it go. The running action keeps its victim, which its save names.
+TEST_F(ContinuationTest, AnIdleAgentActionLetsGoOfItsMinionAsALoadMakesIt) {
+    agenttest::AddAgentDescription(agenttest::kAgent, "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\n");
+    agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
+    auto agentAt = [](float x) {
+        TEntAgent* agent = agenttest::MakeAgent(TVector3(x, 1.0f, 0.0f));
+        agenttest::MakeGroup()->AddMember(agent);
+        return agent;
+    };
+    auto killing = [](TEntAgent* agent, TEntMinion* victim) {
+        agent->SetCurrentBehaviour(kBehaviourStandard);
+        TAgentBehaviour* behaviour = agent->GetCurrentBehaviour();
+        EXPECT_NE(behaviour, nullptr);
+        if (!behaviour) return behaviour;
+        const std::string text =
+            "StartAction=9,0,1\nVictim=" + std::to_string(victim->GetEntityID()) + "\nCurrentBest=1\n";
+        chartest::ReadText(text, [&](TAsciiInFilter& in) { EXPECT_TRUE(behaviour->Load(in)); });
+        EXPECT_TRUE(behaviour->PostLoad());
+        return behaviour;
+    };
+    auto inTable = [](uint32_t id) {
+        for (TEntMinion* minion : GetMinionsInTableOrder())
+            if (minion->GetEntityID() == id) return true;
+        return false;
+    };
+    TEntMinion* idleVictim = MakeMinion(650);
+    TEntMinion* runningVictim = MakeMinion(651);
+    TEntAgent* idler = agentAt(1.0f);
+    TAgentBehaviour* idle = killing(idler, idleVictim);
+    TEntAgent* runner = agentAt(2.0f);
+    TAgentBehaviour* running = killing(runner, runningVictim);
+    ASSERT_TRUE(idle && running && idle->GetCurrentAction());
+    idle->StopCurrent(idler);
+    ASSERT_EQ(idle->GetCurrentAction(), nullptr) << "the kill-minion action idles";
+    idleVictim->Destroy();
+    GetATNManager()->ClearEvents();
+    ASSERT_TRUE(inTable(650)) << "held by the idle action";
+    auto save = [runner] { return chartest::WriteText([&](TAsciiOutFilter& out) { runner->Save(out); }); };
+    const std::string saved = save();
+    ASSERT_NE(saved.find("Victim=651\n"), std::string::npos) << saved;
+
+    playcheck::RenewIdleAgentActions();
+    EXPECT_FALSE(inTable(650));
+    EXPECT_TRUE(inTable(651));
+    EXPECT_NE(running->GetCurrentAction(), nullptr);
+    EXPECT_EQ(save(), saved) << "the running action and the list's types and priorities are kept";
+    agenttest::DestroyAllEntitiesAndEvents();
 }
 
 // The C runtime's generator runs with each process (a scientist's search
