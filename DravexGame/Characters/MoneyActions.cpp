@@ -152,6 +152,7 @@ void TCEntityActionGetMoneyFromStrongRoom::Start() {
 void TCEntityActionReturnMoneyToStrongRoom::VisitFields(TActionFieldVisitor& v) {
     v.Entity("StrongRoom", mStrongRoom);
     v.Entity("Briefcase", mBriefcase);
+    v.Flag("Fetched", mFetched);
 }
 
 void TCEntityActionReturnMoneyToStrongRoom::Start() {
@@ -160,7 +161,9 @@ void TCEntityActionReturnMoneyToStrongRoom::Start() {
     if (!mOwner || !room || !briefcase || !room->IsActive() || !briefcase->IsActive()) return;
     if (briefcase->GetCarrier() && briefcase->GetCarrier() != mOwner) return;
     if (room->GetFreeCapacity() < briefcase->GetMoney()) return;
-    if (mOwner->FindInventoryItem(ItemBriefcase)) {
+    // The briefcase in hand is the one given, whatever item type its
+    // description gives it.
+    if (briefcase->GetCarrier() == mOwner) {
         TShelfPlaces places;
         if (!FindShelf(room, mOwner, places)) return;
         if (mOwner->IsWithinRadius2D(places.mHandOver, kAtPoint)) {
@@ -173,8 +176,9 @@ void TCEntityActionReturnMoneyToStrongRoom::Start() {
                          GetActionAnimIDs().PutDownBriefcaseShelf);
         return;
     }
-    // The briefcase is fetched first, through the depot it lies in.
-    mOwner->QueueActionNext(new TCEntityActionReturnMoneyToStrongRoom(room, briefcase), 0);
+    // The briefcase is fetched first, through the depot it lies in, once.
+    if (mFetched) return;
+    mOwner->QueueActionNext(new TCEntityActionReturnMoneyToStrongRoom(room, briefcase, true), 0);
     if (TEntity* depot = GetWorldGrid().GetDepotAt(briefcase)) {
         mOwner->QueueActionNext(new TCEntityActionDepot(depot, TCEntityActionDepot::kLeave), 0);
         mOwner->QueueActionNext(new TCEntityActionPickUpItem(briefcase, true), 0);

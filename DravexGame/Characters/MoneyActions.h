@@ -83,11 +83,17 @@ protected:
 
 class TCEntityActionReturnMoneyToStrongRoom : public TCEntityActionNamed<kActionReturnMoneyToStrongRoom> {
 public:
-    explicit TCEntityActionReturnMoneyToStrongRoom(TEntity* strongRoom = nullptr, TEntity* briefcase = nullptr)
-        : TCEntityActionNamed("ReturnMoneyToStrongRoom"), mStrongRoom(strongRoom), mBriefcase(briefcase) {}
+    explicit TCEntityActionReturnMoneyToStrongRoom(TEntity* strongRoom = nullptr, TEntity* briefcase = nullptr,
+                                                   bool fetched = false)
+        : TCEntityActionNamed("ReturnMoneyToStrongRoom"), mStrongRoom(strongRoom), mBriefcase(briefcase),
+          mFetched(fetched) {}
     void Start() override;
 
 protected:
     void VisitFields(TActionFieldVisitor& v) override;
     TActionEntityRef mStrongRoom, mBriefcase;
+    // Queued behind the fetch of the briefcase: a briefcase still not in
+    // hand then is not fetched again, or a fetch that cannot pick it up
+    // would queue itself without end inside one frame.
+    bool mFetched = false;
 };

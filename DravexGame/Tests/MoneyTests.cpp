@@ -560,6 +560,31 @@ TEST_F(MoneyTest, AtTheShelfMoneyLeavesTheStrongRoomInAnEarmarkedBriefcase) {
     EXPECT_EQ(valet->FindInventoryItem(ItemBriefcase), nullptr);
 }
 
+// A briefcase whose description gives it another item type is still the
+// one in hand: it is paid in at the shelf, where a search for an item of the
+// briefcase type found none and fetched the briefcase the owner held, again
+// and again inside one frame.
+TEST_F(MoneyTest, ABriefcaseOfAnotherItemTypeInHandIsPaidInAtTheShelf) {
+    AddDescription(10007, "Briefcase", "ItemType=Crate\n");
+    TEntStrongRoom* room = MakeStrongRoom(kStrongRoom, mPlayer, 2, 1000);
+    TEntObject* shelf = room->ChoosePickupObject(nullptr);
+    ASSERT_NE(shelf, nullptr);
+    TEntMinion* valet = AddMinion(kValet, mPlayer, shelf->GetPosition());
+    valet->QueueAction(new TCEntityActionGetMoneyFromStrongRoom(room, 300, 42), 0);
+    ASSERT_EQ(mPlayer->GetCash(), 700);
+    valet->ClearActions(2);
+    auto* odd = dynamic_cast<TEntBriefcase*>(Make(10007));
+    ASSERT_NE(odd, nullptr);
+    odd->AddToGame(mPlayer);
+    odd->SetMoney(300, 0);
+    valet->DropInventoryItem(valet->FindInventoryItem(ItemBriefcase));
+    valet->AddInventoryItem(odd, 0, TEntItem::CarriedInHand);
+    ASSERT_EQ(valet->FindInventoryItem(ItemBriefcase), nullptr);
+    valet->QueueAction(new TCEntityActionReturnMoneyToStrongRoom(room, odd), 0);
+    EXPECT_EQ(mPlayer->GetCash(), 1000);
+    EXPECT_EQ(odd->GetCarrier(), nullptr);
+}
+
 // A minion saved on its way inside a depot that is gone when the save is
 // read: the depot reference is empty, and the step back into the game
 // needs none.
