@@ -387,8 +387,8 @@ void TEntHenchman::SetRechargeQuad(const TVector3& position) {
     if (TGridTile* tile = WorldToTile(position)) tile->ReserveQuadAt(position);
 }
 
-void TEntHenchman::SetLastRechargeTime(float seconds) {
-    mLastRechargeTime = seconds;
+void TEntHenchman::SetLastRechargeTime(TTime time) {
+    mLastRechargeTime = time;
     mHasLastRechargeTime = true;
 }
 
@@ -524,7 +524,7 @@ TError TEntHenchman::Save(TAsciiOutFilter& out) {
             out.SPrintf("InCoolDownPeriod\n");
             out.SPrintf("CoolDownPeriodLeft=%d\n", mCoolDownPeriodLeft.GetIntMilliSeconds());
         }
-        if (mHasLastRechargeTime) WriteGameTimeAge(&out, "LastRechargeTime", mLastRechargeTime);
+        if (mHasLastRechargeTime) WriteExactGameTimeAge(&out, "LastRechargeTime", mLastRechargeTime);
     }
     for (const THenchmanAbilitySlot& slot : mSlots) {
         if (!ValidAbility(slot.mAbility)) break;
@@ -598,7 +598,7 @@ TError TEntHenchman::Load(TAsciiInFilter& filter) {
             if (ReadKeywordVector(&quad)) SetRechargeQuad(quad);
             break;
         }
-        case 14: SetLastRechargeTime(ReadGameTimeAge()); break;
+        case 14: SetLastRechargeTime(ReadExactGameTimeAge()); break;
         default: break;
         }
         if (key == 0) break;

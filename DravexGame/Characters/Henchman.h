@@ -6,7 +6,7 @@
 // followed by a cool-down.
 //
 // Record (after the minion's): "DirectControlOrderIssued", "InCoolDownPeriod",
-// "CoolDownPeriodLeft=<ms>", "LastRechargeTime" (its age); per slot "HenchmanSpecialAbility" with
+// "CoolDownPeriodLeft=<ms>", "LastRechargeTime" (its age, to the microsecond); per slot "HenchmanSpecialAbility" with
 // "SpecialAbility=", "TrainingComplete=", "TimeUntilNextUse="; "EvilPoints=",
 // "PromotionAbility=", the boost, "NumLives=", the damage counters,
 // "IncapacitatedTimer=", "RechargeQuad=x,y,z", then "-----".
@@ -119,12 +119,16 @@ public:
     void SetDirectControlOrderIssued() { mDirectControlOrderIssued = true; }
     bool IsDirectControlOrderIssued() const { return mDirectControlOrderIssued; }
     void ResetDamageCounters() { mDamageInflicted = mSADamageInflicted = 0.0f; }
-    // The game time (seconds) up to which rejuvenation on the recharge
+    // The game time (a frame time) up to which rejuvenation on the recharge
     // order has refilled the scales; kept only while he is on that order.
-    void SetLastRechargeTime(float seconds);
+    // Kept to the microsecond, as the game timer keeps it: the seconds since
+    // then as a difference of floats of the clock lost their last digits as
+    // the clock grew, so a game loaded (its clock counted afresh from the
+    // program's start) refilled by other amounts than the one played on.
+    void SetLastRechargeTime(TTime time);
     void ClearLastRechargeTime() { mHasLastRechargeTime = false; }
     bool HasLastRechargeTime() const { return mHasLastRechargeTime; }
-    float GetLastRechargeTime() const { return mLastRechargeTime; }
+    TTime GetLastRechargeTime() const { return mLastRechargeTime; }
     void TriggerSpecialAbility();
 
     const THenchmanAbilitySlot& GetSlot(int32_t slot) const { return mSlots[slot]; }
@@ -161,7 +165,7 @@ protected:
     float mSADamageInflicted = 0.0f;
     TVector3 mRechargeQuad{0.0f, 0.0f, 0.0f};
     bool mHasRechargeQuad = false;
-    float mLastRechargeTime = 0.0f;
+    TTime mLastRechargeTime{0};
     bool mHasLastRechargeTime = false;
 };
 

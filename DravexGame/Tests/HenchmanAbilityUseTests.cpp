@@ -565,19 +565,19 @@ TEST_F(HenchmanAbilityUseTest, ARejuvenatingHenchmanKeepsTheTimeSinceHisLastRech
     ASSERT_TRUE(henchman->HasLastRechargeTime()) << "the recharge order took him";
     Frames(4);
     const float smarts = henchman->GetScale(2);
-    const float since = GetGameTimer().GetFrameTimeSeconds() - henchman->GetLastRechargeTime();
+    const TTime since = GetGameTimer().GetFrameTime() - henchman->GetLastRechargeTime();
 
     SaveAndLoad("Recharge", true);
     henchman = Find<TEntHenchman>(henchmanID);
     ASSERT_NE(henchman, nullptr);
-    const float loadedAt = GetGameTimer().GetFrameTimeSeconds();
+    const TTime loadedAt = GetGameTimer().GetFrameTime();
     Frames(20, 0.25, [&] { return henchman->GetLastRechargeTime() > loadedAt; });
     // The first recharge after the load counts every second since the last
     // one before the save.
     const float gained = henchman->GetScale(2) - smarts;
-    const float seconds = since + (henchman->GetLastRechargeTime() - loadedAt);
-    EXPECT_GT(seconds, since);
-    EXPECT_NEAR(gained, 100.0f * seconds / 30.0f, 0.1f);
+    const float seconds = (since + (henchman->GetLastRechargeTime() - loadedAt)).GetFloatSeconds();
+    EXPECT_GT(seconds, since.GetFloatSeconds());
+    EXPECT_NEAR(gained, 100.0f * seconds / 30.0f, 1e-3f);
 }
 
 // The retinue is recruited in the ability's first second only: loaded

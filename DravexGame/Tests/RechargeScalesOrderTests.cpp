@@ -98,6 +98,28 @@ TEST_F(RechargeScalesOrderTest, WithoutAFreeTileOnlyTheAnimationsAreQueuedAndTen
     henchman->LeaveOrder();
 }
 
+// A frame's refill is the same whatever the clock reads: a game loaded in
+// a new program counts its clock from near 0, the game played on from the
+// program's start, and both must refill alike. The seconds since the last
+// recharge as a difference of floats of the clock were off by thousandths
+// a day into the clock.
+TEST_F(RechargeScalesOrderTest, AFramesRefillIsTheSameWhateverTheClockReads) {
+    TEntHenchman* henchman = Henchman(5, 5);
+    henchman->SetPosition(TVector3(-20.0f, -20.0f, 0.0f)); // off the grid: he rejuvenates where he stands
+    auto refill = [&]() {
+        henchman->SetScale(kScaleEndurance, 0.0f);
+        GetMinionOrderManager()->AssignMinion(henchman, Recharge());
+        mClock.Step(0.2);
+        Recharge()->Process(henchman);
+        henchman->LeaveOrder();
+        return henchman->GetScale(kScaleEndurance);
+    };
+    const float early = refill();
+    EXPECT_NEAR(early, 100.0f * 0.2f / 30.0f, 1e-4f);
+    mClock.Step(86400.0);
+    EXPECT_EQ(refill(), early);
+}
+
 } // namespace
 
 namespace {

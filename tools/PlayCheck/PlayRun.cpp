@@ -8,6 +8,7 @@
 #include "tools/PlayCheck/RandomPlayer.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/DeleteRoomOrder.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Character.h"
@@ -46,6 +47,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
+#include "DravexGame/Visuals/SpecialEffects/RoomDeletionEffect.h"
 #include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/WorldMap/TagManager.h"
 #include "DravexGame/World/MoveRoute.h"
@@ -518,6 +520,7 @@ private:
         std::printf("branch %zu saved at frame %d as %s\n", index, mPlayFrame, save.c_str());
         ++mNextBranch;
         FreshenSaveFolder(save);
+        RestartRoomDeletionLooksAsLoaded();
         RelinkProcessListAsLoaded();
         RelistCharactersAsLoaded();
         RestartNextOrderID();
@@ -914,6 +917,21 @@ void RestartUnsavedRounds() {
         }
     }
     RestartEntityNumbering();
+}
+
+// A room's deletion look is not saved: a load makes it again, transparent,
+// for each delete-room order under way that its room names, and has none of
+// the others (the look of a room filled in, or of a deletion withdrawn,
+// fading out). Its fade-out ends by re-tiling the room's rectangle, which
+// refreshes the rooms there and stops the characters whose routes cross
+// them. The saved game's looks end here, before the moves start again, and
+// those the load makes again start afresh.
+void RestartRoomDeletionLooksAsLoaded() {
+    const std::vector<TRoomDeletionEffect*> looks = TRoomDeletionEffect::GetLiveEffects();
+    for (TRoomDeletionEffect* look : looks) look->EndNow();
+    if (TMinionOrderManager* manager = GetMinionOrderManager())
+        for (TMinionOrder* order : manager->GetOrders())
+            if (auto* deletion = dynamic_cast<TDeleteRoomOrder*>(order)) deletion->RestartDeletionEffectAsLoaded();
 }
 
 // The list of all characters is in the order they were made, and a load

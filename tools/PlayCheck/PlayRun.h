@@ -90,6 +90,9 @@ void HoldBucketOrder();
 // Both branches put the models of the level's scene, which the cursor pick
 // walks, in one order (see PlayRun.cpp).
 void HoldSceneOrder();
+// The rooms' deletion looks as a load has them: those the save makes again
+// start afresh, the others end at once (see PlayRun.cpp).
+void RestartRoomDeletionLooksAsLoaded();
 // The list of all characters in the order a load of the saved branch makes
 // them (the order its save writes them), those the save leaves out last.
 void RelistCharactersAsLoaded();

@@ -88,10 +88,8 @@ bool TRoomDeletionEffect::Update(float dt) {
             }
         }
     } else if (alpha - steps < 0) {
-        UnmarkTiles();
         if (m_pRoom) TracewellDebugPrintf("Effects: the ghost of room %u has faded out\n", m_pRoom->GetEntityID());
-        delete m_pRenderState;
-        m_pRenderState = nullptr;
+        EndNow();
         return false;
     } else {
         alpha -= steps;
@@ -99,6 +97,15 @@ bool TRoomDeletionEffect::Update(float dt) {
     m_pRenderState->mTextureFactor = (uint32_t(alpha) << 24) | 0xFFFFFFu;
     return true;
 }
+
+void TRoomDeletionEffect::EndNow() {
+    if (!m_pRenderState) return;
+    UnmarkTiles();
+    delete m_pRenderState;
+    m_pRenderState = nullptr;
+}
+
+const std::vector<TRoomDeletionEffect*>& TRoomDeletionEffect::GetLiveEffects() { return LiveEffects(); }
 
 TRoomDeletionEffect* TRoomDeletionEffect::Find(const TGridTile* tile) {
     if (!tile || !tile->GetRoom()) return nullptr;

@@ -39,6 +39,14 @@ public:
 
     // The first live effect on the tile's room, or null.
     static TRoomDeletionEffect* Find(const TGridTile* tile);
+    // Every effect made and not yet destroyed, in the order they were made
+    // (those that have ended among them, until their manager lets them go).
+    static const std::vector<TRoomDeletionEffect*>& GetLiveEffects();
+
+    // Ends the look at once, as its fade-out ends: the tiles unmarked and
+    // re-tiled, the render state gone; the next update ends the task. A
+    // loaded game has none of the looks its save does not make again.
+    void EndNow();
 
     // The tile flag of the deletion look.
     static constexpr uint32_t kDeletionLookFlag = 0x2000;

@@ -57,6 +57,12 @@ void TDeleteRoomOrder::StartDeletionEffect() {
     mDeletionEffect->AddRef();
 }
 
+void TDeleteRoomOrder::RestartDeletionEffectAsLoaded() {
+    if (mDeletionEffect) mDeletionEffect->EndNow();
+    ReleaseDeletionEffect();
+    if (mState == 1 && IsNamedByItsRoom()) StartDeletionEffect();
+}
+
 bool TDeleteRoomOrder::IsNamedByItsRoom() const {
     return mRoom && mRoom->IsDeletionPending() && mRoom->GetDeletionOrderID() == uint32_t(GetOrderID());
 }

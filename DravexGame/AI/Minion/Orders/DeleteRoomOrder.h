@@ -50,6 +50,10 @@ public:
     void DetachRoom();
     bool HasReservedRoom() const { return mReservedRoom; }
     TRoomDeletionEffect* GetDeletionEffect() const { return mDeletionEffect; }
+    // The deletion look as a load makes it: the effect is not saved, and
+    // the loaded order under way starts it afresh (transparent, fading in).
+    // The old look, if any, ends at once.
+    void RestartDeletionEffectAsLoaded();
 
 private:
     void ReserveRoom();

@@ -75,7 +75,7 @@ void TRechargeScalesOrder::OnMinionAssigned(TEntMinion* minion) {
     TMinionOrder::OnMinionAssigned(minion);
     if (TEntHenchman* henchman = AsHenchman(minion)) {
         henchman->ResetDamageCounters();
-        henchman->SetLastRechargeTime(GetGameTimer().GetFrameTimeSeconds());
+        henchman->SetLastRechargeTime(GetGameTimer().GetFrameTime());
     }
 }
 
@@ -138,8 +138,8 @@ bool TRechargeScalesOrder::ProcessHenchman(TEntHenchman* henchman) {
         henchman->QueueAction(new TCEntityActionAnim(kIntoRejuvenate, 2), 0);
     }
     henchman->QueueAction(new TCEntityActionAnim(kRejuvenate, 2), 0);
-    float now = GetGameTimer().GetFrameTimeSeconds();
-    float elapsed = henchman->HasLastRechargeTime() ? now - henchman->GetLastRechargeTime() : 0.0f;
+    const TTime now = GetGameTimer().GetFrameTime();
+    float elapsed = henchman->HasLastRechargeTime() ? (now - henchman->GetLastRechargeTime()).GetFloatSeconds() : 0.0f;
     if (elapsed < 0.0f) elapsed = 0.0f;
     for (int32_t scale = 0; scale < kScaleCount; ++scale)
         henchman->AdjustAttribute(scale, henchman->GetAttributeMax(scale) * elapsed / kRejuvenateSeconds);
