@@ -172,9 +172,13 @@ TEST_F(TargetedAbilityTest, VictimsAreListedOnceAndEnabledAgainWhenTheOrderGoes)
     loaded->Cancel();
 }
 
+// The finish time comes back to the microsecond, whatever the clock reads:
+// it lies whole seconds of frames on, a hair from a frame's time, and one
+// read back to the millisecond (of a float of the clock, a day on) finished
+// the loaded order a frame apart from the saved one.
 TEST_F(TargetedAbilityTest, TheFinishTimeIsStoredNegativeAndEndsTheOrder) {
     enttest::TGameTimeStepper clock;
-    clock.Step(0.1);
+    clock.Step(86400.0 + 0.1 + 1e-4);
     TEntAgent* agent = agenttest::MakeAgent(TVector3(4.0f, 4.0f, 0.0f));
     auto* order = new TTestTargetedAbility(TTargetedAbility::kTargetCharacter, false);
     order->SetTargetedShotTarget(agent);

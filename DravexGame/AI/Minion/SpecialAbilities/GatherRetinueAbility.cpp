@@ -103,7 +103,7 @@ TError TGatherRetinueAbility::Load(TAsciiInFilter& filter) {
     for (int key; (key = MatchKeyword(&filter, 2, "TimeToFinishOrder", "GatherEnd")) >= 0;) {
         if (key == 0 && ReadKeywordInteger(milliseconds))
             mTimeToFinishOrder = FrameTime() + TTime::MakeMilliSecondsFromInt(milliseconds);
-        if (key == 1) mGatherEnd = TTime::MakeSecondsFromFloat(ReadGameTimeAge());
+        if (key == 1) mGatherEnd = ReadExactGameTimeAge();
     }
     return result;
 }
@@ -111,7 +111,9 @@ TError TGatherRetinueAbility::Load(TAsciiInFilter& filter) {
 TError TGatherRetinueAbility::Save(TAsciiOutFilter& out) {
     TError result = TSpecialAbilityOrder::Save(out);
     out.SPrintf("TimeToFinishOrder=%d\n", int((mTimeToFinishOrder - FrameTime()).GetIntMilliSeconds()));
-    WriteGameTimeAge(&out, "GatherEnd", mGatherEnd.GetFloatSeconds());
+    // To the microsecond: the end lies a second of frames on, a hair from a
+    // frame's time, and an age to the millisecond ended it a frame apart.
+    WriteExactGameTimeAge(&out, "GatherEnd", mGatherEnd);
     return result;
 }
 

@@ -17,7 +17,6 @@
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -26,12 +25,6 @@ constexpr int32_t kFeedbackTargetPicked = 6;
 const char* const kEffectPrefix = "HenchmanAbility_";
 
 TTime FrameTime() { return GetGameTimer().GetFrameTime(); }
-
-// The saved finish time, to the millisecond (its age is written in float
-// seconds, which hold no finer time).
-TTime ReadFinishTime() {
-    return TTime::MakeMicroSecondsFromInt64(std::llround(double(ReadGameTimeAge()) * 1e3) * 1000);
-}
 
 // Whether the block keeps an effect under the identifier (also one whose
 // visual could not be made).
@@ -145,7 +138,7 @@ TError TTargetedAbility::Load(TAsciiInFilter& filter) {
         if (key < 0) break;
         switch (key) {
         case 0: mLoadedTargetID = ReadRecordUnsigned(); break;
-        case 1: mTimeWhenAttackFinishes = ReadFinishTime(); break;
+        case 1: mTimeWhenAttackFinishes = ReadExactGameTimeAge(); break;
         case 2: mAttackOver = KeywordValueIsTrue(); break;
         case 3: ReadKeywordVector(&mTargetPos); break;
         case 4: mLoadedVictimIDs.push_back(ReadRecordUnsigned()); break;
@@ -160,7 +153,10 @@ TError TTargetedAbility::Load(TAsciiInFilter& filter) {
 TError TTargetedAbility::Save(TAsciiOutFilter& out) {
     TError result = TSpecialAbilityOrder::Save(out);
     if (mTargetedShotTarget) mTargetedShotTarget->WriteIDKey(out, "TargetedShotTarget");
-    WriteGameTimeAge(&out, "TimeWhenAttackFinishes", mTimeWhenAttackFinishes.GetFloatSeconds());
+    // To the microsecond: the finish lies whole seconds of frames on, a hair
+    // from a frame's time, and an age to the millisecond (of a float of the
+    // clock) finished it a frame apart.
+    WriteExactGameTimeAge(&out, "TimeWhenAttackFinishes", mTimeWhenAttackFinishes);
     out.SPrintf("AttackOver=%s\n", mAttackOver ? "true" : "false");
     out.SPrintf("TargetPos=%s, %s, %s\n", ExactFloatText(mTargetPos.x).text, ExactFloatText(mTargetPos.y).text,
                 ExactFloatText(mTargetPos.z).text);
