@@ -31,6 +31,7 @@
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/GUI/TagIcon.h"
+#include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/GridTile.h"
@@ -316,8 +317,13 @@ void TInvariants::CheckFocus(std::vector<TInvariantBreach>& out) {
         const std::string why = WhyNotShown(controller, key);
         if (!why.empty()) Add(out, "key-focus", 0, "the key focus \"" + ControlName(key) + "\" is " + why);
     }
-    if (!modal && stack.empty() && !controller->AreShortcutsEnabled())
-        Add(out, "shortcuts", 0, "no modal question is open and the shortcuts are off");
+    // The leave-tutorial question keeps the shortcuts off while it is open,
+    // modal or not: a script's return to the default state clears the modal
+    // focus and leaves the question up.
+    auto* game = dynamic_cast<TGameGuiController*>(controller);
+    const bool question = game && game->GetTutorialMessageBox();
+    if (!modal && stack.empty() && !question && !controller->AreShortcutsEnabled())
+        Add(out, "shortcuts", 0, "no question is open and the shortcuts are off");
 }
 
 // A shown tag icon ends with its entity (at the latest in the frame after

@@ -503,6 +503,15 @@ private:
             mWhyNoBranch = "a message box is open";
             return;
         }
+        // The leave-tutorial question (or the no-pause box) holds the
+        // shortcuts off while it is up, modal or not (a script's return to
+        // the default state takes the modal focus from it and leaves it
+        // open); it is not part of the saved game either.
+        if (auto* game = dynamic_cast<TGameGuiController*>(GetGameGuiController());
+            game && game->GetTutorialMessageBox()) {
+            mWhyNoBranch = "the leave-tutorial question is open";
+            return;
+        }
         // A tutorial's cursor driving the mouse is not part of the saved
         // game either: the branch waits until the script gives it back.
         if (GetTutorialCursor().IsActive()) {
