@@ -220,6 +220,8 @@ public:
     // The tiles kept clear from each hotspot to the room's neighbouring
     // areas (HasExpressLane descriptions), flagged blocked.
     void UpdateExpressLane();
+    // The lane's tiles unflagged and the lane forgotten.
+    void ClearExpressLane();
     const std::vector<TGridTile*>& GetExpressLaneTiles() const { return mExpressLane; }
     int32_t GetTortureScale() const { return GetObjectDescription()->mTortureScale; }
     bool HasExpressLane() const { return GetObjectDescription()->mHasExpressLane; }
@@ -245,7 +247,6 @@ protected:
     void CancelOrder(TObjectOrderHandle*& order);
     void FloodObjectCluster(std::vector<TEntObject*>& cluster, std::vector<TGridArea*>& areas);
     static void VisitClusterTile(TGridTile* tile, std::vector<TEntObject*>& cluster, std::vector<TGridArea*>& areas);
-    void ClearExpressLane();
     void CancelSlotOrders();
     // The Working-slot bonuses of the world-domination plan (by sign).
     void ApplyWorkingBonuses(int32_t sign);

@@ -876,6 +876,11 @@ void RestartUnsavedRounds() {
     // renew its orders on its next update: a waiting delete, move or build
     // order is cancelled and made afresh under a new ID.
     TEntObject::NotifyGridChanged();
+    // An express lane is not saved either: a loaded object has none, its
+    // tiles unflagged, until the update that retiling asks for lays it. A
+    // character picking a free tile before then (an animal's wander) meets
+    // the tiles open.
+    TEntObject::GetObjectTable().ForEach([](TEntObject* object) { object->ClearExpressLane(); });
     // A tag icon is not saved: a load makes every one afresh, its bob (which
     // a click on it meets or misses) from its start.
     if (TEntTagManager* tags = TEntTagManager::GetCurrent())
