@@ -501,6 +501,14 @@ private:
             mWhyNoBranch = "a message box is open";
             return;
         }
+        // The leave-tutorial question (or the no-pause box) is such a box, and
+        // it may stand open without the modal focus, which a scripted return
+        // of the interface to its default state clears.
+        if (auto* game = dynamic_cast<TGameGuiController*>(GetGameGuiController());
+            game && game->GetTutorialMessageBox()) {
+            mWhyNoBranch = "a tutorial's question is open";
+            return;
+        }
         // A tutorial's cursor driving the mouse is not part of the saved
         // game either: the branch waits until the script gives it back.
         if (GetTutorialCursor().IsActive()) {
