@@ -36,6 +36,7 @@
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "tools/PlayCheck/Invariants.h"
+#include "tools/PlayCheck/PlayRun.h"
 
 #include <gtest/gtest.h>
 
@@ -490,7 +491,7 @@ TEST_F(MissionInvariantsTest, AMissionHoldingAMinionAtASpawnPointThatWentBreaksI
 // off. Only a question still standing lets them be off with no modal
 // control: its answer gives them back, and shortcuts off with none asked
 // break the rule.
-class LeaveTutorialInvariantsTest : public TMinionFixture {
+class TutorialBoxesTest : public TMinionFixture {
 protected:
     void SetUp() override {
         TMinionFixture::SetUp();
@@ -501,6 +502,7 @@ protected:
         mController.SetShortcutsEnabled(true);
     }
     void TearDown() override {
+        if (IsTutorialBoxOpen()) CloseTutorialBox();
         DeleteTransientDialogs();
         mController.TGuiController::Update(); // closed boxes go
         mController.PopToUIState(nullptr);
@@ -520,13 +522,14 @@ protected:
         EXPECT_EQ(scripttest::TScriptRunner::Execute(mRunner.Start("DefaultState")), kEffectDone);
         mController.TGuiController::Update();
     }
-    scripttest::TScriptRunner mRunner{"Network=DefaultState\nNode=A\nEffect=TATNEffectGUIReturnToDefaultState\n"};
+    scripttest::TScriptRunner mRunner{"Network=DefaultState\nNode=A\nEffect=TATNEffectGUIReturnToDefaultState\n"
+                                      "Network=Summon\nNode=A\nEffect=TATNEffectGUISummonDialog $0 $1 $2 $3 $4 $5\n"};
     playcheck::TInvariants mInvariants;
     int mFrame = 0;
     TGameGuiController mController;
 };
 
-TEST_F(LeaveTutorialInvariantsTest, TheShortcutsAreOffOnlyWhileTheLeaveTutorialQuestionStands) {
+TEST_F(TutorialBoxesTest, TheShortcutsAreOffOnlyWhileTheLeaveTutorialQuestionStands) {
     mController.AskLeaveTutorial();
     auto* question = dynamic_cast<TGenericYesNoBox*>(mController.GetTutorialMessageBox());
     ASSERT_NE(question, nullptr);
@@ -547,6 +550,37 @@ TEST_F(LeaveTutorialInvariantsTest, TheShortcutsAreOffOnlyWhileTheLeaveTutorialQ
     mController.SetShortcutsEnabled(false);
     EXPECT_EQ(Shortcuts(), std::vector<std::string>{"no modal question is open and the shortcuts are off"});
     mController.SetShortcutsEnabled(true);
+}
+
+// A branch point waits while a box no save keeps stands open: the
+// leave-tutorial question, modal or not, and a tutorial script's box,
+// which its script may open without the modal focus and waits on.
+TEST_F(TutorialBoxesTest, ABranchPointWaitsForTheTutorialsQuestionAndBoxModalOrNot) {
+    EXPECT_EQ(playcheck::WhyInterfaceHoldsBranch(), "");
+    mController.AskLeaveTutorial();
+    EXPECT_EQ(playcheck::WhyInterfaceHoldsBranch(), "a message box is open");
+    ReturnToDefaultState();
+    EXPECT_EQ(playcheck::WhyInterfaceHoldsBranch(), "a tutorial's question is open");
+    auto* question = dynamic_cast<TGenericYesNoBox*>(mController.GetTutorialMessageBox());
+    ASSERT_NE(question, nullptr);
+    TGuiButtonClickMessage no(&question->GetNoButton());
+    question->GetNoButton().EventHandler(&no);
+    mController.TGuiController::Update();
+    EXPECT_EQ(playcheck::WhyInterfaceHoldsBranch(), "");
+
+    // Dialog type 1: the script's box takes no modal focus.
+    const int32_t none = int32_t(TResource::StrToID("MB_NONE"));
+    ASSERT_EQ(
+        scripttest::TScriptRunner::Execute(mRunner.Start(
+            "Summon", {}, {int32_t(TResource::StrToID("MSG")), int32_t(TResource::StrToID("OK")), none, none, 1, 0})),
+        kEffectDone);
+    ASSERT_TRUE(IsTutorialBoxOpen());
+    ASSERT_EQ(mController.GetModalFocus(), nullptr);
+    EXPECT_EQ(playcheck::WhyInterfaceHoldsBranch(), "a tutorial's box is open");
+    TGuiButtonClickMessage yes(&GetTutorialBox()->GetYesButton());
+    GetTutorialBox()->GetYesButton().EventHandler(&yes);
+    mController.TGuiController::Update();
+    EXPECT_EQ(playcheck::WhyInterfaceHoldsBranch(), "");
 }
 
 } // namespace
