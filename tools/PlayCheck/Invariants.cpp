@@ -30,8 +30,8 @@
 #include "DravexGame/Entities/TouristAttraction.h"
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
-#include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/GridTile.h"
@@ -292,7 +292,9 @@ void TInvariants::CheckQuads(std::vector<TInvariantBreach>& out) {
 // The modal focus, when set, is a shown control in the controller's tree
 // and not also in the modal stack, whose entries are each there once and
 // still in the tree; the key focus is a shown control; with no modal control, the
-// shortcuts are on.
+// shortcuts are on unless the leave-tutorial question, which turned them
+// off, still stands in the tree: a scripted return of the interface to its default
+// state clears the modal focus and leaves the question open and answerable.
 void TInvariants::CheckFocus(std::vector<TInvariantBreach>& out) {
     TWorldGuiController* controller = GetGameGuiController();
     if (!controller) return;
@@ -317,13 +319,18 @@ void TInvariants::CheckFocus(std::vector<TInvariantBreach>& out) {
         const std::string why = WhyNotShown(controller, key);
         if (!why.empty()) Add(out, "key-focus", 0, "the key focus \"" + ControlName(key) + "\" is " + why);
     }
-    // The leave-tutorial question keeps the shortcuts off while it is open,
-    // modal or not: a script's return to the default state clears the modal
-    // focus and leaves the question up.
-    auto* game = dynamic_cast<TGameGuiController*>(controller);
-    const bool question = game && game->GetTutorialMessageBox();
-    if (!modal && stack.empty() && !question && !controller->AreShortcutsEnabled())
-        Add(out, "shortcuts", 0, "no question is open and the shortcuts are off");
+    if (modal || !stack.empty() || controller->AreShortcutsEnabled()) return;
+    if (auto* game = dynamic_cast<TGameGuiController*>(controller)) {
+        if (TControl* question = game->GetTutorialMessageBox()) {
+            const std::string why = WhyNotShown(controller, question);
+            // A screen over the game hides it while it is up, as it hides
+            // the modal stack's dialogs.
+            if (why.empty() || why == "hidden") return;
+            Add(out, "shortcuts", 0, "the shortcuts are off and the leave-tutorial question is " + why);
+            return;
+        }
+    }
+    Add(out, "shortcuts", 0, "no modal question is open and the shortcuts are off");
 }
 
 // A shown tag icon ends with its entity (at the latest in the frame after

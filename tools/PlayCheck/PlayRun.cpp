@@ -31,6 +31,7 @@
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/Dialogs/MessageBar.h"
 #include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/MinionManagementScene.h"
@@ -496,26 +497,8 @@ private:
             mWhyNoBranch = "the game is switching to the menus";
             return;
         }
-        // A message box over the island (a quick load's question) holds the
-        // clicks and forbids saving; it is not part of the saved game, so
-        // the branch waits until the player has answered it.
-        if (TGuiController* controller = GetGameGuiController(); controller && controller->GetModalFocus()) {
-            mWhyNoBranch = "a message box is open";
-            return;
-        }
-        // The leave-tutorial question (or the no-pause box) holds the
-        // shortcuts off while it is up, modal or not (a script's return to
-        // the default state takes the modal focus from it and leaves it
-        // open); it is not part of the saved game either.
-        if (auto* game = dynamic_cast<TGameGuiController*>(GetGameGuiController());
-            game && game->GetTutorialMessageBox()) {
-            mWhyNoBranch = "the leave-tutorial question is open";
-            return;
-        }
-        // A tutorial's cursor driving the mouse is not part of the saved
-        // game either: the branch waits until the script gives it back.
-        if (GetTutorialCursor().IsActive()) {
-            mWhyNoBranch = "a tutorial drives the mouse";
+        if (std::string why = WhyInterfaceHoldsBranch(); !why.empty()) {
+            mWhyNoBranch = why;
             return;
         }
         AlignInterface();
@@ -677,6 +660,26 @@ std::string CommandLine(const TRunOptions& options) {
 }
 
 } // namespace
+
+std::string WhyInterfaceHoldsBranch() {
+    // A message box over the island (a quick load's question) holds the
+    // clicks and forbids saving; it is not part of the saved game, so the
+    // branch waits until the player has answered it.
+    TGuiController* controller = GetGameGuiController();
+    if (controller && controller->GetModalFocus()) return "a message box is open";
+    // The leave-tutorial question (or the no-pause box) is such a box, and it
+    // may stand open without the modal focus, which a scripted return of the
+    // interface to its default state clears. So is a tutorial script's box,
+    // which its script may open without the modal focus and whose answer the
+    // script waits for.
+    if (auto* game = dynamic_cast<TGameGuiController*>(controller); game && game->GetTutorialMessageBox())
+        return "a tutorial's question is open";
+    if (IsTutorialBoxOpen()) return "a tutorial's box is open";
+    // A tutorial's cursor driving the mouse is not part of the saved game
+    // either: the branch waits until the script gives it back.
+    if (GetTutorialCursor().IsActive()) return "a tutorial drives the mouse";
+    return "";
+}
 
 std::string BranchSaveName(const std::string& level, uint32_t seed, size_t branch, bool scene) {
     return "PlayCheck_" + level + "_" + std::to_string(seed) + (scene ? "_scene_" : "_") + std::to_string(branch);

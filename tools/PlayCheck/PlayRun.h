@@ -43,6 +43,11 @@ struct TRunResult {
 
 TRunResult RunGame(const TRunOptions& options);
 
+// Why the interface holds a branch point back ("" when it does not): a
+// box, a tutorial's question or box, or a tutorial's cursor, none of which
+// a save keeps, stands open.
+std::string WhyInterfaceHoldsBranch();
+
 // The names a play run gives its branch files: the save (in the game's
 // save folder), the digest and the branch's moves. A scene branch's save
 // is named apart from the fixed branch of the same number

@@ -20,6 +20,13 @@
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/Entities/SwagBag.h"
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/Tests/ScriptElementCallSupport.h"
+#include "DravexGame/GUI/TransientDialogs.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnGUI/Framework/GuiMessage.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/Tests/WorldMapTestSupport.h"
@@ -29,6 +36,7 @@
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "tools/PlayCheck/Invariants.h"
+#include "tools/PlayCheck/PlayRun.h"
 
 #include <gtest/gtest.h>
 
@@ -475,6 +483,104 @@ TEST_F(MissionInvariantsTest, AMissionHoldingAMinionAtASpawnPointThatWentBreaksI
     EXPECT_TRUE(grunt->IsInGame());
     EXPECT_EQ(manager->GetMissionOrder(), nullptr);
     EXPECT_EQ(Check(0.1), std::vector<std::string>{});
+}
+
+// The leave-tutorial question turns the shortcuts off; the tutorial's
+// script returning the interface to its default state clears the modal
+// focus and leaves the question open and answerable, the shortcuts still
+// off. Only a question still standing lets them be off with no modal
+// control: its answer gives them back, and shortcuts off with none asked
+// break the rule.
+class TutorialBoxesTest : public TMinionFixture {
+protected:
+    void SetUp() override {
+        TMinionFixture::SetUp();
+        MakeLocalPlayer();
+        GetWorldGrid().SetTutorialLevel(true);
+        SetGameGuiController(&mController);
+        GetGameTimer().PlayerUnpause();
+        mController.SetShortcutsEnabled(true);
+    }
+    void TearDown() override {
+        if (IsTutorialBoxOpen()) CloseTutorialBox();
+        DeleteTransientDialogs();
+        mController.TGuiController::Update(); // closed boxes go
+        mController.PopToUIState(nullptr);
+        SetGameGuiController(nullptr);
+        mRunner.Stop();
+        GetWorldGrid().SetTutorialLevel(false);
+        GetGameTimer().PlayerUnpause();
+        TMinionFixture::TearDown();
+    }
+    std::vector<std::string> Shortcuts() {
+        std::vector<std::string> found;
+        for (const playcheck::TInvariantBreach& breach : mInvariants.Check(++mFrame))
+            if (breach.mName == "shortcuts") found.push_back(breach.mDetail);
+        return found;
+    }
+    void ReturnToDefaultState() {
+        EXPECT_EQ(scripttest::TScriptRunner::Execute(mRunner.Start("DefaultState")), kEffectDone);
+        mController.TGuiController::Update();
+    }
+    scripttest::TScriptRunner mRunner{"Network=DefaultState\nNode=A\nEffect=TATNEffectGUIReturnToDefaultState\n"
+                                      "Network=Summon\nNode=A\nEffect=TATNEffectGUISummonDialog $0 $1 $2 $3 $4 $5\n"};
+    playcheck::TInvariants mInvariants;
+    int mFrame = 0;
+    TGameGuiController mController;
+};
+
+TEST_F(TutorialBoxesTest, TheShortcutsAreOffOnlyWhileTheLeaveTutorialQuestionStands) {
+    mController.AskLeaveTutorial();
+    auto* question = dynamic_cast<TGenericYesNoBox*>(mController.GetTutorialMessageBox());
+    ASSERT_NE(question, nullptr);
+    ASSERT_FALSE(mController.AreShortcutsEnabled());
+    EXPECT_EQ(Shortcuts(), std::vector<std::string>{}) << "the question is modal";
+    ReturnToDefaultState();
+    ASSERT_EQ(mController.GetModalFocus(), nullptr);
+    ASSERT_EQ(mController.GetTutorialMessageBox(), question) << "the question stays open";
+    EXPECT_EQ(Shortcuts(), std::vector<std::string>{}) << "not modal, still open";
+
+    TGuiButtonClickMessage no(&question->GetNoButton());
+    question->GetNoButton().EventHandler(&no);
+    mController.TGuiController::Update();
+    EXPECT_TRUE(mController.AreShortcutsEnabled()) << "the answer gives them back";
+    EXPECT_EQ(Shortcuts(), std::vector<std::string>{});
+
+    // The known fault: the shortcuts left off with no question asked.
+    mController.SetShortcutsEnabled(false);
+    EXPECT_EQ(Shortcuts(), std::vector<std::string>{"no modal question is open and the shortcuts are off"});
+    mController.SetShortcutsEnabled(true);
+}
+
+// A branch point waits while a box no save keeps stands open: the
+// leave-tutorial question, modal or not, and a tutorial script's box,
+// which its script may open without the modal focus and waits on.
+TEST_F(TutorialBoxesTest, ABranchPointWaitsForTheTutorialsQuestionAndBoxModalOrNot) {
+    EXPECT_EQ(playcheck::WhyInterfaceHoldsBranch(), "");
+    mController.AskLeaveTutorial();
+    EXPECT_EQ(playcheck::WhyInterfaceHoldsBranch(), "a message box is open");
+    ReturnToDefaultState();
+    EXPECT_EQ(playcheck::WhyInterfaceHoldsBranch(), "a tutorial's question is open");
+    auto* question = dynamic_cast<TGenericYesNoBox*>(mController.GetTutorialMessageBox());
+    ASSERT_NE(question, nullptr);
+    TGuiButtonClickMessage no(&question->GetNoButton());
+    question->GetNoButton().EventHandler(&no);
+    mController.TGuiController::Update();
+    EXPECT_EQ(playcheck::WhyInterfaceHoldsBranch(), "");
+
+    // Dialog type 1: the script's box takes no modal focus.
+    const int32_t none = int32_t(TResource::StrToID("MB_NONE"));
+    ASSERT_EQ(
+        scripttest::TScriptRunner::Execute(mRunner.Start(
+            "Summon", {}, {int32_t(TResource::StrToID("MSG")), int32_t(TResource::StrToID("OK")), none, none, 1, 0})),
+        kEffectDone);
+    ASSERT_TRUE(IsTutorialBoxOpen());
+    ASSERT_EQ(mController.GetModalFocus(), nullptr);
+    EXPECT_EQ(playcheck::WhyInterfaceHoldsBranch(), "a tutorial's box is open");
+    TGuiButtonClickMessage yes(&GetTutorialBox()->GetYesButton());
+    GetTutorialBox()->GetYesButton().EventHandler(&yes);
+    mController.TGuiController::Update();
+    EXPECT_EQ(playcheck::WhyInterfaceHoldsBranch(), "");
 }
 
 } // namespace
