@@ -31,7 +31,6 @@
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/Dialogs/MessageBar.h"
 #include "DravexGame/GUI/GameCamera.h"
-#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/MinionManagementScene.h"
@@ -669,12 +668,11 @@ std::string WhyInterfaceHoldsBranch() {
     if (controller && controller->GetModalFocus()) return "a message box is open";
     // The leave-tutorial question (or the no-pause box) is such a box, and it
     // may stand open without the modal focus, which a scripted return of the
-    // interface to its default state clears. So is a tutorial script's box,
-    // which its script may open without the modal focus and whose answer the
-    // script waits for.
+    // interface to its default state clears. A tutorial script's box is not
+    // waited for: its script waits on its answer, so a save that drops it
+    // loses state of play, which the comparison must show.
     if (auto* game = dynamic_cast<TGameGuiController*>(controller); game && game->GetTutorialMessageBox())
         return "a tutorial's question is open";
-    if (IsTutorialBoxOpen()) return "a tutorial's box is open";
     // A tutorial's cursor driving the mouse is not part of the saved game
     // either: the branch waits until the script gives it back.
     if (GetTutorialCursor().IsActive()) return "a tutorial drives the mouse";

@@ -552,10 +552,10 @@ TEST_F(TutorialBoxesTest, TheShortcutsAreOffOnlyWhileTheLeaveTutorialQuestionSta
     mController.SetShortcutsEnabled(true);
 }
 
-// A branch point waits while a box no save keeps stands open: the
-// leave-tutorial question, modal or not, and a tutorial script's box,
-// which its script may open without the modal focus and waits on.
-TEST_F(TutorialBoxesTest, ABranchPointWaitsForTheTutorialsQuestionAndBoxModalOrNot) {
+// A branch point waits while the leave-tutorial question stands open,
+// modal or not; not for a tutorial script's box, whose answer its script
+// waits on: a save that drops it is for the comparison to show.
+TEST_F(TutorialBoxesTest, ABranchPointWaitsForTheTutorialsQuestionModalOrNotAndNotForAScriptsBox) {
     EXPECT_EQ(playcheck::WhyInterfaceHoldsBranch(), "");
     mController.AskLeaveTutorial();
     EXPECT_EQ(playcheck::WhyInterfaceHoldsBranch(), "a message box is open");
@@ -576,7 +576,7 @@ TEST_F(TutorialBoxesTest, ABranchPointWaitsForTheTutorialsQuestionAndBoxModalOrN
         kEffectDone);
     ASSERT_TRUE(IsTutorialBoxOpen());
     ASSERT_EQ(mController.GetModalFocus(), nullptr);
-    EXPECT_EQ(playcheck::WhyInterfaceHoldsBranch(), "a tutorial's box is open");
+    EXPECT_EQ(playcheck::WhyInterfaceHoldsBranch(), "");
     TGuiButtonClickMessage yes(&GetTutorialBox()->GetYesButton());
     GetTutorialBox()->GetYesButton().EventHandler(&yes);
     mController.TGuiController::Update();
