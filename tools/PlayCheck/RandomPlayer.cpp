@@ -134,6 +134,13 @@ std::vector<TMoveLine> TRandomPlayer::DrawMove(int first) {
     // clicks open hide the world from many aimed moves.
     if (gAimedMoves && !mMenuOpened && IsWorldTargeted() && Below(8) == 0 && UseTrainedAbility(first, out, true))
         return out;
+    // So is the word to kill a lock-up cell's prisoner, and a body bag
+    // taken off a freezer rack: the raiders free the prisoner within the
+    // first hundred frames, and among the aimed moves the bag was seldom
+    // drawn before a run ended.
+    if (gAimedMoves && !mMenuOpened && IsWorldShown() && Below(4) == 0 &&
+        ((IsLockUpKillWanted() && KillInLockUp(first, out)) || (IsBodyBagStored() && SendBodyBag(first, out))))
+        return out;
     if (gAimedMoves && !mMenuOpened && Below(5) == 0) {
         AimedMove(first, out);
         if (!out.empty()) return out;

@@ -80,6 +80,8 @@ private:
     // corner clicked); its buttons are the next lines' at first + 9.
     void PrisonerMenu(int first, const TEntity* holder, std::vector<TMoveLine>& out);
     bool SendBodyBag(int first, std::vector<TMoveLine>& out);
+    // Whether one of the player's freezer racks holds a bag to take off.
+    static bool IsBodyBagStored();
     // Another side's agent tagged from his menu (capture, kill, weaken).
     bool TagAgent(int first, std::vector<TMoveLine>& out);
     static bool IsTagWanted();
@@ -229,7 +231,11 @@ private:
 // through its menu, a room deleted round a character and a crate, and
 // another side's agent tagged (to be captured, killed or weakened); a
 // lock-up cell's prisoner killed, the world map opened while losses abroad
-// wait to be replayed. The island transfer comes only in a run's last
+// wait to be replayed. The word to kill a lock-up cell's prisoner and a
+// body bag taken off a freezer rack (to the ground beside it, or into an
+// object that takes it) are drawn apart from that share too, one move in
+// four while there is one, as an ability none has used yet is. The island
+// transfer comes only in a run's last
 // quarter, and not before frame kTransferFrom. One of the moves over the world drawn while a screen, a
 // menu or a mode hides it presses Escape instead (BackToWorld).
 // Off by default: the short play checks play as they did. With them on, the

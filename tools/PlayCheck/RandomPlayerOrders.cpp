@@ -127,20 +127,55 @@ void TRandomPlayer::PrisonerMenu(int first, const TEntity* holder, std::vector<T
     Press(first + 6, corner, 1, out);
 }
 
-// A freezer rack with a body bag right-clicked, the bag sent to the ground
-// beside it or into an object (the dispatch takes the right button).
-bool TRandomPlayer::SendBodyBag(int first, std::vector<TMoveLine>& out) {
+namespace {
+
+// The player's freezer racks holding a body bag no retrieval has claimed.
+std::vector<TEntity*> RacksWithBag() {
     std::vector<TEntity*> racks;
     for (TEntity* entity : EntitiesOfType(ET_FreezerRack))
         if (static_cast<TEntFreezerRack*>(entity)->HasUnreservedBodyBag() && entity->GetPlayer() == LocalPlayer())
             racks.push_back(entity);
+    return racks;
+}
+
+// The player's objects, other than the rack, that would take a body bag in
+// now (another rack with a free hook, a bio tank).
+std::vector<TEntity*> BodyBagReceivers(const TEntity* rack) {
+    constexpr int32_t kBodyBag = 14;
+    std::vector<TEntity*> receivers;
+    for (TEntity* entity : EntitiesOfType(ET_Object))
+        if (entity != rack && entity->GetPlayer() == LocalPlayer() &&
+            static_cast<TEntObject*>(entity)->CanAcceptItem(kBodyBag, false))
+            receivers.push_back(entity);
+    return receivers;
+}
+
+} // namespace
+
+bool TRandomPlayer::IsBodyBagStored() { return !RacksWithBag().empty(); }
+
+// A freezer rack with a body bag right-clicked, the bag sent to the ground
+// beside it or, half the time while there is one, into an object that takes
+// it (the dispatch takes the right button).
+bool TRandomPlayer::SendBodyBag(int first, std::vector<TMoveLine>& out) {
+    std::vector<TEntity*> racks = RacksWithBag();
     if (racks.empty()) return false;
     TEntity* rack = racks[size_t(Below(int(racks.size())))];
     const TVector3& at = rack->GetPosition();
     out.push_back({first, LookAt(at.x, at.y)});
     RightClickEntity(first, rack->GetEntityID(), out);
     out.push_back({first + 9, "click m_removeBodyBag"});
-    ClickNear(first + 11, at, 1, out);
+    std::vector<TEntity*> receivers = BodyBagReceivers(rack);
+    if (receivers.empty() || Below(2)) {
+        ClickNear(first + 11, at, 1, out);
+        return true;
+    }
+    // The receiver may stand across the island: the view goes there, and
+    // the click waits for it.
+    TEntity* receiver = receivers[size_t(Below(int(receivers.size())))];
+    const TVector3& to = receiver->GetPosition();
+    out.push_back({first + 11, LookAt(to.x, to.y)});
+    Press(first + 11 + kViewSettles, "point " + std::to_string(receiver->GetEntityID()), 1, out);
     return true;
 }
 
