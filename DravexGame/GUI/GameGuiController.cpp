@@ -71,6 +71,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 TCVar<bool> df_EnableDebugCommands("df_EnableDebugCommands", "Enable debug commands", false);
 TCVar<bool> df_ShowPauseCursor("df_ShowPauseCursor", "", true);
@@ -645,7 +646,34 @@ void TGameGuiController::PostEntityStatsRequest(void* data, bool follow, bool sh
 
 // --- The countdown lines ---
 
+namespace {
+
+// The open tutorial box, whose answer its script waits on: a save keeps it
+// and the loaded game shows it again. Older saves have no such line.
+void WriteTutorialBoxLine(TAsciiOutFilter& out) {
+    TTutorialBoxRequest box;
+    if (!GetGameGuiController() || !GetTutorialBoxRequest(box)) return;
+    out.SPrintf("TutorialBox=%u %u %u %u %u %d\n", unsigned(box.Message), unsigned(box.YesCaption),
+                unsigned(box.NoCaption), unsigned(box.CancelCaption), unsigned(box.Title), int(box.DialogType));
+}
+
+// False for a line without its six numbers.
+bool ReadTutorialBoxLine(TTutorialBoxRequest& box) {
+    const TString value = GetKeywordLine().ReadValue();
+    unsigned ids[5] = {0, 0, 0, 0, 0};
+    int type = 0;
+    char end = 0;
+    if (std::sscanf(value.GetData(), "%u %u %u %u %u %d %c", &ids[0], &ids[1], &ids[2], &ids[3], &ids[4], &type,
+                    &end) != 6)
+        return false;
+    box = {uint32_t(ids[0]), uint32_t(ids[1]), uint32_t(ids[2]), uint32_t(ids[3]), uint32_t(ids[4]), int32_t(type)};
+    return true;
+}
+
+} // namespace
+
 void WriteCountdownBlock(TAsciiOutFilter& out) {
+    WriteTutorialBoxLine(out);
     TATNManager* manager = GetATNManager();
     if (!GetGameGuiController() || !manager || !manager->mDynamicContainer) return;
     TRootHash* container = manager->mDynamicContainer;
@@ -659,13 +687,22 @@ void ReadCountdownBlock(TAsciiInFilter& in) {
     TATNManager* manager = GetATNManager();
     TRootHash* container = manager ? manager->mDynamicContainer : nullptr;
     TRootObject* objects[2] = {nullptr, nullptr}; // timer, stage
-    for (int keyword; (keyword = MatchKeyword(&in, 2, "CountdownTimer", "StageNumber")) >= 0;) {
+    TTutorialBoxRequest box;
+    bool boxRead = false;
+    for (int keyword; (keyword = MatchKeyword(&in, 3, "CountdownTimer", "StageNumber", "TutorialBox")) >= 0;) {
+        if (keyword == 2) {
+            boxRead = ReadTutorialBoxLine(box);
+            if (!boxRead) ReportKeywordError("\"TutorialBox\" needs six numbers: it is not shown");
+            continue;
+        }
         const int index = GetKeywordLine().ReadValue().GetInteger();
         objects[keyword] = container && index >= 0 ? container->IDToObject(index) : nullptr;
     }
-    if (TGameGuiController* controller = GameController())
-        controller->SetCountdownObjects(dynamic_cast<TCNumberATNResource*>(objects[1]),
-                                        dynamic_cast<TCTimerATNResource*>(objects[0]));
+    TGameGuiController* controller = GameController();
+    if (!controller) return;
+    controller->SetCountdownObjects(dynamic_cast<TCNumberATNResource*>(objects[1]),
+                                    dynamic_cast<TCTimerATNResource*>(objects[0]));
+    if (boxRead) ReopenTutorialBox(box);
 }
 
 // --- The controller array ---

@@ -39,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,13 @@ Effect=TATNEffectRunGameRuleATN $0
 Network=Rule
 Node=A
 When=TATNPerceptWaitForEvent "EVENT_NEVER" -> A
+Network=BoxRule
+Node=A
+Effect=TATNEffectGUISummonDialog "MSG" "OK" "MB_NONE" "NO" 1 "TITLE"
+When=TATNPerceptWaitForEvent "EVENT_MB_YES" -> B
+Node=B
+Effect=TATNEffectGUISummonDialog "DONE" "MB_NONE" "MB_NONE" "MB_NONE" 1 0
+When=TATNPerceptWaitForEvent "EVENT_NEVER" -> B
 Network=DebugFlag
 Node=A
 Effect=TATNEffectSetDebugFlag $0 $1
@@ -624,6 +632,75 @@ TEST_F(GameFlowAndGuiEffectsTest, OneScriptedBoxAtATimeWithItsYesButtonHighlight
     EXPECT_EQ(TGuiHighlightEffect::Find(ID("GenericYesNoBox"), ID("YesButton")), nullptr)
         << "no Yes button, no highlight";
     EXPECT_EQ(Run("Dismiss"), kEffectDone);
+}
+
+// A game rule's box without the modal focus, saved while it stands: the
+// loaded game shows it again as the script gave it, and its Yes takes the
+// loaded script on. A save from before boxes were kept loads without one,
+// and its script never goes on.
+TEST_F(GameFlowAndGuiEffectsTest, ARulesBoxSavedWhileItStandsIsShownAgainAtLoadAndItsYesGoesOn) {
+    levelsave::TLevelFiles files;
+    ASSERT_EQ(files.LoadFloor(4, 4), 0) << files.Debug();
+    TATNNetwork* rule = GetATNManager()->FindNetwork(TResource::StrToID("BoxRule"));
+    ASSERT_NE(rule, nullptr);
+    ASSERT_EQ(Run("RunRule", {rule->GetID()}), kEffectDone);
+    for (int frame = 0; frame < 3; ++frame) GetATNManager()->Process();
+    ASSERT_TRUE(IsTutorialBoxOpen());
+    ASSERT_EQ(mController.GetModalFocus(), nullptr);
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Box"), 0) << files.Debug();
+    const std::string text = files.Saved("Box");
+    const std::string line = "TutorialBox=" + std::to_string(uint32_t(ID("MSG"))) + " " +
+                             std::to_string(uint32_t(ID("OK"))) + " " + std::to_string(uint32_t(ID("MB_NONE"))) + " " +
+                             std::to_string(uint32_t(ID("NO"))) + " " + std::to_string(uint32_t(ID("TITLE"))) + " 1\n";
+    const size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << text;
+    {
+        std::string older = text;
+        older.erase(at, line.size());
+        std::ofstream(files.Layouts() / "Saves" / "Older.lay", std::ios::binary) << older;
+    }
+
+    // The game ends (its boxes and effects go with it) and each save loads.
+    const auto endGame = [this] {
+        DeleteTransientDialogs();
+        mController.TGuiController::Update();
+        for (TGuiHighlightEffect* effect : TGuiHighlightEffect::GetAll()) effect->SetFinished();
+        GetSpecialEffectsGlobals()->Process();
+    };
+    const auto load = [&](const char* name) {
+        endGame();
+        ASSERT_FALSE(IsTutorialBoxOpen());
+        ASSERT_EQ(worldtest::LoadLayout(name), 0) << files.Debug();
+        mSessionLocal = GetGameSession()->GetLocalPlayer();
+        for (int frame = 0; frame < 3; ++frame) GetATNManager()->Process();
+    };
+    load("Saves/Older");
+    EXPECT_FALSE(IsTutorialBoxOpen()) << "an older save keeps no box";
+    GetATNManager()->ClearEvents();
+
+    load("Saves/Box");
+    ASSERT_TRUE(IsTutorialBoxOpen());
+    TGenericYesNoBox* box = GetTutorialBox();
+    TTutorialBoxRequest shown;
+    ASSERT_TRUE(GetTutorialBoxRequest(shown));
+    EXPECT_EQ(shown.Message, uint32_t(ID("MSG")));
+    EXPECT_EQ(shown.Title, uint32_t(ID("TITLE")));
+    EXPECT_EQ(shown.DialogType, 1);
+    EXPECT_EQ(mController.GetModalFocus(), nullptr) << "still without the modal focus";
+    EXPECT_TRUE(box->GetYesButton().GetEnabled());
+    EXPECT_FALSE(box->GetNoButton().GetEnabled()) << "the saved captions";
+    EXPECT_TRUE(box->GetCancelButton().GetEnabled());
+    EXPECT_EQ(TGuiHighlightEffect::GetAll().size(), 1u) << "the saved highlight, no second";
+
+    TGuiButtonClickMessage yes(&box->GetYesButton());
+    box->GetYesButton().EventHandler(&yes);
+    mController.TGuiController::Update();
+    for (int frame = 0; frame < 3; ++frame) GetATNManager()->Process();
+    ASSERT_TRUE(GetTutorialBoxRequest(shown)) << "the loaded script went on to its next box";
+    EXPECT_EQ(shown.Message, uint32_t(ID("DONE")));
+    EXPECT_EQ(TGuiHighlightEffect::Find(ID("GenericYesNoBox"), ID("YesButton")), nullptr)
+        << "the answer ends the loaded highlight";
+    endGame();
 }
 
 TEST_F(GameFlowAndGuiEffectsTest, AMessageIsPostedAndItsHintVideoPlaysOrIsOfferedOutsideTheTutorials) {

@@ -669,8 +669,8 @@ std::string WhyInterfaceHoldsBranch() {
     // The leave-tutorial question (or the no-pause box) is such a box, and it
     // may stand open without the modal focus, which a scripted return of the
     // interface to its default state clears. A tutorial script's box is not
-    // waited for: its script waits on its answer, so a save that drops it
-    // loses state of play, which the comparison must show.
+    // waited for: its script waits on its answer, and the save keeps the box
+    // for the loaded game to show again, which the comparison checks.
     if (auto* game = dynamic_cast<TGameGuiController*>(controller); game && game->GetTutorialMessageBox())
         return "a tutorial's question is open";
     // A tutorial's cursor driving the mouse is not part of the saved game

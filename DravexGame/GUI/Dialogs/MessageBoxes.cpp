@@ -21,6 +21,8 @@ namespace {
 int32_t g_BoxCount = 0;
 // The open tutorial box, which the GUI controller remembers.
 TGenericYesNoBox* g_TutorialBox = nullptr;
+// What it was shown with.
+TTutorialBoxRequest g_TutorialBoxRequest;
 
 const char* TextOf(uint32_t id) { return LookupString(GetStringTable(), id).GetData(); }
 
@@ -136,8 +138,12 @@ void TMessageBoxEventCommand::Execute() {
     CloseTutorialBox();
 }
 
-void ShowTutorialBox(uint32_t message, uint32_t yesCaption, uint32_t noCaption, uint32_t cancelCaption, uint32_t title,
-                     int32_t dialogType) {
+namespace {
+
+void OpenTutorialBox(const TTutorialBoxRequest& request, bool highlightYes) {
+    const uint32_t message = request.Message, yesCaption = request.YesCaption, noCaption = request.NoCaption,
+                   cancelCaption = request.CancelCaption, title = request.Title;
+    const int32_t dialogType = request.DialogType;
     TGenericYesNoBox* box = ShowGenericYesNoBox(message, &EventCommand(0), &EventCommand(1), &EventCommand(2),
                                                 (dialogType & 1) == 0, title, "TutorialBox.csb");
     if (!box) return;
@@ -145,7 +151,7 @@ void ShowTutorialBox(uint32_t message, uint32_t yesCaption, uint32_t noCaption, 
     box->SetYesButtonEnabled(yesCaption != none);
     box->SetNoButtonEnabled(noCaption != none);
     box->SetCancelButtonEnabled(cancelCaption != none);
-    if (yesCaption != none && GetSpecialEffectsGlobals())
+    if (highlightYes && yesCaption != none && GetSpecialEffectsGlobals())
         new TGuiHighlightEffect(int32_t(BoxDialogID()), int32_t(YesButtonID()), true);
     const TVector2 size = box->GetSize();
     if (dialogType & 2) {
@@ -159,6 +165,25 @@ void ShowTutorialBox(uint32_t message, uint32_t yesCaption, uint32_t noCaption, 
         box->SetControlTrans(TVector2(-size.x / 2.0f, -size.y / 2.0f), true);
     }
     g_TutorialBox = box;
+    g_TutorialBoxRequest = request;
+}
+
+} // namespace
+
+void ShowTutorialBox(uint32_t message, uint32_t yesCaption, uint32_t noCaption, uint32_t cancelCaption, uint32_t title,
+                     int32_t dialogType) {
+    OpenTutorialBox({message, yesCaption, noCaption, cancelCaption, title, dialogType}, true);
+}
+
+bool GetTutorialBoxRequest(TTutorialBoxRequest& request) {
+    if (!g_TutorialBox) return false;
+    request = g_TutorialBoxRequest;
+    return true;
+}
+
+void ReopenTutorialBox(const TTutorialBoxRequest& request) {
+    if (g_TutorialBox) CloseTutorialBox();
+    OpenTutorialBox(request, false);
 }
 
 bool IsTutorialBoxOpen() { return g_TutorialBox != nullptr; }

@@ -96,6 +96,18 @@ bool IsTutorialBoxOpen();
 TGenericYesNoBox* GetTutorialBox();
 void CloseTutorialBox();
 
+// What the open tutorial box was shown with: a saved game keeps it, for its
+// script waits on the box's answer, and the loaded game shows it again.
+struct TTutorialBoxRequest {
+    uint32_t Message = 0, YesCaption = 0, NoCaption = 0, CancelCaption = 0, Title = 0;
+    int32_t DialogType = 0;
+};
+// False with no tutorial box open.
+bool GetTutorialBoxRequest(TTutorialBoxRequest& request);
+// Shows a saved box again in place of any open one. It adds no highlight to
+// its Yes button: the saved game keeps the one the box had with its effects.
+void ReopenTutorialBox(const TTutorialBoxRequest& request);
+
 // --- Tutorial pop-ups ---
 
 // The unit direction from a control's centre (reference units) in which its

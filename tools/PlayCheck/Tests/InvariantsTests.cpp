@@ -554,7 +554,7 @@ TEST_F(TutorialBoxesTest, TheShortcutsAreOffOnlyWhileTheLeaveTutorialQuestionSta
 
 // A branch point waits while the leave-tutorial question stands open,
 // modal or not; not for a tutorial script's box, whose answer its script
-// waits on: a save that drops it is for the comparison to show.
+// waits on: the save keeps it, and the comparison shows a load that loses it.
 TEST_F(TutorialBoxesTest, ABranchPointWaitsForTheTutorialsQuestionModalOrNotAndNotForAScriptsBox) {
     EXPECT_EQ(playcheck::WhyInterfaceHoldsBranch(), "");
     mController.AskLeaveTutorial();

@@ -8,6 +8,7 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/Common/DialogTransitions.h"
 #include "DravexGame/GUI/CutSceneUIState.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -179,6 +180,8 @@ void FE_LoadingScreen::LoadLevel() {
         // Nothing of the refused level waits for the next one.
         DiscardPendingDynamicSerialised();
         GetIntroMovieList().clear();
+        // A tutorial box the file showed again goes with its level.
+        if (IsTutorialBoxOpen()) CloseTutorialBox();
         if (gHooks.ShutdownLevelScripts) gHooks.ShutdownLevelScripts();
         if (TWorldGuiController* controller = GetGameGuiController()) controller->PopUIState();
         const char* text =
