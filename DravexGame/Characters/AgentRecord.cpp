@@ -24,7 +24,8 @@ const char* const kKeys[] = {"---",
                              "CurrentBehaviour",
                              "CoolingInfo",
                              "PanicReason",
-                             "PanicEntity"};
+                             "PanicEntity",
+                             "BehaviourSlot"};
 constexpr int kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
 enum {
     kKeyDashes,
@@ -40,8 +41,14 @@ enum {
     kKeyCurrentBehaviour,
     kKeyCoolingInfo,
     kKeyPanicReason,
-    kKeyPanicEntity
+    kKeyPanicEntity,
+    kKeyBehaviourSlot
 };
+
+// The behaviour kinds whose slots not running are saved as well: the
+// group's load sets both again (which takes a saved list as it is), and an
+// ability's effect may have added or removed actions in either variant.
+bool IsSlotSavedWhenIdle(long kind) { return kind == kBehaviourStandard || kind == kBehaviourEscape; }
 
 // Two numbers of the value separated by a comma.
 void ReadPair(long& first, const char*& rest) {
@@ -69,6 +76,16 @@ TError TEntAgent::Save(TAsciiOutFilter& out) {
         TError behaviourResult = mCurrentBehaviour->Save(out);
         if (result) result = behaviourResult;
     }
+    // The slots not running keep their own lists: a load made from the
+    // behaviour's entry would bring back an action the game removed.
+    for (int32_t kind = 0; kind < kBehaviourKindCount; ++kind)
+        for (int32_t variant = 0; variant < 2; ++variant) {
+            TAgentBehaviour* slot = mBehaviourSlots[kind * 2 + variant].get();
+            if (!slot || slot == mCurrentBehaviour || !IsSlotSavedWhenIdle(kind)) continue;
+            text << "BehaviourSlot=" << int(kind) << ", " << int(variant) << '\n';
+            TError slotResult = slot->Save(out);
+            if (result) result = slotResult;
+        }
     for (const auto& [id, seconds] : mCoolingInfo) text << "CoolingInfo=" << unsigned(id) << ',' << seconds << '\n';
     text << "PanicReason=" << int(mPanicReason) << "\nPanicEntity=" << unsigned(mPanicEntity) << "\n-----\n";
     return result;
@@ -112,6 +129,24 @@ TError TEntAgent::Load(TAsciiInFilter& filter) {
             if (!result) return result;
             break;
         }
+        case kKeyBehaviourSlot: {
+            long kind = 0;
+            const char* rest = nullptr;
+            ReadPair(kind, rest);
+            long variant = std::strtol(rest, nullptr, 10);
+            // The running slot was read with BeginBehaviour.
+            if (!IsSlotSavedWhenIdle(kind) || variant < 0 || variant > 1 ||
+                (mCurrentBehaviour && mBehaviourSlots[kind * 2 + variant].get() == mCurrentBehaviour)) {
+                ReportKeywordError("BehaviourSlot %ld, %ld names no idle behaviour slot", kind, variant);
+                return kErrFail;
+            }
+            auto& slot = mBehaviourSlots[kind * 2 + variant];
+            if (slot) slot->StopCurrent(this);
+            slot = std::make_unique<TAgentBehaviour>();
+            result = slot->Load(filter);
+            if (!result) return result;
+            break;
+        }
         case kKeyCoolingInfo: {
             long id = 0;
             const char* rest = nullptr;
@@ -129,10 +164,11 @@ TError TEntAgent::Load(TAsciiInFilter& filter) {
 
 TError TEntAgent::PostLoad() {
     TError result = TEntCharacter::PostLoad();
-    if (mCurrentBehaviour) {
-        TError behaviourResult = mCurrentBehaviour->PostLoad();
-        if (result) result = behaviourResult;
-    }
+    for (auto& slot : mBehaviourSlots)
+        if (slot) {
+            TError behaviourResult = slot->PostLoad();
+            if (result) result = behaviourResult;
+        }
     // The saved bit says which model the agent wore; the loaded entity has
     // its day model.
     if ((mAgentFlags & kAgentEveningWear) && !IsDestroyed()) CreateModel(true);

@@ -26,6 +26,7 @@
 #include "DravexGame/World/MoveRoute.h"
 
 #include <cstring>
+#include <sstream>
 #include <tuple>
 
 namespace {
@@ -314,6 +315,92 @@ TEST_F(AgentGroupTest, ABehavioursActionsAsAbilitiesLeftThemComeBackFromALoad) {
     EXPECT_NE(worldtest::LoadLayout("Saves/Broken"), 0);
     EXPECT_NE(files.Debug().find("Broken.lay at line"), std::string::npos) << files.Debug();
     EXPECT_NE(files.Debug().find("ActionList entry 1"), std::string::npos) << files.Debug();
+    GetAgentBehaviours().Reset();
+}
+
+// A slot that does not run keeps its actions over a load as well: an
+// invisibility that ended while the agent led took the leader's own
+// Assassinate with it, and the agent follows another leader since. A save
+// without the slot's record (one written before it was kept) builds the
+// slot from the behaviour's entry; a record naming no slot fails the load.
+TEST_F(AgentGroupTest, TheActionsOfASlotNotRunningComeBackFromALoad) {
+    levelsave::TLevelFiles files;
+    ASSERT_EQ(files.LoadFloor(12, 12), 0) << files.Debug();
+    GetAgentBehaviours().Reset();
+    enttest::TTextSource behaviours("BehaviourEntry\nBehaviourName=Relax\nStandardAction=AA_KILLMINIONACTION 0.4 0.6\n"
+                                    "StandardAction=AA_ASSASSINATE 0.3 0.6\nStandardAction=AA_WANDERACTION 0.1 0.2\n"
+                                    "BackupAction=AA_WANDERACTION 0.1 0.2\n");
+    GetAgentBehaviours().ReadFrom(behaviours.Filter());
+    worldtest::AddDescriptionText("ObjType=SuperAgent\nObjName=Cold\n---\nHealth=100\n---\n---\n---\n---\n"
+                                  "AbilityDuration=25\nAbilityRecharge=30\nAbilityName=AA_SA_COLDASSASSIN\n"
+                                  "AbilityAnAttack=true\n",
+                                  "03116_Cold.desc");
+    TEntAgentGroup* group = MakeGroup();
+    auto* agent = dynamic_cast<TEntSuperAgent*>(CreateEntity(3116, At(6, 6), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(agent, nullptr);
+    agent->AddToGame(nullptr);
+    group->AddMember(agent);
+    agent->SetCurrentBehaviour(kBehaviourStandard);
+    ASSERT_EQ(agent->GetCurrentBehaviour(), agent->GetBehaviourSlot(kBehaviourStandard, 0));
+    agent->StartAbilityEffect(CreateSpecialAbilityEffect(kAgentActionColdAssassin));
+    agent->EndAbilityEffect();
+    agent->Process();
+    ASSERT_EQ(agent->GetAbilityEffect(), nullptr);
+    TEntAgent* leader = MakeAgent(At(8, 6));
+    group->AddMember(leader);
+    group->SetLeader(leader);
+    agent->SetCurrentBehaviour(kBehaviourStandard);
+    ASSERT_EQ(agent->GetCurrentBehaviour(), agent->GetBehaviourSlot(kBehaviourStandard, 1));
+    auto leadingList = [](const TEntAgent* of) {
+        std::string text;
+        for (const TAgentAction* action : of->GetBehaviourSlot(kBehaviourStandard, 0)->GetActions())
+            text += std::to_string(action->GetType()) + "," + std::to_string(action->GetMinPriority()) + "," +
+                    std::to_string(action->GetMaxPriority()) + ";";
+        return text;
+    };
+    const std::string played = "9,0.400000,0.600000;22,0.100000,0.200000;47,0.610000,0.610000;";
+    ASSERT_EQ(leadingList(agent), played);
+    const uint32_t agentID = agent->GetEntityID();
+
+    ASSERT_EQ(files.SaveAndLoad("Slots"), 0) << files.Debug();
+    agent = dynamic_cast<TEntSuperAgent*>(FindEntity(agentID));
+    ASSERT_NE(agent, nullptr);
+    EXPECT_EQ(agent->GetCurrentBehaviour(), agent->GetBehaviourSlot(kBehaviourStandard, 1));
+    EXPECT_EQ(leadingList(agent), played);
+
+    // The same save as one written before the slots were kept.
+    const std::string saved = files.Saved("Slots");
+    std::string older;
+    std::istringstream lines(saved);
+    bool skipping = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("BehaviourSlot=", 0) == 0)
+            skipping = true;
+        else if (skipping && line.rfind("ActionList=", 0) == 0) {
+            skipping = false;
+            continue;
+        }
+        if (!skipping) older += line + "\n";
+    }
+    ASSERT_NE(older, saved);
+    std::ofstream(files.Layouts() / "Saves" / "Older.lay", std::ios::binary) << older;
+    ASSERT_EQ(worldtest::LoadLayout("Saves/Older"), 0) << files.Debug();
+    agent = dynamic_cast<TEntSuperAgent*>(FindEntity(agentID));
+    ASSERT_NE(agent, nullptr);
+    EXPECT_EQ(leadingList(agent),
+              "9,0.400000,0.600000;49,0.300000,0.600000;22,0.100000,0.200000;47,0.610000,0.610000;");
+
+    for (const char* slot : {"BehaviourSlot=2, 0", "BehaviourSlot=0, 2", "BehaviourSlot=0, 1"}) {
+        std::string broken = saved;
+        const size_t at = broken.find("BehaviourSlot=0, 0");
+        ASSERT_NE(at, std::string::npos);
+        broken.replace(at, std::strlen("BehaviourSlot=0, 0"), slot);
+        std::ofstream(files.Layouts() / "Saves" / "Broken.lay", std::ios::binary) << broken;
+        EXPECT_NE(worldtest::LoadLayout("Saves/Broken"), 0) << slot;
+        EXPECT_NE(files.Debug().find("Broken.lay at line"), std::string::npos) << files.Debug();
+        EXPECT_NE(files.Debug().find(std::string(slot + 14) + " names no idle behaviour slot"), std::string::npos)
+            << files.Debug();
+    }
     GetAgentBehaviours().Reset();
 }
 

@@ -843,8 +843,8 @@ void PlaceSensorShapesAsLoaded() {
 }
 
 // An agent's save keeps its running behaviour's running action and the
-// types and priorities of its actions; a load makes the others afresh, and
-// the behaviours not running not at all. Each of them holds what its last
+// types and priorities of its actions, and those of its standard and escape
+// behaviours not running; a load makes the others afresh. Each of them holds what its last
 // evaluation chose (the minion an agent would kill), a counted reference
 // that keeps a dead minion, destroyed since, in the minion table, whose
 // order gives the minion orders' four gathering groups: in the load the
