@@ -23,6 +23,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/StrongRoom.h"
+#include "DravexGame/Entities/SwagBag.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/LargeScenery.h"
@@ -48,8 +49,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <typeinfo>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace playcheck {
 
@@ -90,22 +92,37 @@ bool IsLinked(TEntity* entity) {
 
 // The kinds that link themselves as they are made or added to the game and
 // stay linked for their whole life (their processing is their work).
+// Whether an entity's type is of one of the kinds, the answer kept per
+// type (a kind depends on the type alone, and every entity is asked every
+// frame): -1 not known yet.
+bool IsOfKinds(TEntity* entity, std::vector<int8_t>& known, std::initializer_list<int32_t> kinds) {
+    const int32_t type = entity->GetEntityType();
+    if (type < 0) return false;
+    if (size_t(type) >= known.size()) known.resize(size_t(type) + 1, -1);
+    if (known[size_t(type)] < 0)
+        known[size_t(type)] =
+            std::any_of(kinds.begin(), kinds.end(), [entity](int32_t kind) { return entity->IsKindOf(kind); }) ? 1 : 0;
+    return known[size_t(type)] != 0;
+}
+
 bool AlwaysProcessed(TEntity* entity) {
-    for (int32_t type : {ET_Item, ET_Vehicle, ET_Object, ET_CutAway, ET_RocketCave, ET_StrongRoom, ET_BuildOrder,
-                         ET_Spawn, ET_AgentGroup, ET_WorldRegion, ET_WorldDominationManager, ET_WorldHelicopter,
-                         ET_WorldAttrition, ET_LawAgency, ET_ActOfInfamy, ET_RollingFigure})
-        if (entity->IsKindOf(type)) return true;
-    if (auto* structure = dynamic_cast<TEntLargeScenery*>(entity)) return structure->IsTarpaulinCreated();
+    static std::vector<int8_t> known;
+    if (IsOfKinds(entity, known,
+                  {ET_Item, ET_Vehicle, ET_Object, ET_CutAway, ET_RocketCave, ET_StrongRoom, ET_BuildOrder, ET_Spawn,
+                   ET_AgentGroup, ET_WorldRegion, ET_WorldDominationManager, ET_WorldHelicopter, ET_WorldAttrition,
+                   ET_LawAgency, ET_ActOfInfamy, ET_RollingFigure}))
+        return true;
+    if (auto* structure = As<TEntLargeScenery>(entity)) return structure->IsTarpaulinCreated();
     return false;
 }
 
 // The kinds whose Destroy leaves the process list; the others stay linked
 // until their last reference goes.
 bool UnlinkedByDestroy(TEntity* entity) {
-    for (int32_t type : {ET_WorldRegion, ET_WorldDominationManager, ET_WorldHelicopter, ET_WorldAttrition, ET_LawAgency,
-                         ET_ActOfInfamy, ET_RollingFigure})
-        if (entity->IsKindOf(type)) return true;
-    return false;
+    static std::vector<int8_t> known;
+    return IsOfKinds(entity, known,
+                     {ET_WorldRegion, ET_WorldDominationManager, ET_WorldHelicopter, ET_WorldAttrition, ET_LawAgency,
+                      ET_ActOfInfamy, ET_RollingFigure});
 }
 
 bool IsStandingOrder(const TMinionOrder* order) {
@@ -131,12 +148,40 @@ std::string WhyNotShown(TGuiController* controller, TControl* control) {
 
 std::string ControlName(TControl* control) { return control->GetControlName().GetData(); }
 
+// What the checks sort the entity table by, found once per dynamic type.
+constexpr uint32_t kCharacterKind = 1;
+constexpr uint32_t kHolderKind = 2;
+
+uint32_t KindsOf(TEntity* entity) {
+    static std::unordered_map<const std::type_info*, uint32_t> known;
+    const std::type_info* type = &typeid(*entity);
+    auto it = known.find(type);
+    if (it != known.end()) return it->second;
+    uint32_t kinds = dynamic_cast<TEntCharacter*>(entity) ? kCharacterKind : 0;
+    if (dynamic_cast<TEntHoldingCell*>(entity) || dynamic_cast<TEntTouristAttraction*>(entity) ||
+        dynamic_cast<TEntTrap*>(entity) || dynamic_cast<TEntRocketCave*>(entity) || dynamic_cast<TEntSpawn*>(entity) ||
+        dynamic_cast<TEntWorldHelicopter*>(entity) || dynamic_cast<TEntWorldRegion*>(entity) ||
+        dynamic_cast<TEntActOfInfamy*>(entity) || dynamic_cast<TEntWorldDominationManager*>(entity) ||
+        dynamic_cast<TEntSwagBag*>(entity))
+        kinds |= kHolderKind;
+    known.emplace(type, kinds);
+    return kinds;
+}
+
 } // namespace
 
 std::vector<TInvariantBreach> TInvariants::Check(int frame) {
     mFrame = frame;
-    mLive.clear();
-    EntityHashTable.ForEach([this](TEntity* entity) { mLive.insert(entity); });
+    mLive.Clear();
+    mCharacters.clear();
+    mHolders.clear();
+    EntityHashTable.ForEach([this](TEntity* entity) {
+        mLive.Add(entity);
+        const uint32_t kinds = KindsOf(entity);
+        if (kinds & kCharacterKind) mCharacters.push_back(static_cast<TEntCharacter*>(entity));
+        if (kinds & kHolderKind) mHolders.push_back(entity);
+    });
+    mLive.Seal();
     std::vector<TInvariantBreach> found;
     CheckProcessList(found);
     CheckOrders(found);
@@ -184,7 +229,7 @@ void TInvariants::Forget() {
 // process list; every entry of the list is a live entity, and none whose
 // Destroy unlinks it is destroyed.
 void TInvariants::CheckProcessList(std::vector<TInvariantBreach>& out) {
-    const std::unordered_set<TEntity*>& live = mLive;
+    const TLiveSet& live = mLive;
     for (TEntity* entity : live)
         if (!entity->IsDestroyed() && AlwaysProcessed(entity) && !IsLinked(entity))
             Add(out, "process-list", entity->GetEntityID(), Describe(entity) + " is not on the process list");
@@ -208,9 +253,9 @@ void TInvariants::CheckProcessList(std::vector<TInvariantBreach>& out) {
 void TInvariants::CheckOrders(std::vector<TInvariantBreach>& out) {
     TMinionOrderManager* manager = GetMinionOrderManager();
     if (!manager) return;
-    const std::unordered_set<TEntity*>& live = mLive;
-    for (TEntity* entity : live) {
-        auto* minion = dynamic_cast<TEntMinion*>(entity);
+    const TLiveSet& live = mLive;
+    for (TEntCharacter* character : mCharacters) {
+        auto* minion = As<TEntMinion>(character);
         if (!minion || minion->IsDestroyed() || !minion->GetOrder()) continue;
         TMinionOrder* order = minion->GetOrder();
         if (!order->IsAssigned(minion))
@@ -269,9 +314,8 @@ void TInvariants::CheckChurn(std::vector<TInvariantBreach>& out) {
 // is held by two characters.
 void TInvariants::CheckQuads(std::vector<TInvariantBreach>& out) {
     std::map<std::pair<const TGridTile*, int>, TEntCharacter*> holders;
-    for (TEntity* entity : mLive) {
-        auto* character = dynamic_cast<TEntCharacter*>(entity);
-        if (!character || character->IsDestroyed() || !character->HasQuadReservation()) continue;
+    for (TEntCharacter* character : mCharacters) {
+        if (character->IsDestroyed() || !character->HasQuadReservation()) continue;
         const TVector3 at = character->GetQuadReservationPosition();
         TGridTile* tile = WorldToTile(at);
         if (!tile) continue;
@@ -320,7 +364,7 @@ void TInvariants::CheckFocus(std::vector<TInvariantBreach>& out) {
         if (!why.empty()) Add(out, "key-focus", 0, "the key focus \"" + ControlName(key) + "\" is " + why);
     }
     if (modal || !stack.empty() || controller->AreShortcutsEnabled()) return;
-    if (auto* game = dynamic_cast<TGameGuiController*>(controller)) {
+    if (auto* game = As<TGameGuiController>(controller)) {
         if (TControl* question = game->GetTutorialMessageBox()) {
             const std::string why = WhyNotShown(controller, question);
             // A screen over the game hides it while it is up, as it hides
@@ -343,7 +387,7 @@ void TInvariants::CheckTagIcons(std::vector<TInvariantBreach>& out) {
     const bool played = GetGameTimer().GetFrameStep() != TTime::Zero;
     std::map<const void*, TIconTrack> icons;
     if (manager) {
-        const std::unordered_set<TEntity*>& live = mLive;
+        const TLiveSet& live = mLive;
         for (const TEntTagManager::TEntry& entry : manager->GetTags()) {
             TTagIcon* icon = entry.mTag;
             if (!icon->IsShown() || !icon->GetEntity() || !icon->GetModel()) continue;
@@ -389,30 +433,30 @@ namespace {
 
 // The characters out of the game that something lists and will bring
 // back.
-std::unordered_map<TEntity*, std::string> HeldCharacters(const std::unordered_set<TEntity*>& live) {
+std::unordered_map<TEntity*, std::string> HeldCharacters(const std::vector<TEntity*>& holders) {
     std::unordered_map<TEntity*, std::string> held;
     TEntity* holder = nullptr;
     auto hold = [&held, &holder](TEntity* character) {
         if (character) held.emplace(character, Describe(holder));
     };
-    for (TEntity* entity : live) {
+    for (TEntity* entity : holders) {
         if (entity->IsDestroyed()) continue;
         holder = entity;
-        if (auto* cell = dynamic_cast<TEntHoldingCell*>(entity)) {
+        if (auto* cell = As<TEntHoldingCell>(entity)) {
             hold(cell->GetPrisoner());
             hold(cell->GetIncomingPrisoner());
-        } else if (auto* ride = dynamic_cast<TEntTouristAttraction*>(entity)) {
+        } else if (auto* ride = As<TEntTouristAttraction>(entity)) {
             for (TEntCharacter* passenger : ride->GetPassengers()) hold(passenger);
             for (const TAttractionBooking* guest : ride->GetGuests()) hold(guest->mCharacter);
-        } else if (auto* trap = dynamic_cast<TEntTrap*>(entity)) {
+        } else if (auto* trap = As<TEntTrap>(entity)) {
             // A trap holds whom it grabbed (a pit those it swallowed); a
             // monkey sits out of the game in its box.
             if (TTrapBehaviour* behaviour = trap->GetBehaviour())
                 for (TEntCharacter* victim : behaviour->GetGrabbed()) hold(victim);
-            if (auto* box = dynamic_cast<TMonkeyInnaBoxBehaviour*>(trap->GetBehaviour())) hold(box->GetMonkey());
-        } else if (auto* cave = dynamic_cast<TEntRocketCave*>(entity)) {
+            if (auto* box = As<TMonkeyInnaBoxBehaviour>(trap->GetBehaviour())) hold(box->GetMonkey());
+        } else if (auto* cave = As<TEntRocketCave>(entity)) {
             for (const TCaveSlave& slave : cave->GetSlaves()) hold(slave.mCharacter);
-        } else if (auto* spawn = dynamic_cast<TEntSpawn*>(entity)) {
+        } else if (auto* spawn = As<TEntSpawn>(entity)) {
             // Its transport lists those waiting to leave, its passengers and
             // those getting off, whom it lets into the game once their walk
             // off the vehicle is done (as the spawn point's next step finds).
@@ -421,15 +465,15 @@ std::unordered_map<TEntity*, std::string> HeldCharacters(const std::unordered_se
                 for (TEntCharacter* character : transport->GetPassengers()) hold(character);
                 for (TEntCharacter* character : transport->GetDisembarkers()) hold(character);
             }
-        } else if (auto* helicopter = dynamic_cast<TEntWorldHelicopter*>(entity)) {
+        } else if (auto* helicopter = As<TEntWorldHelicopter>(entity)) {
             for (const auto& [region, minions] : helicopter->GetStops())
                 for (TEntCharacter* minion : minions) hold(minion);
             for (TEntCharacter* minion : helicopter->GetReturners()) hold(minion);
-        } else if (auto* region = dynamic_cast<TEntWorldRegion*>(entity)) {
+        } else if (auto* region = As<TEntWorldRegion>(entity)) {
             for (TEntCharacter* minion : region->GetMinions()) hold(minion);
-        } else if (auto* act = dynamic_cast<TEntActOfInfamy*>(entity)) {
+        } else if (auto* act = As<TEntActOfInfamy>(entity)) {
             for (TEntCharacter* minion : act->GetMinions()) hold(minion);
-        } else if (auto* manager = dynamic_cast<TEntWorldDominationManager*>(entity)) {
+        } else if (auto* manager = As<TEntWorldDominationManager>(entity)) {
             for (const auto& request : manager->GetRequests()) hold(request.mFilledBy);
             for (TEntCharacter* character : manager->GetWaitingToBeReturned()) hold(character);
             for (const auto& entry : manager->GetReturningHenchmen()) hold(entry.mHenchman);
@@ -468,7 +512,7 @@ std::string State(TEntCharacter* character) {
                   character->GetClump() && character->GetClump()->IsInWorld() ? "in the world" : "not in the world",
                   character->IsBehaviourEnabled() ? "on" : "off", double(at.x), double(at.y));
     std::string state = text;
-    if (auto* agent = dynamic_cast<TEntAgent*>(character))
+    if (auto* agent = As<TEntAgent>(character))
         state += " behaviour kind " + std::to_string(agent->GetCurrentBehaviourKind());
     return state;
 }
@@ -482,7 +526,7 @@ std::string OwnHolder(TEntCharacter* character) {
     if (character->FindActionOfType(kActionCrawlTo)) return "crawl space";
     if (character->FindActionOfType(kActionDepot)) return "depot";
     if (character->FindActionOfType(kActionChangeMetaStatus)) return "scripted state change";
-    if (auto* animal = dynamic_cast<TEntAnimal*>(character); animal && animal->GetMode() == kAnimalResting)
+    if (auto* animal = As<TEntAnimal>(character); animal && animal->GetMode() == kAnimalResting)
         return "resting animal";
     return "";
 }
@@ -493,12 +537,10 @@ std::string OwnHolder(TEntCharacter* character) {
 // it and will bring it back. Between two holders it may be held by none
 // for a frame.
 void TInvariants::CheckOutOfGame(std::vector<TInvariantBreach>& out) {
-    const std::unordered_set<TEntity*>& live = mLive;
-    const std::unordered_map<TEntity*, std::string> held = HeldCharacters(live);
+    const std::unordered_map<TEntity*, std::string> held = HeldCharacters(mHolders);
     std::map<uint32_t, int> unheld;
-    for (TEntity* entity : live) {
-        auto* character = dynamic_cast<TEntCharacter*>(entity);
-        if (!character || character->IsDestroyed() || character->IsInGame()) continue;
+    for (TEntCharacter* character : mCharacters) {
+        if (character->IsDestroyed() || character->IsInGame()) continue;
         if (character->IsIncapacitated() && character->GetIncapacitatingScale() == kScaleHealth) continue;
         const uint32_t id = character->GetEntityID();
         if (auto it = held.find(character); it != held.end()) {
@@ -526,15 +568,15 @@ void TInvariants::CheckOutOfGame(std::vector<TInvariantBreach>& out) {
 // as its agent leaves the game at the entrance, and the attraction keeps
 // the booking until the lift takes the passenger up.
 void TInvariants::CheckBookings(std::vector<TInvariantBreach>& out) {
-    for (TEntity* entity : mLive) {
-        auto* ride = dynamic_cast<TEntTouristAttraction*>(entity);
+    for (TEntity* entity : mHolders) {
+        auto* ride = As<TEntTouristAttraction>(entity);
         if (!ride || ride->IsDestroyed()) continue;
         for (const TAttractionBooking* booking : ride->GetBookings()) {
             TEntCharacter* character = booking->mCharacter;
             std::string why;
             if (!character || !mLive.count(character) || character->IsDestroyed())
                 why = "a character gone";
-            else if (auto* agent = dynamic_cast<TEntAgent*>(character);
+            else if (auto* agent = As<TEntAgent>(character);
                      agent && !agent->IsRunningAgentAction(kVisitAttractionAction) &&
                      std::count(ride->GetPassengers().begin(), ride->GetPassengers().end(), character) == 0)
                 why = Describe(character) + ", which is no longer visiting it" + State(character) +

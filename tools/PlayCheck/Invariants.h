@@ -5,16 +5,37 @@
 //
 // A breach is reported once per invariant and entity (the first frame it
 // is seen; the interface's once per text).
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 class TEntity;
+class TEntCharacter;
 
 namespace playcheck {
+
+// The entity table at a frame, sorted by address: whether a pointer names
+// one of its entities is a binary search, and a frame's rebuild allocates
+// nothing once the vector has grown to the table.
+class TLiveSet {
+public:
+    void Clear() { mEntities.clear(); }
+    void Add(TEntity* entity) { mEntities.push_back(entity); }
+    void Seal() { std::sort(mEntities.begin(), mEntities.end(), std::less<TEntity*>()); }
+    size_t count(TEntity* entity) const {
+        return std::binary_search(mEntities.begin(), mEntities.end(), entity, std::less<TEntity*>()) ? 1 : 0;
+    }
+    size_t size() const { return mEntities.size(); }
+    std::vector<TEntity*>::const_iterator begin() const { return mEntities.begin(); }
+    std::vector<TEntity*>::const_iterator end() const { return mEntities.end(); }
+
+private:
+    std::vector<TEntity*> mEntities;
+};
 
 struct TInvariantBreach {
     std::string mName;
@@ -55,7 +76,12 @@ private:
     struct TMoneyAway;
     void CompareMoneyAway(const TMoneyAway& now, std::vector<TInvariantBreach>& out);
 
-    std::unordered_set<TEntity*> mLive; // the entity table at this frame
+    TLiveSet mLive; // the entity table at this frame
+    // Of those, the characters, and the entities that hold characters,
+    // bookings or money (cells, rides, traps, caves, spawn points, the
+    // world map's holders, swag bags): most checks read only these.
+    std::vector<TEntCharacter*> mCharacters;
+    std::vector<TEntity*> mHolders;
     // Each order's minions at the last frame, and the game times at which
     // the order dropped a minion (its churn).
     std::map<int32_t, std::set<uint32_t>> mAssigned;

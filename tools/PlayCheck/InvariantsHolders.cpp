@@ -36,9 +36,7 @@ namespace playcheck {
 
 namespace {
 
-bool IsLive(const std::unordered_set<TEntity*>& live, TEntity* entity) {
-    return entity && live.count(entity) && !entity->IsDestroyed();
-}
+bool IsLive(const TLiveSet& live, TEntity* entity) { return entity && live.count(entity) && !entity->IsDestroyed(); }
 
 std::string SlotName(TEntity* object, int32_t index) {
     return "slot " + std::to_string(index) + " of " + Describe(object);
@@ -56,7 +54,7 @@ void TInvariants::CheckSlots(std::vector<TInvariantBreach>& out) {
             TInteractionSlot* slot = object->GetInteractionSlot(index);
             TEntity* user = slot ? slot->GetCharacter() : nullptr;
             if (!user) continue;
-            auto* character = dynamic_cast<TEntCharacter*>(user);
+            auto* character = As<TEntCharacter>(user);
             if (!IsLive(mLive, user))
                 Add(out, "slot", object->GetEntityID(), SlotName(object, index) + " records a character gone");
             else if (character &&
@@ -69,11 +67,10 @@ void TInvariants::CheckSlots(std::vector<TInvariantBreach>& out) {
                              : std::string("with nothing")));
         }
     });
-    for (TEntity* entity : mLive) {
-        auto* character = dynamic_cast<TEntCharacter*>(entity);
-        if (!character || character->IsDestroyed() || !character->GetInteractionObject()) continue;
+    for (TEntCharacter* character : mCharacters) {
+        if (character->IsDestroyed() || !character->GetInteractionObject()) continue;
         TEntity* held = character->GetInteractionObject();
-        auto* object = dynamic_cast<TEntObject*>(held);
+        auto* object = As<TEntObject>(held);
         const int32_t index = character->GetInteractionSlotIndex();
         if (!IsLive(mLive, held))
             Add(out, "slot", character->GetEntityID(), Describe(character) + " interacts with an object gone");
@@ -92,13 +89,12 @@ void TInvariants::CheckSlots(std::vector<TInvariantBreach>& out) {
 void TInvariants::CheckReservations(std::vector<TInvariantBreach>& out) {
     std::map<std::pair<uint32_t, int32_t>, int> slotHolders;
     std::map<uint32_t, int32_t> weaponHolders;
-    for (TEntity* entity : mLive) {
-        auto* character = dynamic_cast<TEntCharacter*>(entity);
-        if (!character || character->IsDestroyed()) continue;
+    for (TEntCharacter* character : mCharacters) {
+        if (character->IsDestroyed()) continue;
         for (TCEntityAction* action : character->GetActionQueue().GetActions()) {
-            if (auto* interact = dynamic_cast<TCEntityActionInteract*>(action))
+            if (auto* interact = As<TCEntityActionInteract>(action))
                 ++slotHolders[{interact->GetObjectID(), interact->GetSlotIndex()}];
-            else if (auto* trip = dynamic_cast<TCEntityActionGetWeaponFromRack*>(action); trip && trip->GetReservedAt())
+            else if (auto* trip = As<TCEntityActionGetWeaponFromRack>(action); trip && trip->GetReservedAt())
                 ++weaponHolders[trip->GetReservedAt()->GetEquipmentID()];
         }
     }
@@ -153,9 +149,9 @@ void TInvariants::CheckRacks(std::vector<TInvariantBreach>& out) {
     if (TMinionOrderManager* manager = GetMinionOrderManager())
         for (TMinionOrder* order : manager->GetOrders()) {
             if (order->IsDeleted()) continue;
-            if (auto* move = dynamic_cast<TMoveItemOrder*>(order))
+            if (auto* move = As<TMoveItemOrder>(order))
                 ++deliveries[move->GetDestObject()];
-            else if (auto* retrieve = dynamic_cast<TRetrieveFromRackOrder*>(order))
+            else if (auto* retrieve = As<TRetrieveFromRackOrder>(order))
                 ++deliveries[retrieve->GetDestObject()];
         }
     std::map<TEntity*, TEntity*> hung;
@@ -262,8 +258,8 @@ std::map<uint32_t, bool> CalledFor(TEntMinion* minion) {
 // world. A minion in the game has its indicator.
 void TInvariants::CheckConditionMarkers(std::vector<TInvariantBreach>& out) {
     std::map<std::pair<uint32_t, uint32_t>, int> stale;
-    for (TEntity* entity : mLive) {
-        auto* minion = dynamic_cast<TEntMinion*>(entity);
+    for (TEntCharacter* character : mCharacters) {
+        auto* minion = As<TEntMinion>(character);
         if (!minion || minion->IsDestroyed()) continue;
         TCharacterStateIndicator* indicator = GetCharacterStateIndicator(minion);
         if (!indicator) {

@@ -99,8 +99,8 @@ int64_t TInvariants::PaidOutOfRooms(const TMoneyTrack& before, const TMoneyTrack
             if (!briefcase->IsDestroyed() && !mAway.mBriefcases.count(briefcase->GetEntityID()))
                 fresh += briefcase->GetMoney();
         });
-        for (TEntity* entity : mLive)
-            if (auto* bag = dynamic_cast<TEntSwagBag*>(entity); bag && !bag->IsDestroyed()) bags += bag->GetCash();
+        for (TEntity* entity : mHolders)
+            if (auto* bag = As<TEntSwagBag>(entity); bag && !bag->IsDestroyed()) bags += bag->GetCash();
         fell[kFetchAccount] = std::max(fell[kFetchAccount], fresh);
         fell[kStolenAccount] = std::max(fell[kStolenAccount], bags - mAway.mBags);
     }
@@ -131,7 +131,7 @@ void TInvariants::CheckMoneyAway(std::vector<TInvariantBreach>& out) {
                                                          briefcase->GetEarmarkedForEntityID()};
     });
     TEntItem::GetItemTable().ForEach([&](TEntItem* item) {
-        if (!item->IsDestroyed() && item->GetEarmarkedForEntityID() && !dynamic_cast<TEntBriefcase*>(item))
+        if (!item->IsDestroyed() && item->GetEarmarkedForEntityID() && !As<TEntBriefcase>(item))
             now.mGoods[item->GetEntityID()] = item->GetEarmarkedForEntityID();
     });
     for (const TDepotPurchase& purchase : TEntDepot::GetPurchases()) {
@@ -143,8 +143,8 @@ void TInvariants::CheckMoneyAway(std::vector<TInvariantBreach>& out) {
     TEntDepot::GetDepotTable().ForEach([&](TEntDepot* depot) {
         if (!depot->IsDestroyed()) now.mDepots[depot->GetEntityID()] = depot->GetCancelledMoney();
     });
-    for (TEntity* entity : mLive)
-        if (auto* bag = dynamic_cast<TEntSwagBag*>(entity); bag && !bag->IsDestroyed()) now.mBags += bag->GetCash();
+    for (TEntity* entity : mHolders)
+        if (auto* bag = As<TEntSwagBag>(entity); bag && !bag->IsDestroyed()) now.mBags += bag->GetCash();
     for (TPlayer* player : GetGameSession()->GetPlayers())
         if (TEmpireStats* stats = player ? player->GetEmpireStats() : nullptr)
             for (int32_t account = 0; account < TEmpireStats::kAccounts; ++account)
