@@ -18,23 +18,32 @@ class TEntCharacter;
 
 namespace playcheck {
 
-// The entity table at a frame, sorted by address: whether a pointer names
-// one of its entities is a binary search, and a frame's rebuild allocates
-// nothing once the vector has grown to the table.
+// The entity table at a frame, in the table's order, and a copy sorted by
+// address: whether a pointer names one of its entities is a binary search.
+// A frame whose table holds what the last one's did (most frames) keeps
+// the sorted copy, and a rebuild allocates nothing once the vectors have
+// grown to the table.
 class TLiveSet {
 public:
-    void Clear() { mEntities.clear(); }
+    void Clear() {
+        mPrevious.swap(mEntities);
+        mEntities.clear();
+    }
     void Add(TEntity* entity) { mEntities.push_back(entity); }
-    void Seal() { std::sort(mEntities.begin(), mEntities.end(), std::less<TEntity*>()); }
+    void Seal() {
+        if (mEntities == mPrevious && mSorted.size() == mEntities.size()) return;
+        mSorted = mEntities;
+        std::sort(mSorted.begin(), mSorted.end(), std::less<TEntity*>());
+    }
     size_t count(TEntity* entity) const {
-        return std::binary_search(mEntities.begin(), mEntities.end(), entity, std::less<TEntity*>()) ? 1 : 0;
+        return std::binary_search(mSorted.begin(), mSorted.end(), entity, std::less<TEntity*>()) ? 1 : 0;
     }
     size_t size() const { return mEntities.size(); }
     std::vector<TEntity*>::const_iterator begin() const { return mEntities.begin(); }
     std::vector<TEntity*>::const_iterator end() const { return mEntities.end(); }
 
 private:
-    std::vector<TEntity*> mEntities;
+    std::vector<TEntity*> mEntities, mPrevious, mSorted;
 };
 
 struct TInvariantBreach {
