@@ -104,7 +104,12 @@ std::string PortableMove(const std::string& move, uint32_t firstNewID) {
     long id = 0;
     if (!(words >> action >> id) || action != "point" || (words >> more) || id <= 0) return move;
     TEntity* entity = FindEntity(uint32_t(id));
-    if (!entity || (entity->ShouldSave() && entity->GetEntityID() < firstNewID)) return move;
+    // No entity of this game has the ID (a replayed move aimed at one that
+    // the recorded play made and this one did not): the point moves nothing
+    // here, while the load, which numbers the entities it makes from its own
+    // counter, may well have one under that ID. Nothing is left to play.
+    if (!entity) return "";
+    if (entity->ShouldSave() && entity->GetEntityID() < firstNewID) return move;
     // Over the world-map table the scripted input aims through the table's
     // camera, at a region's overlay and at any other entity's place, and a
     // place given for it is aimed at through that camera too.
@@ -611,6 +616,16 @@ private:
         mNextMoveAt = last + mPlayer.DrawPause();
     }
 
+    // A move as the load of the branch plays it; one that does nothing here
+    // is kept as a note that the load skips.
+    void WriteBranchMove(int frame, const std::string& move) {
+        const std::string portable = PortableMove(move, mBranch->mFirstNewID);
+        if (portable.empty())
+            mBranch->mMoves << "# " << frame << ' ' << move << ": no entity has that ID" << std::endl;
+        else
+            mBranch->mMoves << frame << ' ' << portable << std::endl;
+    }
+
     // The actions of the next frame go to the scripted input.
     void FeedMoves() {
         TGameInput* input = GetGameInput();
@@ -623,9 +638,7 @@ private:
             std::fflush(stdout);
             // Flushed at once: a run the sanitizer ends keeps every move.
             if (mMovesOut) mMovesOut << next << ' ' << it->second << std::endl;
-            if (mBranch && mBranch->mMoves.is_open())
-                mBranch->mMoves << next - mBranch->mStart << ' ' << PortableMove(it->second, mBranch->mFirstNewID)
-                                << std::endl;
+            if (mBranch && mBranch->mMoves.is_open()) WriteBranchMove(next - mBranch->mStart, it->second);
         }
         mMoves.erase(range.first, range.second);
     }

@@ -60,7 +60,9 @@ std::string BranchFile(const std::string& prefix, size_t branch, const char* kin
 // the load does not keep under its ID (a wall or room it makes afresh, an
 // entity made since the branch point, firstNewID on) becomes a point at the
 // place the scripted input aims at for it, through the world-map table's
-// camera while the table is shown. Other moves are kept.
+// camera while the table is shown. A point at an ID no entity has becomes
+// nothing (empty): the load may have given that ID to another entity. Other
+// moves are kept.
 std::string PortableMove(const std::string& move, uint32_t firstNewID);
 
 // Makes the save folder as a player finds it who has just started or

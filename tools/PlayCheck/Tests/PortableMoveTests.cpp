@@ -60,4 +60,21 @@ TEST_F(PortableMoveTest, APointAtAnEntityTheLoadNumbersAfreshNamesItsPlaceOnTheT
     }
 }
 
+// A replayed move may point at an ID that the recorded play gave an entity
+// and this play did not: the point moved nothing here, while the load,
+// numbering what it makes from its own counter, gave the ID to an object
+// placed since the branch point, which its click then selected and its
+// Delete sold. Such a point is left out of the load's moves.
+TEST_F(PortableMoveTest, APointAtAnIDNoEntityHasIsNothingForTheLoad) {
+    AddDescription(17304, "Object", "ObjName=Crate\n");
+    TEntity* made = Make(17304, TVector3(6.0f, 8.0f, 0.0f));
+    const uint32_t firstNewID = made->GetEntityID();
+    const std::string absent = "point " + std::to_string(firstNewID + 1);
+    EXPECT_EQ(playcheck::PortableMove(absent, firstNewID), "");
+    // Made later in this play under that ID, it is named by its place.
+    TEntity* later = Make(17304, TVector3(2.0f, 4.0f, 0.0f));
+    ASSERT_EQ(later->GetEntityID(), firstNewID + 1);
+    EXPECT_EQ(playcheck::PortableMove(absent, firstNewID), "point 2.0000 4.0000 0.0000");
+}
+
 } // namespace
