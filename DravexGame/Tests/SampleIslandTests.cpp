@@ -92,6 +92,8 @@
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/Characters/CrawlActions.h"
 #include "DravexGame/World/BuildOrder.h"
+#include "DravexGame/GUI/TagIcon.h"
+#include "DravexGame/WorldMap/TagManager.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutFile.h"
@@ -583,6 +585,61 @@ TEST_F(SampleIslandTest, TheConstructionSiteAndItsFixtureSaveAsTheyWereRead) {
     std::string records = original.substr(from, to + fixtureEnd.size() - from);
     std::string saved = ReadWholeFile(Layouts() / "Saves" / "Island.lay");
     EXPECT_NE(saved.find(records), std::string::npos) << saved;
+}
+
+// A tag marker bobs by the frame's own step, as the effects run on it: a
+// paused frame leaves it still, and a game played on from its save and the
+// save loaded move their markers alike from their first frame (a click on
+// the marker meets or misses it by its bob). The frames run the effect
+// manager after the entities, as the game's do.
+TEST_F(SampleIslandTest, ASiteMarkerBobsByEachFramesOwnStepPlayedOnOrLoaded) {
+    CreateSpecialEffectsGlobals(nullptr);
+    ASSERT_EQ(Load("Island"), 0);
+    PauseTheRoomSite();
+    HoldTheCrateStack();
+    KeepTheDepotSurplus();
+    constexpr uint32_t kSiteID = 6000;
+    auto elapsed = [] {
+        auto* site = dynamic_cast<TEntBuildOrder*>(FindEntity(kSiteID));
+        return site && site->GetTag() ? site->GetTag()->GetElapsed() : -1.0f;
+    };
+    ASSERT_GE(elapsed(), 0.0f) << "the sample's site shows its marker";
+    TGameTimer& timer = GetGameTimer();
+    float steps = 0.0f;
+    auto frame = [&steps, &timer] {
+        steps += ClampEffectFrameTime(timer.GetFrameStepSeconds());
+        GetSpecialEffectsGlobals()->Process();
+    };
+    // Frames that play time, then one the player paused.
+    float start = elapsed();
+    PlayFramesWithOrders(4, {}, 30.0f, frame);
+    ASSERT_GT(steps, 0.0f);
+    EXPECT_FLOAT_EQ(elapsed(), start + steps);
+    timer.PlayerPause();
+    const float before = elapsed();
+    steps = 0.0f;
+    PlayFramesWithOrders(1, {}, 30.0f, frame);
+    timer.PlayerUnpause();
+    EXPECT_EQ(steps, 0.0f);
+    EXPECT_EQ(elapsed(), before) << "a paused frame keeps the marker still";
+    PlayFramesWithOrders(3, {}, 30.0f, frame);
+
+    // Saved after a frame that played time, played on with its markers as a
+    // load makes them, then loaded: the same frames bob both alike.
+    ASSERT_EQ(Save("Saves/Island"), 0);
+    for (const TEntTagManager::TEntry& entry : TEntTagManager::GetCurrent()->GetTags()) entry.mTag->RestartAsNew();
+    std::vector<float> playedOn, loaded;
+    PlayFramesWithOrders(3, {}, 30.0f, [&] {
+        frame();
+        playedOn.push_back(elapsed());
+    });
+    ASSERT_EQ(Load("Saves/Island"), 0);
+    PlayFramesWithOrders(3, {}, 30.0f, [&] {
+        frame();
+        loaded.push_back(elapsed());
+    });
+    EXPECT_EQ(playedOn, loaded);
+    DestroySpecialEffectsGlobals();
 }
 
 namespace {

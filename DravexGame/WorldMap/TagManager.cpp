@@ -4,6 +4,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/GUI/TagIcon.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 
@@ -50,8 +51,14 @@ void TEntTagManager::AddTag(TTagIcon* tag, TClump* model) {
 }
 
 void TEntTagManager::Process() {
-    // Icons run on the effects' clock, as the other feedback effects do.
-    for (const TEntry& entry : mTags) entry.mTag->Update(EffectFrameTime);
+    // Icons run on the effects' clock, as the other feedback effects do, but
+    // the entity pass comes before the effect manager's in the frame: its
+    // EffectFrameTime is still the last frame's step, which would carry a
+    // step past a pause (and into the first frame played after a save) and
+    // start a loaded game's icons a frame behind. The frame's own step is
+    // clamped as the manager will clamp it.
+    const float step = ClampEffectFrameTime(GetGameTimer().GetFrameStepSeconds());
+    for (const TEntry& entry : mTags) entry.mTag->Update(step);
 }
 
 void TEntTagManager::RemoveTag(TTagIcon* tag) {
