@@ -11,6 +11,7 @@
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -56,6 +57,14 @@ enum {
 };
 
 constexpr size_t kWordsPerLine = 50;
+// The dates the game clock writes: a year, a day of the year from 0 and
+// the seconds of the day.
+constexpr double kMinYear = -1e6, kMaxYear = 1e6;
+constexpr double kLastYearDay = 365, kLastSecondOfDay = 86399;
+
+bool IsWholeInRange(double value, double low, double high) {
+    return value >= low && value <= high && value == double(int64_t(value));
+}
 
 // The numbers of the value, separated by commas and blanks.
 std::vector<double> ReadNumbers() {
@@ -139,6 +148,12 @@ TError TEntAgentGroup::Load(TAsciiInFilter& filter) {
             std::vector<double> numbers = ReadNumbers();
             if (numbers.size() < 3) {
                 ReportKeywordError("StartDate needs a year, a day and seconds");
+                return kErrFail;
+            }
+            if (!IsWholeInRange(numbers[0], kMinYear, kMaxYear) || !IsWholeInRange(numbers[1], 0, kLastYearDay) ||
+                !IsWholeInRange(numbers[2], 0, kLastSecondOfDay)) {
+                ReportKeywordError("StartDate %g, %g, %g is no date of the game clock", numbers[0], numbers[1],
+                                   numbers[2]);
                 return kErrFail;
             }
             mStartDate = MakeGameClockDate(int(numbers[0]), int(numbers[1]), int(numbers[2]));

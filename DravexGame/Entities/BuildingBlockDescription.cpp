@@ -16,6 +16,10 @@
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnBase/Resources/TypedResource.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 namespace {
 
 const char* const kKeys[] = {
@@ -242,8 +246,12 @@ bool TEntBuildingBlockDescription::GetConsidererClassMatches(int32_t minionType)
     return mConsidererClass == -1 || mConsidererClass == minionType;
 }
 
+// A description's cost scaled past what an int holds costs the most an int
+// holds (or the least, scaled below it); a scale that is no number, nothing.
 int32_t TEntBuildingBlockDescription::GetPurchaseCost() const {
-    return int32_t(float(mPurchaseCost) * GetGameSession()->GetDifficultySettings().GetObjectCostScale());
+    const double cost = double(float(mPurchaseCost) * GetGameSession()->GetDifficultySettings().GetObjectCostScale());
+    if (std::isnan(cost)) return 0;
+    return int32_t(std::clamp(cost, double(INT32_MIN), double(INT32_MAX)));
 }
 
 TShadowMesh* TEntBuildingBlockDescription::GetShadowMesh(TEntBuildingBlock* entity) {

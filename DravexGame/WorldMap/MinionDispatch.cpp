@@ -425,6 +425,9 @@ bool TEntWorldDominationManager::LoadMissionKey(int key) {
             ReportKeywordError("MissionOrder %d names no mission order", id);
             break;
         }
+        // A line repeated names the order already held: letting it go
+        // first would cancel and free the order it takes.
+        if (order == mMissionOrder) break;
         ReleaseMissionOrder();
         order->AddRef();
         mMissionOrder = order;
