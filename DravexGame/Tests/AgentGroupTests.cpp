@@ -45,6 +45,27 @@ protected:
                             "HeatRequired=20\n");
         GetGameClock().SetDate(MakeGameClockDate(2004, 120, 0));
     }
+    // A super agent whose ability is the Cold Assassin's, alone in a group
+    // and running its standard behaviour, whose entry has it kill minions,
+    // assassinate and wander.
+    void MakeColdAssassin(TEntAgentGroup*& group, TEntSuperAgent*& agent) {
+        GetAgentBehaviours().Reset();
+        enttest::TTextSource behaviours(
+            "BehaviourEntry\nBehaviourName=Relax\nStandardAction=AA_KILLMINIONACTION 0.4 0.6\n"
+            "StandardAction=AA_ASSASSINATE 0.3 0.6\nStandardAction=AA_WANDERACTION 0.1 0.2\n"
+            "BackupAction=AA_WANDERACTION 0.1 0.2\n");
+        GetAgentBehaviours().ReadFrom(behaviours.Filter());
+        worldtest::AddDescriptionText("ObjType=SuperAgent\nObjName=Cold\n---\nHealth=100\n---\n---\n---\n---\n"
+                                      "AbilityDuration=25\nAbilityRecharge=30\nAbilityName=AA_SA_COLDASSASSIN\n"
+                                      "AbilityAnAttack=true\n",
+                                      "03116_Cold.desc");
+        group = MakeGroup();
+        agent = dynamic_cast<TEntSuperAgent*>(CreateEntity(3116, At(6, 6), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(agent, nullptr);
+        agent->AddToGame(nullptr);
+        group->AddMember(agent);
+        agent->SetCurrentBehaviour(kBehaviourStandard);
+    }
     // A group of count agents standing in a row from the position.
     TEntAgentGroup* GroupOf(int count, const TVector3& position, uint32_t description = kAgentGroup) {
         TEntAgentGroup* group = MakeGroup(description);
@@ -268,21 +289,9 @@ TEST_F(AgentGroupTest, AGroupKeepsItsSearchedRoomsAndKnownSensorsOverALoad) {
 TEST_F(AgentGroupTest, ABehavioursActionsAsAbilitiesLeftThemComeBackFromALoad) {
     levelsave::TLevelFiles files;
     ASSERT_EQ(files.LoadFloor(12, 12), 0) << files.Debug();
-    GetAgentBehaviours().Reset();
-    enttest::TTextSource behaviours("BehaviourEntry\nBehaviourName=Relax\nStandardAction=AA_KILLMINIONACTION 0.4 0.6\n"
-                                    "StandardAction=AA_ASSASSINATE 0.3 0.6\nStandardAction=AA_WANDERACTION 0.1 0.2\n"
-                                    "BackupAction=AA_WANDERACTION 0.1 0.2\n");
-    GetAgentBehaviours().ReadFrom(behaviours.Filter());
-    worldtest::AddDescriptionText("ObjType=SuperAgent\nObjName=Cold\n---\nHealth=100\n---\n---\n---\n---\n"
-                                  "AbilityDuration=25\nAbilityRecharge=30\nAbilityName=AA_SA_COLDASSASSIN\n"
-                                  "AbilityAnAttack=true\n",
-                                  "03116_Cold.desc");
-    TEntAgentGroup* group = MakeGroup();
-    auto* agent = dynamic_cast<TEntSuperAgent*>(CreateEntity(3116, At(6, 6), kIdentityOrientation, NewEntityID()));
-    ASSERT_NE(agent, nullptr);
-    agent->AddToGame(nullptr);
-    group->AddMember(agent);
-    agent->SetCurrentBehaviour(kBehaviourStandard);
+    TEntAgentGroup* group = nullptr;
+    TEntSuperAgent* agent = nullptr;
+    ASSERT_NO_FATAL_FAILURE(MakeColdAssassin(group, agent));
     for (int round = 0; round < 2; ++round) {
         agent->StartAbilityEffect(CreateSpecialAbilityEffect(kAgentActionColdAssassin));
         if (round > 0) break;
@@ -326,21 +335,9 @@ TEST_F(AgentGroupTest, ABehavioursActionsAsAbilitiesLeftThemComeBackFromALoad) {
 TEST_F(AgentGroupTest, TheActionsOfASlotNotRunningComeBackFromALoad) {
     levelsave::TLevelFiles files;
     ASSERT_EQ(files.LoadFloor(12, 12), 0) << files.Debug();
-    GetAgentBehaviours().Reset();
-    enttest::TTextSource behaviours("BehaviourEntry\nBehaviourName=Relax\nStandardAction=AA_KILLMINIONACTION 0.4 0.6\n"
-                                    "StandardAction=AA_ASSASSINATE 0.3 0.6\nStandardAction=AA_WANDERACTION 0.1 0.2\n"
-                                    "BackupAction=AA_WANDERACTION 0.1 0.2\n");
-    GetAgentBehaviours().ReadFrom(behaviours.Filter());
-    worldtest::AddDescriptionText("ObjType=SuperAgent\nObjName=Cold\n---\nHealth=100\n---\n---\n---\n---\n"
-                                  "AbilityDuration=25\nAbilityRecharge=30\nAbilityName=AA_SA_COLDASSASSIN\n"
-                                  "AbilityAnAttack=true\n",
-                                  "03116_Cold.desc");
-    TEntAgentGroup* group = MakeGroup();
-    auto* agent = dynamic_cast<TEntSuperAgent*>(CreateEntity(3116, At(6, 6), kIdentityOrientation, NewEntityID()));
-    ASSERT_NE(agent, nullptr);
-    agent->AddToGame(nullptr);
-    group->AddMember(agent);
-    agent->SetCurrentBehaviour(kBehaviourStandard);
+    TEntAgentGroup* group = nullptr;
+    TEntSuperAgent* agent = nullptr;
+    ASSERT_NO_FATAL_FAILURE(MakeColdAssassin(group, agent));
     ASSERT_EQ(agent->GetCurrentBehaviour(), agent->GetBehaviourSlot(kBehaviourStandard, 0));
     agent->StartAbilityEffect(CreateSpecialAbilityEffect(kAgentActionColdAssassin));
     agent->EndAbilityEffect();
