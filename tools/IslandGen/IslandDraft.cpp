@@ -28,7 +28,7 @@
 // a guard on duty beside the prison yard's weapon rack.
 // Its agent groups take turns among the search and
 // wandering kinds, half of them led by a super agent, and a group of
-// thieves owned by the harbour watch lands on the beach; raiders of the
+// thieves owned by the harbour watch lands below the storeroom; raiders of the
 // continental police (an assault group led by its super agent, its members
 // carrying rifles) wait on alert above the prison yard. It starts on amber
 // alert. Each of its objects but the gold stacks and depots (whose rooms
@@ -539,16 +539,19 @@ void TDraft::TrapYard(int x, int y, bool second) {
         Line("---");
         mCounts.mObjects += 2;
     } else {
+        // Each chain ends in one of the traps of the bottom row, so that
+        // agents on either sensor set off a trap of every kind in the yard.
         int pad = NextID(), popUp = NextID(), tiles = NextID(), beam = NextID(), insects = NextID(), jet = NextID();
+        int cannon = NextID(), punisher = NextID(), monkey = NextID();
         Object(17100, pad, x + 1, y + 1, 0, 0, -1, popUp);
         Trap(17113, popUp, x + 3, y + 1, tiles);
-        Trap(17112, tiles, x + 5, y + 1);
+        Trap(17112, tiles, x + 5, y + 1, cannon);
         Object(67100, beam, x + 1, y + 4, 0, 0, -1, insects);
         Trap(17117, insects, x + 3, y + 4, jet);
-        Trap(17118, jet, x + 5, y + 4);
-        Trap(17115, NextID(), x + 1, y + 6);
-        Trap(17116, NextID(), x + 3, y + 6);
-        Trap(17119, NextID(), x + 5, y + 6);
+        Trap(17118, jet, x + 5, y + 4, monkey);
+        Trap(17115, cannon, x + 1, y + 6, punisher);
+        Trap(17116, punisher, x + 3, y + 6);
+        Trap(17119, monkey, x + 5, y + 6);
     }
     Blank();
 }
@@ -613,15 +616,25 @@ void TDraft::Delivery(int description, const char* pattern, int tileX, int tileY
     mCounts.mObjects += 2;
 }
 
-// Thieves after the gold and the briefcases, landing on the beach. They
-// steal into the swag bag their agency gives them: the level brings the
-// five law agencies (the game makes them only for a level without one),
-// the harbour watch owning the thieves, two of them free to send their
-// super agents.
+// Thieves after the gold, the briefcases and the packed crates, landing in
+// the lane below the storeroom (on the beach when there is none), so that
+// they steal early in a run and are caught with their loot while it lasts:
+// the storeroom's crate that holds the workbench awaiting it goes into the
+// bag as the workbench, which a spilled bag puts back to be carried to its
+// place. They steal into the swag bag their agency gives them: the level
+// brings the five law agencies (the game makes them only for a level
+// without one), the harbour watch owning the thieves, two of them free to
+// send their super agents.
 void TDraft::ThievesAndAgencies() {
-    int along = 3 + int(Below(kIslandTiles - 6));
-    const int thieves = Group(along, kIslandTiles - 4, 1502, 700, 700, "Thief",
-                              "OperationSet=2\nThresholds=0,1,0,0,\nInterestingItem=10032\nInterestingItem=10001");
+    // Drawn whether or not it is used, so that what is drawn after stays.
+    int along = 3 + int(Below(kIslandTiles - 6)), landY = kIslandTiles - 4;
+    if (mStoreX >= 0) {
+        along = mStoreX + 3;
+        landY = mStoreY + kBlock + 1;
+    }
+    const int thieves = Group(along, landY, 1502, 700, 700, "Thief",
+                              "OperationSet=2\nThresholds=0,1,0,0,\nInterestingItem=10032\nInterestingItem=10001\n"
+                              "InterestingItem=10003");
     const int raiders = Raiders();
     for (int region = 0; region < 5; ++region) {
         Head(1550 + region, NextID(), 0.0f, 0.0f, region < 2 ? 1002 : 1001);

@@ -26,6 +26,7 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Characters/SuperAgent.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
@@ -254,9 +255,18 @@ bool TRandomPlayer::UseTrainedAbility(int first, std::vector<TMoveLine>& out, bo
         // A targeted shot is aimed one time in four at a captive in a
         // holding cell, while one holds him: the henchman runs at the cell
         // while the captive is tortured, sent on, freed or killed.
+        // Else, half the time, at a thief carrying his swag bag while there
+        // is one: overpowered, he spills what he stole back into its places.
         std::vector<TEntity*> targets;
         if (!misfit && TTargetedShotAbility::WeaponDescriptionFor(chosen.mAbility) != 0 && Below(4) == 0)
             targets = CharacterTargets(aim, false, chosen.mHenchman, true);
+        if (targets.empty() && !misfit && aim != TAim::kHenchman) {
+            std::vector<TEntity*> thieves = CharacterTargets(aim, false, chosen.mHenchman);
+            std::erase_if(thieves, [](TEntity* entity) {
+                return !static_cast<TEntCharacter*>(entity)->FindInventoryItem(ItemSwagBag);
+            });
+            if (!thieves.empty() && Below(2)) targets = thieves;
+        }
         if (targets.empty()) targets = CharacterTargets(aim, misfit, chosen.mHenchman);
         if (targets.empty()) return false;
         TEntity* target = targets[size_t(Below(int(targets.size())))];

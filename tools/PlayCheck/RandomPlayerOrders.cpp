@@ -280,34 +280,44 @@ bool TRandomPlayer::IsTagWanted() {
     return false;
 }
 
-// An agent on the island tagged to be killed, captured or weakened, and one
-// carrying his swag bag while tagged.
+// An agent on the island carrying his swag bag (a theft done), one tagged
+// to be killed, captured or weakened, and a thief carrying his bag while
+// tagged.
 void TRandomPlayer::TagScenes(std::vector<std::string>& scenes) {
     for (TEntity* entity : TaggableAgents()) {
         auto* agent = static_cast<TEntAgent*>(entity);
         const int32_t tag = agent->GetCharacterTag();
+        const bool thief = agent->FindInventoryItem(ItemSwagBag) != nullptr;
+        if (thief) scenes.push_back("thief-carrying");
         if (tag == kTagIgnore) continue;
         scenes.push_back("agent-tagged:" + std::to_string(tag));
-        if (agent->FindInventoryItem(ItemSwagBag)) scenes.push_back("thief-tagged");
+        if (thief) scenes.push_back("thief-tagged");
     }
 }
 
 // One of another side's agents on the island right-clicked and tagged from
 // his menu: to be captured (half the time), killed or weakened; one time in
-// four with Ctrl held, which tags his whole group. A super agent or a thief
-// carrying his swag bag as often as not while there is one: the minions'
-// fight sets off the super agent's abilities, and an overpowered thief's
-// bag spills what he stole back into its places. A captive is brought to a
-// holding cell, a dead agent's body bag to a freezer rack. With no agent on
-// the island, a group is called in (CallAgents).
+// four with Ctrl held, which tags his whole group. A thief carrying his
+// swag bag as often as not while there is one, else a super agent as often
+// as not while there is one: an overpowered thief's bag spills what he
+// stole back into its places (his group leaves with it otherwise), and the
+// minions' fight sets off the super agent's abilities. A captive is brought
+// to a holding cell, a dead agent's body bag to a freezer rack. With no
+// agent on the island, a group is called in (CallAgents).
 bool TRandomPlayer::TagAgent(int first, std::vector<TMoveLine>& out) {
-    std::vector<TEntity*> agents, marked;
+    std::vector<TEntity*> agents, thieves, supers;
     for (TEntity* entity : TaggableAgents()) {
         auto* agent = static_cast<TEntAgent*>(entity);
         agents.push_back(entity);
-        if (entity->IsKindOf(ET_SuperAgent) || agent->FindInventoryItem(ItemSwagBag)) marked.push_back(entity);
+        if (agent->FindInventoryItem(ItemSwagBag))
+            thieves.push_back(entity);
+        else if (entity->IsKindOf(ET_SuperAgent))
+            supers.push_back(entity);
     }
-    if (!marked.empty() && Below(2)) agents.swap(marked);
+    if (!thieves.empty() && Below(2))
+        agents.swap(thieves);
+    else if (!supers.empty() && Below(2))
+        agents.swap(supers);
     // With none on the island, a group is called in for a later tag.
     if (agents.empty()) {
         CallAgents(first, out);

@@ -1,12 +1,13 @@
 // The island of every kind as the game saves it after loading the draft:
 // each object stands on its square, the occupant of a footprint the game
-// placed it by.
+// placed it by; and as it plays, its thieves steal early.
 #include "DravexGame/Tests/SampleDataTestSupport.h"
 #include "TestSupport/ScratchDir.h"
 #include "tools/IslandGen/IslandGen.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +102,35 @@ TEST(IslandKinds, EveryObjectStandsOnItsSquare) {
         EXPECT_FLOAT_EQ(y, float(2 * row));
     }
     EXPECT_GT(objects, 40);
+}
+
+// The thieves land below the storeroom and steal within the island's first
+// few hundred frames: the crate of the workbench that waits for it goes into
+// the bag as the workbench (an object, which a spilled bag places anew),
+// beside the gold bars they are sent for.
+TEST(IslandKinds, ItsThievesStealTheWaitingWorkbenchsCrateEarly) {
+    const char* source = std::getenv("DRAVEX_SOURCE_DIR");
+    if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
+    TScratchDir dir;
+    const fs::path data = sampledata::CopySampleData(source, dir.Path());
+    BakeKinds(data);
+    pid_t child = fork();
+    if (child == 0) {
+        std::string error;
+        bool played = islandgen::PlayIsland(data.string(), "IslandKinds40", 400, "Saves\\KindsPlayed", error);
+        if (!played) std::fprintf(stderr, "%s\n", error.c_str());
+        std::_Exit(played ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the island of every kind was not played";
+    std::vector<std::string> stolen;
+    for (const TRecord& record : ReadRecords(data / "dynamicresources/Layouts/Saves/KindsPlayed.lay"))
+        if (record.mDescription == "14502")
+            for (const std::string& line : record.mLines)
+                if (line.rfind("SwagID=", 0) == 0) stolen.push_back(line.substr(7));
+    EXPECT_NE(std::find(stolen.begin(), stolen.end(), "13000"), stolen.end()) << "the workbench";
+    EXPECT_NE(std::find(stolen.begin(), stolen.end(), "10032"), stolen.end()) << "a gold bar";
 }
 
 } // namespace
