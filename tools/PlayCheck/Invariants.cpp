@@ -299,11 +299,14 @@ void TInvariants::CheckChurn(std::vector<TInvariantBreach>& out) {
         drops.erase(std::remove_if(drops.begin(), drops.end(),
                                    [now](double at) { return at < now - kChurnWindowSeconds || at > now; }),
                     drops.end());
-        if (int(drops.size()) > kMostDropsPerMinute)
+        if (int(drops.size()) > kMostDropsPerMinute) {
+            // Reported once per order, not again as its count grows.
             Add(out, "order-churn", 0,
                 "order " + std::to_string(order->GetOrderID()) + " (type " + std::to_string(order->GetOrderType()) +
                     ", " + order->GetName().GetData() + ") dropped " + std::to_string(drops.size()) +
                     " minions in the last minute of game time");
+            out.back().mKey = "order " + std::to_string(order->GetOrderID());
+        }
     }
     for (auto it = mDrops.begin(); it != mDrops.end();)
         it = assigned.count(it->first) ? std::next(it) : mDrops.erase(it);
