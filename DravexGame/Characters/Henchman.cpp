@@ -523,6 +523,12 @@ TError TEntHenchman::Save(TAsciiOutFilter& out) {
         if (mInCoolDownPeriod) {
             out.SPrintf("InCoolDownPeriod\n");
             out.SPrintf("CoolDownPeriodLeft=%d\n", mCoolDownPeriodLeft.GetIntMilliSeconds());
+            // The whole milliseconds above drop the frames' fractions of one:
+            // a cool-down read back from them alone would end a frame early
+            // whenever its last frame left it less than that over zero. Its
+            // end, kept against the frame's time to the microsecond, reads
+            // back the time left exactly.
+            WriteExactGameTimeAge(&out, "CoolDownPeriodEnd", GetGameTimer().GetFrameTime() + mCoolDownPeriodLeft);
         }
         if (mHasLastRechargeTime) WriteExactGameTimeAge(&out, "LastRechargeTime", mLastRechargeTime);
     }
@@ -569,16 +575,23 @@ void TEntHenchman::ReadSlotBlock(TAsciiInFilter& filter) {
 TError TEntHenchman::Load(TAsciiInFilter& filter) {
     // A transferred record holds only the henchman part (see Save).
     TError result = GetIslandTransfer().IsTransferring() ? TError(kErrOk) : TEntMinion::Load(filter);
+    // A save without the cool-down's end (an older one) keeps its whole
+    // milliseconds left.
+    bool exactCoolDown = false;
     for (;;) {
-        int key = MatchKeyword(&filter, 15, "---", "DirectControlOrderIssued", "InCoolDownPeriod", "CoolDownPeriodLeft",
+        int key = MatchKeyword(&filter, 16, "---", "DirectControlOrderIssued", "InCoolDownPeriod", "CoolDownPeriodLeft",
                                "HenchmanSpecialAbility", "EvilPoints", "PromotionAbility", "RechargeBoostDuration",
                                "RechargeBoostFactor", "NumLives", "DamageInflicted", "SADamageInflicted",
-                               "IncapacitatedTimer", "RechargeQuad", "LastRechargeTime");
+                               "IncapacitatedTimer", "RechargeQuad", "LastRechargeTime", "CoolDownPeriodEnd");
         if (key < 0) break;
         switch (key) {
         case 1: mDirectControlOrderIssued = true; break;
         case 2: mInCoolDownPeriod = true; break;
-        case 3: mCoolDownPeriodLeft = TTime::MakeMilliSecondsFromInt(ReadRecordMilliseconds()); break;
+        case 3: {
+            const TTime left = TTime::MakeMilliSecondsFromInt(ReadRecordMilliseconds());
+            if (!exactCoolDown) mCoolDownPeriodLeft = left;
+            break;
+        }
         case 4: ReadSlotBlock(filter); break;
         case 5: ReadKeywordFloat(mEvilPoints); break;
         case 6: {
@@ -599,6 +612,10 @@ TError TEntHenchman::Load(TAsciiInFilter& filter) {
             break;
         }
         case 14: SetLastRechargeTime(ReadExactGameTimeAge()); break;
+        case 15:
+            mCoolDownPeriodLeft = ReadExactGameTimeAge() - GetGameTimer().GetFrameTime();
+            exactCoolDown = true;
+            break;
         default: break;
         }
         if (key == 0) break;

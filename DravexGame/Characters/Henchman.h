@@ -6,7 +6,8 @@
 // followed by a cool-down.
 //
 // Record (after the minion's): "DirectControlOrderIssued", "InCoolDownPeriod",
-// "CoolDownPeriodLeft=<ms>", "LastRechargeTime" (its age, to the microsecond); per slot "HenchmanSpecialAbility" with
+// "CoolDownPeriodLeft=<ms>", "CoolDownPeriodEnd" (its age, to the microsecond; a save without it
+// reads the milliseconds), "LastRechargeTime" (its age, to the microsecond); per slot "HenchmanSpecialAbility" with
 // "SpecialAbility=", "TrainingComplete=", "TimeUntilNextUse="; "EvilPoints=",
 // "PromotionAbility=", the boost, "NumLives=", the damage counters,
 // "IncapacitatedTimer=", "RechargeQuad=x,y,z", then "-----".

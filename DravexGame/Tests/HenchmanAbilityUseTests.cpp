@@ -528,6 +528,59 @@ TEST_F(HenchmanAbilityUseTest, AGhettoPosseBreaksUpOverALoadInTheFrameTheSavedOn
     Frames(1);
 }
 
+// A henchman's gathering ends in direct control and ten seconds of cool-down
+// with his orders locked. Frames of 33333 microseconds leave the cool-down
+// 100 microseconds over zero before its last frame; a save a frame in keeps
+// 9966.667 ms of it. Loaded in a later run (its timer from 0) it ends in the
+// frame the played-on one does; a save without the end (an older one) reads
+// the whole milliseconds and ends a frame sooner.
+TEST_F(HenchmanAbilityUseTest, ADirectControlCoolDownEndsOverALoadInTheFrameThePlayedOnOneDoes) {
+    constexpr double kStep = 0.033333;
+    TEntHenchman* henchman = Henchman("Ghetto Posse", TVector3(6.0f, 6.0f, 0.0f));
+    const uint32_t henchmanID = henchman->GetEntityID();
+    ASSERT_EQ(henchman->GetSlot(0).GetAbilityIndex(), FindHenchmanAbility("Gather Retinue"));
+    ASSERT_TRUE(henchman->UseSpecialAbility(0));
+    Frames(600, kStep, [&] { return henchman->IsInCoolDownPeriod(); });
+    ASSERT_TRUE(henchman->IsInCoolDownPeriod()) << "the gathering hands him to the player";
+    Frames(1, kStep);
+    ASSERT_EQ(worldtest::SaveLayout("Saves/CoolDown"), 0) << mFiles.Debug();
+    const std::string saved = mFiles.Saved("CoolDown");
+    ASSERT_NE(saved.find("CoolDownPeriodLeft=9966\n"), std::string::npos);
+
+    auto ended = [&] { return !Find<TEntHenchman>(henchmanID)->IsInCoolDownPeriod(); };
+    const int played = Frames(400, kStep, ended);
+    ASSERT_EQ(played, 300);
+    EXPECT_FALSE(henchman->IsOrderLocked());
+
+    // The save as it is, then without its end.
+    const size_t end = saved.find("CoolDownPeriodEnd=");
+    ASSERT_NE(end, std::string::npos);
+    std::string older = saved;
+    older.erase(end, saved.find('\n', end) + 1 - end);
+    const struct {
+        const char* mWhat;
+        const std::string& mText;
+        int mFrames;
+    } cases[] = {{"this save", saved, played}, {"an older save", older, played - 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        std::ofstream(mFiles.Layouts() / "Saves" / "CoolDown.lay", std::ios::binary) << c.mText;
+        GetGameTimer().SetTime(TTime::Zero);
+        GetGameTimer().ResetFrame();
+        GetGameTimer().Update();
+        ASSERT_EQ(worldtest::LoadLayout("Saves/CoolDown"), 0) << mFiles.Debug();
+        mSessionLocal = GetGameSession()->GetLocalPlayer();
+        henchman = Find<TEntHenchman>(henchmanID);
+        ASSERT_NE(henchman, nullptr);
+        ASSERT_TRUE(henchman->IsInCoolDownPeriod());
+        EXPECT_TRUE(henchman->IsOrderLocked());
+        EXPECT_EQ(Frames(400, kStep, ended), c.mFrames);
+        EXPECT_FALSE(henchman->IsOrderLocked());
+    }
+    henchman->Destroy();
+    Frames(1);
+}
+
 // An ability that ends with its last minion, read with none (its minion's
 // record gone from the file, or naming no order), goes at the load: nobody
 // would ever end it, and it would outlive the level.
