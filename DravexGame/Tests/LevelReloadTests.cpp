@@ -12,6 +12,8 @@
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/AttackOrder.h"
 #include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
+#include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
+#include "DravexGame/AI/Minion/Orders/MoveObjectToDepotOrder.h"
 #include "DravexGame/AI/Minion/Orders/ExtinguishFiresOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoneyOrders.h"
 #include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
@@ -65,6 +67,7 @@
 #include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "Middleware/Granny/GrannyControls.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
@@ -2326,6 +2329,53 @@ TEST_F(LevelReloadTest, ARetrieveOrderItsRackDoesNotListGoesAtTheLoad) {
         EXPECT_EQ(GetMinionOrderManager()->FindOrder(orderID), nullptr) << "the order no rack holds went";
         Frames(5);
         ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+        agenttest::DestroyAllEntitiesAndEvents();
+        EXPECT_EQ(GetMinionOrderManager()->GetOrderCount(), uint32_t(kStandingOrderCount));
+    }
+}
+
+// The island transfer alone cancels its evacuation and move orders, naming
+// them in its block after the orders are read. One its block does not hold
+// (the line names an order of another kind, or is left out) goes at the
+// load: nothing else would let it go, and it would outlive the level.
+TEST_F(LevelReloadTest, AnEvacuationOrMoveOrderTheTransferDoesNotHoldGoesAtTheLoad) {
+    constexpr uint32_t kLoot = 3122;
+    worldtest::AddDescriptionText("ObjType=Object\nIsTransferLoot\n", "03122_Loot.desc");
+    const struct {
+        const char* name;
+        bool editEvacuation, editMove;
+    } cases[] = {{"both lines kept", false, false},
+                 {"the evacuation line names a standing order", true, false},
+                 {"the move order's line dropped", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        TEntity* loot = CreateEntity(kLoot, TVector3(4.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID());
+        ASSERT_NE(loot, nullptr);
+        loot->AddToGame(GetGameSession()->GetLocalPlayer());
+        GetIslandTransfer().Begin();
+        ASSERT_NE(GetIslandTransfer().GetEvacuationOrder(), nullptr);
+        ASSERT_EQ(GetIslandTransfer().GetMoveOrders().size(), 1u);
+        const int32_t evacuationID = GetIslandTransfer().GetEvacuationOrder()->GetOrderID();
+        const int32_t moveID = GetIslandTransfer().GetMoveOrders().front()->GetOrderID();
+        const int32_t standingID = GetMinionOrderManager()->FindOrderByType(kStandingOrderTypes[0])->GetOrderID();
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      if (c.editEvacuation)
+                          Replace(text, "EvacuateOrderID=" + std::to_string(evacuationID) + "\n",
+                                  "EvacuateOrderID=" + std::to_string(standingID) + "\n");
+                      if (c.editMove) Replace(text, "MoveObjectOrderID=" + std::to_string(moveID) + "\n", "");
+                  }),
+                  0)
+            << mDebug;
+        TMinionOrder* evacuation = GetMinionOrderManager()->FindOrder(evacuationID);
+        TMinionOrder* move = GetMinionOrderManager()->FindOrder(moveID);
+        EXPECT_EQ(evacuation != nullptr, !c.editEvacuation);
+        EXPECT_EQ(move != nullptr, !c.editMove);
+        EXPECT_EQ(GetIslandTransfer().GetEvacuationOrder(), evacuation);
+        EXPECT_EQ(GetIslandTransfer().GetMoveOrders().size(), c.editMove ? 0u : 1u);
+        Frames(5);
+        // The level cleared lets the held orders go: none is left over.
+        GetIslandTransfer().Reset();
         agenttest::DestroyAllEntitiesAndEvents();
         EXPECT_EQ(GetMinionOrderManager()->GetOrderCount(), uint32_t(kStandingOrderCount));
     }

@@ -142,6 +142,11 @@ void TIslandTransfer::HoldMoveOrder(TMoveObjectToDepotOrder* order) {
     mMoveOrders.push_back(order);
 }
 
+bool TIslandTransfer::Holds(const TMinionOrder* order) const {
+    return order &&
+           (order == mEvacuation || std::find(mMoveOrders.begin(), mMoveOrders.end(), order) != mMoveOrders.end());
+}
+
 // Called when the level is cleared, after its minions left their orders.
 void TIslandTransfer::DropOrders() {
     for (TMoveObjectToDepotOrder* order : mMoveOrders) {

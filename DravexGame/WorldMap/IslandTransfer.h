@@ -20,6 +20,7 @@ class TAsciiOutFilter;
 class TEntity;
 class TEntSpawn;
 class TEvacuateIslandOrder;
+class TMinionOrder;
 class TMoveObjectToDepotOrder;
 
 class TIslandTransfer {
@@ -62,6 +63,8 @@ public:
     void Process(float seconds);
     TEvacuateIslandOrder* GetEvacuationOrder() const { return mEvacuation; }
     const std::vector<TMoveObjectToDepotOrder*>& GetMoveOrders() const { return mMoveOrders; }
+    // True when the order is the evacuation or one of the move orders held.
+    bool Holds(const TMinionOrder* order) const;
     void TransferNow();
     void Restore();
     void Reset();

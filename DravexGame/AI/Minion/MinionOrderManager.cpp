@@ -18,6 +18,7 @@
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -490,10 +491,16 @@ bool EndsWithItsLastMinion(const TMinionOrder* order) {
 // target past the level, or outlive the level held by nobody. It goes now,
 // as does an order about an incapacitated character, a depot's surplus order,
 // an item's refund or store order, a rack's retrieve order, the world map's
-// mission order, a room site's build order or a room's delete order that its
-// character, depot, item, rack, world map, site or room does not name: only
-// that holder replaces or cancels it
+// mission order, the island transfer's evacuation or move order, a room
+// site's build order or a room's delete order that its character, depot,
+// item, rack, world map, transfer, site or room does not name: only that
+// holder replaces or cancels it
 // (the item's refund order reads its item until the item goes).
+bool IsIslandTransferOrder(const TMinionOrder* order) {
+    const int32_t type = order->GetOrderType();
+    return type == kOrderEvacuateIsland || type == kOrderMoveObjectToDepot;
+}
+
 void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
     std::vector<TMinionOrder*> orders = manager.GetOrders();
     // A conversation may let its fight's cheer order go meanwhile.
@@ -515,6 +522,9 @@ void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
             if (!retrieve->IsDeleted() && !retrieve->IsHeldByItsRack()) retrieve->Cancel();
         if (auto* mission = dynamic_cast<TMissionOrder*>(order))
             if (!mission->IsDeleted() && !mission->IsHeldByTheWorldMap()) mission->Cancel();
+        // The transfer's block names its orders after the orders are read: a
+        // line naming another kind of order, or left out, leaves one to none.
+        if (IsIslandTransferOrder(order) && !order->IsDeleted() && !GetIslandTransfer().Holds(order)) order->Cancel();
         // The site the order names is not its holder: the order lets it go.
         if (auto* build = dynamic_cast<TBuildRoomOrder*>(order))
             if (!build->IsDeleted() && !build->IsHeldByItsSite()) {
