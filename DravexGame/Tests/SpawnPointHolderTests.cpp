@@ -2,7 +2,8 @@
 // Everyone still on the way out through that spawn point holds it by its
 // ID: the evacuation and the mission order wait for a spawn point, the
 // world map launches the helicopter the gathered minions were waiting for,
-// and a leaving agent group and its escape book another spawn point.
+// and a leaving agent group and its escape book another spawn point. A
+// mission asked for while the base moves away takes nobody.
 #include "DravexGame/AI/Agent/AgentEscapeActions.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
@@ -230,6 +231,41 @@ TEST_F(SpawnPointHolderTest, MinionsGatheredAtABurntDepotsSpawnPointFlyOut) {
     });
     EXPECT_TRUE(helicopter) << "the helicopter takes them";
     EXPECT_TRUE(manager->GetRequests().empty()) << "the filled request boarded";
+}
+
+// The base moving to another island finishes a mission's minions. A grunt
+// asked for while the game stands still behind the transfer's message is
+// not taken by the mission already gathering (it would be dropped at once
+// and taken again, frame after frame): its request waits unfilled, and the
+// grunt joins the evacuation once the game runs.
+TEST_F(SpawnPointHolderTest, AMissionTakesNoMinionWhileTheBaseMoves) {
+    BurnableDepot(TVector3(10.0f, 10.0f, 0.0f));
+    TEntMinion* first = Grunt(TVector3(6.0f, 4.0f, 0.0f));
+    TEntMinion* second = Grunt(TVector3(4.0f, 6.0f, 0.0f));
+    TEntWorldDominationManager* manager = Manager();
+    manager->RequestMinion(kGrunt, Region(0));
+    Frames(4);
+    TMissionOrder* mission = manager->GetMissionOrder();
+    ASSERT_NE(mission, nullptr);
+    ASSERT_EQ(mission->GetAssignedCount(), 1) << "the frames gather one grunt";
+    TEntMinion* asked = mission->GetAssignedMinions().front() == first ? second : first;
+
+    TIslandTransfer& transfer = GetIslandTransfer();
+    transfer.SetTargetLevel("Desert Two.lay");
+    transfer.Begin();
+    manager->RequestMinion(kGrunt, Region(1));
+    int onMission = 0;
+    for (int i = 0; i < 40; ++i) {
+        Frames(1, 0.0);
+        if (asked->GetOrder() == mission) ++onMission;
+    }
+    EXPECT_EQ(onMission, 0);
+    EXPECT_EQ(manager->GetMissionOrder(), mission);
+    ASSERT_EQ(manager->GetRequests().size(), 2u);
+    EXPECT_EQ(manager->GetRequests().back().mFilledBy, nullptr);
+
+    Frames(10);
+    EXPECT_EQ(asked->GetOrder(), transfer.GetEvacuationOrder());
 }
 
 } // namespace spawnholdertest

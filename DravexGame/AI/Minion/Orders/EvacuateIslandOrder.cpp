@@ -138,8 +138,19 @@ TGridTile* TMissionOrder::StartTile(TEntMinion* minion) const {
 
 int TMissionOrder::AccessLevelFor(TEntMinion* minion) const { return minion->GetAccessLevel(); }
 
+namespace {
+
+// The base is moving to another island: its destination is set.
+bool IslandTransferUnderWay() { return GetIslandTransfer().GetDestinationIslandName().GetLength() > 0; }
+
+} // namespace
+
+// No minion suits a mission while the base moves: each one taken would be
+// finished at its first step and wanted again at once, taken and dropped
+// frame after frame (for ever while the game is paused, or when the
+// evacuation cannot take it). The request waits for the new island.
 float TMissionOrder::GetSuitability(TEntMinion* minion) {
-    if (!GetSpawnPoint()) return -1.0f;
+    if (!GetSpawnPoint() || IslandTransferUnderWay()) return -1.0f;
     if (std::find(mRequired.begin(), mRequired.end(), DescriptionIDOf(minion)) == mRequired.end()) return -1.0f;
     return TEvacuateIslandOrder::GetSuitability(minion);
 }
@@ -147,7 +158,7 @@ float TMissionOrder::GetSuitability(TEntMinion* minion) {
 int32_t TMissionOrder::GetRequiredMinions() { return GetAssignedCount() + int32_t(mRequired.size()); }
 
 bool TMissionOrder::Process(TEntMinion* minion) {
-    if (GetIslandTransfer().GetDestinationIslandName().GetLength() > 0) return true;
+    if (IslandTransferUnderWay()) return true;
     return TEvacuateIslandOrder::Process(minion);
 }
 
