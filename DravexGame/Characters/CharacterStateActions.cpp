@@ -36,7 +36,7 @@ uint32_t TargetHatID(const TEntMinion* minion, uint32_t hatID) {
 // --- Promotion ---
 
 void TCEntityActionPromotion::VisitFields(TActionFieldVisitor& v) {
-    v.TimePoint("StartTimeDiff", mStartTime);
+    v.TimePoint("StartTimeDiff", "StartTime", mStartTime);
     v.Bool("FadeIn", mFadeIn);
 }
 

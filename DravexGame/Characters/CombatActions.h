@@ -45,7 +45,7 @@ public:
     bool Update() override;
 
 protected:
-    void VisitFields(TActionFieldVisitor& v) override { v.TimePoint("StartTimeDiff", mStartTime); }
+    void VisitFields(TActionFieldVisitor& v) override { v.TimePoint("StartTimeDiff", "StartTime", mStartTime); }
     TTime mStartTime{0};
 };
 

@@ -37,9 +37,14 @@ namespace {
 
 TTime FrameTime() { return GetGameTimer().GetFrameTime(); }
 
+// Whole milliseconds drop a time's last three digits: a time saved with them
+// alone comes back up to a millisecond off, and an end that a frame passes
+// by less than that ends a frame early or late after a load.
+bool HasFractionOfAMillisecond(TTime value) { return value.GetValue() % 1000 != 0; }
+
 class TFieldWriter : public TActionFieldVisitor {
 public:
-    explicit TFieldWriter(TAsciiOutFilter& out) : mText(out) {}
+    explicit TFieldWriter(TAsciiOutFilter& out) : mOut(out), mText(out) {}
     TRecordText& Text() { return mText; }
     void Int(const char* key, int32_t& value) override { mText << key << '=' << int(value) << '\n'; }
     void UInt(const char* key, uint32_t& value) override { mText << key << '=' << unsigned(value) << '\n'; }
@@ -49,13 +54,16 @@ public:
     void Quaternion(const char* key, TQuaternion& value) override {
         mText << key << '=' << value.w << ',' << value.x << ',' << value.y << ',' << value.z << '\n';
     }
-    void Duration(const char* key, TTime& value) override {
+    void Duration(const char* key, const char* exactKey, TTime& value) override {
         mText << key << '=';
         mText.Int64(value.GetInt64MilliSeconds()) << '\n';
+        // The age of a time that long before this frame is the duration.
+        if (HasFractionOfAMillisecond(value)) WriteExactGameTimeAge(&mOut, exactKey, FrameTime() - value);
     }
-    void TimePoint(const char* key, TTime& value) override {
+    void TimePoint(const char* key, const char* exactKey, TTime& value) override {
         mText << key << '=';
         mText.Int64((value - FrameTime()).GetInt64MilliSeconds()) << '\n';
+        if (HasFractionOfAMillisecond(value - FrameTime())) WriteExactGameTimeAge(&mOut, exactKey, value);
     }
     void Entity(const char* key, TActionEntityRef& value) override {
         if (uint32_t id = value.GetSavedID()) mText << key << '=' << unsigned(id) << '\n';
@@ -84,6 +92,7 @@ private:
     void WriteVector(const char* key, const TVector3& value) {
         mText << key << '=' << value.x << ',' << value.y << ',' << value.z << '\n';
     }
+    TAsciiOutFilter& mOut;
     TRecordText mText;
 };
 
@@ -97,8 +106,14 @@ public:
     void Bool(const char* key, bool&) override { Add(key); }
     void Vector(const char* key, TVector3&) override { Add(key); }
     void Quaternion(const char* key, TQuaternion&) override { Add(key); }
-    void Duration(const char* key, TTime&) override { Add(key); }
-    void TimePoint(const char* key, TTime&) override { Add(key); }
+    void Duration(const char* key, const char* exactKey, TTime&) override {
+        Add(key);
+        Add(exactKey);
+    }
+    void TimePoint(const char* key, const char* exactKey, TTime&) override {
+        Add(key);
+        Add(exactKey);
+    }
     void Entity(const char* key, TActionEntityRef&) override { Add(key); }
     void EntityID(const char* key, uint32_t&) override { Add(key); }
     // A bare key matches its own line only: the next line starts a new key.
@@ -114,9 +129,12 @@ private:
 };
 
 // Reads the value of the one field whose index matched the keyword line.
+// A time read to the microsecond is noted in exactTimes (by its key's
+// index) for the whole record, so that its milliseconds, on either side of
+// it, leave it as it is.
 class TFieldReader : public TActionFieldVisitor {
 public:
-    explicit TFieldReader(int index) : mIndex(index) {}
+    TFieldReader(int index, std::vector<int>& exactTimes) : mIndex(index), mExactTimes(exactTimes) {}
     void Int(const char*, int32_t& value) override {
         if (Mine()) ReadKeywordInteger(value);
     }
@@ -135,11 +153,21 @@ public:
     void Quaternion(const char*, TQuaternion& value) override {
         if (Mine()) ReadRecordQuaternion(value);
     }
-    void Duration(const char*, TTime& value) override {
-        if (Mine()) value = TTime::MakeMilliSecondsFromInt(ReadRecordMilliseconds());
+    void Duration(const char*, const char*, TTime& value) override {
+        const int key = Pair();
+        if (key == 0 && !ReadExactly()) value = TTime::MakeMilliSecondsFromInt(ReadRecordMilliseconds());
+        if (key == 1) {
+            value = FrameTime() - ReadExactGameTimeAge();
+            NoteReadExactly();
+        }
     }
-    void TimePoint(const char*, TTime& value) override {
-        if (Mine()) value = FrameTime() + TTime::MakeMilliSecondsFromInt(ReadRecordMilliseconds());
+    void TimePoint(const char*, const char*, TTime& value) override {
+        const int key = Pair();
+        if (key == 0 && !ReadExactly()) value = FrameTime() + TTime::MakeMilliSecondsFromInt(ReadRecordMilliseconds());
+        if (key == 1) {
+            value = ReadExactGameTimeAge();
+            NoteReadExactly();
+        }
     }
     void Entity(const char*, TActionEntityRef& value) override {
         if (Mine()) {
@@ -172,8 +200,21 @@ public:
 
 private:
     bool Mine() { return mNext++ == mIndex; }
+    // For a time's two keys: 0 its milliseconds matched, 1 its exact value,
+    // else another field's.
+    int Pair() {
+        mPairIndex = mNext;
+        mNext += 2;
+        return mIndex - mPairIndex;
+    }
+    bool ReadExactly() const {
+        return std::find(mExactTimes.begin(), mExactTimes.end(), mPairIndex) != mExactTimes.end();
+    }
+    void NoteReadExactly() { mExactTimes.push_back(mPairIndex); }
     int mIndex;
     int mNext = 0;
+    int mPairIndex = 0;
+    std::vector<int>& mExactTimes;
 };
 
 class TFieldResolver : public TActionFieldVisitor {
@@ -184,8 +225,8 @@ public:
     void Bool(const char*, bool&) override {}
     void Vector(const char*, TVector3&) override {}
     void Quaternion(const char*, TQuaternion&) override {}
-    void Duration(const char*, TTime&) override {}
-    void TimePoint(const char*, TTime&) override {}
+    void Duration(const char*, const char*, TTime&) override {}
+    void TimePoint(const char*, const char*, TTime&) override {}
     void Entity(const char*, TActionEntityRef& value) override { value.Resolve(); }
     void EntityID(const char*, uint32_t&) override {}
     void Flag(const char*, bool&) override {}
@@ -214,10 +255,11 @@ TError TCEntityAction::Load(TAsciiInFilter& filter) {
     VisitFields(keys);
     TError result(kErrOk);
     if (keys.mKeys.empty()) return result;
+    std::vector<int> exactTimes;
     for (;;) {
         int keyword = MatchKeys(filter, keys.mKeys);
         if (keyword < 0) break;
-        TFieldReader reader(keyword);
+        TFieldReader reader(keyword, exactTimes);
         VisitFields(reader);
         if (!reader.mResult) result = reader.mResult;
     }

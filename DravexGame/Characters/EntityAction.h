@@ -57,10 +57,15 @@ public:
     virtual void Bool(const char* key, bool& value) = 0;
     virtual void Vector(const char* key, TVector3& value) = 0;
     virtual void Quaternion(const char* key, TQuaternion& value) = 0;
-    // A duration in whole milliseconds.
-    virtual void Duration(const char* key, TTime& value) = 0;
-    // A time point, saved in milliseconds relative to the current frame time.
-    virtual void TimePoint(const char* key, TTime& value) = 0;
+    // A duration: "key=" in whole milliseconds and, when it has a fraction
+    // of one, "exactKey=" in seconds to the microsecond (read in its place;
+    // a record without it keeps the milliseconds).
+    virtual void Duration(const char* key, const char* exactKey, TTime& value) = 0;
+    // A time point: "key=" in whole milliseconds relative to the current
+    // frame time and, when that has a fraction of one, "exactKey=" its age
+    // to the microsecond (as WriteExactGameTimeAge writes it), read the same
+    // way.
+    virtual void TimePoint(const char* key, const char* exactKey, TTime& value) = 0;
     virtual void Entity(const char* key, TActionEntityRef& value) = 0;
     // An entity ID kept as it is (no reference), written only when not 0.
     virtual void EntityID(const char* key, uint32_t& value) = 0;

@@ -175,8 +175,8 @@ TString TCEntityActionTurnToFace::GetDebugString() const { return FormatActionPo
 // --- Wait ---
 
 void TCEntityActionWait::VisitFields(TActionFieldVisitor& v) {
-    v.Duration("Duration", mDuration);
-    v.TimePoint("StartTimeDiff", mStartTime);
+    v.Duration("Duration", "ExactDuration", mDuration);
+    v.TimePoint("StartTimeDiff", "StartTime", mStartTime);
 }
 
 TError TCEntityActionWait::Save(TAsciiOutFilter& out) {

@@ -47,6 +47,36 @@ TEST_F(GatherRetinueAbilityTest, RecruitsOnlyInTheFirstSecondAndPaysForAFollower
     follower->LeaveOrder();
 }
 
+// The end of the following, 89.966667 s on after a frame of 33333
+// microseconds, keeps its microseconds over a load as a later run (its
+// timer from 0) reads it; the whole milliseconds alone (an older record)
+// end it 667 microseconds sooner.
+TEST_F(GatherRetinueAbilityTest, TheEndOfTheFollowingKeepsItsMicrosecondsOverALoad) {
+    enttest::TGameTimeStepper clock;
+    auto* order = new TGatherRetinueAbility;
+    clock.Step(0.033333);
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    const std::string saved = sink.Text();
+    order->Cancel();
+    ASSERT_NE(saved.find("TimeToFinishOrder=89966\n"), std::string::npos) << saved;
+    const size_t exact = saved.find("FollowEnd=-89.966667\n");
+    ASSERT_NE(exact, std::string::npos) << saved;
+    const std::string older = saved.substr(0, exact) + saved.substr(saved.find('\n', exact) + 1);
+    const struct {
+        const std::string& mText;
+        int64_t mLeft;
+    } cases[] = {{saved, 89966667}, {older, 89966000}};
+    for (const auto& c : cases) {
+        GetGameTimer().SetTime(TTime::Zero);
+        GetGameTimer().ResetFrame();
+        GetGameTimer().Update();
+        auto* loaded = LoadOrder<TGatherRetinueAbility>(40, c.mText);
+        EXPECT_EQ((loaded->GetTimeToFinishOrder() - GetGameTimer().GetFrameTime()).GetValue(), c.mLeft) << c.mText;
+        loaded->Cancel();
+    }
+}
+
 // The henchman dying while his retinue follows him leaves it nobody to
 // follow: the followers go back to their work, and nobody is rewarded.
 TEST_F(GatherRetinueAbilityTest, AHenchmanWhoDiesLeavesHisRetinueNobodyToFollow) {

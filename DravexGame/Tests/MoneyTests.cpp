@@ -645,6 +645,42 @@ TEST_F(MoneyTest, TheftOpensFourPassesEvery29SecondsAndSavesItsTimeAsAnOffset) {
     theft->Cancel();
 }
 
+// A check a frame of 33333 microseconds back keeps its age to the
+// microsecond over a load as a later run (its timer from 0) reads it; the
+// whole milliseconds alone (an older record) put it 333 microseconds later.
+TEST_F(MoneyTest, ATheftsLastCheckKeepsItsAgeToTheMicrosecondOverALoad) {
+    auto* theft = new TTheftOrder;
+    enttest::TGameTimeStepper stepper;
+    stepper.Step(30.0);
+    EXPECT_EQ(theft->GetPriority(), 3000);
+    stepper.Step(0.033333);
+    TTextSink sink;
+    theft->Save(sink.Filter());
+    const std::string saved = sink.Text();
+    ASSERT_NE(saved.find("TimeLastChecked=-33\nNumFramesToCheck=3\nLastChecked=0.033333\n"), std::string::npos)
+        << saved;
+    theft->Cancel();
+    const std::string older = saved.substr(0, saved.find("LastChecked=0"));
+    const struct {
+        const std::string& mText;
+        int64_t mAge;
+    } cases[] = {{saved, 33333}, {older, 33000}};
+    for (const auto& c : cases) {
+        GetGameTimer().SetTime(TTime::Zero);
+        GetGameTimer().ResetFrame();
+        GetGameTimer().Update();
+        auto* loaded = new TTheftOrder;
+        TTextSource source(c.mText);
+        loaded->Load(source.Filter());
+        loaded->PostLoad();
+        EXPECT_EQ((GetGameTimer().GetFrameTime() - loaded->GetTimeLastChecked()).GetValue(), c.mAge) << c.mText;
+        TTextSink again;
+        loaded->Save(again.Filter());
+        EXPECT_EQ(again.Text(), c.mText);
+        loaded->Cancel();
+    }
+}
+
 TEST_F(MoneyTest, AMoveItemOrderLoadedWithoutADestinationGoesToAStrongRoom) {
     auto* move = new TMoveItemOrder;
     TTextSource source("Item=12\nTriedAlready=false\n");

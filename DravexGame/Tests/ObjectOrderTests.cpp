@@ -540,6 +540,74 @@ TEST_F(ObjectOrderTest, ABlockedFootprintIsWaitedForElevenSecondsAndTheWaitIsSav
     order->Cancel();
 }
 
+// A wait saved 33.5 ms in keeps its start to the microsecond: loaded as a
+// later run (its timer from 0) reads it, it gives up in the frame the
+// played-on one does. The whole milliseconds alone (an older save, which
+// loads as before) start it half a millisecond late, and with the played-on
+// frame passing the 11 seconds by 57 microseconds it gives up a frame late.
+TEST_F(ObjectOrderTest, ABlockedFootprintsWaitGivesUpOverALoadInTheFrameThePlayedOnOneDoes) {
+    constexpr double kStep = 0.033333;
+    enttest::TGameTimeStepper clock;
+    TEntObject* bench = Bench(6, 6);
+    auto* order = new TBuildObjectOrder(bench);
+    TEntMinion* worker = Minion(1, 1);
+    GiveCrate(worker);
+    TEntMinion* blocker = Minion(6, 6);
+    blocker->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(100)), 0); // stays put
+    Assign(order, worker);
+    EXPECT_FALSE(order->Process(worker));
+    EXPECT_FALSE(order->Process(worker));
+    FinishWalk(worker);
+    EXPECT_FALSE(order->Process(worker));
+    ASSERT_TRUE(order->IsWaitingForBuildAreaToClear());
+    clock.Step(0.0335);
+    EXPECT_FALSE(order->Process(worker));
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    const std::string saved = sink.Text();
+    ASSERT_NE(saved.find("TimeWaitStarted=-33\nWaitStarted=0.033500\n"), std::string::npos) << saved;
+    auto framesToGiveUp = [&](TBuildObjectOrder* waiting) {
+        int frames = 0;
+        for (; frames < 400 && !waiting->GetFailAfterCurrentActions(); ++frames) {
+            clock.Step(kStep);
+            waiting->Process(worker);
+        }
+        return frames;
+    };
+    const int played = framesToGiveUp(order);
+    ASSERT_EQ(played, 329);
+    worker->LeaveOrder();
+    worker->ClearActions(0);
+
+    std::string older = saved;
+    const size_t exact = older.find("WaitStarted=0");
+    older.erase(exact, older.find('\n', exact) + 1 - exact);
+    const struct {
+        const char* mWhat;
+        const std::string& mText;
+        int mFrames;
+    } cases[] = {{"this save", saved, played}, {"an older save", older, played + 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        GetGameTimer().SetTime(TTime::Zero);
+        GetGameTimer().ResetFrame();
+        GetGameTimer().Update();
+        auto* copy = dynamic_cast<TBuildObjectOrder*>(CreateMinionOrder(2));
+        ASSERT_NE(copy, nullptr);
+        enttest::TTextSource source(c.mText);
+        copy->Load(source.Filter());
+        copy->PostLoad();
+        enttest::TTextSink again;
+        copy->Save(again.Filter());
+        EXPECT_EQ(again.Text().substr(again.Text().find("BuildObject=")), c.mText.substr(c.mText.find("BuildObject=")));
+        // Loaded, the order lists the worker again as its record does.
+        EXPECT_EQ(framesToGiveUp(copy), c.mFrames);
+        worker->ClearActions(0);
+        copy->Cancel();
+    }
+    order->Cancel();
+}
+
 TEST_F(ObjectOrderTest, AMoveFetchesItsSourceOrCrateAndAlwaysSavesTheWaitTime) {
     TEntObject* source = Bench(3, 3);
     TEntObject* blueprint = Bench(8, 8);

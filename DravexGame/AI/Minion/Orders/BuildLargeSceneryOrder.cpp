@@ -108,8 +108,8 @@ TError TBuildLargeSceneryOrder::Save(TAsciiOutFilter& out) {
 TError TBuildLargeSceneryOrder::Load(TAsciiInFilter& filter) {
     TError result = TPurchaseOrder::Load(filter);
     for (;;) {
-        int key = MatchKeyword(&filter, 4, "BuildLargeScenery", "FailAfterCurrentActions", "WaitingForBuildAreaToClear",
-                               "TimeWaitStarted");
+        int key = MatchKeyword(&filter, 5, "BuildLargeScenery", "FailAfterCurrentActions", "WaitingForBuildAreaToClear",
+                               "TimeWaitStarted", "WaitStarted");
         if (key < 0) break;
         if (key == 0) mBuildLargeSceneryID = ReadRecordUnsigned();
         if (key == 1) mFailAfterCurrentActions = ReadRecordBool();

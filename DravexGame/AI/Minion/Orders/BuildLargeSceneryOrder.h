@@ -8,7 +8,8 @@
 //
 // Record (after the purchase base's): "BuildLargeScenery=" (only when set),
 // "FailAfterCurrentActions=", "WaitingForBuildAreaToClear=" and, only while
-// waiting, "TimeWaitStarted=" (milliseconds from now).
+// waiting, "TimeWaitStarted=" (milliseconds from now) and "WaitStarted=" (its
+// age to the microsecond, when it has a fraction of a millisecond).
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/OrderHelpers.h"
 

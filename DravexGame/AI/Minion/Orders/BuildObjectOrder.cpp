@@ -85,8 +85,8 @@ TError TBuildObjectOrder::Save(TAsciiOutFilter& out) {
 TError TBuildObjectOrder::Load(TAsciiInFilter& filter) {
     TError result = TPurchaseOrder::Load(filter);
     for (;;) {
-        int key = MatchKeyword(&filter, 5, "BuildObject", "BuildPoint", "FailAfterCurrentActions",
-                               "WaitingForBuildAreaToClear", "TimeWaitStarted");
+        int key = MatchKeyword(&filter, 6, "BuildObject", "BuildPoint", "FailAfterCurrentActions",
+                               "WaitingForBuildAreaToClear", "TimeWaitStarted", "WaitStarted");
         if (key < 0) break;
         if (key == 0) mBuildObjectID = ReadRecordUnsigned();
         if (key == 1) ReadKeywordVector(&mBuildPoint);

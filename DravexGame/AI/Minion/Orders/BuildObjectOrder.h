@@ -7,7 +7,9 @@
 //
 // Record (after the purchase base's): "BuildObject=" (only when set),
 // "BuildPoint=x,y,z", "FailAfterCurrentActions=", "WaitingForBuildAreaToClear="
-// and, only while waiting, "TimeWaitStarted=" (milliseconds from now).
+// and, only while waiting, "TimeWaitStarted=" (milliseconds from now) and
+// "WaitStarted=" (its age to the microsecond, when it has a fraction of a
+// millisecond).
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/OrderHelpers.h"
 

@@ -195,8 +195,8 @@ TError TMoveObjectOrder::Save(TAsciiOutFilter& out) {
 TError TMoveObjectOrder::Load(TAsciiInFilter& filter) {
     TError result = TMinionOrder::Load(filter);
     for (;;) {
-        int key = MatchKeyword(&filter, 6, "BuildObject", "BuildState", "BuildPoint", "FailAfterCurrentActions",
-                               "WaitingForBuildAreaToClear", "TimeWaitStarted");
+        int key = MatchKeyword(&filter, 7, "BuildObject", "BuildState", "BuildPoint", "FailAfterCurrentActions",
+                               "WaitingForBuildAreaToClear", "TimeWaitStarted", "WaitStarted");
         if (key < 0) break;
         if (key == 0) mBuildObjectID = ReadRecordUnsigned();
         if (key == 1) ReadKeywordInteger(mBuildState);

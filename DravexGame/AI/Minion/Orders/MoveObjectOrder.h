@@ -9,7 +9,8 @@
 //
 // Record (after the order base's): "BuildObject=" (only when set),
 // "BuildState=", "BuildPoint=x,y,z", "FailAfterCurrentActions=",
-// "WaitingForBuildAreaToClear=", "TimeWaitStarted=" (always).
+// "WaitingForBuildAreaToClear=", "TimeWaitStarted=" (always), "WaitStarted="
+// (while waiting, when the age has a fraction of a millisecond).
 #include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/AI/Minion/Orders/OrderHelpers.h"
 

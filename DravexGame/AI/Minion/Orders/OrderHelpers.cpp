@@ -56,11 +56,23 @@ void TBuildAreaWait::Save(TAsciiOutFilter& out, bool alwaysWriteTime) const {
     out.SPrintf("WaitingForBuildAreaToClear=%s\n", mWaiting ? "true" : "false");
     if (mWaiting || alwaysWriteTime)
         out.SPrintf("TimeWaitStarted=%d\n", (mStarted - GetGameTimer().GetFrameTime()).GetIntMilliSeconds());
+    // The whole milliseconds drop the frames' fractions of one: a wait read
+    // back from them alone could give up a frame apart from the played-on
+    // one. Whole milliseconds (an older save's among them) need no more.
+    const TTime age = GetGameTimer().GetFrameTime() - mStarted;
+    if (mWaiting && age.GetValue() % 1000 != 0) WriteExactGameTimeAge(&out, "WaitStarted", mStarted);
 }
 
 void TBuildAreaWait::Read(int key) {
     if (key == 0) mWaiting = ReadRecordBool();
-    if (key == 1) mStarted = GetGameTimer().GetFrameTime() + TTime(int64_t(ReadRecordMilliseconds()) * 1000);
+    if (key == 1) {
+        const TTime started = GetGameTimer().GetFrameTime() + TTime(int64_t(ReadRecordMilliseconds()) * 1000);
+        if (!mStartReadExactly) mStarted = started;
+    }
+    if (key == 2) {
+        mStarted = ReadExactGameTimeAge();
+        mStartReadExactly = true;
+    }
 }
 
 namespace {

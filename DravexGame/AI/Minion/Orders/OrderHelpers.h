@@ -35,11 +35,17 @@ bool IsFootprintRestricted(TEntScenery* piece);
 struct TBuildAreaWait {
     bool mWaiting = false;
     TTime mStarted{0};
+    // Set by Read once "WaitStarted=" was read: the milliseconds leave
+    // the start as it is.
+    bool mStartReadExactly = false;
     bool GiveUp(TEntMinion* minion);
     // "WaitingForBuildAreaToClear=" and, only while waiting (or always),
-    // "TimeWaitStarted=" as milliseconds relative to now.
+    // "TimeWaitStarted=" as milliseconds relative to now; while waiting, when
+    // they drop a fraction of one, also "WaitStarted=", the start's age to
+    // the microsecond (a record without it keeps the milliseconds).
     void Save(TAsciiOutFilter& out, bool alwaysWriteTime) const;
-    // One of the two keys of the line just matched (0 the flag, 1 the time).
+    // One of the three keys of the line just matched (0 the flag, 1 the
+    // milliseconds, 2 the exact age).
     void Read(int key);
 };
 

@@ -119,6 +119,10 @@ TError TTheftOrder::Save(TAsciiOutFilter& out) {
     TError result = TMinionOrder::Save(out);
     TTime offset = mTimeLastChecked - GetGameTimer().GetFrameTime();
     out.SPrintf("TimeLastChecked=%d\nNumFramesToCheck=%d\n", offset.GetIntMilliSeconds(), mNumFramesToCheck);
+    // The whole milliseconds drop the frames' fractions of one: the check's
+    // age to the microsecond reopens the order in the frame the played-on
+    // one does.
+    if (offset.GetValue() % 1000 != 0) WriteExactGameTimeAge(&out, "LastChecked", mTimeLastChecked);
     return result;
 }
 
@@ -131,13 +135,19 @@ TError TTheftOrder::PostLoad() {
 
 TError TTheftOrder::Load(TAsciiInFilter& filter) {
     TError result = TMinionOrder::Load(filter);
+    bool exactOffset = false;
     for (;;) {
-        int key = MatchKeyword(&filter, 2, "TimeLastChecked", "NumFramesToCheck");
+        int key = MatchKeyword(&filter, 3, "TimeLastChecked", "NumFramesToCheck", "LastChecked");
         if (key < 0) break;
+        if (key == 2) {
+            mLoadedOffset = ReadExactGameTimeAge() - GetGameTimer().GetFrameTime();
+            exactOffset = true;
+            continue;
+        }
         int32_t value = 0;
         if (!ReadKeywordInteger(value)) continue;
         // Made absolute once the level is read, against the frame it plays from.
-        if (key == 0) mLoadedOffset = TTime::MakeMilliSecondsFromInt(value);
+        if (key == 0 && !exactOffset) mLoadedOffset = TTime::MakeMilliSecondsFromInt(value);
         if (key == 1) mNumFramesToCheck = value;
     }
     return result;

@@ -6,7 +6,9 @@
 // an object of description 13002, where the bar disappears.
 //
 // Record lines after the base: "TimeLastChecked" as milliseconds relative to
-// the frame time (0 or less), "NumFramesToCheck".
+// the frame time (0 or less), "NumFramesToCheck", and "LastChecked" (its age
+// to the microsecond, read in place of the milliseconds) when they drop a
+// fraction of one.
 #include "DravexGame/AI/Minion/MinionOrder.h"
 
 #include <cstdint>

@@ -99,11 +99,17 @@ bool TGatherRetinueAbility::Process(TEntMinion* minion) {
 TError TGatherRetinueAbility::Load(TAsciiInFilter& filter) {
     TError result = TSpecialAbilityOrder::Load(filter);
     int32_t milliseconds = 0;
-    // Without a "GatherEnd" (an older record) the gathering starts afresh.
-    for (int key; (key = MatchKeyword(&filter, 2, "TimeToFinishOrder", "GatherEnd")) >= 0;) {
-        if (key == 0 && ReadKeywordInteger(milliseconds))
+    // Without a "GatherEnd" (an older record) the gathering starts afresh;
+    // without a "FollowEnd" the whole milliseconds give the end.
+    bool exactEnd = false;
+    for (int key; (key = MatchKeyword(&filter, 3, "TimeToFinishOrder", "GatherEnd", "FollowEnd")) >= 0;) {
+        if (key == 0 && ReadKeywordInteger(milliseconds) && !exactEnd)
             mTimeToFinishOrder = FrameTime() + TTime::MakeMilliSecondsFromInt(milliseconds);
         if (key == 1) mGatherEnd = ReadExactGameTimeAge();
+        if (key == 2) {
+            mTimeToFinishOrder = ReadExactGameTimeAge();
+            exactEnd = true;
+        }
     }
     return result;
 }
@@ -114,6 +120,9 @@ TError TGatherRetinueAbility::Save(TAsciiOutFilter& out) {
     // To the microsecond: the end lies a second of frames on, a hair from a
     // frame's time, and an age to the millisecond ended it a frame apart.
     WriteExactGameTimeAge(&out, "GatherEnd", mGatherEnd);
+    // The end of the following, when the milliseconds drop a fraction of one.
+    if ((mTimeToFinishOrder - FrameTime()).GetValue() % 1000 != 0)
+        WriteExactGameTimeAge(&out, "FollowEnd", mTimeToFinishOrder);
     return result;
 }
 

@@ -4,7 +4,9 @@
 // description lists as followers; for 90 s they keep within
 // RetinueFollowRadius of him. Record lines after the special-ability keys:
 // "TimeToFinishOrder=" (whole milliseconds still to run), "GatherEnd" (the
-// end of the recruiting as its age).
+// end of the recruiting as its age), "FollowEnd" (the end as its age, to the
+// microsecond, when the milliseconds drop a fraction of one; read in their
+// place).
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/General/Time.h"
