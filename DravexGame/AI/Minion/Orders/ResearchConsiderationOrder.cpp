@@ -484,7 +484,9 @@ TError TResearchConsiderationOrder::Load(TAsciiInFilter& filter) {
         }
         // A failed record keeps the rest of its wait: dropped, its minion
         // would search again (and pay Smarts for it) at once after a load.
-        mData[uint32_t(minionID)] = data;
+        // A record naming no minion (an ID of 0 or below) is dropped: kept,
+        // it would be written back as an unsigned ID no load reads.
+        if (minionID > 0) mData[uint32_t(minionID)] = data;
     }
     return result;
 }
