@@ -2342,6 +2342,42 @@ TEST_F(SampleIslandTest, TheGuardsKnifeEndsTheFightWithTheAgentTaggedForKilling)
     DestroyMinionOrderManager();
 }
 
+// The avatar takes no tag: a Capture asked of its menu's tag button leaves
+// it untagged, so the armed Guard (who attacks whatever is tagged, whoever
+// owns it) keeps off it and the player's game goes on with its avatar.
+TEST_F(SampleIslandTest, TheAvatarTakesNoTagAndTheGuardLeavesItAlone) {
+    UseBankFilesForModels();
+    RegisterCrateAnimCallbacks();
+    RegisterAnimCallbacks();
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    UntagTheAgents();
+    RemoveTheKnockedOutAgent();
+    auto* avatar = dynamic_cast<TEntDravex*>(FindEntity(651));
+    auto* guard = dynamic_cast<TEntMinion*>(FindEntity(601));
+    ASSERT_TRUE(avatar && guard);
+    EXPECT_FALSE(avatar->CanBeTagged());
+    EXPECT_EQ(avatar->GetScale(kScaleHealth), 100.0f) << "the description's scales still read";
+    avatar->SetTag(kTagCapture);
+    EXPECT_EQ(avatar->GetCharacterTag(), kTagIgnore);
+    EXPECT_FALSE(guard->IsHostileTo(avatar));
+    avatar->SetPosition(TVector3(16.0f, 20.0f, 0.0f)); // in the Guard's sight
+    bool attacked = false;
+    PlayFramesWithOrders(
+        900, [&] { return attacked; }, 30.0f,
+        [&] {
+            for (TEntMinion* minion : GetMinionsInTableOrder()) attacked = attacked || minion->GetTarget() == avatar;
+        });
+    EXPECT_FALSE(attacked);
+    EXPECT_TRUE(avatar->IsActive() && !avatar->IsIncapacitated());
+    EXPECT_EQ(avatar->GetScale(kScaleHealth), 100.0f);
+    EXPECT_EQ(GetLocalDravex(), avatar);
+    Win32ThawPerformanceCounter();
+    GetATNManager()->ClearEvents();
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
 // Old Sam, on the east shore behind the rock, has no Health left: at his
 // first frame he falls, lies still, fades over three seconds and is gone,
 // rather than vanishing at once; the level saved afterwards saves again
