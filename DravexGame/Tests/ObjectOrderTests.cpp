@@ -40,6 +40,21 @@ const char* const kHotspots = "Hotspot\nHotspotName=Hotspot01\nHotspotPosition=0
 
 class ObjectOrderTest : public TOrderWorldFixture {
 protected:
+    // A builder with its crate who has walked to a bench at 6,6 whose
+    // footprint a waiting minion blocks: the order waits for it to clear.
+    TBuildObjectOrder* BlockedBuild(TEntMinion*& worker) {
+        auto* order = new TBuildObjectOrder(Bench(6, 6));
+        worker = Minion(1, 1);
+        GiveCrate(worker);
+        TEntMinion* blocker = Minion(6, 6);
+        blocker->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(100)), 0); // stays put
+        Assign(order, worker);
+        EXPECT_FALSE(order->Process(worker)) << "has the crate already";
+        EXPECT_FALSE(order->Process(worker));
+        FinishWalk(worker);
+        EXPECT_FALSE(order->Process(worker));
+        return order;
+    }
     void SetUp() override {
         TOrderWorldFixture::SetUp();
         worldtest::AddDescriptionText("ObjType=Object\nObjName=Bench\n" + std::string(kHotspots) +
@@ -501,18 +516,9 @@ TEST_F(ObjectOrderTest, TheBuyerFetchesTheMoneyPaysAtTheDepotAndTakesTheCrate) {
 
 TEST_F(ObjectOrderTest, ABlockedFootprintIsWaitedForElevenSecondsAndTheWaitIsSaved) {
     enttest::TGameTimeStepper clock;
-    TEntObject* bench = Bench(6, 6);
-    auto* order = new TBuildObjectOrder(bench);
-    TEntMinion* worker = Minion(1, 1);
-    GiveCrate(worker);
-    TEntMinion* blocker = Minion(6, 6);
-    blocker->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(100)), 0); // stays put
-    Assign(order, worker);
-    EXPECT_FALSE(order->Process(worker)) << "has the crate already";
-    EXPECT_FALSE(order->Process(worker));
-    FinishWalk(worker);
-    EXPECT_FALSE(order->Process(worker));
-    EXPECT_TRUE(order->IsWaitingForBuildAreaToClear());
+    TEntMinion* worker = nullptr;
+    TBuildObjectOrder* order = BlockedBuild(worker);
+    ASSERT_TRUE(order->IsWaitingForBuildAreaToClear());
     clock.Step(4.0);
     enttest::TTextSink sink;
     order->Save(sink.Filter());
@@ -548,17 +554,8 @@ TEST_F(ObjectOrderTest, ABlockedFootprintIsWaitedForElevenSecondsAndTheWaitIsSav
 TEST_F(ObjectOrderTest, ABlockedFootprintsWaitGivesUpOverALoadInTheFrameThePlayedOnOneDoes) {
     constexpr double kStep = 0.033333;
     enttest::TGameTimeStepper clock;
-    TEntObject* bench = Bench(6, 6);
-    auto* order = new TBuildObjectOrder(bench);
-    TEntMinion* worker = Minion(1, 1);
-    GiveCrate(worker);
-    TEntMinion* blocker = Minion(6, 6);
-    blocker->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(100)), 0); // stays put
-    Assign(order, worker);
-    EXPECT_FALSE(order->Process(worker));
-    EXPECT_FALSE(order->Process(worker));
-    FinishWalk(worker);
-    EXPECT_FALSE(order->Process(worker));
+    TEntMinion* worker = nullptr;
+    TBuildObjectOrder* order = BlockedBuild(worker);
     ASSERT_TRUE(order->IsWaitingForBuildAreaToClear());
     clock.Step(0.0335);
     EXPECT_FALSE(order->Process(worker));
