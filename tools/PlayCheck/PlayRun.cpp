@@ -33,6 +33,7 @@
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/GUI/GuiCamera.h"
 #include "DravexGame/GUI/MinionManagementScene.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/UIState.h"
@@ -289,6 +290,7 @@ void AlignInterface() {
             }
     if (auto* controller = dynamic_cast<TGameGuiController*>(GetGameGuiController()))
         controller->SetViewMode(TGameGuiController::ViewWorld);
+    AlignWorldMapTableAsLoaded();
     if (TSelectionManager* selection = GetSelectionManager()) {
         selection->DeselectAll();
         selection->ClearHover();
@@ -984,6 +986,22 @@ void RelistCharactersAsLoaded() {
         if (!saved.count(character)) unsaved.push_back(character);
     order.insert(order.end(), unsaved.begin(), unsaved.end());
     ReorderAllCharacters(order);
+}
+
+// The world-map table is part of the in-game interface, which a load builds
+// afresh: its display switches (the territory's show-minions, quick-info and
+// acts buttons) all on and its camera resting over the whole world. Neither
+// is saved. A switch the player turned off, or a pan the camera kept, would
+// let the saved branch's next click on the table meet another model than
+// the load's (a quick info the load shows over a region takes the click the
+// saved game gives the region).
+void AlignWorldMapTableAsLoaded() {
+    TWorldMapTableScene* table = GetWorldMapTableScene();
+    if (!table) return;
+    for (int32_t flag = TWorldMapTableScene::ShowMinions; flag <= TWorldMapTableScene::ShowRegions; ++flag)
+        if (!table->GetDisplayFlag(flag)) table->ToggleDisplay(flag);
+    table->FocusOnWorld();
+    table->GetGuiCamera().JumpToTarget();
 }
 
 TRunResult RunGame(const TRunOptions& options) {

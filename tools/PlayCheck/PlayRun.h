@@ -100,6 +100,9 @@ void HoldSceneOrder();
 // The rooms' deletion looks as a load has them: those the save makes again
 // start afresh, the others end at once (see PlayRun.cpp).
 void RestartRoomDeletionLooksAsLoaded();
+// The world-map table as the load's in-game interface builds it: every
+// display switch on and the camera resting over the whole world.
+void AlignWorldMapTableAsLoaded();
 // The list of all characters in the order a load of the saved branch makes
 // them (the order its save writes them), those the save leaves out last.
 void RelistCharactersAsLoaded();
