@@ -31,11 +31,19 @@
 #include <csignal>
 #include <unistd.h>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "fuzz/ReplayTargets.h"
+
+// The target, in a program built from one; declared weak, as a program that
+// holds several targets has them under names of their own (see below).
+extern "C" __attribute__((weak)) int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 // A target's own mutator, when it has one (declared weak: the address is
 // null otherwise).
 extern "C" __attribute__((weak)) size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize,
                                                                 unsigned seed);
+// A program that holds several targets (the game's, which each link the
+// whole game) names them here; it runs the one named as the program was
+// started (each target's name is a link to the one program).
+__attribute__((weak)) const TFuzzReplayTarget* FuzzReplayTargetNamed(const std::string& name);
 
 // The sanitizer runtime's hook for its own reports, declared weak: a
 // sanitizer build links the runtime that defines it, a plain build has none
@@ -51,6 +59,9 @@ extern "C" __attribute__((weak)) int __sanitizer_install_malloc_and_free_hooks(T
 namespace {
 
 using TBytes = std::vector<uint8_t>;
+
+// The target this program runs (set by main before any input).
+TFuzzReplayTarget gTarget;
 
 // The input being run, written out when the target dies on it so the
 // failure can be replayed (and added to the corpus).
@@ -90,7 +101,7 @@ bool MayHaveLeaked(long long heldBefore) {
 void Run(const TBytes& input, const std::string& name) {
     gCurrent = &input;
     const long long heldBefore = gBlocksHeld.load();
-    LLVMFuzzerTestOneInput(input.data(), input.size());
+    gTarget.mTestOneInput(input.data(), input.size());
     if (gLeaksEachInput && __lsan_do_recoverable_leak_check && MayHaveLeaked(heldBefore) &&
         __lsan_do_recoverable_leak_check()) {
         std::fprintf(stderr, "the leaks above were left by %s\n", name.c_str());
@@ -206,7 +217,7 @@ TBytes CustomMutate(const TBytes& base, std::mt19937& rng) {
     TBytes out(base);
     const size_t room = std::max<size_t>(4096, base.size() * 2);
     out.resize(room);
-    out.resize(LLVMFuzzerCustomMutator(out.data(), base.size(), room, static_cast<unsigned>(rng())));
+    out.resize(gTarget.mCustomMutator(out.data(), base.size(), room, static_cast<unsigned>(rng())));
     return out;
 }
 
@@ -223,7 +234,29 @@ extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize) {
     return size;
 }
 
+namespace {
+
+// The target the program was started as: its own, or one of those it holds
+// by the name it was started under.
+bool PickTarget(const char* programPath) {
+    if (!FuzzReplayTargetNamed) {
+        gTarget = {LLVMFuzzerTestOneInput, LLVMFuzzerCustomMutator};
+        return gTarget.mTestOneInput != nullptr;
+    }
+    const std::string name = std::filesystem::path(programPath).filename().string();
+    const TFuzzReplayTarget* target = FuzzReplayTargetNamed(name);
+    if (!target) {
+        std::fprintf(stderr, "%s: this program holds no fuzz target of that name\n", name.c_str());
+        return false;
+    }
+    gTarget = *target;
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (!PickTarget(argv[0])) return 2;
     double seconds = 2;
     long maxRuns = -1;
     unsigned seed = 1;
@@ -279,7 +312,7 @@ int main(int argc, char** argv) {
     while ((maxRuns < 0 || runs < maxRuns) && std::chrono::steady_clock::now() < end) {
         static const TBytes kEmpty;
         const TBytes& base = corpus.empty() ? kEmpty : corpus[rng() % corpus.size()];
-        TBytes input = LLVMFuzzerCustomMutator ? CustomMutate(base, rng) : Mutate(base, corpus, words, rng);
+        TBytes input = gTarget.mCustomMutator ? CustomMutate(base, rng) : Mutate(base, corpus, words, rng);
         Run(input, "mutation " + std::to_string(runs + 1) + " of seed " + std::to_string(seed));
         ++runs;
     }
