@@ -31,6 +31,7 @@
 #include "TarnGUI/Controls/Dialog.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -293,14 +294,30 @@ bool TakesClicks(TDialog* dialog) {
     return !sliding || sliding->GetSlideState() != SlidingDialog::SlideClosing;
 }
 
+// The top-level control of the interface that holds the control, or null.
+TControl* TopLevelOf(TControl* control, TGuiController* controller) {
+    while (control && control->GetParent() != controller) {
+        TGuiElement* parent = control->GetParent();
+        control = parent && parent != control ? dynamic_cast<TControl*>(parent) : nullptr;
+    }
+    return control;
+}
+
 // The named control of the front-most shown dialog of the in-game
-// interface that shows it, or null.
+// interface that shows it, or null. The modal focus's dialog is the
+// front-most whatever its place among the others: it is drawn over them
+// all, and it alone takes the mouse (a tutorial's box that takes its focus
+// back as the game shows again is over a box opened while it was hidden).
 TControl* FindShownControl(const char* name, TDialog*& owner) {
     TWorldGuiController* controller = GetGameGuiController();
     if (!controller || !name) return nullptr;
     const TControl::TText wanted(name);
     // A copy: the caller's click may open or close dialogs.
     TGuiElement::TChildren dialogs = *controller->GetChildren();
+    if (TControl* modal = TopLevelOf(controller->GetModalFocus(), controller)) {
+        dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), modal), dialogs.end());
+        dialogs.push_back(modal);
+    }
     for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
         auto* dialog = dynamic_cast<TDialog*>(*it);
         if (!dialog || !TakesClicks(dialog)) continue;

@@ -9,6 +9,7 @@
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/Dialogs/MessageText.h"
 #include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/PlacingObjectState.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/TransientDialogs.h"
@@ -565,6 +566,34 @@ TEST_F(InGameInterfaceTest, ATutorialBoxHiddenWithTheInterfaceLendsTheModalFocus
     mController.ShowInterface(true);
     EXPECT_EQ(mController.GetModalFocus(), nullptr);
     mController.CloseInterface(true);
+}
+
+// A question opened while the tutorial's box was hidden with the interface
+// (the main bar takes clicks while a screen fades out) goes beneath the box
+// as it shows again: the box holds the modal focus, is drawn over the
+// question and alone takes the mouse, so a click on its button answers it
+// rather than missing on the question's button of the same name.
+TEST_F(InGameInterfaceTest, AClickAnswersTheTutorialBoxOverAQuestionOpenedWhileItWasHidden) {
+    ShowTutorialBox(TResource::StrToID("TUTORIAL_OBJECTIVES"), TResource::StrToID("TUTORIAL_OK"),
+                    TResource::StrToID("MB_NONE"), TResource::StrToID("MB_NONE"), TResource::StrToID("MB_TITLE"), 0);
+    TGenericYesNoBox* box = GetTutorialBox();
+    ASSERT_NE(box, nullptr);
+    mController.ShowInterface(false);
+    mController.AskLeaveTutorial();
+    TControl* question = mController.GetModalFocus();
+    ASSERT_NE(question, nullptr);
+    ASSERT_NE(question, box);
+    mController.ShowInterface(true);
+    ASSERT_EQ(mController.GetModalFocus(), box);
+
+    EXPECT_TRUE(ClickShownControl("YesButton"));
+    EXPECT_EQ(GetTutorialBox(), nullptr) << "answered";
+    EXPECT_EQ(mController.GetModalFocus(), question) << "the question has the focus back";
+    EXPECT_TRUE(ClickShownControl("NoButton"));
+    EXPECT_EQ(mController.GetTutorialMessageBox(), nullptr);
+    EXPECT_EQ(mController.GetModalFocus(), nullptr);
+    mController.CloseInterface(true);
+    GetGameTimer().PlayerUnpause();
 }
 
 // A tutorial is not paused by the player: the key shows the no-pause box

@@ -21,7 +21,10 @@
 //
 // Exit codes: 0 the run played (or the digests agree); 1 bad arguments or
 // the run did not play; 3 the game logged a fault; 4 the digests differ;
-// 5 the run played with no fault but broke an invariant.
+// 5 the run played with no fault but broke an invariant. A branch point the
+// run could not reach for a cause that is no fault (the game refuses to save
+// once its avatar has died; a replay's moves ended before the hold began)
+// is printed as "note: ..." and leaves the code as it is.
 #include "tools/PlayCheck/PlayDigest.h"
 #include "tools/PlayCheck/PlayRun.h"
 #include "tools/PlayCheck/RandomPlayer.h"
@@ -106,6 +109,7 @@ int main(int argc, char** argv) {
     }
     std::printf("played %d frames\n", result.mPlayed);
     std::printf("invariants broken: %zu\n", result.mBreaches.size());
+    if (!result.mNote.empty()) std::printf("note: %s\n", result.mNote.c_str());
     if (!result.mError.empty()) {
         std::printf("error: %s\n", result.mError.c_str());
         return 1;

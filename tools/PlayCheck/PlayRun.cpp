@@ -22,7 +22,9 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/LargeScenery.h"
+#include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
@@ -359,6 +361,8 @@ void FreshenSaveFolder(const std::string& layout) {
 
 namespace {
 
+constexpr const char* kAvatarDead = "the avatar is dead";
+
 // The branch a run is writing: its digest and its moves, frames counted
 // from the branch point.
 struct TBranch {
@@ -376,6 +380,7 @@ public:
         if (!options.mMovesIn.empty()) {
             mMoves = ReadMoves(options.mMovesIn, mMoveSpans);
             mReplaying = true;
+            if (!mMoves.empty()) mLastReplayedMove = mMoves.rbegin()->first;
         }
         if (!options.mMovesOut.empty()) mMovesOut.open(options.mMovesOut);
         if (mMovesOut) mMovesOut << "# seed " << options.mSeed << " level " << options.mLevel << '\n';
@@ -403,6 +408,7 @@ public:
         if (std::getenv("PLAYCHECK_TRACE")) TracewellDebugPrintf("=== play frame %d\n", mPlayFrame);
         if (mBranch) WriteBranchFrame();
         CheckInvariants();
+        NoteAvatarDeath();
         if (!mBranch && mOptions.mLoadSave.empty() && mNextBranch < mOptions.mBranchAt.size() &&
             mPlayFrame >= mOptions.mBranchAt[mNextBranch] && IsLevelLoaded() && !IsMoveUnderWay())
             StartSavedBranch();
@@ -419,8 +425,13 @@ public:
     const std::string& Error() const { return mError; }
     bool SavedEveryBranch() const { return mNextBranch >= mOptions.mBranchAt.size(); }
     int NextBranchAt() const { return SavedEveryBranch() ? -1 : mOptions.mBranchAt[mNextBranch]; }
-    // Why the branch point waited for last.
+    // Why the branch point waited for last, and since which frame.
     const std::string& WhyNoBranch() const { return mWhyNoBranch; }
+    int WaitingSince() const { return mWaitingSince; }
+    // The frame the local avatar died at (-1 while it lives).
+    int AvatarDiedAt() const { return mAvatarDiedAt; }
+    // The frame of a replay's last move (-1 when not replaying).
+    int LastReplayedMove() const { return mLastReplayedMove; }
 
 private:
     // The load run: the main menu's load button, then the save's row, as a
@@ -468,6 +479,27 @@ private:
         }
     }
 
+    void WaitFor(const std::string& why) {
+        if (why != mWhyNoBranch) mWaitingSince = mPlayFrame;
+        mWhyNoBranch = why;
+    }
+
+    // The game refuses to save while the local avatar is dead (gone, or
+    // incapacitated), which on an island with no scripted game over lasts
+    // for the rest of the game. An avatar the level never had does not die.
+    void NoteAvatarDeath() {
+        if (!IsLevelLoaded()) return;
+        TGameSession* session = GetGameSession();
+        TPlayer* player = session ? session->GetLocalPlayer() : nullptr;
+        auto* avatar = player ? dynamic_cast<TEntCharacter*>(FindEntity(player->GetDravexEntityID())) : nullptr;
+        if (avatar && !avatar->IsIncapacitated()) {
+            mAvatarLived = true;
+            mAvatarDiedAt = -1;
+        } else if (mAvatarLived && mAvatarDiedAt < 0) {
+            mAvatarDiedAt = mPlayFrame;
+        }
+    }
+
     static void AddInput(TGameInput* input, const std::string& action) {
         std::string error;
         if (!input->mInput->AddScriptLine(std::to_string(input->mInput->GetFrame() + 1) + " " + action, error))
@@ -490,28 +522,28 @@ private:
             // The frame after the pause is lifted plays no time: the
             // branch is taken at the one after it.
             timer.PlayerUnpause();
-            mWhyNoBranch = "the player paused the game";
+            WaitFor("the player paused the game");
             return;
         }
         if (timer.IsPaused() || timer.GetFrameStep() == TTime::Zero) {
-            mWhyNoBranch = "the game is paused";
+            WaitFor("the game is paused");
             return;
         }
         // A menu asked for over the island pauses the game in the next
         // frame; the request is not part of the saved game.
         if (TDVTaskFrameworkImplementation* framework = GetTaskFramework(); framework && framework->IsModeRequested()) {
-            mWhyNoBranch = "the game is switching to the menus";
+            WaitFor("the game is switching to the menus");
             return;
         }
         if (std::string why = WhyInterfaceHoldsBranch(); !why.empty()) {
-            mWhyNoBranch = why;
+            WaitFor(why);
             return;
         }
         AlignInterface();
         const std::string save = BranchSaveName(mOptions.mLevel, mOptions.mSeed, index, mOptions.mSceneBranches);
         if (!SaveThroughRequest(save)) {
             // Tried again next frame: a screen or the avatar's state forbids saving now.
-            mWhyNoBranch = "the game may not be saved";
+            WaitFor(mAvatarDiedAt >= 0 ? kAvatarDead : "the game may not be saved");
             return;
         }
         mWhyNoBranch.clear();
@@ -662,6 +694,10 @@ private:
     std::vector<std::string> mBreaches;
     std::string mError;
     std::string mWhyNoBranch;
+    int mWaitingSince = -1;
+    bool mAvatarLived = false;
+    int mAvatarDiedAt = -1;
+    int mLastReplayedMove = -1;
 };
 
 std::string CommandLine(const TRunOptions& options) {
@@ -1004,6 +1040,33 @@ void AlignWorldMapTableAsLoaded() {
     table->GetGuiCamera().JumpToTarget();
 }
 
+// Why the run's next branch point was not reached. The game is right to
+// refuse it when its avatar has died (it refuses to save for the rest of
+// the game), and nothing could lift a hold that began after the last move of
+// a replay: the run says so in a note. Anything else is an error.
+static void UnreachedBranch(const TRun& run, TRunResult& result) {
+    const std::string next = std::to_string(run.NextBranchAt());
+    if (result.mPlayed < run.NextBranchAt()) {
+        result.mError = "a branch point was not reached: the run ended at frame " + std::to_string(result.mPlayed) +
+                        ", before frame " + next;
+        return;
+    }
+    if (run.WhyNoBranch().empty()) {
+        result.mError = "a branch point was not reached: the level left play";
+        return;
+    }
+    const std::string why = run.WhyNoBranch() + " from frame " + std::to_string(run.WaitingSince());
+    const std::string note = "the branch point at frame " + next + " was not reached: ";
+    if (run.WhyNoBranch() == kAvatarDead)
+        result.mNote = note + "the avatar died at frame " + std::to_string(run.AvatarDiedAt()) +
+                       ", and the game refuses to save while its avatar is dead";
+    else if (run.LastReplayedMove() >= 0 && run.WaitingSince() > run.LastReplayedMove())
+        result.mNote =
+            note + why + ", after the last replayed move (frame " + std::to_string(run.LastReplayedMove()) + ")";
+    else
+        result.mError = "a branch point was not reached: " + why;
+}
+
 TRunResult RunGame(const TRunOptions& options) {
     TRunResult result;
     std::vector<std::string> faults;
@@ -1030,13 +1093,7 @@ TRunResult RunGame(const TRunOptions& options) {
                                                    : "the level did not come into play";
         // A run stopped (the game quit, a time-out's signal) before the
         // frame of the branch point says so, not why an earlier one waited.
-        if (result.mError.empty() && !run.SavedEveryBranch()) {
-            std::string why = run.WhyNoBranch().empty() ? "the level left play" : run.WhyNoBranch();
-            if (result.mPlayed < run.NextBranchAt())
-                why = "the run ended at frame " + std::to_string(result.mPlayed) + ", before frame " +
-                      std::to_string(run.NextBranchAt());
-            result.mError = "a branch point was not reached: " + why;
-        }
+        if (result.mError.empty() && !run.SavedEveryBranch()) UnreachedBranch(run, result);
     }
     result.mFaults = faults;
     return result;

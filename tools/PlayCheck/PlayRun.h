@@ -39,6 +39,7 @@ struct TRunResult {
     std::vector<std::string> mFaults;
     std::vector<std::string> mBreaches; // the invariants broken (Invariants.h), as reported
     std::string mError;                 // the run did not get into play, or a branch could not be saved
+    std::string mNote; // a branch point the game was right to refuse (its avatar dead), or no move was left to reach
 };
 
 TRunResult RunGame(const TRunOptions& options);

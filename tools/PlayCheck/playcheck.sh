@@ -99,6 +99,8 @@ if [ "$jobs" -gt 1 ] && [ "$first" -lt "$last" ]; then
   printf '%-10s %-12s %-10s %-10s %-8s %-6s %-7s %-12s %-7s %-10s\n' seeds runs frames sanitizer crashes hangs faults \
     divergences errors invariants
   printf '%-10s %-12s %-10s %-10s %-8s %-6s %-7s %-12s %-7s %-10s\n' "$seeds" "${totals[@]}"
+  noted=$(for seed in $(seq "$first" "$last"); do sed -n '/^Notes:$/,/^$/{/^note: /p}' "$work/seed$seed.out"; done)
+  [ -z "$noted" ] || { echo; echo "Notes:"; printf '%s\n' "$noted"; }
   found=0
   for seed in $(seq "$first" "$last"); do
     if grep -q '^Findings (files in' "$work/seed$seed.out"; then
@@ -111,7 +113,7 @@ if [ "$jobs" -gt 1 ] && [ "$first" -lt "$last" ]; then
 fi
 
 runs=0; played=0; sanitizer=0; crashes=0; hangs=0; faults=0; divergences=0; errors=0; invariants=0
-findings=""
+findings=""; notes=""
 # Sorts out how a run ended: sets $outcome to ok, sanitizer, crash, hang,
 # fault or error.
 classify() { # <exit code> <log>
@@ -144,6 +146,16 @@ breaches() { # <log> <replay>: the invariants the run broke, each a finding
 "
   done < <(grep '^invariant: ' "$1")
 }
+# A branch point a run could not reach for a cause that is no fault (its
+# avatar dead, which the game never saves; a replay's moves gone before the
+# hold began) is noted, apart from the findings.
+note() { # <log> <what>
+  local line
+  while IFS= read -r line; do
+    notes="${notes}note: $2: ${line#note: }
+"
+  done < <(grep '^note: ' "$1")
+}
 summary() { # <log>: the sanitizer's first report line and the frame of the last move
   local report
   report=$(grep -m1 "ERROR: AddressSanitizer\|ERROR: LeakSanitizer\|runtime error:\|^fault:\|^error:" "$1")
@@ -163,6 +175,7 @@ load_branches() { # <prefix> <frames, comma-separated> <label> <save name's tag>
       --moves "$prefix.$branch.moves" --out "$prefix.$branch.digestB" > "$blog" 2>&1
     classify $? "$blog"
     count "$outcome" "seed $seed $level, $3 $branch (frame $at) loaded: $(summary "$blog")" "$breplay"
+    note "$blog" "seed $seed $level, $3 $branch (frame $at) loaded"
     breaches "$blog" "$breplay"
     if [ "$outcome" = ok ] || [ "$outcome" = fault ]; then
       difference=$("$tool" compare "$prefix.$branch.digestA" "$prefix.$branch.digestB")
@@ -194,15 +207,20 @@ for seed in $(seq "$first" "$last"); do
     count "$outcome" "seed $seed $level, random play: $(summary "$log")" \
       "$replay  (or $replay --replay $prefix.moves)"
     breaches "$log" "$replay  (or $replay --replay $prefix.moves)"
+    note "$log" "seed $seed $level, random play"
     play_outcome=$outcome
     load_branches "$prefix" "$branches" "branch" ""
     # The scenes the player noted: a second play of the same moves opens a
     # branch at the first frame of each (one scene a kind, at most
-    # --scene-branches of them, past the first tenth of the run).
+    # --scene-branches of them, past the first tenth of the run). One branch
+    # is open at a time: a scene within the frames of the branch before it
+    # is passed over, as its branch would wait for that one's end and open
+    # frames after the scene (the last of them, past the recorded moves,
+    # where no move can close a box the player left open).
     if [ "$scene_branches" -gt 0 ] && { [ "$play_outcome" = ok ] || [ "$play_outcome" = fault ]; }; then
-      scenes=$(awk -v least=$((frames / 10)) -v most=$((frames - branch_frames)) \
-        '$1 == "scene" && $2 >= least && $2 <= most && !seen[$2]++ { print $2 }' "$log" | head -n "$scene_branches" |
-        paste -sd, -)
+      scenes=$(awk -v least=$((frames / 10)) -v most=$((frames - branch_frames)) -v apart="$branch_frames" \
+        '$1 == "scene" && $2 >= least && $2 <= most && $2 >= after { print $2; after = $2 + apart }' "$log" |
+        head -n "$scene_branches" | paste -sd, -)
       if [ -n "$scenes" ]; then
         slog=$prefix.scene.play.log
         timeout "$limit" "$tool" play "$data" "$level" --seed "$seed" --frames "$frames" --branch "$scenes" \
@@ -210,6 +228,7 @@ for seed in $(seq "$first" "$last"); do
         classify $? "$slog"
         count "$outcome" "seed $seed $level, scene branches $scenes, replayed: $(summary "$slog")" \
           "cd $work && $tool play $data $level --seed $seed --frames $frames --branch $scenes --branch-frames $branch_frames --replay $prefix.moves --scene 1 --out $prefix.scene"
+        note "$slog" "seed $seed $level, scene branches $scenes, replayed"
         breaches "$slog" "cd $work && $tool play $data $level --seed $seed --frames $frames --branch $scenes --branch-frames $branch_frames --replay $prefix.moves --scene 1 --out $prefix.scene"
         load_branches "$prefix.scene" "$scenes" "scene branch" "scene_"
       fi
@@ -222,6 +241,7 @@ printf '%-10s %-12s %-10s %-10s %-8s %-6s %-7s %-12s %-7s %-10s\n' seeds runs fr
   divergences errors invariants
 printf '%-10s %-12s %-10s %-10s %-8s %-6s %-7s %-12s %-7s %-10s\n' "$seeds" "$runs" "$played" "$sanitizer" "$crashes" \
   "$hangs" "$faults" "$divergences" "$errors" "$invariants"
+[ -z "$notes" ] || { echo; echo "Notes:"; printf '%s' "$notes"; }
 [ -z "$findings" ] || { echo; echo "Findings (files in $work):"; printf '%s' "$findings"; }
 if [ $((sanitizer + crashes + hangs + faults + divergences + errors + invariants)) -ne 0 ]; then exit 1; fi
 # A clean run leaves nothing behind unless its folder was given.
