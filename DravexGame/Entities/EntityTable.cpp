@@ -4,6 +4,7 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTeardown.h"
 #include "DravexGame/Entities/PlayingAnimations.h"
+#include "DravexGame/WorldMap/TagManager.h"
 
 // Indexed: an island's tiles are each an entity, and a search of a chain
 // for every lookup grew with the table.
@@ -108,6 +109,9 @@ void ProcessEntities() {
     }
     g_processNext = nullptr;
     g_processing = false;
+    // The tag icons follow where their entities stand at the pass's end,
+    // whatever place in the list each entity and the tag manager took.
+    TEntTagManager::UpdateTags();
     // A release here may queue no more: the flag is down.
     TLibVector<TEntity*> releases;
     releases.swap(g_deferredReleases);

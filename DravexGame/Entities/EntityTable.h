@@ -34,8 +34,9 @@ void LinkProcessList(TEntity* entity);
 void UnlinkProcessList(TEntity* entity);
 TEntity* GetProcessListHead();
 
-// Runs Process of every entity on the process list, then the releases asked
-// for during the pass, in the order they were asked.
+// Runs Process of every entity on the process list, then each tag icon's
+// frame, then the releases asked for during the pass, in the order they
+// were asked.
 void ProcessEntities();
 // True while ProcessEntities runs its loop.
 bool IsProcessingEntities();

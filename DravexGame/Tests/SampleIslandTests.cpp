@@ -138,6 +138,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <cstdlib>
 #include <map>
@@ -640,6 +641,68 @@ TEST_F(SampleIslandTest, ASiteMarkerBobsByEachFramesOwnStepPlayedOnOrLoaded) {
     });
     EXPECT_EQ(playedOn, loaded);
     DestroySpecialEffectsGlobals();
+}
+
+// A tag marker closes its share of the way to where its entity stands at
+// the end of each frame, in a game played from the level's start and in the
+// same game loaded from its save, although the tag manager, made afresh by
+// a load, takes another place among the entities there: a marker a frame
+// behind its entity in one game only is clicked in one and missed in the
+// other.
+TEST_F(SampleIslandTest, ATagMarkerFollowsWhereItsEntityEndsTheFramePlayedOrLoaded) {
+    ASSERT_EQ(Load("Island"), 0);
+    PauseTheRoomSite();
+    HoldTheCrateStack();
+    KeepTheDepotSurplus();
+    constexpr uint32_t kWalkerID = 500;
+    auto* walker = dynamic_cast<TEntCharacter*>(FindEntity(kWalkerID));
+    ASSERT_NE(walker, nullptr);
+    walker->SetTag(kTagCapture, true);
+    ASSERT_NE(walker->GetTagIndicator(), nullptr);
+    ASSERT_NE(walker->FindActionOfType(kActionMoveNoChecks), nullptr) << "the walker is under way";
+
+    // Frames, checking after each that every shown marker stood over the
+    // place it closed 0.15 of the way from towards its entity's place at
+    // that frame's end.
+    auto followFrames = [](const char* game) {
+        std::map<const TTagIcon*, TVector3> before;
+        auto note = [&before] {
+            before.clear();
+            for (const TEntTagManager::TEntry& entry : TEntTagManager::GetCurrent()->GetTags())
+                before[entry.mTag] = entry.mTag->GetModel()->GetWorldTrans().GetTranslate();
+        };
+        note();
+        int frame = 0;
+        float walked = 0.0f;
+        TVector3 last = FindEntity(kWalkerID)->GetPosition();
+        PlayFramesWithOrders(30, {}, 30.0f, [&] {
+            for (const TEntTagManager::TEntry& entry : TEntTagManager::GetCurrent()->GetTags()) {
+                const TTagIcon* icon = entry.mTag;
+                const TEntity* entity = icon->GetEntity();
+                if (!icon->IsShown() || !entity || !before.count(icon)) continue;
+                const TVector3& was = before[icon];
+                const TVector3& at = entity->GetPosition();
+                const TVector3 shown = icon->GetModel()->GetWorldTrans().GetTranslate();
+                EXPECT_NEAR(shown.x, was.x + 0.15f * (at.x - was.x), 1e-4f)
+                    << game << ": entity " << entity->GetEntityID() << ", frame " << frame;
+                EXPECT_NEAR(shown.y, was.y + 0.15f * (at.y - was.y), 1e-4f)
+                    << game << ": entity " << entity->GetEntityID() << ", frame " << frame;
+            }
+            const TVector3& at = FindEntity(kWalkerID)->GetPosition();
+            walked += std::hypot(at.x - last.x, at.y - last.y);
+            last = at;
+            ++frame;
+            note();
+        });
+        EXPECT_GT(walked, 1.0f) << game << ": the walker walked";
+    };
+    followFrames("played from the start");
+    ASSERT_EQ(Save("Saves/Tagged"), 0);
+    ASSERT_EQ(Load("Saves/Tagged"), 0);
+    walker = dynamic_cast<TEntCharacter*>(FindEntity(kWalkerID));
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(walker->GetTagIndicator(), nullptr) << "the tag is saved";
+    followFrames("loaded");
 }
 
 namespace {

@@ -115,8 +115,8 @@ TEST_F(TagIconTest, ItTurnsTheShortWayToTheCameraAndFollowsItsEntitySmoothly) {
     icon->Release();
 }
 
-// The icons have no frame of their own: the manager runs them in the
-// entity pass, so a marker follows its walking entity and ends with it.
+// The icons have no frame of their own: the entity pass runs them at its
+// end, so a marker follows its walking entity and ends with it.
 TEST_F(TagIconTest, TheEntityPassRunsTheMarkersFrameUntilItsEntityGoes) {
     TEntMinion* minion = AddMinion(100, nullptr, TVector3(4.0f, 6.0f, 0.0f));
     auto* icon = new TTagIcon(minion, 77);

@@ -26,11 +26,6 @@ TEntTagManager::~TEntTagManager() {
 
 TEntTagManager* TEntTagManager::GetCurrent() { return gCurrent; }
 
-void TEntTagManager::AddToGame(TPlayer* player) {
-    TEntBaseEntity::AddToGame(player);
-    LinkProcessList(this);
-}
-
 void TEntTagManager::AddTag(TTagIcon* tag, TClump* model) {
     if (!gCurrent) {
         TEntity* entity = CreateEntityAtOrigin(kDescriptionID, kEntityID);
@@ -42,15 +37,13 @@ void TEntTagManager::AddTag(TTagIcon* tag, TClump* model) {
         }
         gCurrent->AddToGame(GetGameSession()->GetNeutralPlayer());
     }
-    // A manager kept past its level's teardown by the icons still standing
-    // left the entity pass there; the new icon needs its frames.
-    LinkProcessList(gCurrent);
     gCurrent->AddRef();
     gCurrent->mTags.push_back({tag, model});
     if (model) model->SetUserPointer(gCurrent);
 }
 
-void TEntTagManager::Process() {
+void TEntTagManager::UpdateTags() {
+    if (!gCurrent) return;
     // Icons run on the effects' clock, as the other feedback effects do, but
     // the entity pass comes before the effect manager's in the frame: its
     // EffectFrameTime is still the last frame's step, which would carry a
@@ -58,7 +51,7 @@ void TEntTagManager::Process() {
     // start a loaded game's icons a frame behind. The frame's own step is
     // clamped as the manager will clamp it.
     const float step = ClampEffectFrameTime(GetGameTimer().GetFrameStepSeconds());
-    for (const TEntry& entry : mTags) entry.mTag->Update(step);
+    for (const TEntry& entry : gCurrent->mTags) entry.mTag->Update(step);
 }
 
 void TEntTagManager::RemoveTag(TTagIcon* tag) {

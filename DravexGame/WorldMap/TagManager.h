@@ -6,6 +6,12 @@
 // icons in the order they were added, without owning them; each registered
 // icon holds a reference on the manager. Never saved.
 //
+// The icons step once a frame when the entity pass is over (UpdateTags), not
+// from the manager's place in the pass: the manager is made afresh by a
+// load, so that place differs between a game played from the start and the
+// same game loaded, and an icon stepped before its entity moved would stand
+// a frame behind it in one game only (a click meets or misses it by that).
+//
 // The first AddTag while none exists creates the manager for player 0; the
 // creation reference keeps it current after the last tag goes, until the
 // level's entities are torn down.
@@ -39,10 +45,9 @@ public:
     ~TEntTagManager() override;
 
     bool ShouldSave() override { return false; }
-    // Joins the entity pass: the icons run their frames through it.
-    void AddToGame(TPlayer* player) override;
-    // Each live tag icon's frame.
-    void Process() override;
+    // Each live tag icon's frame, in the order they were added; run at the
+    // end of the entity pass, once every entity has moved.
+    static void UpdateTags();
 
     // Registers a tag icon and its model (which the manager then owns for
     // the pick), making the manager when there is none.
