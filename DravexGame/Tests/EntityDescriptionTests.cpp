@@ -1,6 +1,7 @@
 #include "DravexGame/Tests/EntityTestSupport.h"
 
 #include "DravexGame/Entities/BankFiles.h"
+#include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntitySystem.h"
@@ -205,6 +206,22 @@ TEST_F(DescriptionFilesTest, TheSampleDataLoads) {
         EXPECT_EQ(std::string(description->GetShortName()).find("<MISSING>"), std::string::npos) << id;
     }
     EXPECT_EQ(capture.Text().find("Error in 0155"), std::string::npos) << capture.Text();
+    // What the game makes by a fixed ID: the grenade a jig throws, the hatch
+    // a base mayhem opens, a grappling hook and its rope; and a spawn point
+    // of each kind whose vehicle brings agents ashore, with its vehicle.
+    for (auto [id, type] :
+         {std::pair{15504u, ET_Projectile}, {2103u, ET_Entity}, {10030u, ET_Entity}, {10031u, ET_Entity}}) {
+        TEntityDescription* description = FindEntityDescription(id);
+        EXPECT_TRUE(description && description->GetType() == type) << id;
+    }
+    for (auto [id, kind] : {std::pair{14500u, 0}, {14507u, 1}, {14504u, 3}, {14506u, 4}}) {
+        auto* spawn = dynamic_cast<TEntSpawnDescription*>(FindEntityDescription(id));
+        ASSERT_NE(spawn, nullptr) << id;
+        EXPECT_EQ(spawn->mSpawnType, kind) << id;
+        ASSERT_FALSE(spawn->mVehicleDescriptionIDs.empty()) << id;
+        TEntityDescription* vehicle = FindEntityDescription(spawn->mVehicleDescriptionIDs.front());
+        EXPECT_TRUE(vehicle && vehicle->GetType() == ET_Vehicle) << id;
+    }
 
     TEntity* entity = CreateEntity(1, TVector3(2.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID());
     entity->AddToGame(Player(0));

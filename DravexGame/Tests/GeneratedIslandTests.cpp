@@ -125,14 +125,21 @@ TEST(GeneratedIsland, IslandOfEveryKindKeepsEachKind) {
         const std::string line = "EntityDescriptionID=" + std::to_string(kind) + "\n";
         EXPECT_NE(text.find(line), std::string::npos) << line;
     }
+    // The ways agents come ashore beside the boat: a helipad, a port and a
+    // grappling point.
+    for (int kind : {14504, 14506, 14507}) {
+        const std::string line = "EntityDescriptionID=" + std::to_string(kind) + "\n";
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
     size_t links = 0;
     for (size_t at = text.find("LinkedTo="); at != std::string::npos; at = text.find("LinkedTo=", at + 1)) ++links;
     EXPECT_GE(links, 6u) << "the pads and beams linked to traps and the traps linked on";
     // The harbour's two depots, each with its boat landing, so that a depot a
-    // mission gathers at can be sold.
+    // mission gathers at can be sold, and the depots of the helipad and the
+    // port, whose transports go by the depot's doors and stairs.
     size_t landings = 0;
     for (size_t at = text.find("\nSpawnID="); at != std::string::npos; at = text.find("\nSpawnID=", at + 1)) ++landings;
-    EXPECT_GE(landings, 2u) << "depots linked to their spawn points";
+    EXPECT_GE(landings, 4u) << "depots linked to their spawn points";
     // The story the level carries, as the game wrote it back: both cells
     // hold a prisoner, the harbour watch owns the thieves, the cave waits
     // for its gantry; and once in play the first prisoner's torture is

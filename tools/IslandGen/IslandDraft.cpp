@@ -156,7 +156,9 @@ private:
     // last, so that the rest keeps the IDs it had before they joined.
     void Creators();
     void PrisonGuard();
-    void Landing(int tileX);
+    void Landing(int tileX, int spawnDescription = 14500);
+    void Arrivals();
+    int ShoreSpawn(int tileX, int spawnDescription);
     void TrapYard(int x, int y, bool second);
     void Laboratory(int x, int y);
     void Storeroom(int x, int y);
@@ -671,9 +673,22 @@ void TDraft::Harbour() {
     Landing(kIslandTiles / 2 + 4);
 }
 
-void TDraft::Landing(int tileX) {
+void TDraft::Landing(int tileX, int spawnDescription) {
+    const int spawn = ShoreSpawn(tileX, spawnDescription);
+    Head(13020, NextID(), float(tileX * 2), 12.0f, kPlayerID);
+    ObjectBlock(0, -1);
+    Line("CancelledMoney=0");
+    Line("NumOngoingPurchases=0");
+    Line("SpawnID=%d", spawn);
+    Line("-----");
+    Blank();
+    ++mCounts.mObjects;
+}
+
+// A spawn point on the beach whose transport has no vehicle under way.
+int TDraft::ShoreSpawn(int tileX, int spawnDescription) {
     const int spawn = NextID();
-    Head(14500, spawn, float(tileX * 2), 3.0f, 0);
+    Head(spawnDescription, spawn, float(tileX * 2), 3.0f, 0);
     Line("-----");
     Line("VehicleStatus=0");
     Line("VehiclePosition=0.000000");
@@ -688,14 +703,7 @@ void TDraft::Landing(int tileX) {
     Line("Bookings=0");
     Line("IsDynamic=false");
     Blank();
-    Head(13020, NextID(), float(tileX * 2), 12.0f, kPlayerID);
-    ObjectBlock(0, -1);
-    Line("CancelledMoney=0");
-    Line("NumOngoingPurchases=0");
-    Line("SpawnID=%d", spawn);
-    Line("-----");
-    Blank();
-    ++mCounts.mObjects;
+    return spawn;
 }
 
 void TDraft::LaneTile(int& x, int& y) {
@@ -815,6 +823,17 @@ void TDraft::Creators() {
     }
 }
 
+// The ways agents come ashore beside the boat: a helipad and a port, each
+// with its depot, whose helicopter lands at the depot's pad and whose ship
+// docks at its quay, and a point on the beach where a boat's agents climb
+// up a grappling hook's rope. Written last, so that the other entities keep
+// their IDs.
+void TDraft::Arrivals() {
+    Landing(kIslandTiles / 2 - 16, 14504);
+    Landing(kIslandTiles / 2 + 16, 14506);
+    ShoreSpawn(kIslandTiles / 2 + 28, 14507);
+}
+
 // A guard on duty in the prison yard, across it from its weapon rack: on
 // amber alert he walks over and takes a rifle from it at once, and the
 // player's order to kill a prisoner in the lock-up cell finds him armed,
@@ -905,6 +924,7 @@ std::string TDraft::Write(TIslandCounts& counts) {
         Creators();
         PrisonGuard();
         IsletHatch();
+        Arrivals();
     }
     Line("EndEntityList");
     Blank();

@@ -350,6 +350,12 @@ void TRandomPlayer::AimedMove(int first, std::vector<TMoveLine>& out) {
     // tagged, one time in three (a captive, a body bag and a super agent's
     // fight come of it).
     if (IsWorldShown() && IsTagWanted() && Below(3) == 0 && TagAgent(first, out)) return;
+    // A super agent whose ability has not been at work yet lands where it
+    // fits, one time in two.
+    if (Below(2) == 0 && SuperAgentWhereAbilityFits(first, out)) return;
+    // Agents come ashore through a spawn point of a kind none has arrived by
+    // yet, one time in four.
+    if (Below(4) == 0 && ComeAshore(first, out)) return;
     // An ability no henchman has used yet is drawn first, three times in four.
     if (IsWorldTargeted() && Below(4) != 0 && UseTrainedAbility(first, out, true)) return;
     // In the run's last quarter (not before kTransferFrom) the island
@@ -584,6 +590,7 @@ void TRandomPlayer::NoteScenes(int frame) {
     PlacingScenes(scenes);
     AbroadScenes(scenes);
     TagScenes(scenes);
+    ArrivalScenes(scenes);
     for (const std::string& scene : scenes) {
         if (std::find(mScenesSeen.begin(), mScenesSeen.end(), scene) != mScenesSeen.end()) continue;
         mScenesSeen.push_back(scene);

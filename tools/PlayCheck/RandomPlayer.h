@@ -107,9 +107,18 @@ private:
     bool UseTrainedAbility(int first, std::vector<TMoveLine>& out, bool unusedOnly = false);
     bool SendToTorture(int first, std::vector<TMoveLine>& out);
     bool AssaultArmed(int first, std::vector<TMoveLine>& out);
+    // A super agent whose ability has not been at work yet, landed alone
+    // where it fits (at most kSuperAgentLandings times each a run).
+    bool SuperAgentWhereAbilityFits(int first, std::vector<TMoveLine>& out);
+    // A group of agents brought in through a spawn point of a kind none has
+    // arrived by yet (at most kSpawnKindCalls times each a run).
+    bool ComeAshore(int first, std::vector<TMoveLine>& out);
     // Agents landed on a sensor linked to a trap, which they set off.
     bool AgentsOntoSensor(int first, std::vector<TMoveLine>& out);
     static void AbilityScenes(std::vector<std::string>& scenes);
+    // A spawn point's transport letting passengers off, or taking on those
+    // who leave, by its kind: "arrival:<spawn type>", "departure:<spawn type>".
+    static void ArrivalScenes(std::vector<std::string>& scenes);
     // Aimed at things changing place: agents landed beside a crawl-space
     // hatch, an object moved through its menu (one in use or awaiting its
     // crate as often as not), a room deleted round a character and a crate.
@@ -181,6 +190,10 @@ private:
     };
     std::map<int32_t, TAbilitySeen> mAbilityOrders; // by order ID
     std::map<int32_t, int> mAbilityUses;            // ability index -> uses drawn
+    static constexpr int kSuperAgentLandings = 2;
+    std::map<uint32_t, int> mSuperAgentLandings; // description -> landings drawn
+    static constexpr int kSpawnKindCalls = 2;
+    std::map<int32_t, int> mSpawnKindCalls; // spawn type -> calls drawn
     // The ability the last ability move used: henchman ID, slot, index.
     uint32_t mDrawnHenchman = 0;
     int32_t mDrawnSlot = 0, mDrawnAbility = -1;

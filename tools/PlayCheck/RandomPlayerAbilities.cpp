@@ -2,14 +2,17 @@
 // player has started it: a henchman's poison cloud (an area effect that
 // outlives the henchman's part in it) and his abilities aimed at an agent,
 // a prisoner sent from his holding cell to a torture device (the torture
-// takes him out of the cell first), and an assault group landing beside an
-// armed character. With them come the scenes of those under way and of an
-// armed character changing its combat state.
+// takes him out of the cell first), an assault group landing beside an
+// armed character, a super agent landed where his ability fits and agents
+// brought ashore by each kind of transport. With them come the scenes of
+// those under way, of an armed character changing its combat state and of
+// the transports letting passengers off and taking them on.
 #include "tools/PlayCheck/RandomPlayer.h"
 #include "tools/PlayCheck/RandomPlayerDetail.h"
 
 #include "DravexGame/AI/Agent/AgentAction.h"
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
+#include "DravexGame/AI/Agent/ArrivalTransport.h"
 #include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/TortureOrder.h"
@@ -25,9 +28,11 @@
 #include "DravexGame/Characters/EntityAction.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/Henchman.h"
+#include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Characters/SuperAgent.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/Player.h"
@@ -41,6 +46,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "TarnGUI/Controls/Dialog.h"
 #include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 
 #include <algorithm>
@@ -368,6 +374,79 @@ bool TRandomPlayer::AssaultArmed(int first, std::vector<TMoveLine>& out) {
     return true;
 }
 
+namespace {
+
+// The super agents' abilities that answer the attackers around them.
+bool AnswersAttackers(const std::string& ability) {
+    return ability == "AA_SA_PRETERNATURALSPEED" || ability == "AA_SA_SUPPRESIONFIRE";
+}
+
+} // namespace
+
+// A super agent whose ability no scene has shown at work yet, landed alone
+// in a group of the agency (the console's Add with its developer switch,
+// as above) where the ability fits: the base mayhem's on a free square of
+// an indoor room, the others' beside one of the player's plain minions,
+// whom the charm takes and whose fellows, once a kill tag from his menu
+// sets them on him (the next such draw gives it), are the attackers that
+// his speed and his suppression fire answer. Each at most
+// kSuperAgentLandings times a run.
+bool TRandomPlayer::SuperAgentWhereAbilityFits(int first, std::vector<TMoveLine>& out) {
+    std::vector<std::pair<uint32_t, std::string>> unseen;
+    for (uint32_t id = 710; id <= 714; ++id) {
+        auto* description = dynamic_cast<TEntSuperAgentDescription*>(FindEntityDescription(id));
+        if (!description || description->mAbilityName.IsEmpty() || mSuperAgentLandings[id] >= kSuperAgentLandings)
+            continue;
+        const std::string name = description->mAbilityName.GetData();
+        if (std::find(mScenesSeen.begin(), mScenesSeen.end(), "agent-action:" + name) == mScenesSeen.end())
+            unseen.push_back({id, name});
+    }
+    if (unseen.empty()) return false;
+    // One landed before whose ability answers attackers is tagged to be
+    // killed first (from his menu, as the tag move does, with the world
+    // shown): the tag sets the player's minions on him.
+    for (TEntity* entity : IsWorldShown() ? EntitiesOfType(ET_SuperAgent) : std::vector<TEntity*>()) {
+        auto* super = static_cast<TEntSuperAgent*>(entity);
+        const TEntSuperAgentDescription* description = super->GetSuperAgentDescription();
+        if (!description || !AnswersAttackers(description->mAbilityName.GetData()) ||
+            std::none_of(unseen.begin(), unseen.end(),
+                         [&](const auto& drawn) { return drawn.first == description->GetDescriptionID(); }) ||
+            super->GetCharacterTag() != kTagIgnore || !super->CanBeTagged() || super->IsCaptured() ||
+            super->IsIncapacitated() || !super->IsInGame())
+            continue;
+        const TVector3& at = super->GetPosition();
+        out.push_back({first, LookAt(at.x, at.y)});
+        RightClickEntity(first + kViewSettles - 4, super->GetEntityID(), out);
+        out.push_back({first + kViewSettles + 5, "click m_tag[" + std::to_string(kTagKill) + "]"});
+        return true;
+    }
+    const auto& [id, ability] = unseen[size_t(Below(int(unseen.size())))];
+    std::vector<TGridTile*> squares;
+    if (ability == "AA_SA_BASEMAYHEM") {
+        for (TEntRoom* room : FloorRooms())
+            if (room->IsIndoorTileSet())
+                for (TGridTile* tile : FreeTiles(room))
+                    if (!tile->IsSolid()) squares.push_back(tile);
+    } else {
+        for (TEntity* entity : EntitiesOfType(ET_Minion)) {
+            auto* minion = static_cast<TEntCharacter*>(entity);
+            const TEntityDescription* description = minion->GetDescription();
+            if (minion->GetPlayer() == LocalPlayer() && description && description->GetType() == ET_Minion &&
+                minion->IsInGame() && !minion->IsIncapacitated() && minion->IsBehaviourEnabled())
+                if (TGridTile* tile = WorldToTile(minion->GetPosition())) squares.push_back(tile);
+        }
+    }
+    if (squares.empty()) return false;
+    const TVector3& at = squares[size_t(Below(int(squares.size())))]->mCentre;
+    ++mSuperAgentLandings[id];
+    out.push_back({first, LookAt(at.x, at.y)});
+    out.push_back({first + 2, "type DF_AddInstant 1"});
+    out.push_back({first + 3, "type Add 1 " + std::to_string(id) + " 1500 i " + std::to_string(int(at.x / 2.0f)) + " " +
+                                  std::to_string(int(at.y / 2.0f))});
+    out.push_back({first + 4, "type DF_AddInstant 0"});
+    return true;
+}
+
 // Agents of a search group landed on the square of a sensor linked to a
 // trap (the console's Add with its developer switch, as above): their first
 // steps off it set it off, and the traps linked from it attack them.
@@ -457,6 +536,54 @@ void TRandomPlayer::AbilityScenes(std::vector<std::string>& scenes) {
         if (auto* super = dynamic_cast<TEntSuperAgent*>(agent); super && super->GetAbilityEffect())
             scenes.push_back(std::string("super-agent-ability:") + super->GetAbilityEffect()->GetName());
     }
+}
+
+// Agents of a search or a wandering group come ashore as the agencies'
+// groups do, by a spawn point's transport, of a kind that no scene has
+// shown letting passengers off yet and that a spawn point in play has
+// (the harbour's boat, the grappling point, the helipad and the port of the
+// level, the parachute, jetpack, kite, hang glider and chariot points of
+// the game's pool): the console's developer switch picks the kind for the
+// call alone, and the Add without its other switch sends them through it.
+// Each kind at most kSpawnKindCalls times a run.
+bool TRandomPlayer::ComeAshore(int first, std::vector<TMoveLine>& out) {
+    std::vector<int32_t> kinds;
+    TEntSpawn::GetInstances().ForEach([&](TEntSpawn* spawn) {
+        const int32_t kind = spawn->GetSpawnType();
+        if (spawn->IsActive() && mSpawnKindCalls[kind] < kSpawnKindCalls &&
+            std::find(kinds.begin(), kinds.end(), kind) == kinds.end() &&
+            std::find(mScenesSeen.begin(), mScenesSeen.end(), "arrival:" + std::to_string(kind)) == mScenesSeen.end())
+            kinds.push_back(kind);
+    });
+    // The Add names a square of open ground, which the transport does not
+    // use: one a minion of the player's stands on.
+    const TGridTile* tile = nullptr;
+    for (TEntity* minion : EntitiesOfType(ET_Minion))
+        if (TGridTile* under = WorldToTile(minion->GetPosition());
+            !tile && minion->GetPlayer() == LocalPlayer() && under && !under->IsSolid())
+            tile = under;
+    if (kinds.empty() || !tile) return false;
+    std::sort(kinds.begin(), kinds.end());
+    const int32_t kind = kinds[size_t(Below(int(kinds.size())))];
+    ++mSpawnKindCalls[kind];
+    static const char kPurposes[] = "irsa";
+    out.push_back({first, "type SetSpawn " + std::to_string(kind)});
+    out.push_back({first + 1, "type Add " + std::to_string(1 + Below(3)) + " 700 " + (Below(2) ? "1500 " : "14400 ") +
+                                  kPurposes[Below(4)] + " " + std::to_string(int(tile->mCentre.x / 2.0f)) + " " +
+                                  std::to_string(int(tile->mCentre.y / 2.0f))});
+    out.push_back({first + 2, "type SetSpawn -1"});
+    return true;
+}
+
+void TRandomPlayer::ArrivalScenes(std::vector<std::string>& scenes) {
+    TEntSpawn::GetInstances().ForEach([&](TEntSpawn* spawn) {
+        const TArrivalTransport* transport = spawn->IsActive() ? spawn->GetTransport() : nullptr;
+        if (!transport) return;
+        const std::string kind = std::to_string(spawn->GetSpawnType());
+        if (!transport->GetPassengers().empty() || !transport->GetDisembarkers().empty())
+            scenes.push_back("arrival:" + kind);
+        if (!transport->GetWaitingCharacters().empty()) scenes.push_back("departure:" + kind);
+    });
 }
 
 } // namespace playcheck
