@@ -163,13 +163,13 @@ private:
     static void BurnGatheringDepot(int first, std::vector<TMoveLine>& out);
     void RuleScenes(std::vector<std::string>& scenes);
     void CaveScenes(std::vector<std::string>& scenes);
-    // Aimed at thieves: a thief carrying his swag bag tagged and chased by
-    // a henchman; a digger of the player's tagged to be weakened by a spin
-    // doctor, and his tag taken off once his loyalty is gone.
+    // Aimed at thieves: a thief carrying his swag bag tagged early; a
+    // worker of the player's tagged to be weakened by a spin doctor, and
+    // his tag taken off once his loyalty is gone.
     static bool IsThiefMoveWanted();
     bool ThiefMove(int first, std::vector<TMoveLine>& out);
-    bool ChaseThief(int first, std::vector<TMoveLine>& out);
-    bool WeakenDigger(int first, std::vector<TMoveLine>& out);
+    bool TagThief(int first, std::vector<TMoveLine>& out);
+    bool WeakenWorker(int first, std::vector<TMoveLine>& out);
     void TagFromMenu(int first, const TEntity* character, int tag, std::vector<TMoveLine>& out);
     static void TheftScenes(std::vector<std::string>& scenes);
     // Prints the gold bars minions on the theft order take and how they go,
@@ -251,7 +251,7 @@ private:
 // object that takes it) are drawn apart from that share too, one move in
 // four while there is one, as an ability none has used yet is; so are the
 // thief moves, one move in six while there is a thief to go after (a thief
-// carrying his bag tagged and a henchman sent at him, a digger tagged to be
+// carrying his bag with no tag tagged, a worker tagged to be
 // weakened and his tag taken off once his loyalty is gone). The island
 // transfer comes only in a run's last
 // quarter, and not before frame kTransferFrom. One of the moves over the world drawn while a screen, a

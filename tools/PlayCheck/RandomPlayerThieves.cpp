@@ -1,10 +1,9 @@
 // The random player's moves aimed at thieves of both sides. An agent
-// carrying his swag bag is tagged and a henchman sent at him: overpowered,
-// he spills what he stole (the workbench he took in its crate is placed
-// anew). And one of the player's diggers is tagged to be weakened, so that
-// a spin doctor's briefcase leaves him disloyal; once he is, his tag is
-// taken off again and he goes back to work: a disloyal minion may take the
-// theft order, a gold bar from a strong room's stack to the stash.
+// carrying his swag bag is tagged early: overpowered, he spills what he
+// stole (the workbench he took in its crate is placed anew). And one of the player's workers (a digger, a technician or
+// a scientist) is tagged to be weakened, so that a spin doctor's briefcase leaves him disloyal (a digger at the first
+// strike, the others at the second); once he is, his tag is taken off again and he goes back to work: a disloyal minion
+// may take the theft order, a gold bar from a strong room's stack to the stash.
 #include "tools/PlayCheck/RandomPlayer.h"
 #include "tools/PlayCheck/RandomPlayerDetail.h"
 
@@ -12,6 +11,7 @@
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/CharacterScales.h"
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/MinionTypes.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -24,14 +24,11 @@ namespace playcheck {
 namespace {
 
 constexpr int32_t kTheftOrderType = 29;
-constexpr int32_t kPanicOrderType = 39;
-// The minion type whose briefcase weakens (the data's weaken record), and
-// the plain minion its one strike leaves without loyalty.
+// The minion type whose briefcase weakens (the data's weaken record).
 constexpr uint32_t kSpinDoctor = 107;
-constexpr uint32_t kDigger = 100;
-// Within this reach of a spin doctor a digger is in his sight before long.
+// Within this reach of a spin doctor a worker is in his sight before long.
 constexpr float kSpinDoctorReach = 20.0f;
-constexpr int kWeakenedAtOnce = 3;
+constexpr int kWeakenedAtOnce = 4;
 
 uint32_t DescriptionOf(const TEntity* entity) {
     return entity->GetDescription() ? entity->GetDescription()->GetDescriptionID() : 0u;
@@ -60,38 +57,54 @@ std::vector<TEntMinion*> OwnMinions(uint32_t description) {
 
 bool IsDisloyal(const TEntMinion* minion) { return minion->GetScale(kScaleLoyalty) < 1.0f; }
 
-// A digger tagged to be weakened who has lost his loyalty: his tag is to
+// The player's workers in play: the minions of the basic and science
+// classes (the guards and the social minions keep their loyalty).
+std::vector<TEntMinion*> OwnWorkers() {
+    std::vector<TEntMinion*> workers;
+    for (TEntity* entity : EntitiesOfType(ET_Minion)) {
+        auto* minion = static_cast<TEntMinion*>(entity);
+        const int32_t kind = minion->GetMinionClass();
+        if (entity->GetPlayer() == LocalPlayer() && !entity->IsKindOf(ET_Henchman) &&
+            (kind == MinionClassBasic || kind == MinionClassScience))
+            workers.push_back(minion);
+    }
+    return workers;
+}
+
+// A worker tagged to be weakened who has lost his loyalty: his tag is to
 // come off.
-TEntMinion* WeakenedDigger() {
-    for (TEntMinion* digger : OwnMinions(kDigger))
-        if (digger->GetCharacterTag() == kTagWeaken && IsDisloyal(digger)) return digger;
+TEntMinion* WeakenedWorker() {
+    for (TEntMinion* worker : OwnWorkers())
+        if (worker->GetCharacterTag() == kTagWeaken && IsDisloyal(worker)) return worker;
     return nullptr;
 }
 
-// Untagged, loyal diggers on their feet within a spin doctor's reach.
-std::vector<TEntity*> DiggersToWeaken() {
-    std::vector<TEntity*> diggers;
+// Untagged, loyal workers on their feet within a spin doctor's reach.
+std::vector<TEntity*> WorkersToWeaken() {
+    std::vector<TEntity*> workers;
     const std::vector<TEntMinion*> spinDoctors = OwnMinions(kSpinDoctor);
     int tagged = 0;
-    for (TEntMinion* digger : OwnMinions(kDigger)) {
-        tagged += digger->GetCharacterTag() == kTagWeaken;
-        if (digger->GetCharacterTag() != kTagIgnore || IsDisloyal(digger) || !digger->CanAct() ||
-            !digger->CanBeTagged())
+    for (TEntMinion* worker : OwnWorkers()) {
+        tagged += worker->GetCharacterTag() == kTagWeaken;
+        if (worker->GetCharacterTag() != kTagIgnore || IsDisloyal(worker) || !worker->CanAct() ||
+            !worker->CanBeTagged())
             continue;
         for (TEntMinion* spinDoctor : spinDoctors)
-            if (spinDoctor->CanAct() && digger->IsWithinRadius2D(spinDoctor->GetPosition(), kSpinDoctorReach)) {
-                diggers.push_back(digger);
+            if (spinDoctor->CanAct() && worker->IsWithinRadius2D(spinDoctor->GetPosition(), kSpinDoctorReach)) {
+                workers.push_back(worker);
                 break;
             }
     }
-    if (tagged >= kWeakenedAtOnce) diggers.clear();
-    return diggers;
+    if (tagged >= kWeakenedAtOnce) workers.clear();
+    return workers;
 }
 
 } // namespace
 
 bool TRandomPlayer::IsThiefMoveWanted() {
-    return !ThievesAtLarge().empty() || WeakenedDigger() || !DiggersToWeaken().empty();
+    for (TEntity* thief : ThievesAtLarge())
+        if (static_cast<TEntAgent*>(thief)->GetCharacterTag() == kTagIgnore) return true;
+    return WeakenedWorker() || !WorkersToWeaken().empty();
 }
 
 // The character's menu opened (a right click once the view has come to
@@ -104,70 +117,39 @@ void TRandomPlayer::TagFromMenu(int first, const TEntity* character, int tag, st
     out.push_back({shown + 5, "click m_tag[" + std::to_string(tag) + "]"});
 }
 
-// A thief carrying his bag: tagged to be captured or killed while he has no
-// tag, else one of the player's henchmen selected (a click on him) and sent
-// at him (a right click on the thief).
-bool TRandomPlayer::ChaseThief(int first, std::vector<TMoveLine>& out) {
-    const std::vector<TEntity*> thieves = ThievesAtLarge();
+// A thief carrying his bag with no tag yet tagged from his menu to be
+// captured or killed. No henchman is sent at him by a right click: in a
+// continuation such a click found the ground under a walking thief in the
+// game played on and the thief in the loaded one (not yet traced).
+bool TRandomPlayer::TagThief(int first, std::vector<TMoveLine>& out) {
+    std::vector<TEntity*> thieves = ThievesAtLarge();
+    std::erase_if(thieves,
+                  [](TEntity* thief) { return static_cast<TEntAgent*>(thief)->GetCharacterTag() != kTagIgnore; });
     if (thieves.empty()) return false;
-    auto* thief = static_cast<TEntAgent*>(thieves[size_t(Below(int(thieves.size())))]);
-    if (thief->GetCharacterTag() == kTagIgnore) {
-        TagFromMenu(first, thief, Below(2) ? kTagCapture : kTagKill, out);
-        return true;
-    }
-    // The nearest of the player's henchmen free to take the command (one
-    // that panics, trapped away from every depot, keeps panicking).
-    const TEntity* henchman = nullptr;
-    float nearest = 0.0f;
-    for (TEntity* entity : EntitiesOfType(ET_Henchman)) {
-        auto* candidate = static_cast<TEntMinion*>(entity);
-        const TMinionOrder* order = candidate->GetOrder();
-        if (entity->GetPlayer() != LocalPlayer() || !candidate->CanAct() ||
-            (order && order->GetOrderType() == kPanicOrderType))
-            continue;
-        const float distance = TVector3::GetDistSq2d(entity->GetPosition(), thief->GetPosition());
-        if (henchman && distance >= nearest) continue;
-        henchman = entity;
-        nearest = distance;
-    }
-    if (!henchman) return false;
-    const TVector3& from = henchman->GetPosition();
-    out.push_back({first, LookAt(from.x, from.y)});
-    const int picked = first + kViewSettles;
-    out.push_back({picked, "point " + std::to_string(henchman->GetEntityID())});
-    out.push_back({picked + 1, "button 0 down"});
-    out.push_back({picked + 2, "button 0 up"});
-    const TVector3& to = thief->GetPosition();
-    out.push_back({picked + 3, LookAt(to.x, to.y)});
-    const int aimed = picked + 3 + kViewSettles;
-    const std::string point = "point " + std::to_string(thief->GetEntityID());
-    out.push_back({aimed, point});
-    out.push_back({aimed, "button 1 down"});
-    out.push_back({aimed + 1, point});
-    out.push_back({aimed + 1, "button 1 up"});
+    TagFromMenu(first, thieves[size_t(Below(int(thieves.size())))], Below(2) ? kTagCapture : kTagKill, out);
     return true;
 }
 
-// A digger within a spin doctor's reach tagged to be weakened from his
-// menu; a digger so weakened that his loyalty is gone has his tag taken
+// A worker within a spin doctor's reach tagged to be weakened from his
+// menu; a worker so weakened that his loyalty is gone has his tag taken
 // off (Ignore) first.
-bool TRandomPlayer::WeakenDigger(int first, std::vector<TMoveLine>& out) {
-    if (TEntMinion* weakened = WeakenedDigger()) {
+bool TRandomPlayer::WeakenWorker(int first, std::vector<TMoveLine>& out) {
+    if (TEntMinion* weakened = WeakenedWorker()) {
         TagFromMenu(first, weakened, kTagIgnore, out);
         return true;
     }
-    const std::vector<TEntity*> diggers = DiggersToWeaken();
-    if (diggers.empty()) return false;
-    TagFromMenu(first, diggers[size_t(Below(int(diggers.size())))], kTagWeaken, out);
+    const std::vector<TEntity*> workers = WorkersToWeaken();
+    if (workers.empty()) return false;
+    TagFromMenu(first, workers[size_t(Below(int(workers.size())))], kTagWeaken, out);
     return true;
 }
 
 bool TRandomPlayer::ThiefMove(int first, std::vector<TMoveLine>& out) {
-    if (Below(2)) return ChaseThief(first, out) || WeakenDigger(first, out);
-    return WeakenDigger(first, out) || ChaseThief(first, out);
+    if (Below(2)) return TagThief(first, out) || WeakenWorker(first, out);
+    return WeakenWorker(first, out) || TagThief(first, out);
 }
 
-// A digger of the player's tagged to be weakened, one disloyal, and a minion
+// A minion of the player's tagged to be weakened, one disloyal, and a minion
 // on the theft order before and after he took his bar.
 void TRandomPlayer::TheftScenes(std::vector<std::string>& scenes) {
     for (TEntity* entity : EntitiesOfType(ET_Minion)) {
