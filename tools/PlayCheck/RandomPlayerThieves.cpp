@@ -16,6 +16,7 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Game/DravexGameTask.h"
 
 #include <cstdio>
 
@@ -169,6 +170,9 @@ void TRandomPlayer::TheftScenes(std::vector<std::string>& scenes) {
 // gone, agent <state>" as a thief's bag goes (spilled as he fell, or
 // carried off the island with him).
 void TRandomPlayer::NoteThefts(int frame) {
+    // A load under way (a quick load) takes every entity away and brings it
+    // back under its ID: nothing went in between.
+    if (!IsLevelInPlay()) return;
     for (auto it = mStolenBars.begin(); it != mStolenBars.end();) {
         TEntity* bar = FindEntity(it->second);
         if (bar && !bar->IsDestroyed()) {
