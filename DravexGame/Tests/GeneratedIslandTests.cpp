@@ -117,10 +117,10 @@ TEST(GeneratedIsland, IslandOfEveryKindKeepsEachKind) {
     const std::string text = ReadBytes(data / "dynamicresources/Layouts/IslandKinds40.lay");
     const std::string played = ReadBytes(data / "dynamicresources/Layouts/Saves/IslandKinds40Played.lay");
     EXPECT_NE(played.find("MinionOrders\n"), std::string::npos);
-    const int kinds[] = {1013,  2101,  13005, 13031, 13045, 13091, 14252, 14680, 14700, 17102, 17110, 17111,
-                         17112, 17113, 17114, 17115, 17116, 17117, 17118, 17119, 67100, 74001, 1500,  710,
-                         1501,  1502,  720,   1550,  14110, 14634, 14635, 13132, 10005, 10032, 151,   14401,
-                         712,   152,   153,   154,   155,   156,   157,   158,   159,   160,   13140, 13141};
+    const int kinds[] = {1013,  2101,  13005, 13031, 13045, 13091, 14252, 14680, 14700, 17102, 17110, 17111, 17112,
+                         17113, 17114, 17115, 17116, 17117, 17118, 17119, 67100, 74001, 1500,  710,   1501,  1502,
+                         720,   1550,  14110, 14634, 14635, 13132, 10005, 10032, 151,   14401, 712,   152,   153,
+                         154,   155,   156,   157,   158,   159,   160,   13140, 13141, 13002};
     for (int kind : kinds) {
         const std::string line = "EntityDescriptionID=" + std::to_string(kind) + "\n";
         EXPECT_NE(text.find(line), std::string::npos) << line;

@@ -88,6 +88,8 @@
 #include "Middleware/TarnGraphics/World3D.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "DravexGame/Entities/GoldStack.h"
+#include "DravexGame/AI/Minion/Orders/TheftOrder.h"
+#include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/AccessSets.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/Characters/CrawlActions.h"
@@ -1360,6 +1362,33 @@ int CountFades(uint32_t entityID) {
         count += fade && fade->GetEntityID() == entityID ? 1 : 0;
     }
     return count;
+}
+
+// Gold paid in beyond what the stack holds: the strong room lays the next
+// stack down through the placement test, by the gold stack's pattern, as
+// its square's occupant, so that a thief beside it finds it (the theft
+// order looks for an occupant there) and takes a bar from it.
+TEST_F(SampleIslandGameFrameTest, AStackTheStrongRoomLaysDownIsFoundByAThiefBesideIt) {
+    auto* room = dynamic_cast<TEntStrongRoom*>(FindEntity(5001));
+    auto* first = dynamic_cast<TEntGoldStack*>(FindEntity(10));
+    auto* guard = dynamic_cast<TEntMinion*>(FindEntity(601));
+    ASSERT_TRUE(room && first && guard);
+    room->DepositMoney(0, (TEntGoldStack::kMaxBars - first->GetNumGoldBars() + 5) * 500);
+    EXPECT_EQ(first->GetNumGoldBars(), TEntGoldStack::kMaxBars);
+    TEntGoldStack* laid = nullptr;
+    TEntObject::GetObjectTable().ForEach([&](TEntObject* object) {
+        if (auto* stack = dynamic_cast<TEntGoldStack*>(object); stack && stack != first) laid = stack;
+    });
+    ASSERT_NE(laid, nullptr);
+    EXPECT_EQ(laid->GetNumGoldBars(), 5);
+    TGridTile* square = WorldToTile(laid->GetPosition());
+    ASSERT_NE(square, nullptr);
+    EXPECT_EQ(square->mOccupant, laid);
+    EXPECT_NE(square->mFlags & TileFlagFinishedObject, 0u) << "finished on its square";
+    TGridTile* work = nullptr;
+    ASSERT_EQ(TTheftOrder::FindObject(TTheftOrder::kGoldStackDescription, guard, &work), laid);
+    guard->SetPosition(work->mCentre);
+    EXPECT_EQ(TTheftOrder::FindAdjacentObject(guard, TTheftOrder::kGoldStackDescription), laid);
 }
 
 // The fades are saved with the level's effects: a promotion under way at a

@@ -24,15 +24,16 @@
 // crate, and open ground with the hotel's lift and its tourists and
 // the rocket cave with its entrance, a gantry ordered and a crate of mined
 // resource for it; and a harbour of two boat landings, each with its depot.
-// After every other content come two entity creators in the storeroom and
-// a guard on duty beside the prison yard's weapon rack.
+// After every other content come two entity creators in the storeroom, a
+// guard on duty beside the prison yard's weapon rack and the storeroom's
+// stash, which disloyal minions carry the strong room's gold bars to.
 // Its agent groups take turns among the search and
 // wandering kinds, half of them led by a super agent, and a group of
 // thieves owned by the harbour watch lands below the storeroom; raiders of the
 // continental police (an assault group led by its super agent, its members
 // carrying rifles) wait on alert above the prison yard. It starts on amber
-// alert. Each of its objects but the gold stacks and depots (whose rooms
-// place them) stands on its square by its kind's one-tile pattern, which
+// alert. Each of its objects but the depots (whose rooms place them)
+// stands on its square by its kind's one-tile pattern, which
 // makes it the square's occupant as a player's placement does; the other
 // islands keep theirs where four squares meet, as they always have.
 #include "tools/IslandGen/IslandGen.h"
@@ -82,7 +83,7 @@ const TObjectPattern kObjectPatterns[] = {
     {17113, "PopUpTrap.pat"},        {17114, "DoNotPress.pat"},       {17115, "ChargeCannon.pat"},
     {17116, "PitPunisher.pat"},      {17117, "InsectRelease.pat"},    {17118, "FireJetMachine.pat"},
     {17119, "MonkeyInnaBox.pat"},    {67100, "BeamSensor.pat"},       {74001, "GrenadeMine.pat"},
-    {13140, "CrateChute.pat"},       {13141, "MonkeyHatch.pat"}};
+    {13140, "CrateChute.pat"},       {13141, "MonkeyHatch.pat"},      {13002, "Stash.pat"}};
 
 const char* PatternOf(int description) {
     for (const TObjectPattern& pattern : kObjectPatterns)
@@ -156,6 +157,9 @@ private:
     // last, so that the rest keeps the IDs it had before they joined.
     void Creators();
     void PrisonGuard();
+    // The stash in the storeroom that disloyal minions carry the strong
+    // room's gold bars to.
+    void Stash();
     void Landing(int tileX, int spawnDescription = 14500);
     void Arrivals();
     int ShoreSpawn(int tileX, int spawnDescription);
@@ -327,8 +331,15 @@ void TDraft::StrongRoom(int x, int y) {
     // builds is: the briefcases brought back to it are booked on his
     // accounts.
     Room(1011, x, y, mEveryKind ? kPlayerID : kPlayerEntity);
-    Head(13007, NextID(), Centre(x + 1), Centre(y + 1), kPlayerID);
-    ObjectBlock(0, -1);
+    if (mEveryKind) {
+        // The gold stack on its square by its pattern, its occupant, as the
+        // room places a stack it makes: a thief takes a bar from beside it.
+        Placed(13007, NextID(), x + 1, y + 1, "GoldStack.pat", 0);
+        ObjectBlock(0, -1, 0, false);
+    } else {
+        Head(13007, NextID(), Centre(x + 1), Centre(y + 1), kPlayerID);
+        ObjectBlock(0, -1);
+    }
     Line("NumGoldBars=%u", 5 + Below(20));
     Line("-----");
     Head(13020, NextID(), Centre(x + 3), Centre(y + 1), kPlayerID);
@@ -844,6 +855,11 @@ void TDraft::PrisonGuard() {
     ++mCounts.mMinions;
 }
 
+// Drawn last, so that the rest keeps the IDs it had before it joined.
+void TDraft::Stash() {
+    if (mStoreX >= 0) Object(13002, NextID(), mStoreX + 6, mStoreY + 3, kPlayerID, 0);
+}
+
 std::string TDraft::Write(TIslandCounts& counts) {
     mAvatarID = NextID();
     // About a fifth of the characters are agents, one in twenty a henchman;
@@ -925,6 +941,7 @@ std::string TDraft::Write(TIslandCounts& counts) {
         PrisonGuard();
         IsletHatch();
         Arrivals();
+        Stash();
     }
     Line("EndEntityList");
     Blank();

@@ -141,6 +141,11 @@ std::vector<TMoveLine> TRandomPlayer::DrawMove(int first) {
     if (gAimedMoves && !mMenuOpened && IsWorldShown() && Below(4) == 0 &&
         ((IsLockUpKillWanted() && KillInLockUp(first, out)) || (IsBodyBagStored() && SendBodyBag(first, out))))
         return out;
+    // And a thief carrying his bag chased, a digger set up to turn disloyal:
+    // the thieves leave with their bags, and the theft order opens only
+    // every half a minute of the game's time.
+    if (gAimedMoves && !mMenuOpened && IsWorldShown() && Below(6) == 0 && IsThiefMoveWanted() && ThiefMove(first, out))
+        return out;
     if (gAimedMoves && !mMenuOpened && Below(5) == 0) {
         AimedMove(first, out);
         if (!out.empty()) return out;
@@ -565,6 +570,7 @@ void TRandomPlayer::MenuUnderCharacter(int first, std::vector<TMoveLine>& out) {
 void TRandomPlayer::NoteScenes(int frame) {
     NoteOrders(frame);
     NoteAbilities(frame);
+    NoteThefts(frame);
     // A paused game cannot be saved for a branch: a scene is noted in a
     // frame that plays time, which a branch taken there can continue.
     const TGameTimer& timer = GetGameTimer();
@@ -591,6 +597,7 @@ void TRandomPlayer::NoteScenes(int frame) {
     AbroadScenes(scenes);
     TagScenes(scenes);
     ArrivalScenes(scenes);
+    TheftScenes(scenes);
     for (const std::string& scene : scenes) {
         if (std::find(mScenesSeen.begin(), mScenesSeen.end(), scene) != mScenesSeen.end()) continue;
         mScenesSeen.push_back(scene);

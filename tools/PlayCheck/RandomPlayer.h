@@ -172,6 +172,18 @@ private:
     static void BurnGatheringDepot(int first, std::vector<TMoveLine>& out);
     void RuleScenes(std::vector<std::string>& scenes);
     void CaveScenes(std::vector<std::string>& scenes);
+    // Aimed at thieves: a thief carrying his swag bag tagged early; a
+    // worker of the player's tagged to be weakened by a spin doctor, and
+    // his tag taken off once his loyalty is gone.
+    static bool IsThiefMoveWanted();
+    bool ThiefMove(int first, std::vector<TMoveLine>& out);
+    bool TagThief(int first, std::vector<TMoveLine>& out);
+    bool WeakenWorker(int first, std::vector<TMoveLine>& out);
+    void TagFromMenu(int first, const TEntity* character, int tag, std::vector<TMoveLine>& out);
+    static void TheftScenes(std::vector<std::string>& scenes);
+    // Prints the gold bars minions on the theft order take and how they go,
+    // and how thieves' swag bags go.
+    void NoteThefts(int frame);
 
     std::mt19937 mRandom;
     bool mMenuOpened = false; // the last move was a right click
@@ -216,6 +228,9 @@ private:
     // Each entity creator's timer at the last draw: it starts again from
     // the interval as the creator makes an entity.
     std::map<uint32_t, float> mCreatorTimers;
+    // Minion ID -> the stolen gold bar he carries; agent ID -> his swag bag.
+    std::map<uint32_t, uint32_t> mStolenBars;
+    std::map<uint32_t, uint32_t> mSwagBags;
 };
 
 // With aimed moves on, about one move in five is drawn among those that
@@ -247,7 +262,10 @@ private:
 // wait to be replayed. The word to kill a lock-up cell's prisoner and a
 // body bag taken off a freezer rack (to the ground beside it, or into an
 // object that takes it) are drawn apart from that share too, one move in
-// four while there is one, as an ability none has used yet is. The island
+// four while there is one, as an ability none has used yet is; so are the
+// thief moves, one move in six while there is a thief to go after (a thief
+// carrying his bag with no tag tagged, a worker tagged to be
+// weakened and his tag taken off once his loyalty is gone). The island
 // transfer comes only in a run's last
 // quarter, and not before frame kTransferFrom. One of the moves over the world drawn while a screen, a
 // menu or a mode hides it presses Escape instead (BackToWorld).

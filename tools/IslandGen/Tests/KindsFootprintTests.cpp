@@ -1,7 +1,18 @@
 // The island of every kind as the game saves it after loading the draft:
 // each object stands on its square, the occupant of a footprint the game
 // placed it by; and as it plays, its thieves steal early.
+#include "DravexGame/AI/Minion/Orders/TheftOrder.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/Game/LevelLoading.h"
+#include "DravexGame/Game/Program.h"
 #include "DravexGame/Tests/SampleDataTestSupport.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Platform/Win32/Win32Timer.h"
 #include "TestSupport/ScratchDir.h"
 #include "tools/IslandGen/IslandGen.h"
 
@@ -70,8 +81,8 @@ fs::path BakeKinds(const fs::path& data) {
     return layouts / "IslandKinds40.lay";
 }
 
-// Every placed object (a record with an object block) but the gold stacks
-// and depots, which their rooms place, keeps a footprint through the game's
+// Every placed object (a record with an object block) but the depots, which
+// their rooms place, keeps a footprint through the game's
 // load and save: a pattern the game found (its writer names it), at a square
 // of the grid, with the object's position on that square.
 TEST(IslandKinds, EveryObjectStandsOnItsSquare) {
@@ -82,9 +93,7 @@ TEST(IslandKinds, EveryObjectStandsOnItsSquare) {
     const std::vector<TRecord> records = ReadRecords(BakeKinds(data));
     int objects = 0;
     for (const TRecord& record : records) {
-        if (record.Value("NumInteractionSlots").empty() || record.mDescription == "13007" ||
-            record.mDescription == "13020")
-            continue;
+        if (record.Value("NumInteractionSlots").empty() || record.mDescription == "13020") continue;
         ++objects;
         SCOPED_TRACE("description " + record.mDescription);
         EXPECT_TRUE(record.Has("PatternMatchData"));
@@ -131,6 +140,79 @@ TEST(IslandKinds, ItsThievesStealTheWaitingWorkbenchsCrateEarly) {
                 if (line.rfind("SwagID=", 0) == 0) stolen.push_back(line.substr(7));
     EXPECT_NE(std::find(stolen.begin(), stolen.end(), "13000"), stolen.end()) << "the workbench";
     EXPECT_NE(std::find(stolen.begin(), stolen.end(), "10032"), stolen.end()) << "a gold bar";
+}
+
+// Whether a thief standing on the work tile finds the object on a square
+// beside him, as the theft order looks for it: the object the occupant of
+// one of the eight squares round the tile.
+bool FoundFromWorkTile(const TEntObject* object, const TGridTile* tile) {
+    int column = 0, row = 0;
+    tile->GetCoords(column, row);
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) {
+            const TGridTile* beside = GetWorldGrid().GetTile(column + dx, row + dy);
+            if (beside && (beside->mFlags & TileFlagFinishedObject) && beside->mOccupant == object) return true;
+        }
+    return false;
+}
+
+// What the theft order finds from each of the player's minions as the
+// level comes into play: 0 when every one reaches the stash and a stack of
+// more than one bar, each from a work tile beside it; 3 when one misses
+// either, 4 when one stands off its work tile, 5 with no minion at all.
+int TheftFromEveryMinion() {
+    int minions = 0;
+    for (TEntCharacter* character : GetAllCharacters()) {
+        auto* minion = dynamic_cast<TEntMinion*>(character);
+        if (!minion || minion->IsKindOf(ET_Henchman) || !minion->IsInGame() ||
+            minion->GetPlayer() != GetGameSession()->GetLocalPlayer())
+            continue;
+        for (uint32_t description : {TTheftOrder::kStashDescription, TTheftOrder::kGoldStackDescription}) {
+            TGridTile* tile = nullptr;
+            TEntObject* object = TTheftOrder::FindObject(description, minion, &tile);
+            if (!object || !tile) {
+                std::fprintf(stderr, "minion %u finds no %u\n", minion->GetEntityID(), description);
+                return 3;
+            }
+            if (!FoundFromWorkTile(object, tile)) return 4;
+        }
+        ++minions;
+    }
+    return minions > 0 ? 0 : 5;
+}
+
+// The island of every kind offers a disloyal minion his theft as it comes
+// into play: the storeroom's stash and the strong room's gold stack, each
+// on its square, each reached from wherever the player's minions stand.
+TEST(IslandKinds, EveryMinionFindsTheStashAndAStackToStealFrom) {
+    const char* source = std::getenv("DRAVEX_SOURCE_DIR");
+    if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
+    TScratchDir dir;
+    const fs::path data = sampledata::CopySampleData(source, dir.Path());
+    BakeKinds(data);
+    pid_t child = fork();
+    if (child == 0) {
+        int code = 2;
+        {
+            islandgen::TInFolder folder(data / "bin");
+            setenv("DRAVEX_MUTEX_DIR", data.c_str(), 1);
+            islandgen::HoldEffectsSeed();
+            TDravexProgram program;
+            program.SetFrameObserver([&](int frame, double) {
+                islandgen::StepHeldClock(frame);
+                if (!IsLevelInPlay()) return frame < 600 && !*GetLevelLoadFailure();
+                code = TheftFromEveryMinion();
+                return false;
+            });
+            program.Run(islandgen::HeadlessCommandLine("IslandKinds40", "Saves\\KindsTheft", false).c_str());
+            Win32ThawPerformanceCounter();
+        }
+        std::_Exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not in play; 3: a minion finds no stash or stack; 4: off its work tile";
 }
 
 } // namespace
