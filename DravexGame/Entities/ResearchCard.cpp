@@ -83,6 +83,12 @@ TError TEntResearchCard::Load(TAsciiInFilter& filter) {
             TMinionOrder* order = manager ? manager->FindOrder(id) : nullptr;
             auto* research = dynamic_cast<TResearchOrder*>(order);
             if (order && !research) ReportKeywordError("order %d is no research order", int(id));
+            // One card alone cancels its order: a second card naming it would
+            // keep it past that cancel.
+            if (research && research->IsHeldByItsCard() && research->GetCard() != this) {
+                ReportKeywordError("order %d is another card's research order", int(id));
+                research = nullptr;
+            }
             if (research) {
                 mOrder = research;
                 research->SetCard(this);
