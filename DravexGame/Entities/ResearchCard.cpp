@@ -181,6 +181,11 @@ void TEntResearchCard::Process() {
         mCardStatus = StatusOrdered;
     } else if (mCardStatus == StatusDone && !IsDestroyed()) {
         Destroy();
+    } else if (!mOrder && mCardStatus >= StatusOrdered && mCardStatus <= StatusTimeUsed && !IsDestroyed()) {
+        // A card read from a save without its order (the line left out, or
+        // naming another card's) orders its research again from where it is.
+        mOrder = new TResearchOrder;
+        mOrder->SetCard(this);
     }
 }
 

@@ -2386,7 +2386,8 @@ TEST_F(LevelReloadTest, AnEvacuationOrMoveOrderTheTransferDoesNotHoldGoesAtTheLo
 // A research card alone cancels its order, naming it in its record after
 // the orders are read. An order no card names (its line left out) goes at the
 // load, and a second card naming the first one's order is reported and keeps
-// no order: the first card's cancel would leave it one gone.
+// no order: the first card's cancel would leave it one gone. A card left
+// without its order orders its research again at its next frame.
 TEST_F(LevelReloadTest, AResearchOrderNoCardHoldsGoesAtTheLoad) {
     constexpr uint32_t kCard = 3123;
     worldtest::AddDescriptionText("ObjType=ResearchCard\nObjName=Card\n---\n---\n---\nItemType=ResearchCard\n---\n",
@@ -2437,6 +2438,10 @@ TEST_F(LevelReloadTest, AResearchOrderNoCardHoldsGoesAtTheLoad) {
         EXPECT_EQ(mDebug.find("is another card's research order") != std::string::npos, c.edit == NamesTheOthers)
             << mDebug;
         Frames(5);
+        // A card left without its order orders its research again.
+        ASSERT_NE(second->GetResearchOrder(), nullptr);
+        EXPECT_EQ(second->GetResearchOrder()->GetCard(), second);
+        EXPECT_NE(second->GetResearchOrder(), firstOrder);
         // The cards gone let their orders go, each once: none is left over.
         agenttest::DestroyAllEntitiesAndEvents();
         EXPECT_EQ(GetMinionOrderManager()->GetOrderCount(), uint32_t(kStandingOrderCount));
