@@ -6,6 +6,7 @@
 #include "DravexGame/Characters/ItemActions.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
+#include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 
@@ -81,6 +82,15 @@ void TCEntityActionEscortCharacter::VisitFields(TActionFieldVisitor& v) {
     // a reloaded escort would leave the escorter's level on it for good. A
     // record written before the key was kept reads as none (-1).
     v.Int("SavedAccessLevel", mSavedAccessLevel);
+}
+
+TError TCEntityActionEscortCharacter::Load(TAsciiInFilter& filter) {
+    TError result = TCEntityActionNamed::Load(filter);
+    if (result && (mSavedAccessLevel < kSecondEscort || mSavedAccessLevel > 2)) {
+        ReportKeywordError("EscortCharacter keeps access level %d, not 0, 1 or 2", int(mSavedAccessLevel));
+        return TError(kErrFail);
+    }
+    return result;
 }
 
 TEntCharacter* TCEntityActionEscortCharacter::GetEscorted() const {

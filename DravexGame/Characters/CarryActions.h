@@ -31,6 +31,9 @@ public:
     explicit TCEntityActionEscortCharacter(const TVector3& destination = TVector3(0.0f, 0.0f, 0.0f),
                                            TEntCharacter* character = nullptr);
     ~TCEntityActionEscortCharacter() override;
+    // A kept level other than -2 to 2 is refused: given back at the stop, the
+    // captive's record would be refused at the next load.
+    TError Load(TAsciiInFilter& filter) override;
     void Start() override;
     bool Update() override;
     void Stop() override;

@@ -83,6 +83,12 @@ TError TEntResearchCard::Load(TAsciiInFilter& filter) {
             TMinionOrder* order = manager ? manager->FindOrder(id) : nullptr;
             auto* research = dynamic_cast<TResearchOrder*>(order);
             if (order && !research) ReportKeywordError("order %d is no research order", int(id));
+            // One card alone cancels its order: a second card naming it would
+            // keep it past that cancel.
+            if (research && research->IsHeldByItsCard() && research->GetCard() != this) {
+                ReportKeywordError("order %d is another card's research order", int(id));
+                research = nullptr;
+            }
             if (research) {
                 mOrder = research;
                 research->SetCard(this);
@@ -175,6 +181,11 @@ void TEntResearchCard::Process() {
         mCardStatus = StatusOrdered;
     } else if (mCardStatus == StatusDone && !IsDestroyed()) {
         Destroy();
+    } else if (!mOrder && mCardStatus >= StatusOrdered && mCardStatus <= StatusTimeUsed && !IsDestroyed()) {
+        // A card read from a save without its order (the line left out, or
+        // naming another card's) orders its research again from where it is.
+        mOrder = new TResearchOrder;
+        mOrder->SetCard(this);
     }
 }
 

@@ -176,6 +176,27 @@ TEST_F(CarryAndCrawlTest, AReloadedEscortGivesTheCaptiveItsOwnLevelBack) {
     }
 }
 
+// A kept level no character may have is refused with the record: given
+// back at the stop, it would make the captive's own record unreadable in the
+// game's next save.
+TEST_F(CarryAndCrawlTest, AnEscortKeepingALevelNoCharacterHasIsRefused) {
+    TTestWalker* escorted = AddWalker(2, 1);
+    escorted->Incapacitate(kScaleLoyalty);
+    enttest::TTextSink sink;
+    TCEntityActionEscortCharacter(Tile(8, 1)->mCentre, escorted).Save(sink.Filter());
+    const std::string saved = sink.Text();
+    const size_t at = saved.find("SavedAccessLevel=");
+    ASSERT_NE(at, std::string::npos) << saved;
+    for (const auto& [level, loads] :
+         {std::pair{"-2", true}, std::pair{"2", true}, std::pair{"3", false}, std::pair{"-3", false}}) {
+        std::string text = saved;
+        text.replace(at, text.find('\n', at) - at, std::string("SavedAccessLevel=") + level);
+        std::unique_ptr<TCEntityAction> reloaded(CreateEntityAction(kActionEscortCharacter));
+        enttest::TTextSource source(text);
+        EXPECT_EQ(bool(reloaded->Load(source.Filter())), loads) << text;
+    }
+}
+
 TEST_F(CarryAndCrawlTest, ClimbingInWhereTheRoomHasNoTileSetUsesThePlainHatchWithoutFade) {
     worldtest::AddDescription(kCrawlHatch, "Object", "Hatch");
     worldtest::AddDescription(kCrawlHatchOutdoor, "Object", "Outdoor hatch");

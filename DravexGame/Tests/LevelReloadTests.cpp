@@ -20,6 +20,7 @@
 #include "DravexGame/AI/Minion/Orders/PatrolOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoveToLocationOrder.h"
 #include "DravexGame/AI/Minion/Orders/ResearchConsiderationOrder.h"
+#include "DravexGame/AI/Minion/Orders/ResearchOrder.h"
 #include "DravexGame/AI/Minion/Orders/RetrieveFromRackOrder.h"
 #include "DravexGame/AI/Minion/Orders/TortureOrder.h"
 #include "DravexGame/Characters/Agent.h"
@@ -45,6 +46,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/Entities/LargeScenery.h"
+#include "DravexGame/Entities/ResearchCard.h"
 #include "DravexGame/Entities/SetPiece.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/System/GameTask.h"
@@ -2376,6 +2378,71 @@ TEST_F(LevelReloadTest, AnEvacuationOrMoveOrderTheTransferDoesNotHoldGoesAtTheLo
         Frames(5);
         // The level cleared lets the held orders go: none is left over.
         GetIslandTransfer().Reset();
+        agenttest::DestroyAllEntitiesAndEvents();
+        EXPECT_EQ(GetMinionOrderManager()->GetOrderCount(), uint32_t(kStandingOrderCount));
+    }
+}
+
+// A research card alone cancels its order, naming it in its record after
+// the orders are read. An order no card names (its line left out) goes at the
+// load, and a second card naming the first one's order is reported and keeps
+// no order: the first card's cancel would leave it one gone. A card left
+// without its order orders its research again at its next frame.
+TEST_F(LevelReloadTest, AResearchOrderNoCardHoldsGoesAtTheLoad) {
+    constexpr uint32_t kCard = 3123;
+    worldtest::AddDescriptionText("ObjType=ResearchCard\nObjName=Card\n---\n---\n---\nItemType=ResearchCard\n---\n",
+                                  "03123_Card.desc");
+    enum TEdit { Kept, LineDropped, NamesTheOthers };
+    const struct {
+        const char* name;
+        TEdit edit;
+    } cases[] = {{"both lines kept", Kept},
+                 {"the second card's order line dropped", LineDropped},
+                 {"the second card names the first card's order", NamesTheOthers}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(worldtest::LoadLayout("Open"), 0) << mDebug;
+        uint32_t cardIDs[2] = {};
+        for (uint32_t& cardID : cardIDs) {
+            TEntity* card = CreateEntity(kCard, TVector3(4.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID());
+            ASSERT_NE(card, nullptr);
+            card->AddToGame(GetGameSession()->GetLocalPlayer());
+            cardID = card->GetEntityID();
+        }
+        Frames(1); // each new card orders its research
+        auto cardOf = [](uint32_t id) { return dynamic_cast<TEntResearchCard*>(FindEntity(id)); };
+        ASSERT_NE(cardOf(cardIDs[0])->GetResearchOrder(), nullptr);
+        ASSERT_NE(cardOf(cardIDs[1])->GetResearchOrder(), nullptr);
+        const int32_t firstID = cardOf(cardIDs[0])->GetResearchOrder()->GetOrderID();
+        const int32_t secondID = cardOf(cardIDs[1])->GetResearchOrder()->GetOrderID();
+        ASSERT_EQ(SaveEditAndLoad([&](std::string& text) {
+                      // The card's line, not the order's own record.
+                      const std::string line = "CardStatus=1\nOrderID=" + std::to_string(secondID) + "\n";
+                      if (c.edit == LineDropped) Replace(text, line, "CardStatus=1\n");
+                      if (c.edit == NamesTheOthers)
+                          Replace(text, line, "CardStatus=1\nOrderID=" + std::to_string(firstID) + "\n");
+                  }),
+                  0)
+            << mDebug;
+        TEntResearchCard* first = cardOf(cardIDs[0]);
+        TEntResearchCard* second = cardOf(cardIDs[1]);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        auto* firstOrder = dynamic_cast<TResearchOrder*>(GetMinionOrderManager()->FindOrder(firstID));
+        ASSERT_NE(firstOrder, nullptr);
+        EXPECT_EQ(first->GetResearchOrder(), firstOrder);
+        EXPECT_EQ(firstOrder->GetCard(), first);
+        TMinionOrder* secondOrder = GetMinionOrderManager()->FindOrder(secondID);
+        EXPECT_EQ(secondOrder != nullptr, c.edit == Kept) << "the order no card names went";
+        EXPECT_EQ(second->GetResearchOrder(), secondOrder);
+        EXPECT_EQ(mDebug.find("is another card's research order") != std::string::npos, c.edit == NamesTheOthers)
+            << mDebug;
+        Frames(5);
+        // A card left without its order orders its research again.
+        ASSERT_NE(second->GetResearchOrder(), nullptr);
+        EXPECT_EQ(second->GetResearchOrder()->GetCard(), second);
+        EXPECT_NE(second->GetResearchOrder(), firstOrder);
+        // The cards gone let their orders go, each once: none is left over.
         agenttest::DestroyAllEntitiesAndEvents();
         EXPECT_EQ(GetMinionOrderManager()->GetOrderCount(), uint32_t(kStandingOrderCount));
     }

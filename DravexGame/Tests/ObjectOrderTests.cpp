@@ -160,6 +160,26 @@ TEST_F(ObjectOrderTest, AWorkerOffTheWalkLeavesAndTheRecordRoundTrips) {
     order->Cancel();
 }
 
+// The object can go before its delete order does (its damage, another
+// order, a loaded order naming an object its record does not hold): the
+// order then has no target, asks for no minion and ends its worker's turn.
+TEST_F(ObjectOrderTest, AnObjectGoneBeforeItsDeleteOrderLeavesTheOrderWithoutATarget) {
+    TEntObject* bench = Bench(6, 6);
+    auto* order = new TDeleteObjectOrder(bench);
+    TEntMinion* worker = Minion(2, 2);
+    EXPECT_EQ(order->GetPriority(), 570);
+    bench->Destroy();
+    ASSERT_EQ(order->GetObjectToDelete(), nullptr);
+    EXPECT_EQ(order->GetTargetEntity(), nullptr);
+    EXPECT_EQ(order->GetPriority(), kPriorityNone);
+    EXPECT_LT(order->GetSuitability(worker), 0.0f);
+    EXPECT_TRUE(order->Process(worker));
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    EXPECT_EQ(sink.Text().find("ObjectToDelete"), std::string::npos) << sink.Text();
+    order->Cancel();
+}
+
 TEST_F(ObjectOrderTest, MaintenanceRepairsOverTheAnimationAndCostsSmarts) {
     TEntObject* bench = Bench(6, 6);
     bench->AdjustAttribute(TEntBuildingBlock::AttributeHealth, -60.0f);

@@ -11,6 +11,7 @@
 #include "DravexGame/AI/Minion/Orders/MoveToLocationOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/AI/Minion/Orders/PatrolOrder.h"
+#include "DravexGame/AI/Minion/Orders/ResearchOrder.h"
 #include "DravexGame/AI/Minion/Orders/RetrieveFromRackOrder.h"
 
 #include "DravexGame/Characters/GameRandom.h"
@@ -491,10 +492,10 @@ bool EndsWithItsLastMinion(const TMinionOrder* order) {
 // target past the level, or outlive the level held by nobody. It goes now,
 // as does an order about an incapacitated character, a depot's surplus order,
 // an item's refund or store order, a rack's retrieve order, the world map's
-// mission order, the island transfer's evacuation or move order, a room
-// site's build order or a room's delete order that its character, depot,
-// item, rack, world map, transfer, site or room does not name: only that
-// holder replaces or cancels it
+// mission order, the island transfer's evacuation or move order, a research
+// card's order, a room site's build order or a room's delete order that its
+// character, depot, item, rack, world map, transfer, card, site or room does
+// not name: only that holder replaces or cancels it
 // (the item's refund order reads its item until the item goes).
 bool IsIslandTransferOrder(const TMinionOrder* order) {
     const int32_t type = order->GetOrderType();
@@ -525,6 +526,13 @@ void KeepOnlyMinionsNamingTheirOrders(TMinionOrderManager& manager) {
         // The transfer's block names its orders after the orders are read: a
         // line naming another kind of order, or left out, leaves one to none.
         if (IsIslandTransferOrder(order) && !order->IsDeleted() && !GetIslandTransfer().Holds(order)) order->Cancel();
+        // No card read names it (or the card it names went at the load, or
+        // named another order after it): the order forgets the card first.
+        if (auto* research = dynamic_cast<TResearchOrder*>(order))
+            if (!research->IsDeleted() && !research->IsHeldByItsCard()) {
+                research->SetCard(nullptr);
+                research->Cancel();
+            }
         // The site the order names is not its holder: the order lets it go.
         if (auto* build = dynamic_cast<TBuildRoomOrder*>(order))
             if (!build->IsDeleted() && !build->IsHeldByItsSite()) {

@@ -32,27 +32,39 @@ constexpr uint32_t kHeldCrate = 10002;
 int32_t DeletedObjectCashBack(int32_t cost, int32_t percentage) { return int32_t(int64_t(cost) * percentage / 100); }
 
 int32_t TDeleteObjectOrder::GetPriority() {
-    if (!mObjectToDelete || mObjectToDelete->IsInUse() || mObjectToDelete->mATNGroupCount > 0) return kPriorityNone;
+    TEntObject* object = GetObjectToDelete();
+    if (!object || object->IsInUse() || object->mATNGroupCount > 0) return kPriorityNone;
     return 570;
 }
 
 float TDeleteObjectOrder::GetSuitability(TEntMinion* minion) {
-    if (!mObjectToDelete || !IsMinionOfType(minion, {0, 2, 4})) return -1.0f;
-    if (!mObjectToDelete->FindApproachTile(minion->GetPosition(), minion->GetAccessLevel())) return -1.0f;
-    return GroundDistanceSquared(minion->GetPosition(), mObjectToDelete->GetPosition());
+    TEntObject* object = GetObjectToDelete();
+    if (!object || !IsMinionOfType(minion, {0, 2, 4})) return -1.0f;
+    if (!object->FindApproachTile(minion->GetPosition(), minion->GetAccessLevel())) return -1.0f;
+    return GroundDistanceSquared(minion->GetPosition(), object->GetPosition());
 }
 
-TEntity* TDeleteObjectOrder::GetTargetEntity() const { return mObjectToDelete; }
+TDeleteObjectOrder::TDeleteObjectOrder(TEntObject* object) : mObjectToDeleteID(object ? object->GetEntityID() : 0) {}
+
+// Looked up by ID at each use: an object destroyed meanwhile (by another
+// order, its damage, the level) is no target, even while still held.
+TEntObject* TDeleteObjectOrder::GetObjectToDelete() const {
+    auto* object = mObjectToDeleteID ? dynamic_cast<TEntObject*>(FindEntity(mObjectToDeleteID)) : nullptr;
+    return object && !object->IsDestroyed() ? object : nullptr;
+}
+
+TEntity* TDeleteObjectOrder::GetTargetEntity() const { return GetObjectToDelete(); }
 
 bool TDeleteObjectOrder::Process(TEntMinion* minion) {
-    if (!mObjectToDelete) return true;
-    if (!mObjectToDelete->CanBeDeleted()) {
-        mObjectToDelete->ReleaseMovePartner();
+    TEntObject* object = GetObjectToDelete();
+    if (!object) return true;
+    if (!object->CanBeDeleted()) {
+        object->ReleaseMovePartner();
         return false;
     }
     switch (mDeleteState) {
     case 0: {
-        TGridTile* tile = mObjectToDelete->FindApproachTile(minion->GetPosition(), minion->GetAccessLevel());
+        TGridTile* tile = object->FindApproachTile(minion->GetPosition(), minion->GetAccessLevel());
         if (!tile) return true;
         minion->QueueAction(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);
         mBuildPoint = tile->mCentre;
@@ -61,18 +73,18 @@ bool TDeleteObjectOrder::Process(TEntMinion* minion) {
     }
     case 1:
         if (!IsWithinArrivalRadius(minion->GetPosition(), mBuildPoint)) return true;
-        minion->QueueAction(new TCEntityActionTurnToFace(mObjectToDelete->GetPosition()), 0);
+        minion->QueueAction(new TCEntityActionTurnToFace(object->GetPosition()), 0);
         minion->QueueAction(new TCEntityActionAnim(kPackCrate, 0, kHeldCrate), 0);
         mDeleteState = 2;
         return false;
     case 2: {
-        auto* description = dynamic_cast<TEntBuildingBlockDescription*>(mObjectToDelete->GetDescription());
+        auto* description = dynamic_cast<TEntBuildingBlockDescription*>(object->GetDescription());
         int32_t cost = description ? description->GetPurchaseCost() : 0;
         TGameSession* session = GetGameSession();
         if (TPlayer* player = session ? session->GetLocalPlayer() : nullptr)
             player->AddMoney(0, DeletedObjectCashBack(cost, DeletedObjectCashBackPercentage));
-        std::vector<TGridTile*>& tiles = mObjectToDelete->GetCoveredTiles();
-        if (tiles.empty() || tiles.front()->mBuildingBlock != mObjectToDelete) mObjectToDelete->RemoveFromWorld();
+        std::vector<TGridTile*>& tiles = object->GetCoveredTiles();
+        if (tiles.empty() || tiles.front()->mBuildingBlock != object) object->RemoveFromWorld();
         minion->QueueAction(new TCEntityActionAnim(kPickup, 0, kHeldCrate), 0);
         minion->QueueAction(new TCEntityActionAnim(kPackCrateThrowAway, 2, kHeldCrate), 1);
         mDeleteState = 3;
@@ -84,9 +96,10 @@ bool TDeleteObjectOrder::Process(TEntMinion* minion) {
 }
 
 void TDeleteObjectOrder::ScheduleDestroy() {
-    if (mDestroyScheduled || !mObjectToDelete) return;
+    TEntObject* object = GetObjectToDelete();
+    if (mDestroyScheduled || !object) return;
     mDestroyScheduled = true;
-    new TSafeEntityDestroy(mObjectToDelete);
+    new TSafeEntityDestroy(object);
 }
 
 void TDeleteObjectOrder::OnMinionAssigned(TEntMinion* minion) {
@@ -95,16 +108,18 @@ void TDeleteObjectOrder::OnMinionAssigned(TEntMinion* minion) {
 }
 
 void TDeleteObjectOrder::OnMinionUnassigned(TEntMinion* minion) {
-    if (mObjectToDelete && mObjectToDelete->IsActive()) {
-        if (mDeleteState == 2) mObjectToDelete->AddToWorld();
+    TEntObject* object = GetObjectToDelete();
+    if (object && object->IsActive()) {
+        if (mDeleteState == 2) object->AddToWorld();
         if (mDeleteState == 3) ScheduleDestroy();
     }
     TMinionOrder::OnMinionUnassigned(minion);
 }
 
 TError TDeleteObjectOrder::Save(TAsciiOutFilter& out) {
+    TEntObject* object = GetObjectToDelete();
     TError result = TMinionOrder::Save(out);
-    if (mObjectToDelete) mObjectToDelete->WriteIDKey(out, "ObjectToDelete");
+    if (object) object->WriteIDKey(out, "ObjectToDelete");
     out.SPrintf("DeleteState=%d\n", mDeleteState);
     WriteRecordVector(out, "BuildPoint", mBuildPoint);
     return result;
@@ -115,16 +130,11 @@ TError TDeleteObjectOrder::Load(TAsciiInFilter& filter) {
     for (;;) {
         int key = MatchKeyword(&filter, 3, "ObjectToDelete", "DeleteState", "BuildPoint");
         if (key < 0) break;
-        if (key == 0) mObjectID = ReadRecordUnsigned();
+        if (key == 0) mObjectToDeleteID = ReadRecordUnsigned();
         if (key == 1) ReadKeywordInteger(mDeleteState);
         if (key == 2) ReadKeywordVector(&mBuildPoint);
     }
     return result;
 }
 
-TError TDeleteObjectOrder::PostLoad() {
-    TError result = TMinionOrder::PostLoad();
-    if (mObjectID) mObjectToDelete = dynamic_cast<TEntObject*>(FindEntity(mObjectID));
-    mObjectID = 0;
-    return result;
-}
+TError TDeleteObjectOrder::PostLoad() { return TMinionOrder::PostLoad(); }

@@ -21,7 +21,7 @@ int32_t DeletedObjectCashBack(int32_t cost, int32_t percentage);
 
 class TDeleteObjectOrder : public TMinionOrder {
 public:
-    explicit TDeleteObjectOrder(TEntObject* object = nullptr) : mObjectToDelete(object) {}
+    explicit TDeleteObjectOrder(TEntObject* object = nullptr);
 
     int32_t GetOrderType() const override { return 5; }
     TString GetName() const override { return "Delete Object"; }
@@ -40,7 +40,8 @@ public:
     void OnMinionUnassigned(TEntMinion* minion) override;
 
     int32_t GetDeleteState() const { return mDeleteState; }
-    TEntObject* GetObjectToDelete() const { return mObjectToDelete; }
+    // Null once the object is gone.
+    TEntObject* GetObjectToDelete() const;
 
 private:
     // The object's destruction is scheduled once for the order's life.
@@ -48,7 +49,6 @@ private:
 
     int32_t mDeleteState = 0;
     TVector3 mBuildPoint{0.0f, 0.0f, 0.0f};
-    TEntObject* mObjectToDelete;
-    uint32_t mObjectID = 0; // between Load and PostLoad
+    uint32_t mObjectToDeleteID = 0; // by ID: the object may go before the order
     bool mDestroyScheduled = false;
 };

@@ -52,6 +52,8 @@ TResearchOrder::~TResearchOrder() {
     if (mCard) mCard->ForgetOrder(this);
 }
 
+bool TResearchOrder::IsHeldByItsCard() const { return mCard && mCard->GetResearchOrder() == this; }
+
 TString TResearchOrder::GetStatusText(TEntMinion*) const { return LookupStatusText("STATUS_RESEARCHORDER"); }
 
 TEntObject* TResearchOrder::MachineForSlot(int32_t slot, const TVector3* from, int accessLevel) const {

@@ -31,6 +31,8 @@ public:
 
     void SetCard(TEntResearchCard* card) { mCard = card; }
     TEntResearchCard* GetCard() const { return mCard; }
+    // The card cancels its order; one its card does not name never would be.
+    bool IsHeldByItsCard() const;
 
 private:
     // The cached specimen object while it is still counted, else the first
