@@ -16,6 +16,7 @@
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/StringTable.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Tests/WorldMapScreenSupport.h"
 #include "DravexGame/Tests/WorldMapTestSupport.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/ActOfInfamy.h"
@@ -67,41 +68,14 @@ using namespace worldmaptest;
 constexpr uint32_t kMinion = 7300;
 constexpr uint32_t kAct = 60460;
 
-class WorldMapScreenTest : public TWorldMapFixture {
+class WorldMapScreenTest : public TWorldMapScreenFixture {
 protected:
-    WorldMapScreenTest() : mBuffer(&mKeyboard) {}
-
     void SetUp() override {
         // The first region needs seven information; a control panel brings two.
         mFirstRegionText += "Secrecy=7\n";
-        TWorldMapFixture::SetUp();
-        AddDescription(13005, "Object", "IsControlConsole\nWorldDominationEffect=2\n");
-        if (!GetGameTaskManager()) {
-            CreateGameTaskManager();
-            mMadeTasks = true;
-        }
-        mScreenSize = TScreen::m_vScreenSize;
-        TScreen::m_vScreenSize = TVector2(1000.0f, 1000.0f);
-        mController.Initialize(nullptr, &mMouse, &mBuffer);
-        mController.Open();
-        mController.SetFrontEndMode(false);
-        SetGameGuiController(&mController);
-        mController.PopToUIState(nullptr);
-        mController.PushUIState(&GetDefaultUIState(), -1);
-        Manager();
-        CreateWorldMapParts(&mController);
+        TWorldMapScreenFixture::SetUp();
     }
-    void TearDown() override {
-        mController.PopToUIState(nullptr);
-        DestroyWorldMapParts(&mController);
-        mController.Close();
-        SetGameGuiController(nullptr);
-        TScreen::m_vScreenSize = mScreenSize;
-        if (GetGameTimer().IsGamePaused()) GetGameTimer().GameUnpause();
-        GetGameTaskManager()->DestroyAll();
-        TWorldMapFixture::TearDown();
-        if (mMadeTasks) DestroyGameTaskManager();
-    }
+    void BeforeInterface() override { AddDescription(13005, "Object", "IsControlConsole\nWorldDominationEffect=2\n"); }
 
     TUIState* Top() { return mController.GetUIState(-1); }
     void Send(uint32_t type, void* data) { mController.SendUserMessage(type, data); }
@@ -148,13 +122,6 @@ protected:
         auto found = Region(regionIndex)->GetMinionStates().find(kMinion);
         return found == Region(regionIndex)->GetMinionStates().end() ? 0 : found->second.mPresent;
     }
-
-    bool mMadeTasks = false;
-    TMouse mMouse;
-    TKeyboard mKeyboard;
-    TKeyboardBuffer mBuffer;
-    TGameGuiController mController;
-    TVector2 mScreenSize;
 };
 
 TEST_F(WorldMapScreenTest, TheWorldButtonOpensTheOverviewOnceAndItsCloseButtonLeavesIt) {

@@ -7,7 +7,7 @@
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
-#include "DravexGame/Tests/WorldMapTestSupport.h"
+#include "DravexGame/Tests/WorldMapScreenSupport.h"
 #include "DravexGame/WorldMap/WorldMapParts.h"
 #include "DravexGame/WorldMap/WorldMapUIStates.h"
 #include "Middleware/TarnGraphics/Screen.h"
@@ -23,38 +23,10 @@
 
 namespace {
 
-using worldmaptest::TWorldMapFixture;
+using worldmaptest::TWorldMapScreenFixture;
 
-class LoadedWorldMapTableTest : public TWorldMapFixture {
+class LoadedWorldMapTableTest : public TWorldMapScreenFixture {
 protected:
-    void SetUp() override {
-        TWorldMapFixture::SetUp();
-        if (!GetGameTaskManager()) {
-            CreateGameTaskManager();
-            mMadeTasks = true;
-        }
-        mScreenSize = TScreen::m_vScreenSize;
-        TScreen::m_vScreenSize = TVector2(1000.0f, 1000.0f);
-        mController.Initialize(nullptr, &mMouse, &mBuffer);
-        mController.Open();
-        mController.SetFrontEndMode(false);
-        SetGameGuiController(&mController);
-        mController.PopToUIState(nullptr);
-        mController.PushUIState(&GetDefaultUIState(), -1);
-        Manager();
-        CreateWorldMapParts(&mController);
-    }
-    void TearDown() override {
-        mController.PopToUIState(nullptr);
-        DestroyWorldMapParts(&mController);
-        mController.Close();
-        SetGameGuiController(nullptr);
-        TScreen::m_vScreenSize = mScreenSize;
-        GetGameTaskManager()->DestroyAll();
-        TWorldMapFixture::TearDown();
-        if (mMadeTasks) DestroyGameTaskManager();
-    }
-
     TWorldMapTerritoryDialog& Territory() { return *GetWorldMapParts().mTerritory; }
     TWorldMapTableScene& Table() { return *GetWorldMapParts().mTable; }
     void Click(TSimpleButton& button) {
@@ -94,13 +66,6 @@ protected:
         Click(Territory().GetClose());
         return seen;
     }
-
-    bool mMadeTasks = false;
-    TMouse mMouse;
-    TKeyboard mKeyboard;
-    TKeyboardBuffer mBuffer{&mKeyboard};
-    TGameGuiController mController;
-    TVector2 mScreenSize;
 };
 
 // The player switched the quick infos, the minions and the acts off on the
