@@ -620,8 +620,10 @@ TEST_F(LevelReloadTest, ABlastSavedWhileItSpreadsBurnsItsSquaresLeftInTheSavedGa
     DestroySpecialEffectsGlobals();
 }
 
-// A blast's record with a value out of range refuses the level at its line.
-TEST_F(LevelReloadTest, ABlastRecordWithAValueOutOfRangeIsRefusedAtItsLine) {
+// A blast's record read where no particle system runs (a tool that loads
+// and saves) is saved again as it was read; one with a value out of range
+// refuses the level at its line.
+TEST_F(LevelReloadTest, ABlastRecordIsHeldWithoutParticlesAndRefusedAtALineOutOfRange) {
     StartBlastEffects();
     ThrowGrenade();
     GameAndEffectsFrame();
@@ -629,6 +631,10 @@ TEST_F(LevelReloadTest, ABlastRecordWithAValueOutOfRangeIsRefusedAtItsLine) {
     const std::string saved = worldtest::ReadWholeFile(Layouts() / "Saves" / "Blast.lay");
     ASSERT_NE(BlastRecordOf(saved), "");
     EndLevelFireEffects();
+    ASSERT_EQ(TearDownAndLoad("Saves/Blast"), 0) << mDebug;
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Held"), 0);
+    EXPECT_EQ(BlastRecordOf(worldtest::ReadWholeFile(Layouts() / "Saves" / "Held.lay")), BlastRecordOf(saved));
+
     StartBlastEffects();
     struct Case {
         const char* key;

@@ -25,7 +25,7 @@ namespace {
 
 // A blast reaches each square of its 20 x 20 window once at most.
 constexpr int32_t kMostSquares = TExplosion::kGridSize * TExplosion::kGridSize;
-constexpr int32_t kSquaresPerLine = 50;
+constexpr size_t kSquaresPerLine = 50;
 // A start a little after the save's frame is the float of the start time
 // rounded up; anything later is no start of a saved blast.
 constexpr double kLatestStart = 1.0;
@@ -42,6 +42,13 @@ struct TReadBlast {
 };
 
 std::vector<TReadBlast>& ReadBlasts() {
+    static std::vector<TReadBlast> blasts;
+    return blasts;
+}
+
+// The blasts a level read where no particle system runs (a tool that loads
+// and saves): they cannot burn there, and a save writes them as they were.
+std::vector<TReadBlast>& HeldBlasts() {
     static std::vector<TReadBlast> blasts;
     return blasts;
 }
@@ -111,9 +118,27 @@ std::string ReadSquares(TReadBlast& blast, std::set<std::pair<int32_t, int32_t>>
     return {};
 }
 
+void WriteRecord(TAsciiOutFilter& out, const TReadBlast& blast) {
+    out.SPrintf("PendingBlast=%s\n", blast.effect.c_str());
+    // To the float's last bit: the window of the blast is found from it.
+    out.SPrintf("BlastCentre=%.9g,%.9g,%.9g\n", double(blast.centre.x), double(blast.centre.y), double(blast.centre.z));
+    WriteGameTimeAge(&out, "BlastStart", blast.startTime);
+    out.SPrintf("BlastDamage=%.9g,%u\n", double(blast.damage), unsigned(blast.scale));
+    out.SPrintf("BlastBurnt=%d,%d\n", int(blast.burnt), int(blast.squaresToFill));
+    for (size_t first = 0; first < blast.squares.size(); first += kSquaresPerLine) {
+        std::string line = "BlastSquares=";
+        for (size_t i = first; i < std::min(blast.squares.size(), first + kSquaresPerLine); ++i)
+            line += (i > first ? "," : "") + std::to_string(blast.squares[i].first) + "," +
+                    std::to_string(blast.squares[i].second);
+        line += "\n";
+        out.Write(line.data(), int(line.size()));
+    }
+}
+
 } // namespace
 
 void WriteSpreadingBlasts(TAsciiOutFilter& out) {
+    for (const TReadBlast& held : HeldBlasts()) WriteRecord(out, held);
     if (!ParticleSystemManager) return;
     for (TParticleEmitterBase* emitter : ParticleSystemManager->GetEmitters()) {
         const auto* blast = dynamic_cast<const TExplosion*>(emitter);
@@ -128,22 +153,20 @@ void WriteSpreadingBlasts(TAsciiOutFilter& out) {
             !IsSoundCount(blast->m_iBurntCount, k.iSquaresToFill) || left > k.iSquaresToFill - blast->m_iBurntCount ||
             !IsFloat(centre.x) || !IsFloat(centre.y) || !IsFloat(centre.z))
             continue;
-        out.SPrintf("PendingBlast=%s\n", name);
-        // To the float's last bit: the window of the blast is found from it.
-        out.SPrintf("BlastCentre=%.9g,%.9g,%.9g\n", double(centre.x), double(centre.y), double(centre.z));
-        WriteGameTimeAge(&out, "BlastStart", blast->m_fStartTime);
-        out.SPrintf("BlastDamage=%.9g,%u\n", double(k.fDamage), unsigned(k.eDamageScale));
-        out.SPrintf("BlastBurnt=%d,%d\n", int(blast->m_iBurntCount), int(k.iSquaresToFill));
-        for (int32_t first = 0; first < left; first += kSquaresPerLine) {
-            std::string line = "BlastSquares=";
-            for (int32_t i = first; i < std::min(left, first + kSquaresPerLine); ++i) {
-                int column = 0, row = 0;
-                blast->m_BurntSquares[size_t(blast->m_iBurntCursor + i)]->GetCoords(column, row);
-                line += (i > first ? "," : "") + std::to_string(column) + "," + std::to_string(row);
-            }
-            line += "\n";
-            out.Write(line.data(), int(line.size()));
+        TReadBlast record;
+        record.effect = name;
+        record.centre = centre;
+        record.startTime = blast->m_fStartTime;
+        record.damage = k.fDamage;
+        record.scale = k.eDamageScale;
+        record.burnt = blast->m_iBurntCount;
+        record.squaresToFill = k.iSquaresToFill;
+        for (int32_t i = blast->m_iBurntCursor; i < int32_t(blast->m_BurntSquares.size()); ++i) {
+            int column = 0, row = 0;
+            blast->m_BurntSquares[size_t(i)]->GetCoords(column, row);
+            record.squares.emplace_back(column, row);
         }
+        WriteRecord(out, record);
     }
 }
 
@@ -190,7 +213,8 @@ void StartReadBlasts() {
     blasts.swap(ReadBlasts());
     if (blasts.empty()) return;
     if (!ParticleSystemManager || !HasWorldGrid()) {
-        TracewellDebugPrintf("Level load: %d saved blasts not resumed: no particle system\n", int(blasts.size()));
+        TracewellDebugPrintf("Level load: %d saved blasts held: no particle system\n", int(blasts.size()));
+        HeldBlasts() = std::move(blasts);
         return;
     }
     TWorldLayout& grid = GetWorldGrid();
@@ -210,4 +234,7 @@ void StartReadBlasts() {
     }
 }
 
-void DiscardReadBlasts() { ReadBlasts().clear(); }
+void DiscardReadBlasts() {
+    ReadBlasts().clear();
+    HeldBlasts().clear();
+}

@@ -20,7 +20,8 @@
 class TAsciiInFilter;
 class TAsciiOutFilter;
 
-// Every blast of the particle system with damage still to deal.
+// Every blast of the particle system with damage still to deal, after the
+// blasts the last level read where no particle system ran.
 void WriteSpreadingBlasts(TAsciiOutFilter& out);
 // Reads the record whose first line is the keyword line and keeps it for
 // StartReadBlasts; the line after it is left for the next reader. Empty when
@@ -28,6 +29,7 @@ void WriteSpreadingBlasts(TAsciiOutFilter& out);
 std::string ReadSpreadingBlast(TAsciiInFilter& in);
 // Once the level's grid is built: the blasts read go on, each as an
 // explosion effect of its type (a type with no explosion is dropped).
+// Without a particle system they are held for the next save instead.
 void StartReadBlasts();
-// A load that failed: the blasts read are forgotten.
+// A load that begins or failed: the blasts read or held are forgotten.
 void DiscardReadBlasts();
