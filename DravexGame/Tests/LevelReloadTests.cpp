@@ -26,6 +26,7 @@
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AnimCallbacks.h"
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/CharacterScales.h"
 #include "DravexGame/Characters/CharacterStateActions.h"
 #include "DravexGame/Characters/CombatActions.h"
 #include "DravexGame/Characters/Dravex.h"
@@ -53,6 +54,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/RecordText.h"
+#include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
 #include "DravexGame/Visuals/EmitterEffects/FirePhysics.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
@@ -222,6 +224,12 @@ protected:
     static void Step(double seconds) {
         Win32AdvancePerformanceCounter(LONGLONG(seconds * 1e9));
         GetGameTimer().Update();
+    }
+    // A frame of the game and of its effects.
+    static void GameAndEffectsFrame() {
+        Frames(1);
+        GetEffectInterfaceManager()->Process();
+        ParticleSystemManager->Process();
     }
 
     TScratchDir mDir;
@@ -532,6 +540,135 @@ TEST_F(LevelReloadTest, ABurnEndsInItsFrameWhateverTheCullAndOverALoad) {
     EXPECT_EQ(framesUntilOut(victim), saved);
     EndLevelFireEffects();
     DestroySpecialEffectsGlobals();
+}
+
+// The level's blast: a grenade that spreads over twelve squares.
+void StartBlastEffects() {
+    CreateParticleSystemManager(nullptr, nullptr, nullptr);
+    InitEffectInterface();
+    AddEffectParameters(static_cast<TSharedParticleParameters*>(
+        TParameters::CreateFromString("TExplosionParameters:sEffectName=GRENADE,sSFXClass=TSFXExplosion,"
+                                      "sEmitterClass=TExplosion,iSquaresToFill=12,iCentreParticles=0")));
+}
+
+// A grenade going off at (8, 8) that lowers the Smarts of whom it reaches,
+// as a weapon of that attack type sets it off.
+void ThrowGrenade() {
+    auto* grenade = dynamic_cast<TSFXExplosion*>(CreateSFXByType(SFX_GRENADE));
+    ASSERT_NE(grenade, nullptr);
+    grenade->m_vPosition = TVector3(8.0f, 8.0f, 0.0f);
+    grenade->SetDamage(kScaleSmarts, 24.0f);
+    grenade->Start();
+}
+
+// The lines of the blast's record in a saved level's text.
+std::string BlastRecordOf(const std::string& text) {
+    const size_t first = text.find("PendingBlast=");
+    if (first == std::string::npos) return {};
+    const size_t last = text.rfind("BlastSquares=");
+    return text.substr(first, text.find('\n', last) + 1 - first);
+}
+
+// A blast burns a square a frame. Saved two frames after it went off, the
+// loaded game's blast burns the squares it had left in the frames the saved
+// game burns them, each for its share of the damage; and it is saved again
+// as it was read.
+TEST_F(LevelReloadTest, ABlastSavedWhileItSpreadsBurnsItsSquaresLeftInTheSavedGamesFrames) {
+    chartest::AddCharacterDescription("Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n", kVictim);
+    CreateSpecialEffectsGlobals(nullptr);
+    StartBlastEffects();
+    // One victim on each square the blast may reach.
+    std::vector<uint32_t> victims;
+    for (int row = 2; row <= 6; ++row)
+        for (int column = 2; column <= 6; ++column) {
+            auto* victim = dynamic_cast<TEntCharacter*>(
+                CreateEntity(kVictim, TVector3(2.0f * column, 2.0f * row, 0.0f), kIdentityOrientation, NewEntityID()));
+            ASSERT_NE(victim, nullptr);
+            victim->AddToGame(nullptr);
+            victim->UpdateGridBuckets();
+            victims.push_back(victim->GetEntityID());
+        }
+    // Every victim's Smarts after each of the frames.
+    auto smartsOverFrames = [&victims](int frames) {
+        std::vector<std::vector<float>> seen;
+        for (int frame = 0; frame < frames; ++frame) {
+            GameAndEffectsFrame();
+            std::vector<float>& smarts = seen.emplace_back();
+            for (uint32_t id : victims) {
+                auto* victim = dynamic_cast<TEntCharacter*>(FindEntity(id));
+                smarts.push_back(victim ? victim->GetScale(kScaleSmarts) : -1.0f);
+            }
+        }
+        return seen;
+    };
+
+    ThrowGrenade();
+    const std::vector<std::vector<float>> before = smartsOverFrames(2);
+    ASSERT_EQ(std::count(before.back().begin(), before.back().end(), 100.0f), 25 - 2) << "two squares burnt";
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Blast"), 0);
+    const std::string record = BlastRecordOf(worldtest::ReadWholeFile(Layouts() / "Saves" / "Blast.lay"));
+    EXPECT_NE(record.find("BlastBurnt=2,12\n"), std::string::npos) << record;
+    const std::vector<std::vector<float>> playedOn = smartsOverFrames(14);
+    ASSERT_EQ(std::count(playedOn.back().begin(), playedOn.back().end(), 100.0f), 25 - 12) << "ten more burnt";
+
+    EndLevelFireEffects();
+    StartBlastEffects();
+    ASSERT_EQ(TearDownAndLoad("Saves/Blast"), 0) << mDebug;
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0);
+    EXPECT_EQ(BlastRecordOf(worldtest::ReadWholeFile(Layouts() / "Saves" / "Again.lay")), record);
+    const std::vector<std::vector<float>> loaded = smartsOverFrames(14);
+    for (size_t frame = 0; frame < playedOn.size(); ++frame) EXPECT_EQ(loaded[frame], playedOn[frame]) << frame;
+    EndLevelFireEffects();
+    DestroySpecialEffectsGlobals();
+}
+
+// A blast's record read where no particle system runs (a tool that loads
+// and saves) is saved again as it was read; one with a value out of range
+// refuses the level at its line.
+TEST_F(LevelReloadTest, ABlastRecordIsHeldWithoutParticlesAndRefusedAtALineOutOfRange) {
+    StartBlastEffects();
+    ThrowGrenade();
+    GameAndEffectsFrame();
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Blast"), 0);
+    const std::string saved = worldtest::ReadWholeFile(Layouts() / "Saves" / "Blast.lay");
+    ASSERT_NE(BlastRecordOf(saved), "");
+    EndLevelFireEffects();
+    ASSERT_EQ(TearDownAndLoad("Saves/Blast"), 0) << mDebug;
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Held"), 0);
+    EXPECT_EQ(BlastRecordOf(worldtest::ReadWholeFile(Layouts() / "Saves" / "Held.lay")), BlastRecordOf(saved));
+
+    StartBlastEffects();
+    struct Case {
+        const char* key;
+        const char* line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"BlastCentre=", "BlastCentre=8,8", "\"BlastCentre\" needs three numbers"},
+        {"BlastStart=", "BlastStart=-5", "\"BlastStart\" needs the age"},
+        {"BlastDamage=", "BlastDamage=24,5", "\"BlastDamage\" needs a damage above 0 and a scale from 0 to 4"},
+        {"BlastDamage=", "BlastDamage=-24,2", "\"BlastDamage\" needs a damage above 0"},
+        {"BlastBurnt=", "BlastBurnt=12,12", "\"BlastBurnt\" needs the squares burnt"},
+        {"BlastSquares=", "BlastSquares=4,4,8,3", "\"BlastSquares\" names a square outside the grid"},
+        {"BlastSquares=", "BlastSquares=4,4,4,4", "\"BlastSquares\" names a square twice"},
+        {"BlastSquares=", "BlastSquares=4,4,4", "\"BlastSquares\" needs pairs of a column and a row"},
+        {"BlastDamage=", "BlastBurnt=1,12", "\"BlastDamage\" expected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string text = saved;
+        const size_t at = text.find(std::string("\n") + c.key) + 1;
+        ASSERT_NE(at, 0u);
+        text.replace(at, text.find('\n', at) - at, c.line);
+        std::ofstream(Layouts() / "Saves" / "Bad.lay", std::ios::binary) << text;
+        const int line = int(std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n')) + 1;
+        mDebug.clear();
+        EXPECT_NE(TearDownAndLoad("Saves/Bad"), 0);
+        const std::string failure = GetLayoutLoadFailure();
+        EXPECT_NE(failure.find("Bad.lay at line " + std::to_string(line) + ": " + c.error), std::string::npos)
+            << failure;
+    }
+    EndLevelFireEffects();
 }
 
 // The timers, headings and amounts a record keeps read back to the float's

@@ -41,6 +41,7 @@
 #include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/Visuals/Core/ModelRecord.h"
+#include "DravexGame/Visuals/EmitterEffects/SavedBlasts.h"
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
 #include "DravexGame/Visuals/Lighting/OutsideLighting.h"
 #include "DravexGame/World/EntSceneryDescription.h"
@@ -445,6 +446,7 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, const std::string& gridTex
     else
         out.SPrintf("BasePowerSupply=0\n");
     SaveDynamicSerialisation(&out);
+    WriteSpreadingBlasts(out);
     out.SPrintf("Gui\n");
     WriteCountdownBlock(out);
     const TSFXWeatherController* weather = GetWeatherController();
@@ -745,6 +747,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         // would bind to the next level's entities by ID, its cut-scene would
         // open the next level.
         DiscardPendingDynamicSerialised();
+        DiscardReadBlasts();
         GetIntroMovieList().clear();
         LeaveLoadedOrders();
         ReleaseAll(loaded);
@@ -773,6 +776,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     }
     gRaining = false;
     gRainRollTimer = TSFXWeatherController::kRollInterval;
+    DiscardReadBlasts();
     gLayoutFilter = &file.mFilter;
     gLayoutFileName = file.mFilter.GetFileName().GetData() ? file.mFilter.GetFileName().GetData() : "";
     if (damagedTileSet) {
@@ -789,12 +793,12 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     for (bool reading = true; reading;) {
         PumpLoadingScreen();
         int keyword = MatchKeyword(
-            &file.mFilter, 33, "StartEntityList", "BackgroundColour", "GridDimensions", "CameraBounds",
+            &file.mFilter, 34, "StartEntityList", "BackgroundColour", "GridDimensions", "CameraBounds",
             "CameraPosition", "Player", "RoomAvailable", "ObjectAvailable", "MissionAvailable", "DateAndTime",
             "DynamicATNData", "MinionOrders", "StoredCameraView", "GameRule", "DynamicSerialisation", "TutorialLevel",
             "OriginalLayoutName", "AddGameRule", "IslandTransferData", "BasePowerSupply", "DifficultyLevel",
             "DaylightLighting", "NightTimeLighting", "Gui", "LayoutSkin", "StartCameraInfo", "IntroCutScene", "Raining",
-            "//", "SavedInChangelist", "DepotPurchases", "RainRollTimer", "FeatureSwitches");
+            "//", "SavedInChangelist", "DepotPurchases", "RainRollTimer", "FeatureSwitches", "PendingBlast");
         TAsciiInFilter& in = file.mFilter;
         if (keyword >= 0) skippingOrders = false;
         switch (keyword) {
@@ -921,6 +925,10 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             GetGameSession()->RestoreGuiFeatures(features.first, features.second);
             break;
         }
+        case 33:
+            if (std::string why = ReadSpreadingBlast(in); !why.empty())
+                return fail(RefuseLayout("%s", why.c_str()), &file);
+            break;
         default:
             if (skippingOrders && !KeywordAtEndOfInput()) {
                 if (!ReadKeywordLine(&in)) reading = false; // the kept line gives way to the next
@@ -970,6 +978,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     PostLoadMinionOrders();
     bar->CheckPoint("Initialising AI");
     CreateDynamicSerialisedTasks();
+    StartReadBlasts();
     SetEntitiesJustRead(nullptr);
     ReleaseAll(loaded);
     mLoading = false;

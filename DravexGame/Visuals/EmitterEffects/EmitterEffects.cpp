@@ -117,6 +117,27 @@ void TSFXExplosion::Start() {
     m_pEmitter->Setup();
 }
 
+void TSFXExplosion::Resume(float startTime, int32_t squaresToFill, int32_t burnt,
+                           const std::vector<TGridTile*>& squaresLeft) {
+    CreateEmitter();
+    if (!m_pEmitter) return;
+    auto* shared = dynamic_cast<TExplosionParameters*>(m_pEffectParameters);
+    auto* blast = dynamic_cast<TExplosion*>(m_pEmitter);
+    if (!shared || !blast) {
+        m_pEmitter->SetFinished();
+        m_pEmitter->Release();
+        m_pEmitter = nullptr;
+        SetFinished();
+        return;
+    }
+    m_ExplosionParameters = *shared;
+    m_ExplosionParameters.fDamage = m_fDamage;
+    m_ExplosionParameters.eDamageScale = m_uDamageScale;
+    m_ExplosionParameters.iSquaresToFill = squaresToFill;
+    m_pEmitter->TakeParameters(std::make_unique<TExplosionParameters>(m_ExplosionParameters));
+    blast->Resume(startTime, burnt, squaresLeft);
+}
+
 void TSFXExplosion::Process() {
     TEffectInterface::Process();
     if (!m_pEmitter || !m_pEmitter->IsFinished()) return;

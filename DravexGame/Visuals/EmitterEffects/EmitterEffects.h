@@ -11,6 +11,7 @@
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 
 #include <cstdint>
+#include <vector>
 
 class TObjectEffect : public TEffectInterface {
     DECLARE_CLASS_ID(TObjectEffect)
@@ -61,6 +62,11 @@ public:
     // and the damage of its first square.
     void SetDamage(uint32_t damageScale, float damage);
     void Start() override;
+    // In place of Start, for the blast of a saved game: the emitter of the
+    // effect type goes on as saved (TExplosion::Resume), its damage spread
+    // over squaresToFill squares. Without an explosion of that type the
+    // effect finishes and nothing burns.
+    void Resume(float startTime, int32_t squaresToFill, int32_t burnt, const std::vector<TGridTile*>& squaresLeft);
     // Ends with its emitter.
     void Process() override;
     void FinishIfUnattached() override {}

@@ -127,6 +127,30 @@ void TExplosion::Setup() {
     m_bArmsPending = m_bFirstFrame = true;
 }
 
+void TExplosion::Resume(float startTime, int32_t burnt, const std::vector<TGridTile*>& squaresLeft) {
+    TFirePhysics::Setup();
+    m_pExplosionParameters = dynamic_cast<TExplosionParameters*>(m_pParameters);
+    const int32_t column = WorldToCell(m_vPosition.x), row = WorldToCell(m_vPosition.y);
+    m_iOriginColumn = column - kHalfGrid;
+    m_iOriginRow = row - kHalfGrid;
+    BuildGrid(column, row);
+    m_BurntSquares = squaresLeft;
+    for (TGridTile* tile : m_BurntSquares) {
+        int32_t c = 0, r = 0;
+        tile->GetCoords(c, r);
+        if (TCell* cell = CellAt(c - m_iOriginColumn, r - m_iOriginRow)) cell->reached = true;
+    }
+    m_iBurntCursor = 0;
+    m_iBurntCount = burnt;
+    m_fStartTime = startTime;
+    // The flames are looks: the centre's are thrown when no square has
+    // burnt yet, the arms when their delay had not passed.
+    m_bFirstFrame = burnt == 0;
+    m_bArmsPending = !m_pExplosionParameters || !(Now() - m_fStartTime > m_pExplosionParameters->fArmEjectDelay);
+    TracewellDebugPrintf("Explosion resumed at (%.1f, %.1f): %d squares left after %d\n", m_vPosition.x, m_vPosition.y,
+                         int(m_BurntSquares.size()), int(burnt));
+}
+
 void TExplosion::BuildGrid(int32_t column, int32_t row) {
     TWorldLayout* grid = HasWorldGrid() ? &GetWorldGrid() : nullptr;
     auto tileAt = [&](int32_t c, int32_t r) -> TGridTile* {

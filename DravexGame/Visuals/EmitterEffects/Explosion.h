@@ -67,6 +67,10 @@ public:
     TExplosion();
 
     void Setup() override;
+    // In place of Setup, for the blast of a saved game: it goes on from its
+    // start time (game seconds), burnt squares burnt already, with the
+    // squares it had still to burn, the next one first.
+    void Resume(float startTime, int32_t burnt, const std::vector<TGridTile*>& squaresLeft);
     void Process() override;
     void Draw(TSpriteFactory3D& batch) override;
 
