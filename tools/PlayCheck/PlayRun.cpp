@@ -409,6 +409,7 @@ public:
         if (mBranch) WriteBranchFrame();
         CheckInvariants();
         NoteAvatarDeath();
+        NotePause();
         if (!mBranch && mOptions.mLoadSave.empty() && mNextBranch < mOptions.mBranchAt.size() &&
             mPlayFrame >= mOptions.mBranchAt[mNextBranch] && IsLevelLoaded() && !IsMoveUnderWay())
             StartSavedBranch();
@@ -479,9 +480,46 @@ private:
         }
     }
 
-    void WaitFor(const std::string& why) {
-        if (why != mWhyNoBranch) mWaitingSince = mPlayFrame;
+    // since: the frame the hold began, when it began before the branch
+    // point waited on it.
+    void WaitFor(const std::string& why, int since = -1) {
+        if (why != mWhyNoBranch) mWaitingSince = since >= 0 ? since : mPlayFrame;
         mWhyNoBranch = why;
+    }
+
+    static bool IsGameStill() {
+        const TGameTimer& timer = GetGameTimer();
+        return timer.IsPaused() || timer.GetFrameStep() == TTime::Zero;
+    }
+
+    // The frame the game's clock last came to stand still (-1 while it runs).
+    void NotePause() {
+        if (!IsLevelLoaded() || !IsGameStill())
+            mPausedSince = -1;
+        else if (mPausedSince < 0)
+            mPausedSince = mPlayFrame;
+    }
+
+    // A scene play replays the moves of a game its own branch points have
+    // changed: a branch takes the interface to where a load brings it (a
+    // screen over the island closed, the selection dropped), and a later
+    // recorded move may then act otherwise than it did. The Escape that
+    // closed the screen in the recorded game leaves the island for the main
+    // menu here, and no recorded move leaves that menu: the recorded game
+    // was never in it. While its branch point waits on a screen that holds
+    // the game, the scene play goes back to the island as a player does,
+    // with Escape (each press closes a screen, or leaves the menu).
+    void LeaveScreenOverIsland() {
+        if (!mReplaying || !mOptions.mSceneBranches || mPlayFrame < mNextEscapeAt) return;
+        TWorldGuiController* controller = GetGameGuiController();
+        if (!GetGameTimer().IsGamePaused() || !controller || controller->GetTopUIStateIndex() < 0 ||
+            controller->GetUIState(-1) == &GetDefaultUIState())
+            return;
+        std::printf("escape %d: a screen holds the game at the branch point\n", mPlayFrame + 1);
+        mMoves.emplace(mPlayFrame + 1, "key Escape down");
+        mMoves.emplace(mPlayFrame + 2, "key Escape up");
+        // The next press once this one has taken the screen away.
+        mNextEscapeAt = mPlayFrame + 4;
     }
 
     // The game refuses to save while the local avatar is dead (gone, or
@@ -525,8 +563,9 @@ private:
             WaitFor("the player paused the game");
             return;
         }
-        if (timer.IsPaused() || timer.GetFrameStep() == TTime::Zero) {
-            WaitFor("the game is paused");
+        if (IsGameStill()) {
+            WaitFor("the game is paused", mPausedSince);
+            LeaveScreenOverIsland();
             return;
         }
         // A menu asked for over the island pauses the game in the next
@@ -695,6 +734,8 @@ private:
     std::string mError;
     std::string mWhyNoBranch;
     int mWaitingSince = -1;
+    int mPausedSince = -1;
+    int mNextEscapeAt = 0;
     bool mAvatarLived = false;
     int mAvatarDiedAt = -1;
     int mLastReplayedMove = -1;
