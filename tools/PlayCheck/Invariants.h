@@ -81,6 +81,7 @@ private:
     void CheckMoney(std::vector<TInvariantBreach>& out);
     struct TMoneyTrack;
     int64_t PaidOutOfRooms(const TMoneyTrack& before, const TMoneyTrack& now) const;
+    std::map<int32_t, int64_t> StolenBars();
     void CheckMoneyAway(std::vector<TInvariantBreach>& out);
     struct TMoneyAway;
     void CompareMoneyAway(const TMoneyAway& now, std::vector<TInvariantBreach>& out);
@@ -120,6 +121,7 @@ private:
     };
     std::map<int32_t, TMoneyTrack> mMoney;
     std::map<uint32_t, std::pair<int32_t, int64_t>> mRoomMoney;
+    std::set<uint32_t> mBars; // the gold bar items at the last frame
     // The money away from the strong rooms at the last frame: each
     // briefcase's, each purchase's at the depots (with its total), each
     // depot's cancelled money, the swag bags' cash, and each account of

@@ -2,6 +2,7 @@
 // them in briefcases, at the depots and in thieves' swag bags.
 #include "DravexGame/Entities/Briefcase.h"
 #include "DravexGame/Entities/Depot.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
@@ -36,11 +37,14 @@ TInvariantBreach MoneyBreach(std::string key, std::string detail) {
 // it paid out in this frame before it went (the player's withdrawals take
 // from the first room with money, one whose demolition is pending too).
 // That payment is booked, and bounded by what the withdrawals of the frame
-// evidently took (PaidOutOfRooms).
+// evidently took (PaidOutOfRooms). Also allowed: a disloyal minion's theft
+// takes a bar off a stack and the room recounts, unbooked; the bar becomes a
+// gold bar item of the stack's player in the minion's hand, new in the frame
+// (StolenBars). Its loss at the stash is the theft's, not the accounts'.
 void TInvariants::CheckMoney(std::vector<TInvariantBreach>& out) {
     TGameSession* session = GetGameSession();
     if (!session) return;
-    std::map<int32_t, int64_t> rooms, handed;
+    std::map<int32_t, int64_t> rooms, handed, stolen = StolenBars();
     std::map<uint32_t, std::pair<int32_t, int64_t>> roomMoney;
     TEntStrongRoom::GetStrongRoomTable().ForEach([&](TEntStrongRoom* room) {
         if (room->IsDestroyed() || !room->GetPlayer()) return;
@@ -66,7 +70,8 @@ void TInvariants::CheckMoney(std::vector<TInvariantBreach>& out) {
         if (before == mMoney.end() || !before->second.mSeen) continue;
         const int64_t moved = now.mRooms - before->second.mRooms;
         const int64_t booked = now.mBooked - before->second.mBooked;
-        const int64_t unbooked = booked - moved; // what left the rooms without a booking
+        // What left the rooms without a booking, beyond the bars stolen.
+        const int64_t unbooked = booked - moved - stolen[id];
         if (moved == booked || unbooked == handed[id]) continue;
         const int64_t paid = handed[id] - unbooked;
         if (paid > 0 && unbooked >= 0 && paid <= PaidOutOfRooms(before->second, now)) continue;
@@ -80,6 +85,22 @@ void TInvariants::CheckMoney(std::vector<TInvariantBreach>& out) {
     }
     mMoney = std::move(money);
     mRoomMoney = std::move(roomMoney);
+}
+
+// The worth of the gold bar items new in this frame, by their player: each
+// one a bar a theft took off a stack (the only maker of them in play).
+std::map<int32_t, int64_t> TInvariants::StolenBars() {
+    constexpr int64_t kBarWorth = 500;
+    std::map<int32_t, int64_t> stolen;
+    std::set<uint32_t> bars;
+    TEntItem::GetItemTable().ForEach([&](TEntItem* item) {
+        if (item->IsDestroyed() || item->GetItemType() != ItemGoldBar) return;
+        bars.insert(item->GetEntityID());
+        if (mBars.count(item->GetEntityID()) || !item->GetPlayer()) return;
+        stolen[item->GetPlayer()->GetPlayerID()] += kBarWorth;
+    });
+    mBars = std::move(bars);
+    return stolen;
 }
 
 // At most what the withdrawals of the frame took out of a player's strong

@@ -8,6 +8,7 @@
 #include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
+#include "DravexGame/AI/Minion/Orders/TheftOrder.h"
 #include "DravexGame/Characters/InteractionActions.h"
 #include "DravexGame/Characters/MoneyActions.h"
 #include "DravexGame/Characters/MovementActions.h"
@@ -245,6 +246,40 @@ TEST_P(StrongRoomPayOutTest, APaymentInTheFrameAStrongRoomIsDemolishedKeepsTheMo
 INSTANTIATE_TEST_SUITE_P(FetchOrTheft, StrongRoomPayOutTest,
                          testing::Values(std::pair{false, true}, std::pair{true, true}, std::pair{false, false},
                                          std::pair{true, false}));
+
+// A disloyal minion's theft takes a bar off a stack and the room recounts
+// unbooked, as the theft order does: the bar is in the minion's hand, so
+// the money moved. A bar gone from a stack with no bar to show for it
+// breaks the money invariant.
+TEST_F(InvariantsTest, ABarStolenIntoAMinionsHandKeepsTheMoneyInvariantOneGoneWithoutItDoesNot) {
+    AddDescription(kVault, "StrongRoom");
+    AddDescription(TTheftOrder::kGoldBarDescription, "Item", "ItemType=GoldBar\n");
+    TPlayer* owner = mSessionLocal;
+    ASSERT_TRUE(owner && owner->GetEmpireStats());
+    for (const bool carried : {true, false}) {
+        SCOPED_TRACE(carried ? "carried" : "vanished");
+        TEntStrongRoom* vault = MakeStrongRoom(kVault, owner, 2, 5000);
+        TEntGoldStack* stack = vault->GetCurrentStack();
+        ASSERT_NE(stack, nullptr);
+        Check();
+        stack->SetNumGoldBars(stack->GetNumGoldBars() - 1);
+        vault->UpdateContents();
+        if (carried) {
+            auto* bar = dynamic_cast<TEntItem*>(Make(TTheftOrder::kGoldBarDescription));
+            ASSERT_NE(bar, nullptr);
+            bar->AddToGame(owner);
+            mWorker->AddInventoryItem(bar, 0, TEntItem::CarriedInHand);
+        }
+        const std::vector<std::string> breaches = Check();
+        if (carried) {
+            EXPECT_EQ(breaches, std::vector<std::string>{});
+        } else {
+            ASSERT_EQ(breaches.size(), 1u);
+            EXPECT_EQ(breaches[0].substr(0, 6), "money:");
+        }
+        EXPECT_EQ(Check(), std::vector<std::string>{}) << "the next frame";
+    }
+}
 
 // A slot and the character using it name each other; one that forgets the
 // other breaks the slot invariant.
