@@ -117,7 +117,11 @@ void TEntMinion::AddToGame(TPlayer* player) {
             mAdvancementProgress.push_back({description->mAdvancementRoute[i], 0.0f});
     }
     RequestMinionCountRefresh(this);
-    mLastDesertionRoll = GetGameTimer().GetFrameTime();
+    // A disloyal minion rolls to desert at most once every 30 seconds from
+    // its last roll; one read from a level file goes on from the roll its
+    // record holds (a record without it, an older save's, waits from now).
+    if (!mDesertionRollRead) mLastDesertionRoll = GetGameTimer().GetFrameTime();
+    mDesertionRollRead = false;
 }
 
 void TEntMinion::MarkAddedToGame() {
@@ -413,7 +417,9 @@ TError TEntMinion::Save(TAsciiOutFilter& out) {
          << "\nSecondsUntilProcessSightings=" << mSecondsUntilProcessSightings
          << "\nOrderPreconditionsSatisfied=" << (mOrderPreconditionsSatisfied ? "true" : "false")
          << "\nOrderLocked=" << (mOrderLocked ? "true" : "false")
-         << "\nForceDesert=" << (mForceDesert ? "true" : "false") << "\n-----\n";
+         << "\nForceDesert=" << (mForceDesert ? "true" : "false") << '\n';
+    WriteExactGameTimeAge(&out, "LastDesertionRoll", mLastDesertionRoll);
+    text << "-----\n";
     return result;
 }
 
@@ -422,9 +428,9 @@ TError TEntMinion::Load(TAsciiInFilter& filter) {
     const TEntMinionDescription* description = GetMinionDescription();
     bool schemeRead = false;
     for (;;) {
-        int key =
-            MatchKeyword(&filter, 8, "---", "AdvancementProgress", "MinionOrderID", "CurrentAdvancementScheme",
-                         "SecondsUntilProcessSightings", "OrderPreconditionsSatisfied", "OrderLocked", "ForceDesert");
+        int key = MatchKeyword(&filter, 9, "---", "AdvancementProgress", "MinionOrderID", "CurrentAdvancementScheme",
+                               "SecondsUntilProcessSightings", "OrderPreconditionsSatisfied", "OrderLocked",
+                               "ForceDesert", "LastDesertionRoll");
         if (key < 0) break;
         switch (key) {
         case 1: {
@@ -464,6 +470,10 @@ TError TEntMinion::Load(TAsciiInFilter& filter) {
         case 5: mOrderPreconditionsSatisfied = ReadRecordBool(); break;
         case 6: mOrderLocked = ReadRecordBool(); break;
         case 7: mForceDesert = ReadRecordBool(); break;
+        case 8:
+            mLastDesertionRoll = ReadExactGameTimeAge();
+            mDesertionRollRead = true;
+            break;
         default: break;
         }
     }

@@ -163,6 +163,9 @@ protected:
     int32_t mCurrentAdvancementScheme = -1;
     float mSecondsUntilProcessSightings = 0.0f;
     TTime mLastDesertionRoll{0};
+    // The record read held the last roll: the minion keeps it rather than
+    // starting its wait anew as it comes into the game.
+    bool mDesertionRollRead = false;
     bool mOrderPreconditionsSatisfied = false;
     bool mOrderLocked = false;
     bool mAssignedThisTick = false;

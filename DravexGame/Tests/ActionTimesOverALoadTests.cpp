@@ -1,7 +1,9 @@
 // The times of a character's actions over a save of the level and a load as
 // a later run of the program reads it (its game timer starts again at 0),
 // with frames of a thirtieth of a second whose times fall between whole
-// milliseconds: the action ends in the frame the played-on one does.
+// milliseconds: the action ends in the frame the played-on one does. So
+// does a disloyal minion's next roll to desert.
+#include "DravexGame/Characters/CharacterScales.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -42,6 +44,28 @@ protected:
     static std::string QueueText(const std::string& level) {
         const size_t from = level.find("EntityActionQueue\nEntityActionType=");
         return from == std::string::npos ? "" : level.substr(from, level.find("EndEntityActionQueue", from) - from);
+    }
+    // Loads the level text as a later run of the program would.
+    void LoadAsALaterRun(const std::string& text) {
+        std::ofstream(mFiles.Layouts() / "Saves" / "Loaded.lay", std::ios::binary) << text;
+        GetGameTimer().SetTime(TTime::Zero);
+        GetGameTimer().ResetFrame();
+        GetGameTimer().Update();
+        ASSERT_EQ(worldtest::LoadLayout("Saves/Loaded"), 0) << mFiles.Debug();
+        mSessionLocal = GetGameSession()->GetLocalPlayer();
+    }
+    // Frames of the minion's roll to desert until it rolls: the number
+    // played.
+    int FramesUntilDesertionRoll(uint32_t id, int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            auto* minion = dynamic_cast<TEntMinion*>(FindEntity(id));
+            if (!minion) return -1;
+            const TTime before = minion->GetLastDesertionRoll();
+            minion->WantsToDesert();
+            if (minion->GetLastDesertionRoll() != before) return frame;
+            mClock.Step(kStep);
+        }
+        return count;
     }
     levelsave::TLevelFiles mFiles;
 };
@@ -97,6 +121,46 @@ TEST_F(ActionTimesOverALoadTest, AWaitEndsOverALoadInTheFrameThePlayedOnOneDoes)
             EXPECT_EQ(FramesUntilIdle(id, 100), c.mFrames);
         }
         if (TEntity* loaded = FindEntity(id)) loaded->Destroy();
+    }
+}
+
+// A disloyal minion rolls to desert once every 30 seconds. Saved 601 frames
+// (20.033133 s) after its roll, the loaded minion rolls 300 frames on, in
+// the frame the played-on one does, and saved again it writes the same
+// roll. An older save without the roll waits its 30 seconds from the load.
+TEST_F(ActionTimesOverALoadTest, ADisloyalMinionRollsToDesertOverALoadInTheFrameThePlayedOnOneDoes) {
+    TEntMinion* minion = AddMinion(kWorker, mSessionLocal, GetWorldGrid().GetTile(8, 8)->mCentre);
+    const uint32_t id = minion->GetEntityID();
+    minion->SetScale(kScaleLoyalty, 0.5f);
+    mClock.Step(31.0);
+    ASSERT_EQ(FramesUntilDesertionRoll(id, 1), 0);
+    for (int frame = 0; frame < 601; ++frame) mClock.Step(kStep);
+    ASSERT_EQ(worldtest::SaveLayout("Saves/Roll"), 0) << mFiles.Debug();
+    const std::string saved = mFiles.Saved("Roll");
+    const std::string key = "\nLastDesertionRoll=20.033133\n";
+    ASSERT_NE(saved.find(key), std::string::npos) << saved;
+    const int played = FramesUntilDesertionRoll(id, 1000);
+    ASSERT_EQ(played, 300);
+
+    std::string older = saved;
+    older.erase(older.find(key) + 1, key.size() - 1);
+    const struct {
+        const char* mWhat;
+        const std::string& mText;
+        const char* mSavedAgain;
+        int mFrames;
+    } cases[] = {{"this save", saved, key.c_str(), played},
+                 {"an older save", older, "\nLastDesertionRoll=0.000000\n", 901}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        LoadAsALaterRun(c.mText);
+        auto* loaded = dynamic_cast<TEntMinion*>(FindEntity(id));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->GetScale(kScaleLoyalty), 0.5f);
+        ASSERT_EQ(worldtest::SaveLayout("Saves/Again"), 0) << mFiles.Debug();
+        const std::string again = mFiles.Saved("Again");
+        EXPECT_NE(again.find(c.mSavedAgain), std::string::npos) << again;
+        EXPECT_EQ(FramesUntilDesertionRoll(id, 1000), c.mFrames);
     }
 }
 

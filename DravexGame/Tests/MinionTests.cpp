@@ -149,7 +149,8 @@ TEST_F(MinionTest, TheRecordReadsBackTheSameAndChecksTheScheme) {
                         std::to_string(recharge->GetOrderID()) + "\nCurrentAdvancementScheme=1\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("OrderLocked=false\nForceDesert=false\n-----\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("OrderLocked=false\nForceDesert=false\nLastDesertionRoll=0.000000\n-----\n"), std::string::npos)
+        << text;
 
     auto* copy = new TEntMinion(TVector3(0, 0, 0), kIdentityOrientation, FindEntityDescription(100), NewEntityID());
     chartest::ReadText(text, [&](TAsciiInFilter& in) { copy->Load(in); });
