@@ -238,6 +238,12 @@ void TGameCamera::Advance(float realSeconds, float gameSeconds, const TVector2& 
 // --- Modes ---
 
 void TGameCamera::SwitchMode(uint32_t flags) {
+    // A request to stop following lets go of an entity the camera was given
+    // but never began to follow (the request to follow came during a flight,
+    // a turn or with the follow held back): its reference would keep the
+    // entity alive, long after it left the game, in the tables the game walks
+    // (a deserter in the minion table that numbers the order groups).
+    if ((flags & Release) && mMode != ModeFollow && mFollowed) ReleaseFollowed();
     switch (mMode) {
     case ModeFree:
         if (flags & MouseLook) {

@@ -171,6 +171,36 @@ TEST_F(GameCameraViewTest, UserViewsHoldTheViewOrTheFollowedEntityAndRecallOnlyV
     EXPECT_EQ(mCamera.GetUserView(10), nullptr);
 }
 
+// A follow asked while the camera cannot begin it (a turn under way, or
+// held back) leaves the camera holding the entity; the request to stop
+// following lets it go in every mode, as it does a followed one.
+TEST_F(GameCameraViewTest, TheStopRequestLetsGoOfAnEntityTheCameraNeverBeganToFollow) {
+    struct TCase {
+        uint32_t Held; // the bits of the frames, kept through the stop
+        TGameCamera::TMode Mode;
+        const char* What;
+    };
+    const TCase cases[] = {{TGameCamera::MouseLook, TGameCamera::ModeMouseLook, "mouse look"},
+                           {TGameCamera::DragRotate, TGameCamera::ModeDragRotate, "drag turn"},
+                           {TGameCamera::NoFollowStart, TGameCamera::ModeFree, "held back"},
+                           {0, TGameCamera::ModeFollow, "followed"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TCameraFixture f;
+        TEntity* minion = Make(kThing, TVector3(4.0f, 5.0f, 0.0f));
+        f.Frame(c.Held);
+        f.mCamera.FollowEntity(minion);
+        f.Frame(c.Held | TGameCamera::Follow);
+        ASSERT_EQ(f.mCamera.GetMode(), c.Mode);
+        EXPECT_EQ(minion->GetRefCount(), 2);
+        f.Frame(c.Held | TGameCamera::Release);
+        // A followed entity is let go once the camera has climbed back.
+        for (int frame = 0; frame < 200 && f.mCamera.GetFollowedEntity(); ++frame) f.Frame(c.Held);
+        EXPECT_EQ(f.mCamera.GetFollowedEntity(), nullptr);
+        EXPECT_EQ(minion->GetRefCount(), 1);
+    }
+}
+
 TEST_F(GameCameraViewTest, TheCameraBlockWritesAndReadsEveryViewAndSkipsAnIndexOutsideTen) {
     TEntity* minion = Make(kThing, TVector3(4.0f, 5.0f, 0.0f));
     mCamera.SetView(TVector3(1.5f, -2.25f, 12.0f), TVector3(1.5f, 3.0f, 0.0f), kUp);

@@ -736,6 +736,41 @@ void GameGuiControllerTest::WheelOverTheItemList() {
     ReleaseWorldGrid();
 }
 
+// A stats screen asks the camera to follow its entity. Opened while the
+// camera flies, the camera holds the entity but does not follow it; closing
+// the screen lets it go all the same, or a minion that walks off the island
+// stays alive, in the minion table the order groups are numbered from, for
+// as long as the camera holds it.
+TEST_F(GameGuiControllerTest, AStatsScreenOpenedDuringAFlightLetsItsEntityGoWhenItCloses) {
+    TGameCamera& camera = mController.GetCamera();
+    camera.SetBounds(TVector3(-50.0f, -50.0f, 7.0f), TVector3(50.0f, 50.0f, 25.0f));
+    camera.SetView(TVector3(0.0f, -20.0f, 20.0f), TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));
+    GetWorldGrid().CreateGrid(4, 4);
+    auto frame = [this] {
+        mTime.Step(0.01);
+        GetRealTimeTimer().Update();
+        mController.Update();
+    };
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    TKindDescription kind(ET_Item);
+    auto* item = new TEntity(TVector3(4.0f, 4.0f, 0.0f), kIdentityOrientation, &kind, NewEntityID());
+    const int32_t held = item->GetRefCount();
+
+    camera.FocusOnPoint(TVector3(40.0f, 40.0f, 0.0f));
+    mController.PostEntityStatsRequest(item, true, false);
+    frame();
+    ASSERT_EQ(camera.GetMode(), TGameCamera::ModeFly) << "the follow came during the flight";
+    EXPECT_EQ(camera.GetFollowedEntity(), item);
+    mController.PopUIState();
+    frame();
+    EXPECT_EQ(camera.GetFollowedEntity(), nullptr);
+    EXPECT_EQ(item->GetRefCount(), held) << "neither the screen nor the camera holds it";
+    EXPECT_EQ(camera.GetMode(), TGameCamera::ModeFly) << "the flight goes on";
+    item->Release();
+    camera.Stop();
+    GetWorldGrid().Reset();
+}
+
 TEST_F(GameGuiControllerTest, TheLevelDefaultViewFliesToTheOriginWithoutAnAvatar) {
     TGameCamera& camera = mController.GetCamera();
     camera.SetBounds(TVector3(-50.0f, -50.0f, 7.0f), TVector3(50.0f, 50.0f, 25.0f));
