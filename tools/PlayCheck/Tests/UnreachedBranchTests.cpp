@@ -48,13 +48,22 @@ TPlayed Replay(const fs::path& tool, const fs::path& data, const std::string& di
 
 fs::path PlayCheckTool() { return fs::read_symlink("/proc/self/exe").parent_path() / "PlayCheck"; }
 
-TEST(UnreachedBranch, IsANoteWhenTheGameIsRightToHoldItAndAnErrorOtherwise) {
-    const char* source = std::getenv("DRAVEX_SOURCE_DIR");
-    if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
-    const fs::path tool = PlayCheckTool();
-    if (!fs::exists(tool)) GTEST_SKIP() << "the play check is not built beside the tests";
-    TScratchDir dir;
-    const fs::path data = sampledata::CopySampleData(source, dir.Path());
+// The play check beside the tests and a copy of the sample data to play.
+class UnreachedBranch : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* source = std::getenv("DRAVEX_SOURCE_DIR");
+        if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
+        mTool = PlayCheckTool();
+        if (!fs::exists(mTool)) GTEST_SKIP() << "the play check is not built beside the tests";
+        mData = sampledata::CopySampleData(source, mDir.Path());
+    }
+    fs::path mTool;
+    TScratchDir mDir;
+    fs::path mData;
+};
+
+TEST_F(UnreachedBranch, IsANoteWhenTheGameIsRightToHoldItAndAnErrorOtherwise) {
     // Moves as the random player writes them: each with its span. The
     // avatar of the sample island is of description 1, and the harbour
     // notice is a box its OK alone closes.
@@ -74,7 +83,7 @@ TEST(UnreachedBranch, IsANoteWhenTheGameIsRightToHoldItAndAnErrorOtherwise) {
          "error: a branch point was not reached: a message box is open from frame 50\n"},
     };
     for (const TCase& test : cases) {
-        const TPlayed played = Replay(tool, data, dir.Path(), test.mName, test.mMoves);
+        const TPlayed played = Replay(mTool, mData, mDir.Path(), test.mName, test.mMoves);
         EXPECT_EQ(played.mCode, test.mCode) << test.mName << "\n" << played.mOutput;
         EXPECT_NE(played.mOutput.find(test.mLine), std::string::npos) << test.mName << "\n" << played.mOutput;
     }
@@ -85,24 +94,18 @@ TEST(UnreachedBranch, IsANoteWhenTheGameIsRightToHoldItAndAnErrorOtherwise) {
 // plays its moves as they were, and says when the hold began; a scene play,
 // whose branch points change the game its moves were recorded in, goes back
 // to the island with Escape and takes its branch.
-TEST(UnreachedBranch, AMenuThatHoldsTheGameIsLeftByAScenePlayAlone) {
-    const char* source = std::getenv("DRAVEX_SOURCE_DIR");
-    if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
-    const fs::path tool = PlayCheckTool();
-    if (!fs::exists(tool)) GTEST_SKIP() << "the play check is not built beside the tests";
-    TScratchDir dir;
-    const fs::path data = sampledata::CopySampleData(source, dir.Path());
+TEST_F(UnreachedBranch, AMenuThatHoldsTheGameIsLeftByAScenePlayAlone) {
     const std::string moves =
         "# move 10 12\n10 key Escape down\n12 key Escape up\n# move 80 80\n80 type Goto 0.00 0.00\n";
 
-    const TPlayed replay = Replay(tool, data, dir.Path(), "replay", moves);
+    const TPlayed replay = Replay(mTool, mData, mDir.Path(), "replay", moves);
     EXPECT_EQ(replay.mCode, 1) << replay.mOutput;
     EXPECT_NE(replay.mOutput.find("error: a branch point was not reached: the game is paused from frame 11\n"),
               std::string::npos)
         << replay.mOutput;
     EXPECT_EQ(replay.mOutput.find("escape "), std::string::npos) << replay.mOutput;
 
-    const TPlayed scene = Replay(tool, data, dir.Path(), "scene", moves, "--scene 1");
+    const TPlayed scene = Replay(mTool, mData, mDir.Path(), "scene", moves, "--scene 1");
     EXPECT_EQ(scene.mCode, 0) << scene.mOutput;
     EXPECT_NE(scene.mOutput.find("escape 51: a screen holds the game at the branch point\nmove 51 key Escape down\n"),
               std::string::npos)
