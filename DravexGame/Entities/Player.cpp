@@ -75,6 +75,7 @@ const char* const kRecordKeys[] = {
     "PopulationLimit",
     "SecondsSinceLastAutoSpawned",
     "MinionRecruitmentTimer",
+    "LastAutoSpawnDepot",
 };
 enum TRecordKey {
     KeyPlayerName,
@@ -95,6 +96,7 @@ enum TRecordKey {
     KeyPopulationLimit,
     KeySecondsSinceSpawn,
     KeyRecruitmentTimer,
+    KeyLastSpawnDepot,
     KeyCount
 };
 
@@ -225,6 +227,10 @@ TError TPlayer::Save(TAsciiOutFilter& out) {
     // The wait after a change of the recruitment (a second) runs on below
     // 0; a player read back without it would wait that second again.
     if (mRecruitmentTimer != 1.0f) out.SPrintf("MinionRecruitmentTimer=%.9g\n", double(mRecruitmentTimer));
+    // Recruits arrive at the depots in turn, after the one the last came to;
+    // a player read back without it would send the next to the second depot
+    // again. Another island's depots are not this one's.
+    if (!transfer && mLastSpawnDepotID != 0) out.SPrintf("LastAutoSpawnDepot=%u\n", unsigned(mLastSpawnDepotID));
     return TError(kErrOk);
 }
 
@@ -307,6 +313,12 @@ TError TPlayer::Load(TAsciiInFilter& in) {
             break;
         case KeySecondsSinceSpawn: ReadKeywordFloat(mSecondsSinceLastAutoSpawn); break;
         case KeyRecruitmentTimer: ReadKeywordFloat(mRecruitmentTimer); break;
+        case KeyLastSpawnDepot:
+            if (ReadValueNumbers(&first, static_cast<uint32_t*>(nullptr)) == 1)
+                mLastSpawnDepotID = first;
+            else
+                ReportKeywordError("an entity ID was expected");
+            break;
         default: break;
         }
     }

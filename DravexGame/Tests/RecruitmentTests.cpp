@@ -95,6 +95,27 @@ TEST_F(RecruitmentTest, RecruitsGoToTheSecondDepotThenTheThirdThenTheFirst) {
     EXPECT_EQ(RecruitPositions().size(), 3u) << "the desired count is reached";
 }
 
+TEST_F(RecruitmentTest, APlayerReadBackSendsTheNextRecruitToTheDepotAfterTheLastOne) {
+    TRunningGameClock clock;
+    Depot(1.0f);
+    Depot(2.0f);
+    Depot(3.0f);
+    Want(100, 3);
+    mPlayer->SetRecruitment(1, 0, 5);
+    clock.Step(6.0);
+    mPlayer->AutoRecruit();
+    ASSERT_EQ(RecruitPositions(), (std::vector<float>{2.0f}));
+    TTextSink sink;
+    mPlayer->Save(sink.Filter());
+    const std::string saved = sink.Text();
+    TTextSource source(saved.substr(saved.find('\n') + 1));
+    TPlayer* loaded = MakeLocalPlayer(8);
+    ASSERT_TRUE(bool(loaded->Load(source.Filter())));
+    clock.Step(6.0);
+    loaded->AutoRecruit();
+    EXPECT_EQ(RecruitPositions(), (std::vector<float>{2.0f, 3.0f})) << saved;
+}
+
 TEST_F(RecruitmentTest, RunningOutOfMoneyEndsTheWaveAndResetsTheRecruitment) {
     TRunningGameClock clock;
     Depot(1.0f);
