@@ -4,6 +4,7 @@
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/EntityPool.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/GameConsole.h"
@@ -212,6 +213,10 @@ TError TEntSpawn::Save(TAsciiOutFilter& out) {
     TError result = TEntBuildingBlock::Save(out);
     if (mTransport) mTransport->Save(out);
     out.SPrintf("Bookings=%d\nIsDynamic=%s\n", mBookings, mIsDynamic ? "true" : "false");
+    // The pool takes the first free point of its list: a loaded game holds
+    // the saved game's order only when the load knows each one's place.
+    const int32_t poolIndex = GetEntityPool().IndexOf(this);
+    if (poolIndex >= 0) out.SPrintf("PoolIndex=%d\n", int(poolIndex));
     return result;
 }
 
@@ -219,10 +224,11 @@ TError TEntSpawn::Load(TAsciiInFilter& filter) {
     TError result = TEntBuildingBlock::Load(filter);
     if (mTransport) mTransport->Load(filter);
     for (;;) {
-        int key = MatchKeyword(&filter, 2, "Bookings", "IsDynamic");
+        int key = MatchKeyword(&filter, 3, "Bookings", "IsDynamic", "PoolIndex");
         if (key < 0) break;
         if (key == 0) ReadKeywordInteger(mBookings);
         if (key == 1) mIsDynamic = ReadRecordBool();
+        if (key == 2) ReadKeywordInteger(mLoadedPoolIndex);
     }
     return result;
 }

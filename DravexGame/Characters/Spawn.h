@@ -74,6 +74,9 @@ public:
     void AddBooking() { ++mBookings; }
     void CancelBooking() { --mBookings; }
     int32_t GetBookings() const { return mBookings; }
+    // The place in its pool list a loaded record gave (-1: none), for the
+    // pool to take the saved game's order back.
+    int32_t GetLoadedPoolIndex() const { return mLoadedPoolIndex; }
 
     // The transport's answers: whether it takes arrivals or leavers.
     bool AcceptsArrival(TEntCharacter* character, int32_t count) const;
@@ -98,6 +101,7 @@ private:
     TEntity* mLinkedDepot = nullptr;
     int32_t mBookings = 0;
     bool mIsDynamic = false;
+    int32_t mLoadedPoolIndex = -1;
 };
 
 TEntSpawn* FindRandomSpawnPoint(TEntCharacter* character, int32_t count, int32_t spawnType, bool needsDepot,

@@ -48,25 +48,57 @@ TEntityPool& GetEntityPool() {
 
 const TEntityPool::TRow& TEntityPool::GetRow(int spawnType) { return kRows[spawnType]; }
 
+// Takes the level's new dynamic spawn points into a list: one a saved game
+// placed goes back to its saved place (the idle ones at the origin were not
+// saved: they are made again for the places left empty); the others fill
+// the empty places in the order found, then follow.
+void TEntityPool::TakeIn(std::vector<TEntSpawn*>& list, const std::vector<TEntSpawn*>& found) {
+    const size_t kept = list.size();
+    std::vector<TEntSpawn*> rest;
+    for (TEntSpawn* spawn : found) {
+        const int32_t index = spawn->GetLoadedPoolIndex();
+        if (index < 0 || size_t(index) < kept || index >= kRows[spawn->GetSpawnType()].mWanted) {
+            rest.push_back(spawn);
+            continue;
+        }
+        if (list.size() <= size_t(index)) list.resize(size_t(index) + 1, nullptr);
+        if (list[size_t(index)])
+            rest.push_back(spawn);
+        else
+            list[size_t(index)] = spawn;
+    }
+    size_t next = 0;
+    for (TEntSpawn*& slot : list)
+        if (!slot && next < rest.size()) slot = rest[next++];
+    list.insert(list.end(), rest.begin() + std::ptrdiff_t(next), rest.end());
+}
+
 void TEntityPool::Populate() {
+    std::vector<TEntSpawn*> found[kSpawnTypes];
     for (TEntity* entity : GetInstancesOfType(ET_Spawn)) {
         auto* spawn = dynamic_cast<TEntSpawn*>(entity);
         if (!spawn || !spawn->IsDynamic() || spawn->GetSpawnType() < 0 || spawn->GetSpawnType() >= kSpawnTypes)
             continue;
-        if (!Contains(spawn)) mLists[spawn->GetSpawnType()].push_back(spawn);
+        if (!Contains(spawn)) found[spawn->GetSpawnType()].push_back(spawn);
     }
     TGameSession* session = GetGameSession();
     for (int type = 0; type < kSpawnTypes; ++type) {
         std::vector<TEntSpawn*>& list = mLists[type];
-        while (int32_t(list.size()) < kRows[type].mWanted) {
+        TakeIn(list, found[type]);
+        for (size_t i = 0; i < list.size() || int32_t(i) < kRows[type].mWanted; ++i) {
+            if (i < list.size() && list[i]) continue;
             // Pooled spawn points start unturned (the identity orientation).
             auto* spawn = dynamic_cast<TEntSpawn*>(
                 CreateEntity(kRows[type].mDescriptionID, TVector3(0, 0, 0), kIdentityOrientation, NewEntityID()));
             if (!spawn) break;
             spawn->AddToGame(session ? session->GetLocalPlayer() : nullptr);
             spawn->SetDynamic(true);
-            list.push_back(spawn);
+            if (i < list.size())
+                list[i] = spawn;
+            else
+                list.push_back(spawn);
         }
+        list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
         while (int32_t(list.size()) > kRows[type].mWanted) {
             TEntSpawn* surplus = list.back();
             list.pop_back();
@@ -79,10 +111,13 @@ void TEntityPool::Clear() {
     for (auto& list : mLists) list.clear();
 }
 
-bool TEntityPool::Contains(const TEntSpawn* spawn) const {
-    if (!spawn || spawn->GetSpawnType() < 0 || spawn->GetSpawnType() >= kSpawnTypes) return false;
+bool TEntityPool::Contains(const TEntSpawn* spawn) const { return IndexOf(spawn) >= 0; }
+
+int32_t TEntityPool::IndexOf(const TEntSpawn* spawn) const {
+    if (!spawn || spawn->GetSpawnType() < 0 || spawn->GetSpawnType() >= kSpawnTypes) return -1;
     const auto& list = mLists[spawn->GetSpawnType()];
-    return std::find(list.begin(), list.end(), spawn) != list.end();
+    const auto at = std::find(list.begin(), list.end(), spawn);
+    return at == list.end() ? -1 : int32_t(at - list.begin());
 }
 
 namespace {

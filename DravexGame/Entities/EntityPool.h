@@ -26,6 +26,8 @@ public:
     void Populate();
     void Clear();
     bool Contains(const TEntSpawn* spawn) const;
+    // The spawn point's place in the list of its type; -1 when not pooled.
+    int32_t IndexOf(const TEntSpawn* spawn) const;
     const std::vector<TEntSpawn*>& GetList(int spawnType) const { return mLists[spawnType]; }
 
     TEntSpawn* FindFree(TEntity* character, int32_t vehicleKey, int spawnType, bool open, int32_t purpose);
@@ -38,6 +40,8 @@ public:
     TGridTile* PickRandomSpot(float side);
 
 private:
+    void TakeIn(std::vector<TEntSpawn*>& list, const std::vector<TEntSpawn*>& found);
+
     std::vector<TEntSpawn*> mLists[kSpawnTypes];
 };
 

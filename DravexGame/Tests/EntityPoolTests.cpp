@@ -212,6 +212,32 @@ TEST_F(EntityPoolTest, APlacedPooledPointKeepsItsPlaceOverASave) {
     EXPECT_EQ(atOrigin, 9u) << "the unplaced ones are made again at the origin";
 }
 
+// The pool hands out the first free point of its list: a loaded game's list
+// holds the placed points where the saved game's held them, with the idle
+// ones made again in the places between, whatever order the save wrote.
+TEST_F(EntityPoolTest, ALoadKeepsThePoolsOrder) {
+    MakeRoom(0, 11, 0, 11, kDefaultRoom);
+    TEntityPool& pool = GetEntityPool();
+    pool.Populate();
+    const std::vector<TEntSpawn*> list = pool.GetList(2);
+    ASSERT_EQ(list.size(), 10u);
+    // Two points placed as the pool places them, out of the list's order.
+    list[7]->SetPosition(Tile(3, 3)->mCentre);
+    list[2]->SetPosition(Tile(8, 8)->mCentre);
+    const uint32_t second = list[2]->GetEntityID(), seventh = list[7]->GetEntityID();
+
+    levelsave::TLevelFiles files;
+    ASSERT_EQ(files.SaveAndLoad("PoolOrder"), 0) << files.Debug();
+    mLocalPlayer = GetGameSession()->GetLocalPlayer();
+    const std::vector<TEntSpawn*>& loaded = pool.GetList(2);
+    ASSERT_EQ(loaded.size(), 10u);
+    EXPECT_EQ(loaded[2]->GetEntityID(), second);
+    EXPECT_EQ(loaded[7]->GetEntityID(), seventh);
+    for (size_t i : {0u, 1u, 3u, 4u, 5u, 6u, 8u, 9u})
+        EXPECT_TRUE(loaded[i]->GetPosition() == TVector3(0.0f, 0.0f, 0.0f)) << "place " << i;
+    EXPECT_EQ(pool.IndexOf(loaded[7]), 7);
+}
+
 // A captured super agent held indoors whose way out lies outdoors crawls
 // out under the base; an ordinary agent walks.
 TEST_F(EntityPoolTest, ACapturedSuperAgentIndoorsCrawlsToAnOutdoorWayOut) {
