@@ -1,6 +1,9 @@
 // Placing newly bought objects: the blueprint goes where its pattern fits in
 // a room that suits it, and a delivery crate naming it waits at the
 // delivery point; the console's AddObject and a spilled swag bag use it.
+#include "DravexGame/AI/Agent/AgentActionsObject.h"
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/EntityClump.h"
@@ -11,6 +14,7 @@
 #include "DravexGame/Entities/SwagBag.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
 #include "DravexGame/GUI/DescriptionList.h"
 #include "DravexGame/System/GameTask.h"
@@ -25,12 +29,15 @@
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
+#include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/CharacterTestSupport.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/MouseFrameTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
 #include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/PatternSet.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,7 +72,8 @@ protected:
         }
         mFloor->SetPatternSet(corridor);
         worldtest::AddDescription(kBench, "Object", "Bench");
-        worldtest::AddDescription(kCrate, "Item", "PackedCrate");
+        worldtest::AddDescriptionText("ObjType=Item\nObjName=PackedCrate\n---\nHealth=10\n---\nItemType=PackedCrate\n",
+                                      "10003_PackedCrate.desc");
         ReadSet("FriendTileSet=Corridor\nFullRotationSymmetry\nTilePattern=1,1 for 60600\n*\n", "Bench.pat");
     }
     static std::vector<TEntObject*> Benches() {
@@ -109,6 +117,63 @@ TEST_F(ObjectPlacementTest, InTheBaseTheBenchStandsInTheCorridorAndItsCrateAtThe
     EXPECT_EQ(crate->GetPosition(), delivery);
     EXPECT_EQ(crate->GetPlayer(), GetGameSession()->GetNeutralPlayer());
     EXPECT_EQ(crate->GetDescription()->GetDescriptionID(), kCrate);
+}
+
+// The delivery crate is earmarked for the object it brings: no crate free
+// for the taking, and a thief who carries it off takes the object, whose
+// move order goes with it. (A crate naming nothing was stolen alone, and
+// the object kept waiting for it: its order took minion after minion, who
+// found nothing to pick up.)
+TEST_F(ObjectPlacementTest, AThiefWhoTakesADeliveryCrateTakesTheObjectAndItsMoveOrderEnds) {
+    MakeIsland();
+    MakeRoom(0, 7, 0, 7);
+    worldtest::AddDescriptionText("ObjType=SwagBag\nObjName=Bag\n---\nHealth=10\n---\nItemType=SwagBag\n",
+                                  "60620_Bag.desc");
+    worldtest::AddDescriptionText("ObjType=LawAgency\nObjName=Agency\nSwagBagID=60620\n", "01560_Agency.desc");
+    agenttest::AddAgentDescription(agenttest::kAgent, "Health=100\nEndurance=100\n", "GutsLevel=0.6\n");
+    agenttest::AddGroupDescription(TEntLawAgency::kAgentGroupDescription, "Agent");
+    ASSERT_EQ(GetGameTaskManager(), nullptr);
+    CreateGameTaskManager();
+    CreateMinionOrderManager(); // the blueprint asks it for its move order
+    ASSERT_TRUE(PlaceNewObjectAt(kBench, Tile(6, 6)->mCentre));
+    ASSERT_EQ(Benches().size(), 1u);
+    TEntObject* bench = Benches()[0];
+    const uint32_t benchID = bench->GetEntityID();
+    TEntItem* crate = CrateFor(bench);
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->GetEarmarkedForEntityID(), benchID);
+    EXPECT_FALSE(crate->IsAvailable()) << "the crate is the bench's";
+    ASSERT_NE(bench->GetManipulationOrder(), nullptr);
+    TMinionOrder* order = bench->GetManipulationOrder()->mOrder;
+    ASSERT_NE(order, nullptr);
+    ASSERT_EQ(order->GetOrderType(), 10);
+    order->AddRef();
+
+    auto* agency = dynamic_cast<TEntLawAgency*>(
+        CreateEntity(1560, Tile(0, 0)->mCentre, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID()));
+    ASSERT_NE(agency, nullptr);
+    agency->AddToGame(nullptr);
+    TEntAgentGroup* group = agenttest::MakeGroup(TEntLawAgency::kAgentGroupDescription);
+    agency->AddAgentGroup(group);
+    TEntAgent* thief = agenttest::MakeAgent(crate->GetPosition());
+    group->AddMember(thief);
+    TAgentActionStealItem steal;
+    chartest::ReadText("Object=" + std::to_string(crate->GetEntityID()) + "\nHadToCancel=false\n",
+                       [&](TAsciiInFilter& in) { EXPECT_TRUE(bool(steal.Load(in))); });
+    ASSERT_TRUE(bool(steal.ResolveReferences()));
+    steal.Finish(thief);
+
+    auto* bag = dynamic_cast<TEntSwagBag*>(thief->FindInventoryItem(ItemSwagBag));
+    ASSERT_NE(bag, nullptr);
+    EXPECT_TRUE(bag->ContainsDescription(kBench)) << "the bench is in the bag, not an empty crate";
+    TEntity* left = FindEntity(benchID);
+    EXPECT_TRUE(!left || left->IsDestroyed()) << "the bench went with its crate";
+    EXPECT_TRUE(order->IsDeleted()) << "no move order stays behind to take minions for a crate that is gone";
+    order->Release();
+    agenttest::DestroyAllEntitiesAndEvents();
+    DestroyMinionOrderManager();
+    GetGameTaskManager()->DestroyAll();
+    DestroyGameTaskManager();
 }
 
 // The level sequence makes the selection manager before the level's layout

@@ -50,8 +50,9 @@ bool SuitsTileSet(const TEntRoom* room, const TPatternSet* set) {
 }
 
 // The crate that brings the placed object: at the delivery position, the
-// neutral player's, naming the object; the object, now the local player's,
-// waits for it.
+// neutral player's, naming the object and earmarked for it as a packed
+// crate is (so it is no free crate, and a thief who takes it takes the
+// object); the object, now the local player's, waits for it.
 void CompletePlacement(TEntity* placed, const TVector3& delivery) {
     TGameSession* session = GetGameSession();
     auto* crate = dynamic_cast<TEntItem*>(CreateEntityAtOrigin(kDeliveryCrate, NewEntityID()));
@@ -59,6 +60,7 @@ void CompletePlacement(TEntity* placed, const TVector3& delivery) {
         crate->SetPosOrient(delivery, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f));
         crate->AddToGame(session ? session->GetNeutralPlayer() : nullptr);
         crate->SetItemData(int32_t(placed->GetEntityID()));
+        crate->SetEarmarkedForEntityID(placed->GetEntityID());
     }
     placed->SetPlayer(session ? session->GetLocalPlayer() : nullptr);
     if (auto* object = dynamic_cast<TEntObject*>(placed)) {
