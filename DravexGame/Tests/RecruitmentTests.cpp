@@ -73,17 +73,21 @@ protected:
     void Want(uint32_t descriptionID, int32_t count) {
         mPlayer->SetDesiredMinionCount(FindEntityDescription(descriptionID), count);
     }
+    // Depots at x 1, 2 and 3, three minions wanted, one recruited a wave.
+    void ThreeDepotsOneRecruitAWave() {
+        Depot(1.0f);
+        Depot(2.0f);
+        Depot(3.0f);
+        Want(100, 3);
+        mPlayer->SetRecruitment(1, 0, 5);
+    }
     TPlayer* mPlayer = nullptr;
     TEntity* mDojo = nullptr;
 };
 
 TEST_F(RecruitmentTest, RecruitsGoToTheSecondDepotThenTheThirdThenTheFirst) {
     TRunningGameClock clock;
-    Depot(1.0f);
-    Depot(2.0f);
-    Depot(3.0f);
-    Want(100, 3);
-    mPlayer->SetRecruitment(1, 0, 5);
+    ThreeDepotsOneRecruitAWave();
     for (int wave = 0; wave < 3; ++wave) {
         clock.Step(6.0);
         mPlayer->AutoRecruit();
@@ -97,11 +101,7 @@ TEST_F(RecruitmentTest, RecruitsGoToTheSecondDepotThenTheThirdThenTheFirst) {
 
 TEST_F(RecruitmentTest, APlayerReadBackSendsTheNextRecruitToTheDepotAfterTheLastOne) {
     TRunningGameClock clock;
-    Depot(1.0f);
-    Depot(2.0f);
-    Depot(3.0f);
-    Want(100, 3);
-    mPlayer->SetRecruitment(1, 0, 5);
+    ThreeDepotsOneRecruitAWave();
     clock.Step(6.0);
     mPlayer->AutoRecruit();
     ASSERT_EQ(RecruitPositions(), (std::vector<float>{2.0f}));
