@@ -247,8 +247,8 @@ INSTANTIATE_TEST_SUITE_P(FetchOrTheft, StrongRoomPayOutTest,
                          testing::Values(std::pair{false, true}, std::pair{true, true}, std::pair{false, false},
                                          std::pair{true, false}));
 
-// A disloyal minion's theft takes a bar off a stack and the room recounts
-// unbooked, as the theft order does: the bar is in the minion's hand, so
+// A disloyal minion's theft (the theft order's step) takes a bar off a
+// stack and the room recounts unbooked: the bar is in the minion's hand, so
 // the money moved. A bar gone from a stack with no bar to show for it
 // breaks the money invariant.
 TEST_F(InvariantsTest, ABarStolenIntoAMinionsHandKeepsTheMoneyInvariantOneGoneWithoutItDoesNot) {
@@ -262,14 +262,30 @@ TEST_F(InvariantsTest, ABarStolenIntoAMinionsHandKeepsTheMoneyInvariantOneGoneWi
         TEntGoldStack* stack = vault->GetCurrentStack();
         ASSERT_NE(stack, nullptr);
         Check();
-        stack->SetNumGoldBars(stack->GetNumGoldBars() - 1);
-        vault->UpdateContents();
+        const int32_t bars = stack->GetNumGoldBars();
         if (carried) {
-            auto* bar = dynamic_cast<TEntItem*>(Make(TTheftOrder::kGoldBarDescription));
-            ASSERT_NE(bar, nullptr);
-            bar->AddToGame(owner);
-            mWorker->AddInventoryItem(bar, 0, TEntItem::CarriedInHand);
+            // The theft order's own step, the worker standing beside the
+            // stack: a bar off the stack, the recount, the bar in his hand.
+            TGridTile* tile = WorldToTile(stack->GetPosition());
+            ASSERT_NE(tile, nullptr);
+            tile->mFlags |= TileFlagFinishedObject;
+            int column = 0, row = 0;
+            tile->GetCoords(column, row);
+            TGridTile* beside = GetWorldGrid().GetTile(column > 0 ? column - 1 : column + 1, row);
+            ASSERT_NE(beside, nullptr);
+            mWorker->SetPosition(beside->mCentre);
+            auto* theft = new TTheftOrder;
+            EXPECT_FALSE(theft->Process(mWorker));
+            theft->Cancel();
+            EXPECT_NE(mWorker->FindInventoryItem(ItemGoldBar), nullptr);
+        } else {
+            // The fault the invariant is there for: a bar gone from the
+            // stack, recounted, with nothing to show for it. The game has no
+            // such path, so the test makes it.
+            stack->SetNumGoldBars(bars - 1);
+            vault->UpdateContents();
         }
+        EXPECT_EQ(stack->GetNumGoldBars(), bars - 1);
         const std::vector<std::string> breaches = Check();
         if (carried) {
             EXPECT_EQ(breaches, std::vector<std::string>{});
