@@ -81,16 +81,26 @@ fs::path BakeKinds(const fs::path& data) {
     return layouts / "IslandKinds40.lay";
 }
 
+// A copy of the sample data with the island of every kind baked into it.
+class IslandKinds : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* source = std::getenv("DRAVEX_SOURCE_DIR");
+        if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
+        mData = sampledata::CopySampleData(source, mDir.Path());
+        mLayout = BakeKinds(mData);
+    }
+    TScratchDir mDir;
+    fs::path mData;
+    fs::path mLayout;
+};
+
 // Every placed object (a record with an object block) but the depots, which
 // their rooms place, keeps a footprint through the game's
 // load and save: a pattern the game found (its writer names it), at a square
 // of the grid, with the object's position on that square.
-TEST(IslandKinds, EveryObjectStandsOnItsSquare) {
-    const char* source = std::getenv("DRAVEX_SOURCE_DIR");
-    if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
-    TScratchDir dir;
-    const fs::path data = sampledata::CopySampleData(source, dir.Path());
-    const std::vector<TRecord> records = ReadRecords(BakeKinds(data));
+TEST_F(IslandKinds, EveryObjectStandsOnItsSquare) {
+    const std::vector<TRecord> records = ReadRecords(mLayout);
     int objects = 0;
     for (const TRecord& record : records) {
         if (record.Value("NumInteractionSlots").empty() || record.mDescription == "13020") continue;
@@ -117,16 +127,11 @@ TEST(IslandKinds, EveryObjectStandsOnItsSquare) {
 // few hundred frames: the crate of the workbench that waits for it goes into
 // the bag as the workbench (an object, which a spilled bag places anew),
 // beside the gold bars they are sent for.
-TEST(IslandKinds, ItsThievesStealTheWaitingWorkbenchsCrateEarly) {
-    const char* source = std::getenv("DRAVEX_SOURCE_DIR");
-    if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
-    TScratchDir dir;
-    const fs::path data = sampledata::CopySampleData(source, dir.Path());
-    BakeKinds(data);
+TEST_F(IslandKinds, ItsThievesStealTheWaitingWorkbenchsCrateEarly) {
     pid_t child = fork();
     if (child == 0) {
         std::string error;
-        bool played = islandgen::PlayIsland(data.string(), "IslandKinds40", 400, "Saves\\KindsPlayed", error);
+        bool played = islandgen::PlayIsland(mData.string(), "IslandKinds40", 400, "Saves\\KindsPlayed", error);
         if (!played) std::fprintf(stderr, "%s\n", error.c_str());
         std::_Exit(played ? 0 : 1);
     }
@@ -134,7 +139,7 @@ TEST(IslandKinds, ItsThievesStealTheWaitingWorkbenchsCrateEarly) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the island of every kind was not played";
     std::vector<std::string> stolen;
-    for (const TRecord& record : ReadRecords(data / "dynamicresources/Layouts/Saves/KindsPlayed.lay"))
+    for (const TRecord& record : ReadRecords(mData / "dynamicresources/Layouts/Saves/KindsPlayed.lay"))
         if (record.mDescription == "14502")
             for (const std::string& line : record.mLines)
                 if (line.rfind("SwagID=", 0) == 0) stolen.push_back(line.substr(7));
@@ -184,18 +189,13 @@ int TheftFromEveryMinion() {
 // The island of every kind offers a disloyal minion his theft as it comes
 // into play: the storeroom's stash and the strong room's gold stack, each
 // on its square, each reached from wherever the player's minions stand.
-TEST(IslandKinds, EveryMinionFindsTheStashAndAStackToStealFrom) {
-    const char* source = std::getenv("DRAVEX_SOURCE_DIR");
-    if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
-    TScratchDir dir;
-    const fs::path data = sampledata::CopySampleData(source, dir.Path());
-    BakeKinds(data);
+TEST_F(IslandKinds, EveryMinionFindsTheStashAndAStackToStealFrom) {
     pid_t child = fork();
     if (child == 0) {
         int code = 2;
         {
-            islandgen::TInFolder folder(data / "bin");
-            setenv("DRAVEX_MUTEX_DIR", data.c_str(), 1);
+            islandgen::TInFolder folder(mData / "bin");
+            setenv("DRAVEX_MUTEX_DIR", mData.c_str(), 1);
             islandgen::HoldEffectsSeed();
             TDravexProgram program;
             program.SetFrameObserver([&](int frame, double) {
